@@ -1,0 +1,154 @@
+/*
+** The on-screen display: what every window of the plug-in shares.
+**
+** Each window owns one OSD region from the moment it is shown until it is
+** hidden; the handles are kept here so that any window can tell what else is
+** on the screen.  A small window that opens over the shown list window first
+** saves the list pixels it covers (savedregion) and puts them back when it
+** closes; OpenRegion and CloseRegion do that part of every window's life
+** cycle.  All text goes through FMA_PutString, which converts UTF-8 names to
+** the fonts' ISO-8859-1 code page.  Colours are 32-bit ARGB, always opaque.
+**
+** Files: osd/text.cpp (text drawing and string helpers), osd/region.cpp
+** (regions and the window life cycle), osd/log.cpp (message line and debug
+** log), osd/listwindow.cpp (the list window), osd/pause.cpp (the pause
+** display).
+*/
+#ifndef KINOLANE_OSD_OSD_H
+#define KINOLANE_OSD_OSD_H
+
+#include "platform/kit.h"
+#include "platform/tap.h"
+
+/* ---- Palette ------------------------------------------------------------ */
+
+#define COLOR_Background 0xff101010u /* window background, dark lines, cleared areas */
+#define COLOR_ListBack 0xff1e1e1eu   /* list area, inside of the thumbnail frame */
+#define COLOR_Edge 0xff464646u       /* both edges of every framed box */
+#define COLOR_TitleFill 0xff202020u  /* fill of a window's title box */
+#define COLOR_BodyFill 0xff282828u   /* fill of a window's body box */
+#define COLOR_Title 0xffe89211u      /* title text of small windows (orange) */
+#define COLOR_Body 0xffc0c0c0u       /* body text of small windows (light grey) */
+#define COLOR_Text 0xffe6e6fau       /* list rows and information lines */
+#define COLOR_Recording 0xff00e600u  /* entry that is a recording in progress */
+#define COLOR_Disabled 0xff787878u   /* entry that cannot be chosen as a move target */
+#define COLOR_Frame 0xff808080u      /* thumbnail frame, footer separator */
+#define COLOR_ButtonBack 0xff242424u /* unselected dialog button, selected button text */
+#define COLOR_White 0xffffffffu      /* unselected button text, PIN digits, extended info */
+
+/* ---- Regions (region.cpp) ----------------------------------------------- */
+
+extern word listregion;     /* list window and settings page, 0,0 720x576 */
+extern word dialogregion;   /* confirmation dialog, 180,212 360x155 */
+extern word playinforegion; /* buffering notice, 180,212 360x155 */
+extern word extinforegion;  /* extended information, 90,73 540x435 */
+extern word copyregion;     /* move progress, 470,40 200x30 */
+extern word pauseregion;    /* pause display, 0,0 720x576 */
+extern word mp3region;      /* MP3 screensaver, 0,0 720x576 */
+extern word parentalregion; /* PIN prompt, 180,212 360x155 */
+extern word connectregion;  /* link status box, 520,40 150x30 */
+extern word inforegion;     /* message line, 30,65 660x30 */
+extern byte *savedregion;   /* list pixels under the open small window, or 0 */
+
+/* Vertical offset added to the y of every text in the windows; always 1. */
+extern const int textoffset;
+
+/* Creates the region of a window that covers (x, y, w, h) of the screen.
+** While the list window is shown and savedregion is free, the list pixels
+** under it are saved in savedregion first (when no block can be had,
+** savedregion stays 0 and the window opens all the same).  Returns the
+** region, 0 when the firmware made none; drawing into 0 does nothing. */
+word OpenRegion(dword x, dword y, dword w, dword h);
+
+/* Deletes rgn, a region that OpenRegion made for (x, y, w, h).  When
+** savedregion holds the pixels of that rectangle, they are written back
+** into listregion while the list window is shown, and freed in any case;
+** savedregion is 0 afterwards.  The caller clears its region variable, its
+** flag and its timers, and syncs. */
+void CloseRegion(word rgn, dword x, dword y, dword w, dword h);
+
+/* ---- Text drawing and strings (text.cpp) -------------------------------- */
+
+#define ANSI_SIZE 1024 /* bytes of AnsiText */
+
+/* The result of the latest UTFtoANSI call; each call overwrites it. */
+extern char AnsiText[ANSI_SIZE];
+
+/* Draws text with a plug-in font between x and maxX of region with its top
+** at y, after converting it with UTFtoANSI.  fit: 0 cut at the end, 1 cut
+** at the end with "...", 2 cut at the start with "..." in front, any other
+** value draws nothing that does not fit.  align: 0 from x, 1 centred, 2
+** ending at maxX.  backColour 0 mixes the glyphs into the region; an opaque
+** colour fills x..maxX first.  Nothing is drawn for a null or empty text or
+** when x is not left of maxX; at most 256 bytes of a text are drawn. */
+void FMA_PutString(word region, dword x, dword y, dword maxX, const char *text, dword textColour,
+                   dword backColour, const KitFont *font, byte fit, byte align);
+
+/* Returns AnsiText holding text in ISO-8859-1, or 0 for a null text.  A
+** text whose high bytes all begin valid UTF-8 sequences is converted: each
+** two-byte sequence becomes its ISO-8859-1 character, each longer one (no
+** such character exists) a "?".  Any other text is copied unchanged.  Only
+** the first ANSI_SIZE - 1 bytes take part; text itself is never changed. */
+char *UTFtoANSI(const char *text);
+
+/* Upper-cases text in place: the bytes 0x61..0x7B (a..z and "{") lose 0x20,
+** every other byte stays. */
+void TMS_StrtoUpper(char *text);
+
+/* 1 when text ends (starts) with suffix (prefix), byte for byte, else 0; an
+** empty suffix (prefix) gives 1, a text shorter than it 0. */
+int TMS_StrEndsWith(const char *text, const char *suffix);
+int TMS_StrStartsWith(const char *text, const char *prefix);
+
+/* Replaces, in place, every one of width * height ARGB pixels whose red,
+** green and blue are all below 4 by 0xff040404, so that no captured picture
+** holds black. */
+void FixBlackPixelBug(dword *pixels, dword width, dword height);
+
+/* 1 while the firmware's own OSD element (0 info box, 1 playback bar, 2
+** volume bar, 3 service status) is shown; 0 when it is hidden, for any other
+** number, and while the firmware's control word cannot be found. */
+int TAP_GetSysOsdControl(int element);
+
+/* ---- Message line and debug log (log.cpp) ------------------------------- */
+
+#define LOGBUFFER_SIZE 256
+#define WRITEBUFFER_SIZE 10000
+
+extern char LogBuffer[LOGBUFFER_SIZE];     /* callers format message texts here */
+extern char WriteBuffer[WRITEBUFFER_SIZE]; /* callers format log lines here */
+extern int inforeg;                        /* 1 while the message line is shown */
+extern dword debugtick;                    /* tick at which it hides, 0 for none */
+
+/* Appends text unchanged to "kl.log" in the folder "Logs" of the settings
+** folder, creating the file when the folder exists.  Does nothing while
+** debug is 0 or when the folder is missing.  The current folder is the same
+** afterwards.  Every caller passes 0 as the second argument. */
+void WriteLog(const char *text, int unused);
+
+/* Shows text on the one-line message line for ten seconds, replacing what
+** it showed; the firmware's playback bar is hidden meanwhile. */
+void ShowLog(const char *text);
+
+/* Removes the message line and shows the firmware's playback bar again. */
+void HideLog(void);
+
+/* ---- List window (listwindow.cpp) --------------------------------------- */
+
+extern int isActive;     /* 1 while the list window is shown */
+extern int menuisActive; /* 1 while it shows the settings page */
+extern int selecteditem; /* selected line; -1 for the waiting notice */
+extern int offset;       /* first line shown */
+
+/* Shows the list window with line sel selected (-1: the waiting notice). */
+void DisplayWindow(int sel);
+/* Closes the list window. */
+void HideWindow(void);
+
+/* ---- Pause display (pause.cpp) ------------------------------------------ */
+
+extern int pauseisActive; /* 1 while the pause display is shown */
+extern int volume;        /* volume to put back; above 127 carries the flag 128 */
+extern int osdalpha;      /* OSD transparency to put back */
+
+#endif

@@ -1,0 +1,135 @@
+/*
+** Text drawing and the small string helpers every window uses.
+**
+** The plug-in's fonts cover ISO-8859-1 only, while file names and music
+** tags on the disk are often UTF-8.  FMA_PutString is therefore the one way
+** to draw a text: it converts the text with UTFtoANSI and hands it to the
+** kit's FM_PutString.  A text is taken for UTF-8 only when every byte of
+** 0x80 and above belongs to a well-formed sequence; a single stray high byte
+** means the text is ISO-8859-1 already (the plug-in's own tables are), and
+** converting it would destroy it.
+**
+** Also here: the upper-casing and prefix and suffix tests used for file
+** extensions, the fix for near-black pixels in captured pictures, and the
+** query of the firmware's own OSD elements through its control word.
+*/
+#include <string.h>
+
+#include "osd/osd.h"
+#include "platform/firmware.h"
+
+char AnsiText[ANSI_SIZE]; /* result of the latest UTFtoANSI */
+const int textoffset = 1; /* added to the y of every window text */
+
+/* The firmware's OSD control word, found by name on first use; 0 while the
+** lookup has not succeeded, so that a failed lookup is tried again. */
+static dword *sysosdctrl;
+
+#define MAX_DRAWN 256 /* bytes of a text that FMA_PutString draws */
+
+/* Length of the UTF-8 sequence that starts at s (2 to 4), or 0 when the
+** bytes there do not form one.  The text is NUL-terminated, and NUL is no
+** continuation byte, so the look-ahead never passes its end. */
+static int SequenceLength(const unsigned char *s) {
+  int n;
+  if (s[0] >= 0xC0 && s[0] <= 0xDF)
+    n = 2;
+  else if (s[0] >= 0xE0 && s[0] <= 0xEF)
+    n = 3;
+  else if (s[0] >= 0xF0 && s[0] <= 0xF7)
+    n = 4;
+  else
+    return 0;
+  for (int i = 1; i < n; i++)
+    if (s[i] < 0x80 || s[i] > 0xBF) return 0;
+  return n;
+}
+
+char *UTFtoANSI(const char *text) {
+  if (!text) return 0;
+  dword len = strlen(text);
+  if (len > ANSI_SIZE - 1) len = ANSI_SIZE - 1;
+
+  /* Work on a copy cut to the buffer, so that a sequence is never read past
+  ** the part that takes part, and the caller's text stays as it is. */
+  unsigned char in[ANSI_SIZE];
+  memcpy(in, text, len);
+  in[len] = 0;
+
+  int utf8 = 0;
+  for (dword i = 0; i < len;) {
+    if (in[i] < 0x80) {
+      i++;
+      continue;
+    }
+    int n = SequenceLength(in + i);
+    if (n == 0) {
+      utf8 = 0;
+      break;
+    }
+    utf8 = 1;
+    i += n;
+  }
+  if (!utf8) {
+    memcpy(AnsiText, in, len + 1);
+    return AnsiText;
+  }
+
+  dword o = 0;
+  for (dword i = 0; i < len;) {
+    int n = in[i] < 0x80 ? 1 : SequenceLength(in + i);
+    if (n == 1)
+      AnsiText[o++] = (char)in[i];
+    else if (n == 2)
+      AnsiText[o++] = (char)(((in[i] << 6) | (in[i + 1] & 0x3F)) & 0xFF);
+    else
+      AnsiText[o++] = '?'; /* beyond ISO-8859-1 */
+    i += n;
+  }
+  AnsiText[o] = 0;
+  return AnsiText;
+}
+
+void FMA_PutString(word region, dword x, dword y, dword maxX, const char *text, dword textColour,
+                   dword backColour, const KitFont *font, byte fit, byte align) {
+  if (!text || !text[0] || x >= maxX || !font) return;
+  char *ansi = UTFtoANSI(text);
+  if (strlen(ansi) > MAX_DRAWN) ansi[MAX_DRAWN] = 0;
+  FM_PutString(region, x, y, maxX, ansi, textColour, backColour, font, fit, align);
+}
+
+void TMS_StrtoUpper(char *text) {
+  if (!text) return;
+  for (; *text; text++)
+    if ((unsigned char)*text >= 0x61 && (unsigned char)*text <= 0x7B) *text -= 0x20;
+}
+
+int TMS_StrEndsWith(const char *text, const char *suffix) {
+  if (!text || !suffix) return 0;
+  size_t t = strlen(text), s = strlen(suffix);
+  if (t < s) return 0;
+  return memcmp(text + t - s, suffix, s) == 0;
+}
+
+int TMS_StrStartsWith(const char *text, const char *prefix) {
+  if (!text || !prefix) return 0;
+  size_t t = strlen(text), p = strlen(prefix);
+  if (t < p) return 0;
+  return memcmp(text, prefix, p) == 0;
+}
+
+void FixBlackPixelBug(dword *pixels, dword width, dword height) {
+  if (!pixels) return;
+  dword n = width * height;
+  for (dword i = 0; i < n; i++) {
+    dword p = pixels[i];
+    if (((p >> 16) & 0xFF) < 4 && ((p >> 8) & 0xFF) < 4 && (p & 0xFF) < 4) pixels[i] = 0xff040404;
+  }
+}
+
+int TAP_GetSysOsdControl(int element) {
+  if (element < 0 || element > 3) return 0;
+  if (!sysosdctrl) sysosdctrl = (dword *)TryResolve(SYM_tapSysOsdCtrl);
+  if (!sysosdctrl) return 0;
+  return (*sysosdctrl >> (8 * element)) & 1;
+}

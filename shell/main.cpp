@@ -1,0 +1,124 @@
+/*
+** The plug-in's entry points.  The firmware calls TAP_Main once when it
+** loads Kinolane and then hands every event to TAP_EventHandler.
+**
+** TAP_Main prepares the settings folders, clears what a previous run left,
+** reads the stored settings in a fixed order (the link settings, the NAS
+** folder, the options, the quick-start list), starts the link when a peer
+** is configured and fixes what depends on the receiver: the number of
+** recording slots, the activation key codes and the parental PIN.
+**
+** TAP_EventHandler samples the receiver at every event and then routes the
+** event.  When the firmware stops the program (0x900) it stores where the
+** playing item stands and ends the link's processes; the options are not
+** written then, since they are stored whenever they change.
+*/
+#include <stdlib.h>
+#include <string.h>
+
+#include "catalogue/catalogue.h"
+#include "link/link.h"
+#include "osd/osd.h"
+#include "platform/kit.h"
+#include "shell/shell.h"
+
+#define RESIDENT_TAP_ID 0x80000107 /* the plug-in told about the forced pause */
+#define EVT_PAUSE_NOTICE 0x802
+
+/* Enters the folder name below the current folder, creating it first when
+** it is missing.  1 when the folder is the current one afterwards. */
+static int EnterFolder(const char *name) {
+  if (!TAP_Hdd_Exist(name)) TAP_Hdd_Create(name, ATTR_FOLDER);
+  return HDD_ChangeDir(name);
+}
+
+static void PrepareFolders(void) {
+  /* The link's buffer folder holds the part of a peer recording that was
+  ** being played; it is of no use after a restart. */
+  if (HDD_ChangeDir("/DataFiles") && TAP_Hdd_Exist("Duplink")) TAP_Hdd_Delete("Duplink");
+
+  /* A step that fails stops the chain, so that no folder of the chain is
+  ** made in the wrong place. */
+  if (HDD_ChangeDir("/ProgramFiles") && EnterFolder("Settings") && EnterFolder("Kinolane")) {
+    if (!TAP_Hdd_Exist("Thumbs")) TAP_Hdd_Create("Thumbs", ATTR_FOLDER);
+    if (!TAP_Hdd_Exist("External")) TAP_Hdd_Create("External", ATTR_FOLDER);
+  }
+
+  if (HDD_ChangeDir(SETTINGS_FOLDER)) {
+    debug = TAP_Hdd_Exist("Logs") ? 1 : 0;
+    /* Files of earlier versions that nothing reads any more. */
+    if (TAP_Hdd_Exist("Kinolane.fil")) TAP_Hdd_Delete("Kinolane.fil");
+    if (TAP_Hdd_Exist("Kinolane.fol")) TAP_Hdd_Delete("Kinolane.fol");
+  }
+}
+
+extern "C" int TAP_Main(void) {
+  ReadLanguage();
+  PrepareFolders();
+  if (debug) WriteLog("\r\nKinolane started\r\n", 0);
+
+  /* The kit looks for "Duplink.ini" in the current folder first: the
+  ** settings folder, where a new one is also created. */
+  HDD_ChangeDir(SETTINGS_FOLDER);
+  LoadINI();
+  if (HDD_ChangeDir("/ProgramFiles")) HDD_ChangeDir("Settings/Farshelf");
+  if (TAP_Hdd_Exist("Farshelf.ini")) LoadNAS();
+
+  LoadOptions();
+  InitListe();
+  if (ipaddress[0]) StartLink();
+
+  fourrecs = HDD_NumberOfRECSlots() == 4 ? 1 : 0;
+  KeyTranslate(1, TAP_EventHandler);
+  SetActivationKeys();
+  devicepin = GetEEPROMPin();
+  return 1;
+}
+
+/* The work of the stop event: tell the peer, close the link, give the
+** screen back when the pause display holds it, store the position of the
+** tracked item, end a download and the FTP service. */
+static void ExitWork(void) {
+  if (autoshutdown == 1) NetworkSend("999", 4);
+  NetworkClose();
+
+  if (pauseisActive) {
+    /* A volume above 127 carries the mute flag of the pause; the receiver
+    ** must keep the volume itself. */
+    TAP_SetSystemVar(SYSVAR_Vol, volume > 127 ? volume - 128 : volume);
+    TAP_SetSystemVar(SYSVAR_OsdAlpha, osdalpha);
+    HDD_TAP_SendEvent(RESIDENT_TAP_ID, 0, EVT_PAUSE_NOTICE, 0, 0);
+    TAP_WriteSystemVar();
+    TAP_EnterNormal();
+  }
+
+  if (inode != 0 && fsize != 0 && process == 0)
+    WriteListe(inode, fsize, templastblock, writetotalblock, tempplaymode);
+  if (process != 0) Killit();
+  system("killall tcpsvd");
+}
+
+extern "C" dword TAP_EventHandler(word event, dword param1, dword param2) {
+  /* The language is read first, so that whatever this event draws, the
+  ** settings page of command 2 included, follows the menu language. */
+  SampleEvent();
+
+  if (event == EVT_HIDE) HideOrRestoreList(param2);
+  if (event == EVT_TAPCMD) return param1 > 6 ? 0 : TapCommand(param1);
+  if (event == EVT_STOP) ExitWork();
+
+  SampleFirmwareState();
+  if (infoboxtick && TAP_GetTick() > infoboxtick) {
+    TAP_SysOsdControl(SYSOSD_INFOBOX, 1);
+    infoboxtick = 0;
+  }
+  if (forcepause && myplayinfo.playMode != PLAYMODE_PLAYING &&
+      myplayinfo.playMode != PLAYMODE_RECPLAY && myplayinfo.playMode < PLAYMODE_MEDIA)
+    CurrentState = 0;
+
+  /* Keys are not routed through the windows yet: each one goes back to the
+  ** firmware unchanged. */
+  if (event == EVT_KEY) return param1;
+  if (event == EVT_IDLE) return IdleEvent(param1);
+  return param1;
+}

@@ -1,0 +1,135 @@
+/*
+** The application shell: start-up, the user options, the event handler's
+** sampling of the receiver at every event, and the playback state that the
+** rest of the plug-in reads.
+**
+** Files: shell/main.cpp (TAP_Main, TAP_EventHandler and the exit work),
+** shell/options.cpp (options, their file "Kinolane.ini" and the state fixed
+** at start), shell/events.cpp (what every event samples, the hide and
+** restore event, the commands of event 0xB00), shell/idle.cpp (the idle
+** event), shell/playback.cpp (tracking of the playing item),
+** shell/forcepause.cpp (the forced pause).
+*/
+#ifndef KINOLANE_SHELL_SHELL_H
+#define KINOLANE_SHELL_SHELL_H
+
+#include <stdint.h>
+
+#include "platform/tap.h"
+
+/* The plug-in's own folder; "Kinolane.ini", "Kinolane.lst" and the
+** sub-folders Thumbs, External and Logs live here. */
+#define SETTINGS_FOLDER "/ProgramFiles/Settings/Kinolane"
+
+/* ---- Options (options.cpp) ---------------------------------------------- */
+
+/* The user options.  Values outside their ranges (a damaged options file)
+** are kept as they are; each reader decides what they mean. */
+extern int showfiles;        /* 0..4: the quick-start list has 10 * showfiles + 10 lines */
+extern int style;            /* 0 simple, 1 extended list window */
+extern int klactivate;       /* which press of the activation key opens the list */
+extern int activelist;       /* list opened on activation: 0 previous, 1 quick-start, 2 files */
+extern int storeshortplayed; /* 1: a playback counts after 101 ticks, 0: after 3000 */
+extern int domedia;          /* 1: the quick-start list holds media files too */
+extern int showpreplayed;    /* 0..4: how items played before are marked */
+extern int deletedialog;     /* key offering delete during playback: 0 off, 1 Stop, 2 blue, 3 SAT */
+extern int klplayactivate;   /* 1: the activation key opens the list during playback */
+extern int playprogress;     /* 0..3: how the list shows progress */
+extern int deleteprogress;   /* 1: progress bar in the delete confirmation */
+extern int forcepause;       /* 1: forced pause with a still picture */
+extern int mp3screensaver;   /* 0 off, 1 simple, 2 extended */
+extern int dataonend;        /* 1: the recordings list opens on its last line */
+extern int sortbydate;       /* file lists sorted 0 by name, 1 by date */
+extern int firsttimedatafiles;  /* 1 until the recordings list was opened at its end */
+extern const int activeoptions; /* rows of the settings page: 14 */
+
+/* The options file: one signed byte per option, the rest zero. */
+typedef struct OptionsFile {
+  int8_t showfiles;
+  int8_t deletedialog;
+  int8_t forcepause;
+  int8_t klactivate;
+  int8_t klplayactivate;
+  int8_t playprogress;
+  int8_t deleteprogress;
+  int8_t style;
+  int8_t domedia;
+  int8_t storeshortplayed;
+  int8_t showpreplayed;
+  int8_t activelist;
+  int8_t mp3screensaver;
+  int8_t sortbydate;
+  int8_t dataonend;
+  uint8_t reserved[497];
+} OptionsFile;
+
+/* Reads "Kinolane.ini" of the settings folder into the options.  A missing
+** file is written with the current values instead (SaveOptions); a file
+** shorter than 512 bytes leaves the options as they are.  Returns 1 when
+** the options were read from the file. */
+int LoadOptions(void);
+
+/* Writes the options to "Kinolane.ini" of the settings folder, creating it
+** when missing.  Returns 1 when written; 0, and the options only in memory,
+** when the folder or the file cannot be reached. */
+int SaveOptions(void);
+
+/* ---- State fixed at start (options.cpp) --------------------------------- */
+
+extern int lang;               /* text column: 2 German, 0 English */
+extern int debug;              /* 1 when the folder Logs exists at start */
+extern int fourrecs;           /* 1 on a receiver with four recording slots */
+extern dword RKEY_Norm_White;  /* the activation key: plain press */
+extern dword RKEY_Short_White; /* the same key reported as a short press */
+extern dword RKEY_Long_White;  /* the same key reported as a long press */
+extern word devicepin;         /* the receiver's parental PIN */
+
+/* Sets lang from the receiver's menu language (system variable 1). */
+void ReadLanguage(void);
+
+/* Sets the three activation key codes by the receiver's model name. */
+void SetActivationKeys(void);
+
+/* ---- Sampled at every event (events.cpp) -------------------------------- */
+
+extern TYPE_PlayInfo myplayinfo;  /* what plays */
+extern int svctype, svcnum;       /* the current service */
+extern dword fwstate, fwsubstate; /* the firmware's state */
+extern int plainview;             /* 1: live picture, no firmware menu */
+extern int firmwarefilelist;      /* 1: the firmware's own file list is open */
+extern dword infoboxtick;         /* when to show the firmware's info box again */
+
+/* Samples the language, the current service and myplayinfo. */
+void SampleEvent(void);
+
+/* Reads the firmware state into fwstate, plainview and firmwarefilelist;
+** in the firmware's file list also re-arms filelisttick and keepupdated. */
+void SampleFirmwareState(void);
+
+/* The hide and restore event (0x500): second parameter 0 closes the list
+** window, remembering it when it was shown; 1 reopens a window closed so. */
+void HideOrRestoreList(dword param2);
+
+/* Carries out command cmd of event 0xB00 and returns its result. */
+dword TapCommand(dword cmd);
+
+/* ---- Idle event (idle.cpp) ---------------------------------------------- */
+
+/* The periodic work of one idle event; returns the event's result. */
+dword IdleEvent(dword param1);
+
+/* ---- Playback tracking (playback.cpp) ----------------------------------- */
+
+extern int inode; /* identity of the playing file, 0 until found */
+extern int64_t fsize;
+extern int templastblock;   /* position at the previous idle event */
+extern int writetotalblock; /* total length for the next list write */
+extern int tempplaymode;    /* play mode at the previous idle event */
+extern dword filelisttick;  /* while the firmware file list is open: now + 300 */
+
+/* ---- Forced pause (forcepause.cpp) -------------------------------------- */
+
+/* 0 nothing plays, 1 playing, 2 paused by the firmware, 3 forced pause. */
+extern int CurrentState;
+
+#endif

@@ -1,0 +1,78 @@
+// The receiver's shared state, its clock and the plug-in's memory.
+#include "sim/core.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "sim/disk.h"
+#include "sim/firmware.h"
+#include "sim/osd.h"
+#include "sim/player.h"
+
+namespace sim {
+
+namespace {
+Receiver g_rx;
+std::vector<std::function<void()>> g_tickHooks;
+
+void makeFolder(const std::string &path) { ::mkdir(path.c_str(), 0755); }
+}  // namespace
+
+Receiver &rx() { return g_rx; }
+
+void reset(const Options &opt) {
+  g_rx = Receiver();
+  g_rx.opt = opt;
+  g_rx.diskRoot = opt.disk;
+  while (g_rx.diskRoot.size() > 1 && g_rx.diskRoot.back() == '/') g_rx.diskRoot.pop_back();
+  makeFolder(g_rx.diskRoot);
+  for (const char *f : {"/DataFiles", "/MediaFiles", "/MP3Files", "/ProgramFiles"})
+    makeFolder(g_rx.diskRoot + f);
+  g_rx.sysvars = {{0, 30}, {1, opt.lang == "de" ? 2 : 0}, {14, 60}, {16, 0}};
+  g_rx.services = {{0, 1, "Das Erste HD"}, {0, 2, "ZDF HD"}, {0, 3, "arte HD"},
+                   {0, 4, "3sat HD"}, {0, 5, "BBC One"}, {1, 1, "Radio Classic"}};
+  g_rx.channel = 2;
+  g_rx.slots.assign(opt.slots == 4 ? 4 : 2, Slot());
+  disk::reset();
+  osd::reset();
+  firmware::reset();
+  player::reset();
+}
+
+void onTick(std::function<void()> fn) { g_tickHooks.push_back(std::move(fn)); }
+
+void advanceClock(uint32_t ticks) {
+  for (uint32_t i = 0; i < ticks; i++) {
+    g_rx.tick++;
+    for (auto &fn : g_tickHooks) fn();
+  }
+}
+
+void *pluginAlloc(size_t n) {
+  g_rx.allocCount++;
+  if (g_rx.opt.failAlloc > 0 && g_rx.allocCount >= g_rx.opt.failAlloc) return nullptr;
+  void *p = std::malloc(n ? n : 1);
+  if (p) g_rx.liveBlocks++;
+  return p;
+}
+
+void pluginFree(void *p) {
+  if (!p) return;
+  g_rx.liveBlocks--;
+  std::free(p);
+}
+
+void note(const std::string &line) {
+  g_rx.log.push_back(line);
+  if (std::getenv("KINOLANE_SIM_VERBOSE")) std::fprintf(stderr, "sim: %s\n", line.c_str());
+}
+
+std::string hostPath(const std::string &diskPath) {
+  if (diskPath.empty() || diskPath[0] != '/') return g_rx.diskRoot + "/" + diskPath;
+  return g_rx.diskRoot + diskPath;
+}
+
+}  // namespace sim

@@ -1,0 +1,119 @@
+// The simulated receiver's shared state.
+//
+// One Receiver exists per process (rx()); every module of the simulator
+// (disk, OSD, shell, player, script runner, web remote) reads and changes
+// it on the one event thread, as the firmware's own modules would.  The
+// plug-in never sees it: it reaches the receiver only through the platform
+// functions that the modules define (platform/tap.h, platform/kit.h).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct Options {
+  std::string disk = "demo-disk";
+  std::string tap;  // empty: kinolane.so beside the simulator
+  std::string lang = "en";
+  std::string model = "PC-Receiver";
+  int slots = 2;
+  int pin = 1234;
+  long failAlloc = 0;  // the N-th and every later plug-in allocation fails
+};
+
+struct SentEvent {
+  uint32_t id, event, p1, p2;
+};
+
+struct Event {
+  uint16_t event;
+  uint32_t p1, p2;
+};
+
+struct Service {
+  int svcType;
+  int svcNum;
+  std::string name;
+};
+
+// A recording slot of the firmware.
+struct Slot {
+  bool recording = false;
+  std::string path;  // absolute disk path of the file being written
+  int plannedMinutes = 0;
+  uint32_t startTick = 0;
+  int svcType = 0, svcNum = 0;
+  int tuner = 0;
+  uint64_t bytesPerTick = 0;
+};
+
+// What the firmware's player does.
+struct Playback {
+  int mode = 0;   // 0 nothing, 2 recording, 4 live recording, 5 music, 6 media
+  int trick = 0;  // 4 paused
+  uint32_t current = 0;
+  uint32_t total = 0;
+  std::string path;  // absolute disk path, "" when nothing plays
+};
+
+struct Receiver {
+  Options opt;
+  std::string diskRoot;  // host folder that is the disk ("/", /mnt/hd)
+  uint32_t tick = 0;
+  std::map<int, int> sysvars;
+  uint32_t state = 0, subState = 0x1F;
+  std::vector<Service> services;
+  size_t channel = 0;  // index into services
+  Playback play;
+  std::vector<Slot> slots;
+  uint32_t osdCtrl = 0x01010101;  // firmware OSD elements shown
+  int normalDepth = 0;            // TAP_ExitNormal minus TAP_EnterNormal
+  bool resident = false;
+  bool exitRequested = false;
+  bool keyTranslate = false;
+  uint32_t shutdownCode = 0;
+  std::deque<Event> injected;  // events from TAP_GenerateEvent, not yet delivered
+
+  // Histories for the status JSON.
+  std::vector<uint32_t> keysToFirmware;
+  std::vector<uint32_t> injectedKeys;
+  std::vector<SentEvent> sentEvents;
+  std::vector<std::string> shellCommands;
+  std::vector<std::string> messages;
+  std::vector<std::string> log;  // the simulator's own log (PrintNet, notes)
+
+  // Plug-in memory accounting.
+  long allocCount = 0;
+  long liveBlocks = 0;
+};
+
+Receiver &rx();
+
+// Resets the receiver to a fresh state with these options (disk folder
+// created with its standard folders).  Tests call it first.
+void reset(const Options &opt);
+
+// Advances virtual time by ticks without delivering events (TAP_Delay and
+// the script's wait both end up here, the latter with idle events).
+void advanceClock(uint32_t ticks);
+
+// Memory handed to the plug-in (TAP_MemAlloc, SaveBox, captures).  Counts
+// requests for --fail-alloc; returns nullptr when the request fails.
+void *pluginAlloc(size_t n);
+void pluginFree(void *p);
+
+// The simulator's log: PrintNet output and notes of the firmware side.
+void note(const std::string &line);
+
+// Maps a path on the disk ("/DataFiles/a.rec") to the host path.
+std::string hostPath(const std::string &diskPath);
+
+// Hooks run once per tick by advanceClock (player, recording slots).
+void onTick(std::function<void()> fn);
+
+}  // namespace sim

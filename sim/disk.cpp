@@ -1,0 +1,440 @@
+// The receiver's disk: the TAP_Hdd_ file operations over a host folder.
+//
+// The host folder rx().diskRoot is the whole disk; the plug-in sees it as
+// "/" and names everything relative to a current folder that starts at "/".
+// Every name goes through resolve(), which normalises it lexically and then
+// makes sure that no symbolic link on the way leads out of the disk folder,
+// so nothing the plug-in names can touch the host outside its disk.  Open
+// files live in a table owned here; TYPE_File.handle points at the table's
+// record, which keeps the descriptor and the disk path.  Folder listings are
+// snapshots taken by TAP_Hdd_FindFirst, in a deterministic order.
+#include "sim/disk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/tap.h"
+#include "sim/core.h"
+
+namespace sim::disk {
+
+namespace {
+
+struct OpenFile {
+  TYPE_File file;  // what the plug-in holds; file.handle points at this record
+  int fd;
+  std::string path;  // disk path
+};
+
+// The record behind the TYPE_File that the player hands out for the playing
+// file.
+struct PlayingFile {
+  std::string path;
+};
+
+std::string g_cwd = "/";
+std::map<const TYPE_File *, std::unique_ptr<OpenFile>> g_open;
+PlayingFile g_playing;
+Order g_order;
+std::vector<TYPE_FolderEntry> g_found;  // snapshot of the last TAP_Hdd_FindFirst
+size_t g_nextFound = 0;
+
+std::string joinPath(const std::vector<std::string> &parts) {
+  if (parts.empty()) return "/";
+  std::string s;
+  for (const std::string &p : parts) s += "/" + p;
+  return s;
+}
+
+std::vector<std::string> splitPath(const std::string &path) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    if (j > i) parts.push_back(path.substr(i, j - i));
+    i = j + 1;
+  }
+  return parts;
+}
+
+// Normalises name against the current folder without looking at the disk;
+// "" when ".." would climb above the root.
+std::string lexical(const std::string &name) {
+  std::vector<std::string> parts;
+  if (name.empty() || name[0] != '/') parts = splitPath(g_cwd);
+  for (const std::string &c : splitPath(name)) {
+    if (c == ".") continue;
+    if (c == "..") {
+      if (parts.empty()) return "";
+      parts.pop_back();
+    } else {
+      parts.push_back(c);
+    }
+  }
+  return joinPath(parts);
+}
+
+std::string parentOf(const std::string &diskPath) {
+  size_t slash = diskPath.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : diskPath.substr(0, slash);
+}
+
+std::string bareName(const std::string &diskPath) {
+  size_t slash = diskPath.rfind('/');
+  return slash == std::string::npos ? diskPath : diskPath.substr(slash + 1);
+}
+
+std::string realPath(const std::string &hostPath) {
+  char *r = ::realpath(hostPath.c_str(), nullptr);
+  if (!r) return "";
+  std::string s = r;
+  std::free(r);
+  return s;
+}
+
+// True when the deepest existing part of diskPath lies inside the disk
+// folder once every symbolic link is followed.  A link whose target does not
+// exist is refused: creating through it would write wherever it points.
+bool staysInside(const std::string &diskPath) {
+  std::string root = realPath(rx().diskRoot);
+  if (root.empty()) return false;
+  std::string p = diskPath;
+  for (;;) {
+    struct stat st;
+    std::string host = hostPath(p);
+    if (::lstat(host.c_str(), &st) == 0) {
+      std::string r = realPath(host);
+      if (r.empty()) return false;
+      return root == "/" || r == root || r.compare(0, root.size() + 1, root + "/") == 0;
+    }
+    if (p == "/") return false;
+    p = parentOf(p);
+  }
+}
+
+bool validName(const char *name) { return name && *name; }
+
+// Disk and host path of a name given to a TAP_Hdd_ operation; false when the
+// name is missing or leaves the disk.
+bool locate(const char *name, std::string &diskPath, std::string &host) {
+  if (!validName(name)) return false;
+  diskPath = resolve(name);
+  if (diskPath.empty()) return false;
+  host = hostPath(diskPath);
+  return true;
+}
+
+OpenFile *openRecord(const TYPE_File *file) {
+  auto it = g_open.find(file);
+  return it == g_open.end() ? nullptr : it->second.get();
+}
+
+// 1970-01-01 is MJD 40587.
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+dword dateTimeOf(time_t t) {
+  struct tm tm;
+  if (!::localtime_r(&t, &tm)) return 0;
+  int64_t mjd = daysFromCivil(tm.tm_year + 1900LL, tm.tm_mon + 1, tm.tm_mday) + 40587;
+  if (mjd < 0) mjd = 0;
+  if (mjd > 0xFFFF) mjd = 0xFFFF;
+  return static_cast<dword>(mjd) << 16 | static_cast<dword>(tm.tm_hour) << 8 |
+         static_cast<dword>(tm.tm_min);
+}
+
+bool sameText(const std::string &a, const std::string &b) {
+  return a.size() == b.size() && ::strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+// Whether a file name passes a filter of "|"-separated extensions.
+bool passesFilter(const std::string &name, const char *filter) {
+  if (!filter || !*filter) return true;
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = name.substr(dot + 1);
+  if (ext.empty()) return false;
+  std::string list = filter;
+  size_t i = 0;
+  while (i <= list.size()) {
+    size_t j = list.find('|', i);
+    if (j == std::string::npos) j = list.size();
+    if (j > i && sameText(list.substr(i, j - i), ext)) return true;
+    i = j + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+void reset() {
+  for (auto &entry : g_open) ::close(entry.second->fd);
+  g_open.clear();
+  g_cwd = "/";
+  g_found.clear();
+  g_nextFound = 0;
+  g_playing.path.clear();
+}
+
+std::string cwd() { return g_cwd; }
+
+std::string resolve(const std::string &name) {
+  std::string p = lexical(name);
+  if (p.empty() || !staysInside(p)) return "";
+  return p;
+}
+
+bool setCwd(const std::string &diskPath) {
+  if (diskPath.empty()) return false;
+  std::string p = resolve(diskPath);
+  if (p.empty()) return false;
+  struct stat st;
+  if (::stat(hostPath(p).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  g_cwd = p;
+  return true;
+}
+
+std::string pathOf(const TYPE_File *file) {
+  if (!file) return "";
+  if (file->handle == &g_playing) return g_playing.path;
+  OpenFile *of = openRecord(file);
+  return of && file->handle == of ? of->path : "";
+}
+
+void fillPlayingFile(TYPE_File *f, const std::string &diskPath) {
+  if (!f) return;
+  std::memset(f, 0, sizeof *f);
+  if (diskPath.empty()) return;
+  g_playing.path = diskPath;
+  std::string name = bareName(diskPath);
+  std::snprintf(f->name, sizeof f->name, "%s", name.c_str());
+  f->attr = ATTR_NORMAL;
+  f->handle = &g_playing;
+}
+
+void setOrder(Order order) { g_order = std::move(order); }
+
+}  // namespace sim::disk
+
+using sim::disk::locate;
+using sim::disk::OpenFile;
+using sim::disk::openRecord;
+
+extern "C" {
+
+int TAP_Hdd_Exist(const char *name) {
+  std::string path, host;
+  struct stat st;
+  return locate(name, path, host) && ::stat(host.c_str(), &st) == 0;
+}
+
+int TAP_Hdd_Create(const char *name, byte attr) {
+  std::string path, host;
+  if (!locate(name, path, host) || path == "/") return 0;
+  struct stat st;
+  if (attr == ATTR_FOLDER) {
+    if (::mkdir(host.c_str(), 0755) == 0) return 1;
+    return errno == EEXIST && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  if (attr != ATTR_NORMAL) return 0;
+  if (::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return 0;
+  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return 0;
+  ::close(fd);
+  return 1;
+}
+
+int TAP_Hdd_Delete(const char *name) {
+  std::string path, host;
+  if (!locate(name, path, host) || path == "/") return 0;
+  struct stat st;
+  if (::lstat(host.c_str(), &st) != 0) return 0;
+  if (S_ISDIR(st.st_mode)) {
+    // remove_all deletes links inside the folder, never what they point to.
+    std::error_code ec;
+    std::filesystem::remove_all(host, ec);
+    return !ec && ::lstat(host.c_str(), &st) != 0;
+  }
+  return ::unlink(host.c_str()) == 0;
+}
+
+int TAP_Hdd_Rename(const char *oldName, const char *newName) {
+  std::string from, fromHost, to, toHost;
+  if (!locate(oldName, from, fromHost) || !locate(newName, to, toHost)) return 0;
+  if (from == "/" || to == "/") return 0;
+  struct stat st;
+  // The firmware never replaces a file by renaming another onto it.
+  if (::lstat(fromHost.c_str(), &st) != 0 || ::lstat(toHost.c_str(), &st) == 0) return 0;
+  return ::rename(fromHost.c_str(), toHost.c_str()) == 0;
+}
+
+TYPE_File *TAP_Hdd_Fopen(const char *name) {
+  std::string path, host;
+  if (!locate(name, path, host)) return nullptr;
+  int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  auto of = std::make_unique<OpenFile>();
+  std::memset(&of->file, 0, sizeof of->file);
+  std::snprintf(of->file.name, sizeof of->file.name, "%s", sim::disk::bareName(path).c_str());
+  of->file.attr = ATTR_NORMAL;
+  of->file.handle = of.get();
+  of->fd = fd;
+  of->path = path;
+  TYPE_File *f = &of->file;
+  sim::disk::g_open[f] = std::move(of);
+  return f;
+}
+
+void TAP_Hdd_Fclose(TYPE_File *file) {
+  auto it = sim::disk::g_open.find(file);
+  if (it == sim::disk::g_open.end()) return;
+  ::close(it->second->fd);
+  sim::disk::g_open.erase(it);
+}
+
+dword TAP_Hdd_Fread(void *buf, dword size, dword count, TYPE_File *file) {
+  OpenFile *of = openRecord(file);
+  if (!of || !buf || size == 0 || count == 0) return 0;
+  uint64_t want = static_cast<uint64_t>(size) * count, got = 0;
+  char *p = static_cast<char *>(buf);
+  while (got < want) {
+    size_t chunk = static_cast<size_t>(std::min<uint64_t>(want - got, 1u << 30));
+    ssize_t n = ::read(of->fd, p + got, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<uint64_t>(n);
+  }
+  return static_cast<dword>(got / size);
+}
+
+dword TAP_Hdd_Fwrite(const void *buf, dword size, dword count, TYPE_File *file) {
+  OpenFile *of = openRecord(file);
+  if (!of || !buf || size == 0 || count == 0) return 0;
+  uint64_t want = static_cast<uint64_t>(size) * count, put = 0;
+  const char *p = static_cast<const char *>(buf);
+  while (put < want) {
+    size_t chunk = static_cast<size_t>(std::min<uint64_t>(want - put, 1u << 30));
+    ssize_t n = ::write(of->fd, p + put, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    put += static_cast<uint64_t>(n);
+  }
+  return static_cast<dword>(put / size);
+}
+
+dword TAP_Hdd_Fseek(TYPE_File *file, int32_t offset, int whence) {
+  OpenFile *of = openRecord(file);
+  if (!of) return 0;
+  off_t here = ::lseek(of->fd, 0, SEEK_CUR);
+  int how = whence == SEEK_SET_TAP   ? SEEK_SET
+            : whence == SEEK_CUR_TAP ? SEEK_CUR
+            : whence == SEEK_END_TAP ? SEEK_END
+                                     : -1;
+  // A move before the start or with an unknown whence leaves the position.
+  off_t now = how < 0 ? -1 : ::lseek(of->fd, offset, how);
+  return static_cast<dword>(now < 0 ? here : now);
+}
+
+dword TAP_Hdd_Ftell(TYPE_File *file) {
+  OpenFile *of = openRecord(file);
+  return of ? static_cast<dword>(::lseek(of->fd, 0, SEEK_CUR)) : 0;
+}
+
+dword TAP_Hdd_Flen(TYPE_File *file) {
+  OpenFile *of = openRecord(file);
+  struct stat st;
+  if (!of || ::fstat(of->fd, &st) != 0) return 0;
+  return static_cast<dword>(static_cast<uint64_t>(st.st_size));
+}
+
+dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
+  using namespace sim::disk;
+  g_found.clear();
+  g_nextFound = 0;
+  if (!entry) return 0;
+  DIR *d = ::opendir(sim::hostPath(g_cwd).c_str());
+  if (!d) return 0;
+  std::vector<std::string> names;
+  while (struct dirent *de = ::readdir(d)) {
+    std::string n = de->d_name;
+    // A name the entry record cannot hold whole is not listed.
+    if (n == "." || n == ".." || n.size() >= TAP_MAX_NAME) continue;
+    names.push_back(n);
+  }
+  ::closedir(d);
+  if (g_order)
+    std::stable_sort(names.begin(), names.end(), g_order);
+  else
+    std::sort(names.begin(), names.end());
+  std::string base = g_cwd == "/" ? "" : g_cwd;
+  for (const std::string &n : names) {
+    std::string path = base + "/" + n;
+    struct stat st;
+    if (!staysInside(path) || ::stat(sim::hostPath(path).c_str(), &st) != 0) continue;
+    TYPE_FolderEntry e;
+    std::memset(&e, 0, sizeof e);
+    if (S_ISDIR(st.st_mode)) {
+      e.attr = ATTR_FOLDER;
+    } else if (S_ISREG(st.st_mode) && passesFilter(n, filter)) {
+      e.attr = ATTR_NORMAL;
+      e.size = static_cast<uint64_t>(st.st_size);
+    } else {
+      continue;
+    }
+    std::memcpy(e.name, n.c_str(), n.size() + 1);
+    e.dateTime = dateTimeOf(st.st_mtime);
+    g_found.push_back(e);
+  }
+  if (g_found.empty()) return 0;
+  *entry = g_found[0];
+  g_nextFound = 1;
+  return static_cast<dword>(g_found.size());
+}
+
+dword TAP_Hdd_FindNext(TYPE_FolderEntry *entry) {
+  using namespace sim::disk;
+  if (!entry || g_nextFound >= g_found.size()) return 0;
+  *entry = g_found[g_nextFound++];
+  return 1;
+}
+
+static dword diskMegabytes(bool freeOnly) {
+  struct statvfs vfs;
+  if (::statvfs(sim::rx().diskRoot.c_str(), &vfs) != 0) return 0;
+  uint64_t blocks = freeOnly ? vfs.f_bavail : vfs.f_blocks;
+  uint64_t mb = blocks * static_cast<uint64_t>(vfs.f_frsize) / (1024 * 1024);
+  return static_cast<dword>(std::min<uint64_t>(mb, UINT32_MAX));
+}
+
+dword TAP_Hdd_TotalSize(void) { return diskMegabytes(false); }
+dword TAP_Hdd_FreeSize(void) { return diskMegabytes(true); }
+
+}  // extern "C"

@@ -1,0 +1,46 @@
+// The receiver's disk: a host folder seen by the plug-in as "/" and by the
+// shell as /mnt/hd.  Defines the TAP_Hdd_ file operations and the kit's
+// folder, name, CRC and settings-file routines (platform/tap.h, kit.h).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/tap.h"
+
+namespace sim::disk {
+
+// Closes every open file and makes "/" the current folder.
+void reset();
+
+// The current folder as the plug-in sees it, starting with "/".
+std::string cwd();
+
+// Disk path ("/DataFiles/a.rec") of a name relative to the current folder
+// (a name starting with "/" starts at the disk root, "" is the current
+// folder); "" when the name would leave the disk: ".." above "/", or a
+// symbolic link on the way whose target lies outside the disk folder.
+std::string resolve(const std::string &name);
+
+// Makes an existing folder of the disk (a disk path) the current folder;
+// false, and the folder unchanged, when it is no folder of the disk.
+bool setCwd(const std::string &diskPath);
+
+// Disk path of a file opened with TAP_Hdd_Fopen or filled by
+// fillPlayingFile; "" for any other record.
+std::string pathOf(const TYPE_File *file);
+
+// Fills *f as the firmware's record of the playing file: the bare name, and a
+// handle that pathOf (and so HDD_GetAbsolutePathByTypeFile) maps back to
+// diskPath.  The handle refers to one record kept here, so only the file
+// filled last is known.  An empty diskPath clears *f.
+void fillPlayingFile(TYPE_File *f, const std::string &diskPath);
+
+// The order in which folder listings return their entries; by default the
+// byte order of the names.  A test can impose another; an empty function
+// restores the default.  The extensions of a TAP_Hdd_FindFirst filter are
+// compared without regard to case ("rec" lists "Film.REC").
+using Order = std::function<bool(const std::string &, const std::string &)>;
+void setOrder(Order order);
+
+}  // namespace sim::disk

@@ -1,0 +1,187 @@
+// kinolane-sim: the receiver's firmware on a PC.  Loads the plug-in, calls
+// TAP_Main, and runs a script in virtual time or the web remote.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "sim/core.h"
+#include "sim/demodisk.h"
+#include "sim/firmware.h"
+#include "sim/player.h"
+#include "sim/runtime.h"
+#include "sim/script.h"
+#include "sim/web.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage:\n"
+    "  kinolane-sim [OPTIONS] --script FILE     run a scenario in virtual time, then exit (\"-\" "
+    "reads standard input)\n"
+    "  kinolane-sim [OPTIONS] --web [ADDR:]PORT interactive remote in the browser (default "
+    "127.0.0.1:8080)\n"
+    "  kinolane-sim --make-demo-disk DIR        write the demo disk and exit\n"
+    "  kinolane-sim --help\n"
+    "options:\n"
+    "  --disk DIR      the receiver's disk (default ./demo-disk, written when missing)\n"
+    "  --tap FILE      the plug-in to load (default kinolane.so beside the simulator)\n"
+    "  --lang en|de    the menu language (default en)\n"
+    "  --model NAME    the receiver's model name (default PC-Receiver)\n"
+    "  --slots 2|4     number of recording slots (default 2)\n"
+    "  --pin NNNN      the parental PIN (default 1234)\n"
+    "  --fail-alloc N  the N-th and every later memory request of the plug-in fails\n"
+    "  --time 'YYYY-MM-DD HH:MM'  the local time at start (default: now)\n";
+
+int usage(const std::string &why) {
+  std::cerr << "kinolane-sim: " << why << "\n" << kUsage;
+  return 2;
+}
+
+std::string besideSelf(const std::string &name) {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return name;
+  buf[n] = 0;
+  std::string self = buf;
+  return self.substr(0, self.rfind('/') + 1) + name;
+}
+
+bool isFolder(const std::string &p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool parseTime(const std::string &s, time_t &t) {
+  struct tm tm = {};
+  if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+                  &tm.tm_min) != 5)
+    return false;
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  tm.tm_isdst = -1;
+  t = std::mktime(&tm);
+  return t != (time_t)-1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  sim::Options opt;
+  std::string scriptFile, web, demoDir;
+  bool diskGiven = false;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    auto value = [&](std::string &out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    auto number = [&](long &out) {
+      std::string s;
+      if (!value(s)) return false;
+      char *end = nullptr;
+      out = std::strtol(s.c_str(), &end, 10);
+      return !s.empty() && *end == 0;
+    };
+    long n = 0;
+    std::string s;
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (a == "--script") {
+      if (!value(scriptFile)) return usage("--script needs a file");
+    } else if (a == "--web") {
+      if (!value(web)) return usage("--web needs [ADDR:]PORT");
+    } else if (a == "--make-demo-disk") {
+      if (!value(demoDir)) return usage("--make-demo-disk needs a folder");
+    } else if (a == "--disk") {
+      if (!value(opt.disk)) return usage("--disk needs a folder");
+      diskGiven = true;
+    } else if (a == "--tap") {
+      if (!value(opt.tap)) return usage("--tap needs a file");
+    } else if (a == "--lang") {
+      if (!value(opt.lang) || (opt.lang != "en" && opt.lang != "de"))
+        return usage("--lang is en or de");
+    } else if (a == "--model") {
+      if (!value(opt.model)) return usage("--model needs a name");
+    } else if (a == "--slots") {
+      if (!number(n) || (n != 2 && n != 4)) return usage("--slots is 2 or 4");
+      opt.slots = (int)n;
+    } else if (a == "--pin") {
+      if (!value(s) || s.size() != 4 || s.find_first_not_of("0123456789") != std::string::npos)
+        return usage("--pin is four digits");
+      opt.pin = std::stoi(s);
+    } else if (a == "--fail-alloc") {
+      if (!number(n) || n < 0) return usage("--fail-alloc is a count");
+      opt.failAlloc = n;
+    } else if (a == "--time") {
+      time_t t;
+      if (!value(s) || !parseTime(s, t)) return usage("--time is 'YYYY-MM-DD HH:MM'");
+      sim::firmware::setEpoch(t);
+    } else {
+      return usage("unknown option " + a);
+    }
+  }
+
+  std::string error;
+  if (!demoDir.empty()) {
+    if (!sim::demodisk::write(demoDir, error)) {
+      std::cerr << "kinolane-sim: " << error << "\n";
+      return 1;
+    }
+    std::cout << "demo disk written to " << demoDir << "\n";
+    return 0;
+  }
+  if (scriptFile.empty() && web.empty()) return usage("--script or --web is needed");
+  if (!scriptFile.empty() && !web.empty()) return usage("--script and --web exclude each other");
+
+  if (!diskGiven && !isFolder(opt.disk)) {
+    if (!sim::demodisk::write(opt.disk, error)) {
+      std::cerr << "kinolane-sim: " << error << "\n";
+      return 1;
+    }
+  }
+  if (opt.tap.empty()) opt.tap = besideSelf("kinolane.so");
+
+  // The script is opened before anything runs so that a missing file is a
+  // usage error, not a half-run scenario.
+  std::ifstream file;
+  std::istream *in = &std::cin;
+  std::string name = "-";
+  if (!scriptFile.empty() && scriptFile != "-") {
+    file.open(scriptFile);
+    if (!file) {
+      std::cerr << scriptFile << ":0: cannot open the script\n";
+      return 2;
+    }
+    in = &file;
+    name = scriptFile;
+  }
+
+  sim::reset(opt);
+  if (!sim::runtime::load(opt.tap, error)) {
+    std::cerr << "kinolane-sim: cannot load the plug-in: " << error << "\n";
+    return 1;
+  }
+  int r = sim::runtime::start();
+  if (r != 1) {
+    std::cerr << "kinolane-sim: TAP_Main returned " << r << "\n";
+    sim::runtime::unload();
+    return 1;
+  }
+  int status;
+  if (!web.empty()) {
+    status = sim::web::serve(web);
+  } else {
+    status = sim::script::run(*in, name);
+  }
+  sim::runtime::unload();
+  return status;
+}

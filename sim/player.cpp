@@ -1,0 +1,309 @@
+// The firmware's players, its own file list and the recording slots.
+//
+// Positions move once per tick: the recording player one block, the music
+// and media players 10 ms.  Totals come from the file size and follow a
+// file that grows (a recording in progress).  A playback that reaches its
+// total ends by itself, unless its file is still being recorded.
+#include "sim/player.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/tap.h"
+#include "sim/core.h"
+#include "sim/disk.h"
+#include "sim/firmware.h"
+#include "sim/recinfo.h"
+
+using sim::rx;
+
+namespace sim::player {
+
+namespace {
+int g_tuner = 0;
+TYPE_File g_playFile;
+std::vector<std::string> g_fileList;  // the firmware's file list, disk paths
+size_t g_fileListPos = 0;
+bool g_hooked = false;
+
+int64_t fileSize(const std::string &diskPath) {
+  struct stat st;
+  if (diskPath.empty() || ::stat(sim::hostPath(diskPath).c_str(), &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool endsWith(const std::string &s, const std::string &suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+uint32_t totalOf(int mode, int64_t size) {
+  if (size < 0) return 0;
+  if (mode == PLAYMODE_PLAYING || mode == PLAYMODE_RECPLAY) return (uint32_t)(size / kBlockBytes);
+  if (mode == PLAYMODE_MP3) return (uint32_t)(size / 16);
+  return (uint32_t)(size / 125);
+}
+
+bool beingRecorded(const std::string &diskPath) {
+  for (const Slot &s : rx().slots)
+    if (s.recording && s.path == diskPath) return true;
+  return false;
+}
+
+void tickSlots() {
+  for (Slot &s : rx().slots) {
+    if (!s.recording) continue;
+    int64_t size = fileSize(s.path);
+    if (size < 0) continue;
+    // Recordings grow sparsely, so a long one costs no disk space.
+    if (::truncate(sim::hostPath(s.path).c_str(), size + (int64_t)s.bytesPerTick) != 0) continue;
+  }
+}
+
+void tickPlayer() {
+  Playback &p = rx().play;
+  if (p.mode == PLAYMODE_NONE) return;
+  int64_t size = fileSize(p.path);
+  if (size < 0) {  // the file was deleted under the player
+    stop();
+    return;
+  }
+  p.total = totalOf(p.mode, size);
+  if (p.trick == TRICKMODE_PAUSE) return;
+  p.current += (p.mode == PLAYMODE_PLAYING || p.mode == PLAYMODE_RECPLAY) ? 1 : 10;
+  if (p.current >= p.total) {
+    p.current = p.total;
+    if (!beingRecorded(p.path)) stop();
+  }
+}
+
+void hook() {
+  if (g_hooked) return;
+  g_hooked = true;
+  sim::onTick([] {
+    tickSlots();
+    tickPlayer();
+  });
+}
+}  // namespace
+
+TYPE_File *playingFile() {
+  sim::disk::fillPlayingFile(&g_playFile, rx().play.path);
+  return &g_playFile;
+}
+
+void reset() {
+  hook();
+  g_tuner = 0;
+  std::memset(&g_playFile, 0, sizeof g_playFile);
+  g_fileList.clear();
+  g_fileListPos = 0;
+}
+
+bool start(const std::string &diskPath, int mode) {
+  hook();
+  int64_t size = fileSize(diskPath);
+  if (size < 0) return false;
+  struct stat st;
+  if (::stat(sim::hostPath(diskPath).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  Playback &p = rx().play;
+  p.mode = mode;
+  p.trick = TRICKMODE_NORMAL;
+  p.current = 0;
+  p.total = totalOf(mode, size);
+  p.path = diskPath;
+  sim::note("play " + diskPath + " mode " + std::to_string(mode));
+  return true;
+}
+
+bool startFromFileList(const std::string &diskPath) {
+  int mode = PLAYMODE_MEDIA;
+  if (endsWith(diskPath, ".rec") || (endsWith(diskPath, ".mpg") && diskPath.rfind("/DataFiles/", 0) == 0))
+    mode = PLAYMODE_PLAYING;
+  else if (endsWith(diskPath, ".mp3"))
+    mode = PLAYMODE_MP3;
+  return start(diskPath, mode);
+}
+
+void stop() {
+  if (rx().play.mode != PLAYMODE_NONE) sim::note("stop " + rx().play.path);
+  rx().play = Playback();
+}
+
+void pause() {
+  if (rx().play.mode != PLAYMODE_NONE) rx().play.trick = TRICKMODE_PAUSE;
+}
+
+void resume() {
+  if (rx().play.mode != PLAYMODE_NONE) rx().play.trick = TRICKMODE_NORMAL;
+}
+
+bool record(int slot, const std::string &diskPath, int minutes, std::string &error) {
+  hook();
+  if (slot < 0 || slot >= (int)rx().slots.size()) {
+    error = "no recording slot " + std::to_string(slot);
+    return false;
+  }
+  Slot &s = rx().slots[slot];
+  if (s.recording) {
+    error = "slot " + std::to_string(slot) + " is already recording";
+    return false;
+  }
+  std::string host = sim::hostPath(diskPath);
+  FILE *f = std::fopen(host.c_str(), "wb");
+  if (!f) {
+    error = "cannot create " + diskPath;
+    return false;
+  }
+  std::fclose(f);
+  const Service &svc = rx().services[rx().channel];
+  RecInfoFile inf;
+  inf.service = svc.name;
+  std::string base = diskPath.substr(diskPath.rfind('/') + 1);
+  inf.title = base.substr(0, base.rfind('.'));
+  inf.start = sim::firmware::now();
+  inf.minutes = minutes;
+  writeRecInfo(host + ".inf", inf);
+  s = Slot();
+  s.recording = true;
+  s.path = diskPath;
+  s.plannedMinutes = minutes;
+  s.startTick = rx().tick;
+  s.svcType = svc.svcType;
+  s.svcNum = svc.svcNum;
+  s.tuner = slot % 2;
+  s.bytesPerTick = kBlockBytes;
+  return true;
+}
+
+bool recordStop(int slot) {
+  if (slot < 0 || slot >= (int)rx().slots.size() || !rx().slots[slot].recording) return false;
+  rx().slots[slot].recording = false;
+  return true;
+}
+
+void setTuner(int tuner) { g_tuner = tuner; }
+
+void openFileList() {
+  rx().state = STATE_FileList;
+  rx().subState = 0;
+  // The firmware lists the recordings of /DataFiles in name order.
+  g_fileList.clear();
+  std::string save = sim::disk::cwd();
+  TYPE_FolderEntry e;
+  if (HDD_ChangeDir("/DataFiles")) {
+    for (dword n = TAP_Hdd_FindFirst(&e, "rec|mpg"); n; n = TAP_Hdd_FindNext(&e))
+      if (e.attr == ATTR_NORMAL) g_fileList.push_back(std::string("/DataFiles/") + e.name);
+  }
+  HDD_ChangeDir(save.c_str());
+  g_fileListPos = 0;
+}
+
+void closeFileList() {
+  rx().state = STATE_Normal;
+  rx().subState = SUBSTATE_Normal;
+}
+
+void firmwareKey(unsigned key) {
+  bool inList = rx().state == STATE_FileList;
+  switch (key) {
+    case 0x1003C: stop(); break;                  // Stop
+    case 0x1001A: pause(); break;                 // Pause
+    case 0x10039: resume(); break;                // Play
+    case 0x10042: if (!inList) openFileList(); break;  // Archive
+    case 0x10017: if (inList) closeFileList(); break;  // Exit
+    case 0x10012:                                       // Up
+      if (inList && g_fileListPos > 0) g_fileListPos--;
+      break;
+    case 0x1001D:  // Down
+      if (inList && g_fileListPos + 1 < g_fileList.size()) g_fileListPos++;
+      break;
+    case 0x1001E:  // OK
+      if (inList && g_fileListPos < g_fileList.size()) {
+        startFromFileList(g_fileList[g_fileListPos]);
+        closeFileList();
+      }
+      break;
+    default: break;
+  }
+}
+
+}  // namespace sim::player
+
+extern "C" {
+
+int TAP_Hdd_PlayTs(const char *name) {
+  std::string p = name ? sim::disk::resolve(name) : "";
+  return !p.empty() && sim::player::start(p, PLAYMODE_PLAYING);
+}
+
+int TAP_Hdd_PlayMp3(const char *name) {
+  std::string p = name ? sim::disk::resolve(name) : "";
+  return !p.empty() && sim::player::start(p, PLAYMODE_MP3);
+}
+
+int TAP_Hdd_GetPlayInfo(TYPE_PlayInfo *info) {
+  if (!info) return 0;
+  const sim::Playback &p = rx().play;
+  std::memset(info, 0, sizeof *info);
+  info->playMode = (byte)p.mode;
+  info->trickMode = (byte)p.trick;
+  info->currentBlock = p.current;
+  info->totalBlock = p.total;
+  if (p.mode != PLAYMODE_NONE) {
+    info->duration = (p.mode == PLAYMODE_PLAYING || p.mode == PLAYMODE_RECPLAY)
+                         ? p.total / 100
+                         : p.total / 1000;
+    info->file = sim::player::playingFile();
+  }
+  return 1;
+}
+
+int TAP_Hdd_ChangePlaybackPos(dword block) {
+  sim::Playback &p = rx().play;
+  if (p.mode != PLAYMODE_NONE) {
+    p.current = std::min(block, p.total);
+    return 1;
+  }
+  // With nothing playing, a slot recording the current service plays that
+  // recording time-shifted.
+  const sim::Service &svc = rx().services[rx().channel];
+  for (const sim::Slot &s : rx().slots) {
+    if (s.recording && s.svcType == svc.svcType && s.svcNum == svc.svcNum) {
+      if (!sim::player::start(s.path, PLAYMODE_RECPLAY)) return 0;
+      p.current = std::min(block, p.total);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int TAP_Hdd_GetRecInfo(byte slot, TYPE_RecInfo *info) {
+  if (!info || slot >= rx().slots.size()) return 0;
+  const sim::Slot &s = rx().slots[slot];
+  std::memset(info, 0, sizeof *info);
+  if (!s.recording) return 1;
+  info->recType = RECTYPE_NORMAL;
+  info->tuner = (byte)s.tuner;
+  info->svcType = (byte)s.svcType;
+  info->svcNum = (word)s.svcNum;
+  info->duration = (word)s.plannedMinutes;
+  info->handle = 1 + slot;
+  time_t start = sim::firmware::now() - (rx().tick - s.startTick) / 100;
+  struct tm lt;
+  localtime_r(&start, &lt);
+  info->startTime = TAP_MakeMjd(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) << 16 |
+                    lt.tm_hour << 8 | lt.tm_min;
+  time_t end = start + s.plannedMinutes * 60;
+  localtime_r(&end, &lt);
+  info->endTime = TAP_MakeMjd(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) << 16 |
+                  lt.tm_hour << 8 | lt.tm_min;
+  info->recordedSec = (rx().tick - s.startTick) / 100;
+  std::string base = s.path.substr(s.path.rfind('/') + 1);
+  std::snprintf(info->fileName, sizeof info->fileName, "%s", base.c_str());
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,56 @@
+// Recording information files in the receiver's layout (little-endian).
+#include "sim/recinfo.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/tap.h"
+
+namespace sim {
+
+namespace {
+void put16(std::vector<uint8_t> &b, size_t at, unsigned v) {
+  b[at] = v & 0xFF;
+  b[at + 1] = (v >> 8) & 0xFF;
+}
+}  // namespace
+
+bool writeRecInfo(const std::string &hostFile, const RecInfoFile &info) {
+  std::vector<uint8_t> b(kInfPictureOffset + kInfPictureW * kInfPictureH * 4 + 2048, 0);
+  struct tm lt;
+  localtime_r(&info.start, &lt);
+  b[8] = (uint8_t)lt.tm_min;
+  b[9] = (uint8_t)lt.tm_hour;
+  put16(b, 10, TAP_MakeMjd(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday));
+  put16(b, 12, info.minutes);
+  b[14] = (uint8_t)info.seconds;
+  b[16] = (uint8_t)info.crypt;
+  std::memcpy(&b[42], info.service.data(), std::min<size_t>(info.service.size(), 23));
+  std::string text = info.title + info.shortText;
+  if (text.size() > 255) text.resize(255);
+  b[85] = (uint8_t)std::min<size_t>(info.title.size(), 127);
+  std::memcpy(&b[87], text.data(), text.size());
+  std::string ext;
+  for (const auto &item : info.extended) {
+    ext += item.first;
+    ext.push_back('\0');
+    ext += item.second;
+    ext.push_back('\0');
+  }
+  // The extended description must end before the picture.
+  if (ext.size() > (size_t)kInfPictureOffset - 368 - 1) ext.resize(kInfPictureOffset - 368 - 1);
+  put16(b, 362, ext.size());
+  std::memcpy(&b[368], ext.data(), ext.size());
+  if (info.picture.size() == (size_t)kInfPictureW * kInfPictureH) {
+    for (size_t i = 0; i < info.picture.size(); i++) {
+      uint32_t p = info.picture[i];
+      for (int k = 0; k < 4; k++) b[kInfPictureOffset + 4 * i + k] = (p >> (8 * k)) & 0xFF;
+    }
+  }
+  FILE *f = std::fopen(hostFile.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace sim

@@ -1,0 +1,22 @@
+// Scenario scripts in virtual time: one command a line (SIMULATOR.md).
+#pragma once
+
+#include <istream>
+#include <string>
+
+namespace sim::script {
+
+// Key code of a key name ("OK", "White", "0x10025"); false when unknown.
+// The activation key's codes depend on the receiver model.
+bool keyCode(const std::string &name, uint32_t &code);
+
+// Runs one script line other than a blank or comment line.  false with a
+// reason when the line is wrong or cannot be carried out.  Sets `ended`
+// after `exit`.
+bool runLine(const std::string &line, std::string &error, bool &ended);
+
+// Runs a whole script; returns the exit status of the simulator (0 when it
+// ran to its end, 2 for an error, reported on stderr as FILE:LINE: reason).
+int run(std::istream &in, const std::string &name);
+
+}  // namespace sim::script

@@ -1,0 +1,18 @@
+// The receiver's shell: system() of the plug-in runs a busybox-compatible sh
+// in a sandbox of that receiver (its own mount and process namespaces, the
+// disk at /mnt/hd, a writable layer of its own over the system folders).
+#pragma once
+
+#include <string>
+
+namespace sim::shell {
+
+// Runs a command line in the sandbox, starting the sandbox on first use;
+// returns the exit status as system() does, -1 when the sandbox cannot be
+// made (the reason goes to the simulator's log).
+int run(const std::string &command);
+
+// Ends every process of the sandbox and removes its layer.
+void shutdown();
+
+}  // namespace sim::shell

@@ -1,0 +1,711 @@
+// The web remote: the receiver in real time behind a small HTTP server
+// (cpp-httplib).  sim/web.h describes the requests and the threads.
+//
+// The receiver and the plug-in are single-threaded, as on the receiver.  So
+// no HTTP handler touches them: a handler packs what it needs into a job,
+// queues it and waits for the receiver thread to run it at its next tick.
+// Only what needs no receiver state (encoding a PNG, walking the disk
+// folder, waiting for /events) stays on the HTTP threads.
+#include "sim/web.h"
+
+#include <httplib.h>
+#include <png.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/tap.h"
+#include "sim/core.h"
+#include "sim/kit/fm.h"
+#include "sim/osd.h"
+#include "sim/player.h"
+#include "sim/runtime.h"
+#include "sim/script.h"
+#include "sim/status.h"
+
+namespace sim::web {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kTickPeriod(10);
+
+// A late loop runs at most this many ticks at once; time it lost beyond
+// that is dropped, so the receiver never rushes to catch up.
+constexpr uint64_t kMaxCatchUp = 5;
+
+// The activation key's short-press code follows the plain code after a
+// few ticks, the long-press code after a second, as a script's WhiteShort
+// and WhiteLong send them.
+constexpr uint32_t kShortPressTicks = 5;
+constexpr uint32_t kLongPressTicks = 100;
+constexpr uint32_t kShortPressBit = 0x01000000;
+constexpr uint32_t kLongPressBit = 0x02000000;
+
+// Most presses one POST /key may ask for.
+constexpr long kMaxPresses = 1000;
+
+// How long a handler waits for the receiver thread before it gives up.
+constexpr std::chrono::seconds kJobTimeout(10);
+
+// How often an idle /events stream sends a comment line, which also finds
+// clients that went away.
+constexpr std::chrono::seconds kKeepAlive(5);
+
+// The remote control's keys by name, for GET /keys.
+const char *const kKeyNames[] = {
+    "0",     "1",    "2",        "3",        "4",       "5",     "6",      "7",
+    "8",     "9",    "Mute",     "Left",     "Right",   "Up",    "Down",   "OK",
+    "Exit",  "Menu", "Info",     "VolUp",    "VolDown", "ChUp",  "ChDown", "Pause",
+    "Play",  "Stop", "PrevList", "NextList", "Sort",    "Mark",  "Sat",    "Archive",
+    "Reset", "Move", "Blue",     "PlPrev",   "PlNext",  "White",
+};
+
+// Commands of POST /command; every other script command is refused
+// (key, wait, shot, status and exit make no sense for a live receiver or
+// would write files on the host).
+const char *const kCommands[] = {"play", "stop",    "record", "record-stop", "filelist",
+                                 "lang", "channel", "sysvar", "event"};
+
+std::vector<std::string> words(const std::string &line) {
+  std::istringstream in(line);
+  std::vector<std::string> w;
+  for (std::string s; in >> s;) w.push_back(s);
+  return w;
+}
+
+// The body as one line: trailing line ends are dropped; an inner line end
+// makes it more than one line.
+bool oneLine(std::string body, std::string &line, std::string &error) {
+  while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
+  if (body.find_first_of("\r\n") != std::string::npos) {
+    error = "one line only";
+    return false;
+  }
+  line = body;
+  return true;
+}
+
+std::string randomToken() {
+  std::random_device rd;
+  const char hex[] = "0123456789abcdef";
+  std::string t;
+  for (int i = 0; i < 8; i++) {
+    uint32_t v = rd();
+    for (int j = 0; j < 4; j++, v >>= 8) {
+      t += hex[(v >> 4) & 15];
+      t += hex[v & 15];
+    }
+  }
+  return t;
+}
+
+// The composed screen as an 8-bit RGB PNG in memory; "" on failure.
+std::string encodePng(const std::vector<uint32_t> &screen, int w, int h) {
+  std::vector<png_byte> rgb(screen.size() * 3);
+  for (size_t i = 0; i < screen.size(); i++) {
+    rgb[i * 3] = (png_byte)(screen[i] >> 16);
+    rgb[i * 3 + 1] = (png_byte)(screen[i] >> 8);
+    rgb[i * 3 + 2] = (png_byte)screen[i];
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = (png_uint_32)w;
+  image.height = (png_uint_32)h;
+  image.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  std::string out;
+  if (png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr)) {
+    out.resize(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr))
+      out.clear();
+    else
+      out.resize(size);
+  }
+  png_image_free(&image);
+  return out;
+}
+
+// A playable file of the disk as the firmware's own file list shows it.
+struct DiskFile {
+  std::string path;  // disk path, ISO-8859-1 as on the disk
+  uintmax_t size;
+  const char *kind;
+};
+
+std::string lower(std::string s) {
+  for (char &c : s)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+  return s;
+}
+
+const char *kindOf(const std::string &top, const std::string &name) {
+  std::string ext =
+      lower(name.substr(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.')));
+  if (top == "/DataFiles") return ext == ".rec" || ext == ".mpg" ? "recording" : nullptr;
+  if (top == "/MP3Files") return ext == ".mp3" ? "music" : nullptr;
+  for (const char *v : {".avi", ".mkv", ".mp4", ".m4v", ".mpg", ".mpeg", ".ts", ".m2ts", ".mov",
+                        ".wmv", ".divx", ".vob", ".flv", ".webm"})
+    if (ext == v) return "media";
+  return nullptr;
+}
+
+// Walks the three media folders of the disk folder; sorted by path.  Reads
+// only the host's file system, never the receiver's state.
+std::vector<DiskFile> playableFiles(const std::string &diskRoot) {
+  namespace fs = std::filesystem;
+  std::vector<DiskFile> files;
+  for (const char *folder : {"/DataFiles", "/MediaFiles", "/MP3Files"}) {
+    const std::string top = folder;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(diskRoot + top,
+                                        fs::directory_options::skip_permission_denied, ec),
+        end;
+    for (; !ec && it != end; it.increment(ec)) {
+      std::error_code e2;
+      if (!it->is_regular_file(e2)) continue;
+      std::string name = it->path().filename().string();
+      if (name.empty() || name[0] == '.') continue;
+      const char *kind = kindOf(top, name);
+      if (!kind) continue;
+      std::string rel = it->path().string().substr(diskRoot.size());
+      uintmax_t size = it->file_size(e2);
+      files.push_back({rel, e2 ? 0 : size, kind});
+    }
+  }
+  std::sort(files.begin(), files.end(),
+            [](const DiskFile &a, const DiskFile &b) { return a.path < b.path; });
+  return files;
+}
+
+// The page's files, compiled in.
+struct PageFile {
+  const char *name, *type;
+};
+const PageFile kPageFiles[] = {{"index.html", "text/html; charset=utf-8"},
+                               {"style.css", "text/css; charset=utf-8"},
+                               {"remote.js", "text/javascript; charset=utf-8"}};
+
+}  // namespace
+
+bool parseAddress(const std::string &text, std::string &host, int &port, std::string &error) {
+  host = "127.0.0.1";
+  port = 8080;
+  if (text.empty()) return true;
+  std::string p = text;
+  if (text[0] == '[') {
+    size_t close = text.find(']');
+    if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
+      error = "bad address " + text + " (use [ADDR]:PORT for IPv6)";
+      return false;
+    }
+    host = text.substr(1, close - 1);
+    p = text.substr(close + 2);
+  } else if (size_t colon = text.rfind(':'); colon != std::string::npos) {
+    host = text.substr(0, colon);
+    p = text.substr(colon + 1);
+    if (host.find(':') != std::string::npos) {
+      error = "bad address " + text + " (use [ADDR]:PORT for IPv6)";
+      return false;
+    }
+  }
+  if (host.empty() || p.empty() || p.size() > 5 ||
+      p.find_first_not_of("0123456789") != std::string::npos || std::stol(p) > 65535) {
+    error = "bad address " + text + " (expected [ADDR:]PORT)";
+    return false;
+  }
+  port = (int)std::stol(p);
+  return true;
+}
+
+bool isLoopback(const std::string &host) {
+  return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
+// Everything of a Remote that the HTTP threads share with the receiver
+// thread.  Fields under `m` are the job queue; fields under `feedMutex` are
+// what /events streams.
+struct Remote::State {
+  std::string host;
+  int port = 0;
+  std::string token;
+  std::string diskRoot;  // copied at start: the HTTP threads walk it
+  httplib::Server server;
+  std::thread listener;
+
+  std::mutex m;
+  std::deque<std::function<void()>> jobs;
+  bool closed = false;  // no more jobs are taken
+
+  std::mutex feedMutex;
+  std::condition_variable feedChanged;
+  uint64_t feedGeneration = 0;
+  std::string feedData;  // the last change event's JSON
+  bool feedClosed = false;
+
+  // Receiver thread only: presses due at a later tick (the activation
+  // key's short and long codes), and what the last published event showed.
+  struct Press {
+    uint32_t tick;
+    uint32_t code;
+  };
+  std::deque<Press> scheduled;
+  uint64_t seenChanges = ~0ull;
+  Playback seenPlay;
+
+  // Runs f on the receiver thread and returns its result; nothing when the
+  // remote is ending or the receiver did not answer in time.
+  template <typename F>
+  auto call(F f) -> std::optional<decltype(f())> {
+    using R = decltype(f());
+    auto task = std::make_shared<std::packaged_task<R()>>(std::move(f));
+    std::future<R> result = task->get_future();
+    {
+      std::lock_guard<std::mutex> lock(m);
+      if (closed) return std::nullopt;
+      jobs.push_back([task] { (*task)(); });
+    }
+    if (result.wait_for(kJobTimeout) != std::future_status::ready) return std::nullopt;
+    return result.get();
+  }
+
+  void runJobs() {
+    std::deque<std::function<void()>> now;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      now.swap(jobs);
+    }
+    for (auto &job : now) job();
+  }
+
+  void runScheduled() {
+    // Presses are kept in tick order; the ones of the same tick in the
+    // order they were asked for.
+    while (!scheduled.empty() && (int32_t)(rx().tick - scheduled.front().tick) >= 0) {
+      uint32_t code = scheduled.front().code;
+      scheduled.pop_front();
+      runtime::pressKey(code);
+    }
+  }
+
+  void schedule(uint32_t tick, uint32_t code) {
+    auto at =
+        std::upper_bound(scheduled.begin(), scheduled.end(), tick,
+                         [](uint32_t t, const Press &p) { return (int32_t)(t - p.tick) < 0; });
+    scheduled.insert(at, {tick, code});
+  }
+
+  // Receiver thread: a press as the script's `key K [N]` asks for it, but in
+  // real time: the follow-up codes of WhiteShort and WhiteLong come at
+  // later ticks instead of holding the receiver up.
+  std::string press(const std::string &line) {
+    std::vector<std::string> w = words(line);
+    if (w.empty() || w.size() > 2) return "key: K [N]";
+    uint32_t code;
+    if (!script::keyCode(w[0], code)) return "unknown key: " + w[0];
+    long times = 1;
+    if (w.size() == 2) {
+      char *end = nullptr;
+      times = std::strtol(w[1].c_str(), &end, 10);
+      if (*end || times < 1 || times > kMaxPresses) return "key: bad count " + w[1];
+    }
+    const bool shortPress = w[0] == "WhiteShort", longPress = w[0] == "WhiteLong";
+    if (!shortPress && !longPress) {
+      for (long i = 0; i < times; i++) runtime::pressKey(code);
+      return "";
+    }
+    const uint32_t delay = shortPress ? kShortPressTicks : kLongPressTicks;
+    const uint32_t second = code | (shortPress ? kShortPressBit : kLongPressBit);
+    runtime::pressKey(code);
+    for (long i = 0; i < times; i++) {
+      uint32_t at = rx().tick + (uint32_t)(i + 1) * delay;
+      schedule(at, second);
+      if (i + 1 < times) schedule(at, code);
+    }
+    return "";
+  }
+
+  // Receiver thread: wakes the /events clients when the screen or the
+  // playback differs from the last event.
+  void publish() {
+    const uint64_t changes = osd::changes();
+    const Playback &p = rx().play;
+    if (changes == seenChanges && p.mode == seenPlay.mode && p.trick == seenPlay.trick &&
+        p.current == seenPlay.current && p.total == seenPlay.total && p.path == seenPlay.path)
+      return;
+    seenChanges = changes;
+    seenPlay = p;
+    std::ostringstream o;
+    o << "{\"tick\": " << rx().tick << ", \"changes\": " << changes
+      << ", \"play\": {\"mode\": " << p.mode << ", \"trick\": " << p.trick
+      << ", \"current\": " << p.current << ", \"total\": " << p.total
+      << ", \"path\": " << status::quote(osd::latin1ToUtf8(p.path)) << "}}";
+    {
+      std::lock_guard<std::mutex> lock(feedMutex);
+      feedGeneration++;
+      feedData = o.str();
+    }
+    feedChanged.notify_all();
+  }
+
+  void routes();
+};
+
+namespace {
+
+void text(httplib::Response &res, int status, const std::string &body) {
+  res.status = status;
+  res.set_content(body + "\n", "text/plain; charset=utf-8");
+}
+
+void busy(httplib::Response &res) { text(res, 503, "the receiver is not answering"); }
+
+}  // namespace
+
+void Remote::State::routes() {
+  server.set_payload_max_length(64 * 1024);
+  server.set_default_headers(
+      {{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
+  // Each /events client holds a thread for as long as it listens, and a
+  // browser keeps several connections open: more threads than the default.
+  server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+
+  server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+    if (!token.empty()) {
+      bool ok = (req.has_param("token") && req.get_param_value("token") == token) ||
+                req.get_header_value("X-Token") == token;
+      if (!ok) {
+        text(res, 403, "this request needs the token that kinolane-sim printed at start");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    // Another site's page in the same browser must not press keys: a POST
+    // that names an origin must come from this server's own page.
+    if (req.method == "POST" && req.has_header("Origin") &&
+        req.get_header_value("Origin") != "http://" + req.get_header_value("Host")) {
+      text(res, 403, "requests from another origin are refused");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  auto page = [this](const PageFile &f) {
+    return [this, f](const httplib::Request &, httplib::Response &res) {
+      const unsigned char *data = nullptr;
+      size_t size = 0;
+      if (!pageFile(f.name, data, size)) return text(res, 404, "missing page file");
+      std::string body(reinterpret_cast<const char *>(data), size);
+      // The page's own style and script need the token as much as any
+      // other request; the script passes it on from the page's address.
+      if (!token.empty() && std::string(f.name) == "index.html")
+        for (const char *ref : {"href=\"style.css", "src=\"remote.js"})
+          if (size_t at = body.find(ref); at != std::string::npos)
+            body.insert(at + std::strlen(ref), "?token=" + token);
+      res.set_content(body, f.type);
+    };
+  };
+  server.Get("/", page(kPageFiles[0]));
+  for (const PageFile &f : kPageFiles) server.Get(std::string("/") + f.name, page(f));
+
+  server.Get("/screen.png", [this](const httplib::Request &, httplib::Response &res) {
+    auto screen = call([] { return osd::compose(); });
+    if (!screen) return busy(res);
+    std::string png = encodePng(*screen, OSD_WIDTH, OSD_HEIGHT);
+    if (png.empty()) return text(res, 500, "cannot encode the screen");
+    res.set_content(png, "image/png");
+  });
+
+  server.Get("/status", [this](const httplib::Request &, httplib::Response &res) {
+    auto json = call([] { return status::json(); });
+    if (!json) return busy(res);
+    res.set_content(*json, "application/json");
+  });
+
+  server.Get("/keys", [this](const httplib::Request &, httplib::Response &res) {
+    auto json = call([] {
+      std::ostringstream o;
+      uint32_t white = 0;
+      script::keyCode("White", white);
+      o << "{\"model\": " << status::quote(rx().opt.model) << ", \"white\": {\"plain\": " << white
+        << ", \"short\": " << (white | kShortPressBit) << ", \"long\": " << (white | kLongPressBit)
+        << "}, \"keys\": {";
+      bool first = true;
+      for (const char *name : kKeyNames) {
+        uint32_t code = 0;
+        if (!script::keyCode(name, code)) continue;
+        o << (first ? "" : ", ") << status::quote(name) << ": " << code;
+        first = false;
+      }
+      o << "}}";
+      return o.str();
+    });
+    if (!json) return busy(res);
+    res.set_content(*json, "application/json");
+  });
+
+  server.Get("/services", [this](const httplib::Request &, httplib::Response &res) {
+    auto json = call([] {
+      std::ostringstream o;
+      o << "[";
+      for (size_t i = 0; i < rx().services.size(); i++) {
+        const Service &s = rx().services[i];
+        o << (i ? ", " : "") << "{\"type\": " << s.svcType << ", \"num\": " << s.svcNum
+          << ", \"name\": " << status::quote(s.name) << "}";
+      }
+      o << "]";
+      return o.str();
+    });
+    if (!json) return busy(res);
+    res.set_content(*json, "application/json");
+  });
+
+  server.Get("/files", [this](const httplib::Request &, httplib::Response &res) {
+    std::ostringstream o;
+    o << "[";
+    bool first = true;
+    for (const DiskFile &f : playableFiles(diskRoot)) {
+      o << (first ? "" : ",\n ") << "{\"path\": " << status::quote(osd::latin1ToUtf8(f.path))
+        << ", \"size\": " << f.size << ", \"kind\": \"" << f.kind << "\"}";
+      first = false;
+    }
+    o << "]";
+    res.set_content(o.str(), "application/json");
+  });
+
+  server.Post("/key", [this](const httplib::Request &req, httplib::Response &res) {
+    std::string line, error;
+    if (!oneLine(req.body, line, error)) return text(res, 400, error);
+    auto result = call([this, line] { return press(line); });
+    if (!result) return busy(res);
+    if (!result->empty()) return text(res, 400, *result);
+    res.status = 204;
+  });
+
+  server.Post("/command", [this](const httplib::Request &req, httplib::Response &res) {
+    std::string line, error;
+    if (!oneLine(req.body, line, error)) return text(res, 400, error);
+    std::vector<std::string> w = words(line);
+    if (w.empty()) return text(res, 400, "empty command");
+    if (std::none_of(std::begin(kCommands), std::end(kCommands),
+                     [&](const char *c) { return w[0] == c; }))
+      return text(res, 400, "not a command of the web remote: " + w[0]);
+    auto result = call([line] {
+      std::string why;
+      bool ended = false;
+      return script::runLine(line, why, ended) ? std::string() : why;
+    });
+    if (!result) return busy(res);
+    if (!result->empty()) return text(res, 400, *result);
+    res.status = 204;
+  });
+
+  server.Post("/play", [this](const httplib::Request &req, httplib::Response &res) {
+    std::string line, error;
+    if (!oneLine(req.body, line, error)) return text(res, 400, error);
+    // Only a file the firmware's own list would show: the walk never leaves
+    // the disk folder, so neither can the path.
+    std::string diskPath;
+    for (const DiskFile &f : playableFiles(diskRoot))
+      if (osd::latin1ToUtf8(f.path) == line) diskPath = f.path;
+    if (diskPath.empty()) return text(res, 400, "not a playable file of the disk: " + line);
+    auto ok = call([diskPath] { return player::startFromFileList(diskPath); });
+    if (!ok) return busy(res);
+    if (!*ok) return text(res, 400, "cannot play " + line);
+    res.status = 204;
+  });
+
+  server.Get("/events", [this](const httplib::Request &, httplib::Response &res) {
+    auto seen = std::make_shared<uint64_t>();
+    {
+      std::lock_guard<std::mutex> lock(feedMutex);
+      *seen = feedGeneration;
+    }
+    res.set_header("X-Accel-Buffering", "no");
+    res.set_chunked_content_provider(
+        "text/event-stream", [this, seen](size_t, httplib::DataSink &sink) {
+          std::string msg;
+          {
+            std::unique_lock<std::mutex> lock(feedMutex);
+            feedChanged.wait_for(lock, kKeepAlive,
+                                 [&] { return feedClosed || feedGeneration != *seen; });
+            if (feedClosed) {
+              sink.done();
+              return true;
+            }
+            if (feedGeneration != *seen) {
+              *seen = feedGeneration;
+              msg = "event: change\ndata: " + feedData + "\n\n";
+            } else {
+              msg = ": keep-alive\n\n";
+            }
+          }
+          return sink.write(msg.data(), msg.size());
+        });
+  });
+
+  server.set_exception_handler(
+      [](const httplib::Request &, httplib::Response &res, std::exception_ptr e) {
+        std::string why = "internal error";
+        try {
+          if (e) std::rethrow_exception(e);
+        } catch (const std::exception &x) {
+          why = x.what();
+        } catch (...) {
+        }
+        text(res, 500, why);
+      });
+}
+
+Remote::Remote(const std::string &host, int port) : s_(new State) {
+  s_->host = host;
+  s_->port = port;
+  s_->diskRoot = rx().diskRoot;
+  if (!isLoopback(host)) s_->token = randomToken();
+  s_->routes();
+}
+
+Remote::~Remote() {
+  if (s_->listener.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(s_->feedMutex);
+      s_->feedClosed = true;
+    }
+    s_->feedChanged.notify_all();
+    {
+      std::lock_guard<std::mutex> lock(s_->m);
+      s_->closed = true;
+    }
+    s_->server.stop();
+    s_->listener.join();
+  }
+}
+
+bool Remote::listen(std::string &error) {
+  if (s_->port == 0) {
+    int p = s_->server.bind_to_any_port(s_->host);
+    if (p <= 0) {
+      error = "cannot listen on " + s_->host;
+      return false;
+    }
+    s_->port = p;
+  } else if (!s_->server.bind_to_port(s_->host, s_->port)) {
+    error = "cannot listen on " + s_->host + ":" + std::to_string(s_->port);
+    return false;
+  }
+  s_->listener = std::thread([this] { s_->server.listen_after_bind(); });
+  // stop() does nothing to a server that has not started listening yet, so
+  // whoever ends this remote must find it running.
+  for (int i = 0; i < 5000 && !s_->server.is_running(); i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return true;
+}
+
+int Remote::port() const { return s_->port; }
+
+const std::string &Remote::token() const { return s_->token; }
+
+std::string Remote::url() const {
+  std::string h = s_->host.find(':') != std::string::npos ? "[" + s_->host + "]" : s_->host;
+  std::string u = "http://" + h + ":" + std::to_string(s_->port) + "/";
+  if (!s_->token.empty()) u += "?token=" + s_->token;
+  return u;
+}
+
+void Remote::run() {
+  State &s = *s_;
+  const Clock::time_point start = Clock::now();
+  uint64_t done = 0;  // ticks run since start
+  s.publish();
+  while (!stopping_.load()) {
+    const uint64_t due = (uint64_t)((Clock::now() - start) / kTickPeriod);
+    if (due > done + kMaxCatchUp) done = due - kMaxCatchUp;
+    s.runJobs();
+    s.publish();
+    while (done < due) {
+      s.runScheduled();
+      runtime::tick();
+      s.publish();
+      done++;
+    }
+    std::this_thread::sleep_until(start + (done + 1) * kTickPeriod);
+  }
+  // Answer whatever still waits, take nothing more, and end the streams
+  // before the server joins its threads.
+  {
+    std::lock_guard<std::mutex> lock(s.m);
+    s.closed = true;
+  }
+  s.runJobs();
+  {
+    std::lock_guard<std::mutex> lock(s.feedMutex);
+    s.feedClosed = true;
+  }
+  s.feedChanged.notify_all();
+  s.server.stop();
+  if (s.listener.joinable()) s.listener.join();
+}
+
+void Remote::stop() { stopping_.store(true); }
+
+namespace {
+
+std::atomic<Remote *> g_serving{nullptr};  // the remote of serve(), for the signal handler
+
+extern "C" void onSignal(int) {
+  if (Remote *r = g_serving.load()) r->stop();
+}
+
+}  // namespace
+
+int serve(const std::string &address) {
+  static_assert(std::atomic<bool>::is_always_lock_free, "stop() must be safe in a signal handler");
+  std::string host, error;
+  int port;
+  if (!parseAddress(address, host, port, error)) {
+    std::cerr << "kinolane-sim: --web: " << error << "\n";
+    return 2;
+  }
+  Remote remote(host, port);
+  if (!remote.listen(error)) {
+    std::cerr << "kinolane-sim: --web: " << error << "\n";
+    return 2;
+  }
+  std::cout << "kinolane-sim: web remote on " << remote.url() << std::endl;
+  if (!remote.token().empty())
+    std::cout << "kinolane-sim: every request needs the token " << remote.token() << std::endl;
+
+  g_serving = &remote;
+  struct sigaction sa = {};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  struct sigaction oldInt, oldTerm;
+  sigaction(SIGINT, &sa, &oldInt);
+  sigaction(SIGTERM, &sa, &oldTerm);
+  // A browser that goes away mid-answer must not end the receiver.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  remote.run();
+
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGTERM, &oldTerm, nullptr);
+  g_serving = nullptr;
+  runtime::stop();
+  return 0;
+}
+
+}  // namespace sim::web

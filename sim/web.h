@@ -1,0 +1,101 @@
+// The web remote (`kinolane-sim --web [ADDR:]PORT`): the receiver in real
+// time, served to a browser over HTTP.
+//
+// One thread, the one that calls Remote::run(), owns the receiver: it ticks
+// it 100 times a second of the monotonic clock and is the only thread that
+// touches rx(), the plug-in or the firmware modules.  The HTTP handlers run
+// on the server's own threads; whatever they need from the receiver they
+// hand to the receiver thread as a job and wait for its result.  Each tick
+// runs the waiting jobs first, then the tick itself, then compares what the
+// screen and the playback show with the tick before and wakes the clients
+// of /events when something changed.
+//
+// Requests (all answers are uncached):
+//   GET  /             the remote page (embedded in the binary)
+//   GET  /style.css, /remote.js   the page's style and script
+//   GET  /screen.png   the composed screen now, 720 x 576
+//   GET  /status       the status JSON
+//   GET  /events       server-sent events, one "change" event per tick in
+//                      which the screen or the playback changed; its data is
+//                      {"tick", "changes", "play": {mode, trick, current,
+//                      total, path}}
+//   GET  /keys         {"model", "white": {"plain", "short", "long"},
+//                      "keys": {name: code}}: the key codes of this model
+//   GET  /services     [{"type", "num", "name"}]: the services to tune
+//   GET  /files        [{"path", "size", "kind"}]: the files the firmware's
+//                      own file list plays (kind "recording", "media" or
+//                      "music"), names decoded from ISO-8859-1
+//   POST /key          body "K [N]" as the script's key command; 204, or
+//                      400 with the reason
+//   POST /command      body one script line: play, stop, record,
+//                      record-stop, filelist, lang, channel, sysvar, event;
+//                      204, or 400 with the reason
+//   POST /play         body a path from /files (UTF-8, spaces allowed); the
+//                      firmware plays it as its file list would; 204 or 400
+//
+// On an address outside 127.0.0.0/8 and ::1 every request must carry the
+// token printed at start, as ?token= or the header X-Token; else 403.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace sim::web {
+
+// Splits "[ADDR:]PORT" ("8080", "0.0.0.0:8080", "[::1]:8080"); an empty
+// text is 127.0.0.1:8080.  PORT 0 asks for a free port.  false with a
+// reason when the text is not an address.
+bool parseAddress(const std::string &text, std::string &host, int &port, std::string &error);
+
+// True for the loopback addresses (127.0.0.0/8, ::1, localhost), on which
+// no token is asked.
+bool isLoopback(const std::string &host);
+
+class Remote {
+ public:
+  // A remote for the receiver as it is now (reset, plug-in started).  Must
+  // be made on the thread that owns the receiver; nothing listens yet.
+  Remote(const std::string &host, int port);
+  ~Remote();
+  Remote(const Remote &) = delete;
+  Remote &operator=(const Remote &) = delete;
+
+  // Binds the listening socket and starts the HTTP threads; requests wait
+  // for run().  false with a reason when the address cannot be bound.
+  bool listen(std::string &error);
+
+  // The bound port (the chosen one for port 0) and the token requests must
+  // carry; the token is empty on a loopback address.
+  int port() const;
+  const std::string &token() const;
+
+  // The address to open in a browser, with the token when one is needed.
+  std::string url() const;
+
+  // Runs the receiver in real time on the calling thread until stop().
+  // Then answers the requests still waiting, and ends the HTTP threads.
+  void run();
+
+  // Ends run() at its next tick.  Safe from any thread and from a signal
+  // handler.
+  void stop();
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+  std::atomic<bool> stopping_{false};
+};
+
+// `--web [ADDR:]PORT`: serves until SIGINT or SIGTERM, prints the address
+// (and the token) on standard output, then sends the stop event to the
+// plug-in.  The exit status of the simulator: 0, or 2 when the address is
+// wrong or cannot be bound.
+int serve(const std::string &address);
+
+// The page's files (index.html, style.css, remote.js), compiled into the
+// simulator from sim/web/ at build time: false when there is no such file.
+bool pageFile(const std::string &name, const unsigned char *&data, size_t &size);
+
+}  // namespace sim::web

@@ -1,0 +1,467 @@
+// The web remote's page: presses keys, runs firmware commands and shows
+// what the receiver shows.  Every update is driven by the server's
+// /events stream; nothing polls on a timer.
+'use strict';
+
+(() => {
+  // The token the simulator printed, when it asked for one, goes on with
+  // every request of the page.
+  const token = new URLSearchParams(location.search).get('token') || '';
+  const withToken = (path) =>
+    token ? path + (path.includes('?') ? '&' : '?') + 'token=' + encodeURIComponent(token) : path;
+
+  const $ = (id) => document.getElementById(id);
+  const LONG_PRESS_MS = 1000;
+
+  // ---- Requests ----------------------------------------------------------
+
+  let toastTimer = 0;
+  function toast(text) {
+    const t = $('toast');
+    t.textContent = text;
+    t.hidden = false;
+    clearTimeout(toastTimer);
+    toastTimer = setTimeout(() => { t.hidden = true; }, 4000);
+  }
+
+  async function getJson(path) {
+    const r = await fetch(withToken(path), { cache: 'no-store' });
+    if (!r.ok) throw new Error(path + ': ' + r.status);
+    return r.json();
+  }
+
+  async function post(path, body) {
+    const r = await fetch(withToken(path), {
+      method: 'POST',
+      headers: { 'Content-Type': 'text/plain' },
+      body,
+    });
+    if (!r.ok) {
+      const why = (await r.text()).trim();
+      toast(why || path + ': ' + r.status);
+      return false;
+    }
+    refreshStatus();
+    return true;
+  }
+
+  // Keys and commands go out one after the other, so that the receiver
+  // gets them in the order they were pressed.
+  let outbox = Promise.resolve();
+  function send(path, body) {
+    const done = outbox.then(() => post(path, body)).catch((e) => { toast(String(e)); return false; });
+    outbox = done;
+    return done;
+  }
+  const command = (line) => send('/command', line);
+
+  let ledTimer = 0;
+  function blink() {
+    const led = $('led');
+    led.classList.add('on');
+    clearTimeout(ledTimer);
+    ledTimer = setTimeout(() => led.classList.remove('on'), 120);
+  }
+  function key(name) {
+    blink();
+    return send('/key', name);
+  }
+
+  // ---- The remote --------------------------------------------------------
+
+  let keys = null;  // the model's codes, from /keys
+  const hex = (n) => '0x' + (n >>> 0).toString(16);
+
+  // The activation key: its plain code at once, then the short-press code
+  // when it is let go within a second, or the long-press code after a
+  // second of holding.
+  const white = {
+    timer: 0,
+    down: false,
+    press() {
+      if (this.down || !keys) return;
+      this.down = true;
+      $('white').classList.add('down');
+      key('White');
+      this.timer = setTimeout(() => {
+        this.timer = 0;
+        $('white').classList.add('held');
+        key(hex(keys.white.long));
+      }, LONG_PRESS_MS);
+    },
+    release() {
+      if (!this.down) return;
+      this.down = false;
+      $('white').classList.remove('down', 'held');
+      if (this.timer) {
+        clearTimeout(this.timer);
+        this.timer = 0;
+        key(hex(keys.white.short));
+      }
+    },
+  };
+
+  const whiteButton = $('white');
+  whiteButton.addEventListener('pointerdown', (e) => {
+    e.preventDefault();
+    whiteButton.setPointerCapture(e.pointerId);
+    white.press();
+  });
+  for (const type of ['pointerup', 'pointercancel', 'lostpointercapture'])
+    whiteButton.addEventListener(type, () => white.release());
+
+  for (const b of document.querySelectorAll('[data-key]')) {
+    b.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      key(b.dataset.key);
+    });
+    // Keyboard focus and Enter/Space on a focused button: the document's
+    // shortcuts handle keys, so clicks from the keyboard are ignored.
+    b.addEventListener('click', (e) => e.preventDefault());
+  }
+
+  // ---- Keyboard ----------------------------------------------------------
+
+  const shortcuts = {
+    ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right',
+    Enter: 'OK', Escape: 'Exit', ' ': 'Pause',
+    m: 'Menu', i: 'Info', p: 'Play', s: 'Stop', a: 'Archive',
+    '+': 'VolUp', '=': 'VolUp', '-': 'VolDown', PageUp: 'ChUp', PageDown: 'ChDown',
+    '[': 'PrevList', ']': 'NextList', ',': 'PlPrev', '.': 'PlNext',
+    o: 'Sort', k: 'Mark', v: 'Move', b: 'Blue', r: 'Reset', x: 'Mute',
+  };
+  for (let d = 0; d <= 9; d++) shortcuts[String(d)] = String(d);
+
+  function flash(name) {
+    const b = document.querySelector(`[data-key="${name}"]`);
+    if (!b) return;
+    b.classList.add('down');
+    setTimeout(() => b.classList.remove('down'), 110);
+  }
+
+  const typing = (e) => e.target.closest && e.target.closest('input, select, textarea');
+
+  document.addEventListener('keydown', (e) => {
+    if (typing(e) || e.ctrlKey || e.metaKey || e.altKey) return;
+    if (e.key === 'w' || e.key === 'W') {
+      e.preventDefault();
+      if (!e.repeat) white.press();
+      return;
+    }
+    const name = shortcuts[e.key];
+    if (!name) return;
+    e.preventDefault();
+    flash(name);
+    key(name);
+  });
+  document.addEventListener('keyup', (e) => {
+    if (e.key === 'w' || e.key === 'W') white.release();
+  });
+  window.addEventListener('blur', () => white.release());
+
+  // ---- The screen --------------------------------------------------------
+
+  // One picture at a time: a change while one loads asks for one more
+  // after it, so a fast stream of changes never piles up requests.
+  const screen = { loading: false, again: false, url: '' };
+  async function refreshScreen() {
+    if (screen.loading) {
+      screen.again = true;
+      return;
+    }
+    screen.loading = true;
+    try {
+      const r = await fetch(withToken('/screen.png'), { cache: 'no-store' });
+      if (r.ok) {
+        const url = URL.createObjectURL(await r.blob());
+        const img = $('screen');
+        img.onload = () => {
+          if (screen.url) URL.revokeObjectURL(screen.url);
+          screen.url = url;
+        };
+        img.src = url;
+      }
+    } catch (e) {
+      // The connection indicator tells; the next event tries again.
+    }
+    screen.loading = false;
+    if (screen.again) {
+      screen.again = false;
+      refreshScreen();
+    }
+  }
+
+  // ---- Status ------------------------------------------------------------
+
+  const MODES = { 0: 'live TV', 2: 'recording', 4: 'time shift', 5: 'music', 6: 'video' };
+  const STATES = { 0: 'normal', 6: 'firmware file list' };
+  let files = [];
+  let lastStatus = null;
+
+  // Positions: recordings count 9024-byte blocks, one per tick; the music
+  // and media players count milliseconds.
+  function clock(seconds) {
+    seconds = Math.max(0, Math.floor(seconds));
+    const h = Math.floor(seconds / 3600), m = Math.floor((seconds % 3600) / 60), s = seconds % 60;
+    const two = (n) => String(n).padStart(2, '0');
+    return (h ? h + ':' + two(m) : String(m)) + ':' + two(s);
+  }
+  function seconds(mode, value) {
+    return mode === 2 || mode === 4 ? value / 100 : value / 1000;
+  }
+
+  function showPlay(play) {
+    const mode = play.mode;
+    $('np-mode').textContent = MODES[mode] || 'mode ' + mode;
+    $('np-title').textContent = mode ? play.path : lastStatus ? lastStatus.service || '' : '';
+    $('np-trick').hidden = !(mode && play.trick === 4);
+    const pct = mode && play.total ? Math.min(100, (100 * play.current) / play.total) : 0;
+    $('np-progress').style.width = pct + '%';
+    $('np-bar').setAttribute('aria-valuenow', String(Math.round(pct)));
+    $('np-time').textContent = mode
+      ? clock(seconds(mode, play.current)) + ' / ' + clock(seconds(mode, play.total))
+      : '–';
+    for (const b of document.querySelectorAll('.file'))
+      b.classList.toggle('playing', !!mode && b.dataset.path === play.path);
+  }
+
+  function fillLog(id, items) {
+    const ol = $(id);
+    const recent = items.slice(-30).reverse();
+    ol.replaceChildren(...recent.map((t) => {
+      const li = document.createElement('li');
+      li.textContent = t;
+      return li;
+    }));
+  }
+
+  function codes(list) {
+    if (!list.length) return '–';
+    const tail = list.slice(-8).map(hex).join(' ');
+    return (list.length > 8 ? '… ' : '') + tail + '  (' + list.length + ')';
+  }
+
+  function showStatus(s) {
+    lastStatus = s;
+    $('service').textContent = s.channel + ' · ' + (s.service || '');
+    $('clock').textContent = clock(s.tick / 100);
+    showPlay(s.play);
+    $('np-state').textContent = s.resident ? '' : 'plug-in ended';
+    fillLog('messages', s.messages || []);
+    fillLog('shell', s.shell || []);
+    $('keys-fw').textContent = codes(s.keysToFirmware || []);
+    $('keys-inj').textContent = codes(s.injected || []);
+
+    const inList = s.state.state === 6;
+    $('fw-list').textContent = inList ? 'Close file list' : 'Open file list';
+    $('fw-list').classList.toggle('on', inList);
+    $('fw-state').textContent =
+      'state ' + (STATES[s.state.state] || s.state.state) + ' · sub ' + s.state.sub;
+
+    const de = s.sysvars && s.sysvars['1'] === 2;
+    for (const b of document.querySelectorAll('[data-lang]'))
+      b.classList.toggle('on', (b.dataset.lang === 'de') === de);
+
+    for (const b of document.querySelectorAll('#services [data-num]'))
+      b.classList.toggle('on', Number(b.dataset.num) === s.channel && b.dataset.type === '0');
+
+    showSlots(s.slots || []);
+  }
+
+  // One status request at a time; a change while one runs asks again.
+  const status = { busy: false, again: false };
+  async function refreshStatus() {
+    if (status.busy) {
+      status.again = true;
+      return;
+    }
+    status.busy = true;
+    try {
+      showStatus(await getJson('/status'));
+    } catch (e) {
+      // Shown by the connection indicator.
+    }
+    status.busy = false;
+    if (status.again) {
+      status.again = false;
+      refreshStatus();
+    }
+  }
+
+  // ---- Recording slots ---------------------------------------------------
+
+  function recordingPath(slot) {
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    const stamp = now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-' +
+      two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds());
+    // Script lines are split at spaces: the name has none.
+    const service = ((lastStatus && lastStatus.service) || 'Recording').replace(/[^A-Za-z0-9_-]+/g, '_');
+    return '/DataFiles/' + service + '_' + stamp + '_slot' + slot + '.rec';
+  }
+
+  function showSlots(slots) {
+    const box = $('slots');
+    if (box.children.length !== slots.length) {
+      box.replaceChildren(...slots.map((_, i) => {
+        const row = document.createElement('div');
+        row.className = 'slot';
+        row.dataset.slot = String(i);
+        row.innerHTML =
+          '<span class="label"></span><span class="what"></span>' +
+          '<span class="buttons"><input class="field minutes" type="number" min="1" max="1440" value="30"' +
+          ' aria-label="minutes" title="minutes"><button class="btn rec">● Rec</button></span>';
+        row.querySelector('.label').textContent = 'Slot ' + i;
+        row.querySelector('button').addEventListener('click', () => {
+          const s = lastStatus && lastStatus.slots[i];
+          if (s && s.recording) {
+            command('record-stop ' + i).then(refreshFiles);
+          } else {
+            const minutes = Number(row.querySelector('.minutes').value) || 30;
+            command(`record ${i} ${recordingPath(i)} ${minutes}`).then(refreshFiles);
+          }
+        });
+        return row;
+      }));
+    }
+    slots.forEach((s, i) => {
+      const row = box.children[i];
+      row.classList.toggle('recording', s.recording);
+      row.querySelector('.what').textContent = s.recording
+        ? s.path.replace(/^.*\//, '') + ' · ' + clock(s.recordedSeconds) + ' of ' + s.plannedMinutes + ' min'
+        : 'idle';
+      row.querySelector('.what').title = s.recording ? s.path : '';
+      row.querySelector('.minutes').hidden = s.recording;
+      row.querySelector('button').textContent = s.recording ? '■ Stop' : '● Rec';
+    });
+  }
+
+  // ---- Files, services, language ----------------------------------------
+
+  const FOLDERS = { recording: 'Recordings', media: 'Videos', music: 'Music' };
+
+  function size(n) {
+    if (n >= 1e9) return (n / 1e9).toFixed(1) + ' GB';
+    if (n >= 1e6) return (n / 1e6).toFixed(0) + ' MB';
+    return Math.ceil(n / 1e3) + ' kB';
+  }
+
+  function showFiles() {
+    const filter = $('files-filter').value.trim().toLowerCase();
+    const box = $('files');
+    const nodes = [];
+    for (const kind of Object.keys(FOLDERS)) {
+      const list = files.filter((f) => f.kind === kind && f.path.toLowerCase().includes(filter));
+      if (!list.length) continue;
+      const head = document.createElement('div');
+      head.className = 'folder';
+      head.textContent = FOLDERS[kind];
+      nodes.push(head);
+      for (const f of list) {
+        const b = document.createElement('button');
+        b.className = 'file';
+        b.setAttribute('role', 'listitem');
+        b.dataset.path = f.path;
+        b.title = 'play ' + f.path;
+        const name = document.createElement('span');
+        name.className = 'name';
+        name.textContent = f.path.replace(/^\/[^/]+\//, '');
+        const sz = document.createElement('span');
+        sz.className = 'size';
+        sz.textContent = size(f.size);
+        b.append(name, sz);
+        b.addEventListener('click', () => send('/play', f.path));
+        nodes.push(b);
+      }
+    }
+    box.replaceChildren(...nodes);
+    if (lastStatus) showPlay(lastStatus.play);
+  }
+
+  async function refreshFiles() {
+    try {
+      files = await getJson('/files');
+      showFiles();
+    } catch (e) {
+      toast('cannot read the disk: ' + e.message);
+    }
+  }
+
+  async function loadServices() {
+    const list = await getJson('/services');
+    $('services').replaceChildren(...list.map((s) => {
+      const b = document.createElement('button');
+      b.className = 'btn';
+      b.dataset.num = String(s.num);
+      b.dataset.type = String(s.type);
+      b.textContent = s.num + ' ' + s.name;
+      // The firmware's channel command tunes television services.
+      if (s.type !== 0) {
+        b.disabled = true;
+        b.title = 'radio';
+      } else {
+        b.addEventListener('click', () => command('channel ' + s.num));
+      }
+      return b;
+    }));
+  }
+
+  $('fw-stop').addEventListener('click', () => command('stop'));
+  $('fw-list').addEventListener('click', () => {
+    const open = lastStatus && lastStatus.state.state === 6;
+    command(open ? 'filelist close' : 'filelist open');
+  });
+  for (const b of document.querySelectorAll('[data-lang]'))
+    b.addEventListener('click', () => command('lang ' + b.dataset.lang));
+  $('files-filter').addEventListener('input', showFiles);
+  $('files-reload').addEventListener('click', refreshFiles);
+  $('cmd-form').addEventListener('submit', (e) => {
+    e.preventDefault();
+    const line = $('cmd').value.trim();
+    if (line) command(line).then((ok) => { if (ok) $('cmd').value = ''; });
+  });
+
+  // ---- Live updates ------------------------------------------------------
+
+  function listen() {
+    const events = new EventSource(withToken('/events'));
+    events.addEventListener('open', () => {
+      $('link').classList.add('on');
+      $('link').textContent = 'live';
+      refreshScreen();
+      refreshStatus();
+    });
+    events.addEventListener('error', () => {
+      $('link').classList.remove('on');
+      $('link').textContent = 'offline';
+    });
+    events.addEventListener('change', (e) => {
+      const change = JSON.parse(e.data);
+      if (lastStatus) {
+        lastStatus.play = change.play;
+        showPlay(change.play);
+      }
+      $('clock').textContent = clock(change.tick / 100);
+      refreshScreen();
+      refreshStatus();
+    });
+  }
+
+  async function start() {
+    try {
+      keys = await getJson('/keys');
+      $('model').textContent = keys.model;
+      $('white').title = 'activation key (w): ' + hex(keys.white.plain) +
+        ', short ' + hex(keys.white.short) + ', held ' + hex(keys.white.long);
+      await loadServices();
+    } catch (e) {
+      toast('the receiver does not answer: ' + e.message);
+    }
+    refreshFiles();
+    refreshStatus();
+    refreshScreen();
+    listen();
+  }
+
+  start();
+})();

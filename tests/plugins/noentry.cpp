@@ -1,0 +1,2 @@
+// A shared object that is no plug-in: it exports no entry points.
+extern "C" int not_a_plugin(void) { return 1; }

@@ -1,0 +1,36 @@
+// Test fixtures: temporary folders and running programs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kltest {
+
+// A fresh temporary folder, removed with everything in it when the object
+// goes out of scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::string &path() const { return path_; }
+  std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Writes text to a file; false on failure.
+bool writeFile(const std::string &path, const std::string &text);
+std::string readFile(const std::string &path);
+
+struct RunResult {
+  int status;  // exit status, or -1 when the program did not exit normally
+  std::string out, err;
+};
+
+// Runs a program with arguments (no shell) and collects its output.
+RunResult runProgram(const std::vector<std::string> &argv, const std::string &input = "");
+
+}  // namespace kltest

@@ -1,0 +1,134 @@
+// kinolane-sim's command line and scripts, run as a separate program the
+// way acceptance tests drive it.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/tmpdir.h"
+
+using kltest::runProgram;
+using kltest::TempDir;
+using nlohmann::json;
+
+namespace {
+
+kltest::RunResult sim(const TempDir &d, const std::string &script,
+                      std::vector<std::string> extra = {}) {
+  std::vector<std::string> argv = {KINOLANE_SIM, "--disk", d / "disk", "--script", "-"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  return runProgram(argv, script);
+}
+
+bool pngSize(const std::string &file, unsigned &w, unsigned &h) {
+  FILE *f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  bool ok = false;
+  if (!setjmp(png_jmpbuf(png))) {
+    png_init_io(png, f);
+    png_read_info(png, info);
+    w = png_get_image_width(png, info);
+    h = png_get_image_height(png, info);
+    ok = true;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return ok;
+}
+
+TEST(Cli, WaitShotStatusExit) {
+  TempDir d;
+  std::string script = "status " + (d / "s0.json") + "\nwait 1s\nshot " + (d / "f.png") +
+                       "\nstatus " + (d / "s.json") + "\nexit\n";
+  auto r = sim(d, script);
+  ASSERT_EQ(r.status, 0) << r.err;
+  unsigned w = 0, h = 0;
+  ASSERT_TRUE(pngSize(d / "f.png", w, h));
+  EXPECT_EQ(w, 720u);
+  EXPECT_EQ(h, 576u);
+  json s0 = json::parse(kltest::readFile(d / "s0.json"));
+  json s = json::parse(kltest::readFile(d / "s.json"));
+  EXPECT_EQ(s["tick"].get<int>() - s0["tick"].get<int>(), 100);
+  for (const char *field : {"tick", "resident", "play", "state", "channel", "regions", "texts",
+                            "sysvars", "firmwareOsd", "slots", "keysToFirmware", "injected",
+                            "sentEvents", "shell", "messages"})
+    EXPECT_TRUE(s.contains(field)) << field;
+  for (const char *field : {"mode", "trick", "current", "total", "path"})
+    EXPECT_TRUE(s["play"].contains(field)) << field;
+  EXPECT_TRUE(s["resident"].get<bool>());
+  EXPECT_EQ(s["play"]["mode"], 0);
+  EXPECT_EQ(s["play"]["path"], "");
+  EXPECT_EQ(s["state"]["state"], 0);
+  EXPECT_EQ(s["state"]["sub"], 31);
+  EXPECT_EQ(s["sysvars"]["1"], 0);
+  EXPECT_EQ(s["slots"].size(), 2u);
+  for (const char *field : {"infoBox", "pvrInfo", "volumeBar", "serviceStatus"})
+    EXPECT_EQ(s["firmwareOsd"][field], 1) << field;
+}
+
+TEST(Cli, OptionsReachTheReceiver) {
+  TempDir d;
+  auto r = sim(d, "status " + (d / "s.json") + "\n", {"--lang", "de", "--slots", "4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  json s = json::parse(kltest::readFile(d / "s.json"));
+  EXPECT_EQ(s["sysvars"]["1"], 2);
+  EXPECT_EQ(s["slots"].size(), 4u);
+}
+
+TEST(Cli, ScriptErrorsNameFileAndLine) {
+  TempDir d;
+  struct Case {
+    std::string script;
+    int line;
+  } cases[] = {
+      {"wait 1\nfrobnicate\n", 2},
+      {"# comment\n\nkey NoSuchKey\n", 3},
+      {"wait soon\n", 1},
+      {"play /../../etc/passwd\n", 1},
+      {"play relative.rec\n", 1},
+      {"record 7 /DataFiles/x.rec 10\n", 1},
+      {"lang fr\n", 1},
+  };
+  for (const Case &c : cases) {
+    kltest::writeFile(d / "bad.txt", c.script);
+    auto r = runProgram({KINOLANE_SIM, "--disk", d / "disk", "--script", d / "bad.txt"});
+    EXPECT_EQ(r.status, 2) << c.script;
+    EXPECT_NE(r.err.find((d / "bad.txt") + ":" + std::to_string(c.line) + ": "), std::string::npos)
+        << c.script << " gave: " << r.err;
+  }
+}
+
+TEST(Cli, PluginThatCannotBeLoadedExitsOne) {
+  TempDir d;
+  for (const std::string &tap : {std::string(d / "missing.so"), std::string(NOENTRY_TAP),
+                                std::string(MAINZERO_TAP)}) {
+    auto r = sim(d, "wait 1\n", {"--tap", tap});
+    EXPECT_EQ(r.status, 1) << tap << ": " << r.err;
+  }
+}
+
+TEST(Cli, UsageErrorsExitTwo) {
+  TempDir d;
+  for (std::vector<std::string> argv : std::vector<std::vector<std::string>>{
+           {KINOLANE_SIM},
+           {KINOLANE_SIM, "--slots", "3", "--script", "-"},
+           {KINOLANE_SIM, "--bogus"},
+           {KINOLANE_SIM, "--disk", d / "disk", "--script", d / "none.txt"}}) {
+    EXPECT_EQ(runProgram(argv).status, 2) << argv.back();
+  }
+}
+
+TEST(Cli, KeysGoToThePluginAndBackToTheFirmware) {
+  TempDir d;
+  auto r = sim(d, "key 1\nkey 7 2\nkey 0x10025\nstatus " + (d / "s.json") + "\n",
+               {"--tap", PROBE_TAP});
+  ASSERT_EQ(r.status, 0) << r.err;
+  json s = json::parse(kltest::readFile(d / "s.json"));
+  EXPECT_EQ(s["keysToFirmware"], json::array({0x10002, 0x10007, 0x10007, 0x10025}));
+  EXPECT_EQ(s["injected"], json::array({0x10002, 0x10003}));
+  EXPECT_EQ(s["tick"], 0);
+}
+
+}  // namespace

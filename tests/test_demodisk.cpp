@@ -1,0 +1,103 @@
+// The demo disk: deterministic, sparse, and holding what the windows read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "sim/demodisk.h"
+#include "support/tmpdir.h"
+
+namespace fs = std::filesystem;
+using kltest::readFile;
+
+namespace {
+
+// The first bytes of a file, without reading the holes of a large one.
+std::string head(const std::string &file, size_t n) {
+  std::ifstream f(file, std::ios::binary);
+  std::string s(n, '\0');
+  f.read(s.data(), n);
+  s.resize(f.gcount());
+  return s;
+}
+
+std::map<std::string, std::string> tree(const std::string &root) {
+  std::map<std::string, std::string> t;
+  for (const auto &e : fs::recursive_directory_iterator(root)) {
+    std::string rel = e.path().string().substr(root.size());
+    struct stat st;
+    ::stat(e.path().c_str(), &st);
+    // Content up to 64 kB, the size and the time of the rest.
+    std::string content = e.is_regular_file() ? head(e.path(), 65536) : "";
+    t[rel] = std::to_string(st.st_size) + ":" + std::to_string(st.st_mtime) + ":" + content;
+  }
+  return t;
+}
+
+TEST(DemoDisk, SameDiskEveryTime) {
+  kltest::TempDir a, b;
+  std::string error;
+  ASSERT_TRUE(sim::demodisk::write(a / "d", error)) << error;
+  ASSERT_TRUE(sim::demodisk::write(b / "d", error)) << error;
+  auto ta = tree(a / "d"), tb = tree(b / "d");
+  EXPECT_GT(ta.size(), 30u);
+  EXPECT_TRUE(ta == tb);
+}
+
+TEST(DemoDisk, HoldsWhatTheWindowsRead) {
+  kltest::TempDir d;
+  std::string error;
+  ASSERT_TRUE(sim::demodisk::write(d.path(), error)) << error;
+  std::string root = d.path();
+
+  // Recordings have information files with the receiver's picture, and one
+  // is locked.
+  int locked = 0, recordings = 0;
+  for (const auto &e : fs::recursive_directory_iterator(root + "/DataFiles")) {
+    if (e.path().extension() != ".rec") continue;
+    recordings++;
+    std::string inf = readFile(e.path().string() + ".inf");
+    ASSERT_GT(inf.size(), 132634u) << e.path();
+    if ((unsigned char)inf[16] >= 8) locked++;
+    EXPECT_EQ(fs::file_size(e.path()) % 9024, 0u);
+  }
+  EXPECT_GE(recordings, 8);
+  EXPECT_EQ(locked, 1);
+  EXPECT_TRUE(fs::exists(root + "/DataFiles/Movies/2012/Nosferatu (DEC).rec"));
+
+  // A two-part film whose AVI headers carry the frame size and codec.
+  for (const char *f : {"/MediaFiles/Film1.avi", "/MediaFiles/Film2.avi"}) {
+    std::string h = head(root + f, 256);
+    EXPECT_EQ(*(const uint32_t *)&h[64], 720u);
+    EXPECT_EQ(*(const uint32_t *)&h[68], 576u);
+    EXPECT_EQ(h.substr(112, 4), "divx");
+    EXPECT_EQ(h.substr(190, 2), "50");
+  }
+  EXPECT_TRUE(fs::exists(root + "/MediaFiles/Sintel.mkv"));
+
+  // Tagged music longer than the tag block, and a playlist with one entry
+  // that is missing.
+  EXPECT_GT(fs::file_size(root + "/MP3Files/Night Train.mp3"), 30000u);
+  std::string mp3 = head(root + "/MP3Files/Night Train.mp3", 30000);
+  size_t tit2 = mp3.find("TIT2");
+  ASSERT_NE(tit2, std::string::npos);
+  EXPECT_EQ(mp3.substr(tit2 + 11, (unsigned char)mp3[tit2 + 7] - 1), "Night Train");
+  std::string m3u = readFile(root + "/MP3Files/Favoriten.m3u");
+  int missing = 0;
+  for (size_t at = 0, nl; (nl = m3u.find("\r\n", at)) != std::string::npos; at = nl + 2) {
+    std::string line = m3u.substr(at, nl - at);
+    for (char &c : line)
+      if (c == '\\') c = '/';
+    if (!line.empty() && line[0] != '#' && !fs::exists(root + "/MP3Files/" + line)) missing++;
+  }
+  EXPECT_EQ(missing, 1);
+
+  // Large files are sparse.
+  struct stat st;
+  ASSERT_EQ(::stat((root + "/MediaFiles/Film1.avi").c_str(), &st), 0);
+  EXPECT_LT(st.st_blocks * 512, 1 << 20);
+}
+
+}  // namespace

@@ -1,0 +1,507 @@
+// The simulated receiver's disk and the kit's folder and file-name routines:
+// file operations and their failure results, folder listings, the current
+// folder, escapes from the disk folder, and the names made for copies.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/kit.h"
+#include "platform/tap.h"
+#include "sim/core.h"
+#include "sim/disk.h"
+#include "support/tmpdir.h"
+
+namespace {
+
+class Disk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim::Options opt;
+    opt.disk = disk.path();
+    sim::reset(opt);
+  }
+
+  // Every entry of the current folder, in listing order, as "name:attr".
+  std::vector<std::string> listing(const char *filter) {
+    std::vector<std::string> names;
+    TYPE_FolderEntry e;
+    dword count = TAP_Hdd_FindFirst(&e, filter);
+    for (dword more = count; more; more = TAP_Hdd_FindNext(&e))
+      names.push_back(std::string(e.name) + (e.attr == ATTR_FOLDER ? ":dir" : ":file"));
+    EXPECT_EQ(count, names.size());
+    return names;
+  }
+
+  std::string currentDir() {
+    char path[KIT_PATH_SIZE];
+    int n = HDD_TAP_GetCurrentDir(path);
+    EXPECT_EQ(n, static_cast<int>(std::strlen(path)));
+    return path;
+  }
+
+  kltest::TempDir disk;
+};
+
+TEST_F(Disk, ReadsAndWritesCountWholeBlocks) {
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/a.bin", "0123456789"));
+  ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+  TYPE_File *f = TAP_Hdd_Fopen("a.bin");
+  ASSERT_NE(f, nullptr);
+  EXPECT_STREQ(f->name, "a.bin");
+  EXPECT_EQ(TAP_Hdd_Flen(f), 10u);
+
+  char buf[16] = {};
+  EXPECT_EQ(TAP_Hdd_Fread(buf, 4, 3, f), 2u);  // 10 bytes hold two whole blocks of 4
+  EXPECT_STREQ(buf, "0123456789");
+  EXPECT_EQ(TAP_Hdd_Ftell(f), 10u);
+  EXPECT_EQ(TAP_Hdd_Fread(buf, 1, 1, f), 0u);  // at the end
+
+  EXPECT_EQ(TAP_Hdd_Fseek(f, 2, SEEK_SET_TAP), 2u);
+  EXPECT_EQ(TAP_Hdd_Fwrite("ab", 1, 2, f), 2u);
+  EXPECT_EQ(TAP_Hdd_Fseek(f, -1, SEEK_END_TAP), 9u);
+  EXPECT_EQ(TAP_Hdd_Fseek(f, 3, SEEK_CUR_TAP), 12u);
+  EXPECT_EQ(TAP_Hdd_Fwrite("XYZW", 2, 2, f), 2u);
+  EXPECT_EQ(TAP_Hdd_Flen(f), 16u);
+  EXPECT_EQ(TAP_Hdd_Fseek(f, -100, SEEK_CUR_TAP), 16u);  // before the start: unchanged
+  TAP_Hdd_Fclose(f);
+  EXPECT_EQ(kltest::readFile(disk / "DataFiles/a.bin"), std::string("01ab456789\0\0XYZW", 16));
+}
+
+TEST_F(Disk, FopenFailsForMissingFilesAndFolders) {
+  EXPECT_EQ(TAP_Hdd_Fopen("missing.rec"), nullptr);
+  EXPECT_EQ(TAP_Hdd_Fopen("DataFiles"), nullptr);
+  EXPECT_EQ(TAP_Hdd_Fopen(""), nullptr);
+  EXPECT_EQ(TAP_Hdd_Fopen(nullptr), nullptr);
+  // A closed record is no file any more.
+  ASSERT_TRUE(TAP_Hdd_Create("x", ATTR_NORMAL));
+  TYPE_File *f = TAP_Hdd_Fopen("x");
+  ASSERT_NE(f, nullptr);
+  TAP_Hdd_Fclose(f);
+  char c;
+  EXPECT_EQ(TAP_Hdd_Fwrite("y", 1, 1, f), 0u);
+  EXPECT_EQ(TAP_Hdd_Fread(&c, 1, 1, f), 0u);
+}
+
+// Makes a file unwritable even for root (the immutable flag) or, for any
+// other user, by its mode.  False when neither is possible here.
+bool makeReadOnly(const std::string &path, bool on) {
+  if (::geteuid() != 0) return ::chmod(path.c_str(), on ? 0444 : 0644) == 0;
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
+
+TEST_F(Disk, ReadOnlyFileOpensForReading) {
+  ASSERT_TRUE(kltest::writeFile(disk / "ro.txt", "abc"));
+  if (!makeReadOnly(disk / "ro.txt", true)) GTEST_SKIP() << "no read-only files here";
+  TYPE_File *f = TAP_Hdd_Fopen("ro.txt");
+  EXPECT_NE(f, nullptr);
+  if (f) {
+    char buf[4] = {};
+    EXPECT_EQ(TAP_Hdd_Fread(buf, 3, 1, f), 1u);
+    EXPECT_STREQ(buf, "abc");
+    EXPECT_EQ(TAP_Hdd_Fwrite("z", 1, 1, f), 0u);
+    TAP_Hdd_Fclose(f);
+  }
+  ASSERT_TRUE(makeReadOnly(disk / "ro.txt", false));
+}
+
+TEST_F(Disk, CreateTruncatesAndMakesFolders) {
+  ASSERT_TRUE(kltest::writeFile(disk / "old.txt", "content"));
+  EXPECT_EQ(TAP_Hdd_Create("old.txt", ATTR_NORMAL), 1);
+  EXPECT_EQ(kltest::readFile(disk / "old.txt"), "");
+  EXPECT_EQ(TAP_Hdd_Create("New", ATTR_FOLDER), 1);
+  EXPECT_EQ(TAP_Hdd_Create("New", ATTR_FOLDER), 1);  // already there
+  struct stat st;
+  ASSERT_EQ(::stat((disk / "New").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(TAP_Hdd_Create("New", ATTR_NORMAL), 0);        // a folder is no file
+  EXPECT_EQ(TAP_Hdd_Create("Nowhere/a", ATTR_NORMAL), 0);  // no such folder
+  EXPECT_EQ(TAP_Hdd_Create("New/a", 0x12), 0);             // unknown attribute
+  EXPECT_EQ(TAP_Hdd_Exist("New/a"), 0);
+}
+
+TEST_F(Disk, DeleteRemovesAFolderWithEverythingInside) {
+  ASSERT_EQ(::mkdir((disk / "DataFiles/Movies").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((disk / "DataFiles/Movies/2012").c_str(), 0755), 0);
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Movies/2012/a.rec", "x"));
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/b.rec", "x"));
+  ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+  EXPECT_EQ(TAP_Hdd_Delete("Movies"), 1);
+  EXPECT_EQ(TAP_Hdd_Exist("Movies"), 0);
+  EXPECT_EQ(TAP_Hdd_Delete("b.rec"), 1);
+  EXPECT_EQ(TAP_Hdd_Exist("b.rec"), 0);
+  EXPECT_EQ(TAP_Hdd_Delete("b.rec"), 0);
+  EXPECT_EQ(TAP_Hdd_Delete("/"), 0);
+}
+
+TEST_F(Disk, RenameMovesWithinTheDiskButNeverOverwrites) {
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/a.rec", "A"));
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/b.rec", "B"));
+  ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+  EXPECT_EQ(TAP_Hdd_Rename("a.rec", "b.rec"), 0);
+  EXPECT_EQ(kltest::readFile(disk / "DataFiles/b.rec"), "B");
+  EXPECT_EQ(TAP_Hdd_Rename("a.rec", "c.rec"), 1);
+  EXPECT_EQ(TAP_Hdd_Exist("a.rec"), 0);
+  EXPECT_EQ(kltest::readFile(disk / "DataFiles/c.rec"), "A");
+  ASSERT_TRUE(TAP_Hdd_Create("Sub", ATTR_FOLDER));
+  EXPECT_EQ(TAP_Hdd_Rename("c.rec", "Sub/d.rec"), 1);
+  EXPECT_EQ(kltest::readFile(disk / "DataFiles/Sub/d.rec"), "A");
+  EXPECT_EQ(TAP_Hdd_Rename("missing", "e.rec"), 0);
+  EXPECT_EQ(TAP_Hdd_Rename("b.rec", "../../b.rec"), 0);
+}
+
+TEST_F(Disk, ListingFiltersFilesButReturnsEveryFolder) {
+  for (const char *f : {"b.rec", "a.REC", "c.mpg", "d.avi", "rec", "e.rec.del", "f."})
+    ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/" + f, "x"));
+  for (const char *d : {"Z.avi", "Movies"})
+    ASSERT_EQ(::mkdir((disk / "DataFiles/" + d).c_str(), 0755), 0);
+  ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+
+  EXPECT_EQ(listing("rec|mpg"), (std::vector<std::string>{"Movies:dir", "Z.avi:dir", "a.REC:file",
+                                                          "b.rec:file", "c.mpg:file"}));
+  EXPECT_EQ(listing("avi").size(), 3u);
+  std::vector<std::string> all = {"Movies:dir",     "Z.avi:dir",  "a.REC:file",
+                                  "b.rec:file",     "c.mpg:file", "d.avi:file",
+                                  "e.rec.del:file", "f.:file",    "rec:file"};
+  EXPECT_EQ(listing(""), all);
+  EXPECT_EQ(listing(nullptr), all);
+
+  // An empty folder: nothing found and the entry left alone.
+  ASSERT_TRUE(HDD_ChangeDir("Movies"));
+  TYPE_FolderEntry e;
+  std::strcpy(e.name, "untouched");
+  EXPECT_EQ(TAP_Hdd_FindFirst(&e, ""), 0u);
+  EXPECT_STREQ(e.name, "untouched");
+  EXPECT_EQ(TAP_Hdd_FindNext(&e), 0u);
+}
+
+TEST_F(Disk, ListingOrderCanBeImposed) {
+  for (const char *f : {"b.rec", "a.rec", "c.rec"})
+    ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/" + f, "x"));
+  ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+  sim::disk::setOrder([](const std::string &a, const std::string &b) { return a > b; });
+  EXPECT_EQ(listing("rec"), (std::vector<std::string>{"c.rec:file", "b.rec:file", "a.rec:file"}));
+  sim::disk::setOrder(nullptr);
+  EXPECT_EQ(listing("rec"), (std::vector<std::string>{"a.rec:file", "b.rec:file", "c.rec:file"}));
+}
+
+TEST_F(Disk, EntryCarriesSizeAndTimeOfLastChange) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  // 2012-03-04 05:06 UTC is MJD 55990.
+  struct tm tm = {};
+  tm.tm_year = 112;
+  tm.tm_mon = 2;
+  tm.tm_mday = 4;
+  tm.tm_hour = 5;
+  tm.tm_min = 6;
+  tm.tm_sec = 59;
+  time_t t = ::timegm(&tm);
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/a.rec", "12345"));
+  struct utimbuf ut = {t, t};
+  ASSERT_EQ(::utime((disk / "DataFiles/a.rec").c_str(), &ut), 0);
+  // A sparse file beyond 4 GB keeps its whole size.
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/big.rec", ""));
+  ASSERT_EQ(::truncate((disk / "DataFiles/big.rec").c_str(), 5000000000LL), 0);
+  ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+
+  TYPE_FolderEntry e;
+  ASSERT_EQ(TAP_Hdd_FindFirst(&e, "rec"), 2u);
+  EXPECT_STREQ(e.name, "a.rec");
+  EXPECT_EQ(e.attr, ATTR_NORMAL);
+  EXPECT_EQ(e.size, 5u);
+  EXPECT_EQ(e.dateTime, (55990u << 16) | (5u << 8) | 6u);
+  ASSERT_EQ(TAP_Hdd_FindNext(&e), 1u);
+  EXPECT_STREQ(e.name, "big.rec");
+  EXPECT_EQ(e.size, 5000000000ULL);
+
+  TYPE_File *f = TAP_Hdd_Fopen("big.rec");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(TAP_Hdd_Flen(f), static_cast<dword>(5000000000ULL));
+  TAP_Hdd_Fclose(f);
+}
+
+TEST_F(Disk, DateTimeOrdersByTimeAsUnsigned) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  // Each step changes a different field (minute, hour, day, year), so a
+  // wrong field order misorders them; the names run against the times.
+  const time_t base = 1330837560;  // 2012-03-04 05:06 UTC
+  std::vector<time_t> times = {base,
+                               base + 60,
+                               base + 3600,
+                               base + 18 * 3600 + 53 * 60,
+                               base + 19 * 3600,
+                               base + 400LL * 86400};
+  std::vector<std::string> names = {"f5", "f4", "f3", "f2", "f1", "f0"};
+  for (size_t i = 0; i < times.size(); i++) {
+    ASSERT_TRUE(kltest::writeFile(disk / names[i], ""));
+    struct utimbuf ut = {times[i], times[i]};
+    ASSERT_EQ(::utime((disk / names[i]).c_str(), &ut), 0);
+  }
+  TYPE_FolderEntry e;
+  std::vector<dword> stamps;  // in name order: latest first
+  for (dword more = TAP_Hdd_FindFirst(&e, nullptr); more; more = TAP_Hdd_FindNext(&e))
+    if (e.name[0] == 'f') stamps.push_back(e.dateTime);
+  ASSERT_EQ(stamps.size(), times.size());
+  for (size_t i = 1; i < stamps.size(); i++) EXPECT_GT(stamps[i - 1], stamps[i]) << i;
+  // Dates of this century have the top bit set: only an unsigned compare
+  // orders them against older ones.
+  EXPECT_NE(stamps.back() & 0x80000000u, 0u);
+}
+
+TEST_F(Disk, ChangeDirTakesAbsoluteAndRelativePaths) {
+  ASSERT_EQ(::mkdir((disk / "ProgramFiles/Settings").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((disk / "ProgramFiles/Settings/Kinolane").c_str(), 0755), 0);
+  EXPECT_EQ(currentDir(), "/");
+  struct Case {
+    const char *dir;
+    int result;
+    const char *after;
+  } cases[] = {
+      {"/ProgramFiles", 1, "/ProgramFiles"},
+      {"Settings/Kinolane", 1, "/ProgramFiles/Settings/Kinolane"},
+      {"..", 1, "/ProgramFiles/Settings"},
+      {"Missing", 0, "/ProgramFiles/Settings"},
+      {"/DataFiles/Movies", 0, "/ProgramFiles/Settings"},
+      {"./Kinolane/", 1, "/ProgramFiles/Settings/Kinolane"},
+      {"/", 1, "/"},
+      {"..", 0, "/"},
+      {"", 0, "/"},
+      {"/DataFiles//", 1, "/DataFiles"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(HDD_ChangeDir(c.dir), c.result) << c.dir;
+    EXPECT_EQ(currentDir(), c.after) << c.dir;
+  }
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/file", ""));
+  EXPECT_EQ(HDD_ChangeDir("file"), 0);
+}
+
+TEST_F(Disk, PushAndPopRestoreFolders) {
+  ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+  HDD_TAP_PushDir();
+  ASSERT_TRUE(HDD_ChangeDir("/MP3Files"));
+  HDD_TAP_PushDir();
+  ASSERT_TRUE(HDD_ChangeDir("/"));
+  HDD_TAP_PopDir();
+  EXPECT_EQ(currentDir(), "/MP3Files");
+  HDD_TAP_PopDir();
+  EXPECT_EQ(currentDir(), "/DataFiles");
+  HDD_TAP_PopDir();  // empty stack
+  EXPECT_EQ(currentDir(), "/DataFiles");
+  // Pushes beyond 16 are dropped: the 16 saved folders come back in order.
+  for (int i = 0; i < 20; i++) {
+    HDD_ChangeDir(i % 2 ? "/MediaFiles" : "/MP3Files");
+    HDD_TAP_PushDir();
+  }
+  HDD_ChangeDir("/");
+  for (int i = 15; i >= 0; i--) {
+    HDD_TAP_PopDir();
+    EXPECT_EQ(currentDir(), i % 2 ? "/MediaFiles" : "/MP3Files") << i;
+  }
+}
+
+TEST_F(Disk, NothingLeavesTheDiskFolder) {
+  kltest::TempDir outside;
+  ASSERT_TRUE(kltest::writeFile(outside / "secret", "s"));
+  ASSERT_EQ(::symlink(outside.path().c_str(), (disk / "DataFiles/out").c_str()), 0);
+  ASSERT_EQ(::symlink((outside / "new").c_str(), (disk / "dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("DataFiles", (disk / "inside").c_str()), 0);
+
+  EXPECT_EQ(sim::disk::resolve("/.."), "");
+  EXPECT_EQ(sim::disk::resolve("../x"), "");
+  EXPECT_EQ(sim::disk::resolve("/DataFiles/../../x"), "");
+  EXPECT_EQ(sim::disk::resolve("/DataFiles/./a/../b"), "/DataFiles/b");
+  EXPECT_EQ(sim::disk::resolve("/DataFiles/out/secret"), "");
+  EXPECT_EQ(sim::disk::resolve("/inside/x.rec"), "/inside/x.rec");
+
+  EXPECT_EQ(HDD_ChangeDir(".."), 0);
+  EXPECT_EQ(HDD_ChangeDir("/DataFiles/out"), 0);
+  EXPECT_EQ(TAP_Hdd_Fopen("DataFiles/out/secret"), nullptr);
+  EXPECT_EQ(TAP_Hdd_Exist("DataFiles/out/secret"), 0);
+  EXPECT_EQ(TAP_Hdd_Create("DataFiles/out/new", ATTR_NORMAL), 0);
+  EXPECT_EQ(TAP_Hdd_Create("dangling", ATTR_NORMAL), 0);
+  EXPECT_EQ(TAP_Hdd_Delete("DataFiles/out/secret"), 0);
+  EXPECT_EQ(TAP_Hdd_Rename("DataFiles/out/secret", "stolen"), 0);
+  dword inode;
+  int64_t size;
+  EXPECT_EQ(HDD_GetFileSizeAndInode("/DataFiles/out", "secret", &inode, &size), 0);
+  EXPECT_EQ(kltest::readFile(outside / "secret"), "s");
+  EXPECT_NE(::access((outside / "new").c_str(), F_OK), 0);
+
+  // A link that leads outside is not listed; one that stays inside is.
+  ASSERT_TRUE(HDD_ChangeDir("/"));
+  std::vector<std::string> names = listing(nullptr);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "inside:dir"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "dangling:file"), 0);
+  ASSERT_TRUE(HDD_ChangeDir("DataFiles"));
+  EXPECT_TRUE(listing(nullptr).empty());
+}
+
+TEST_F(Disk, SizeAndInodeAreThoseOfTheFile) {
+  ASSERT_EQ(::mkdir((disk / "DataFiles/Movies").c_str(), 0755), 0);
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Movies/a.rec", "abc"));
+  ASSERT_EQ(::truncate((disk / "DataFiles/Movies/a.rec").c_str(), 6000000000LL), 0);
+  struct stat st;
+  ASSERT_EQ(::stat((disk / "DataFiles/Movies/a.rec").c_str(), &st), 0);
+
+  // The folder is a disk path whatever the current folder is.
+  ASSERT_TRUE(HDD_ChangeDir("/MP3Files"));
+  dword inode = 0;
+  int64_t size = 0;
+  ASSERT_EQ(HDD_GetFileSizeAndInode("/DataFiles/Movies", "a.rec", &inode, &size), 1);
+  EXPECT_EQ(inode, static_cast<dword>(st.st_ino));
+  EXPECT_EQ(size, 6000000000LL);
+
+  // A relative folder is taken from the current one.
+  ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+  inode = 0;
+  ASSERT_EQ(HDD_GetFileSizeAndInode("Movies", "a.rec", &inode, &size), 1);
+  EXPECT_EQ(inode, static_cast<dword>(st.st_ino));
+
+  inode = 7;
+  size = 8;
+  EXPECT_EQ(HDD_GetFileSizeAndInode("/DataFiles", "missing.rec", &inode, &size), 0);
+  EXPECT_EQ(HDD_GetFileSizeAndInode("/DataFiles", "Movies", &inode, &size), 0);
+  EXPECT_EQ(inode, 7u);
+  EXPECT_EQ(size, 8);
+}
+
+TEST_F(Disk, AbsolutePathOfOpenAndPlayingFiles) {
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/a b.rec", ""));
+  ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+  TYPE_File *f = TAP_Hdd_Fopen("a b.rec");
+  ASSERT_NE(f, nullptr);
+  char path[KIT_PATH_SIZE];
+  ASSERT_EQ(HDD_GetAbsolutePathByTypeFile(f, path), 1);
+  EXPECT_STREQ(path, "/mnt/hd/DataFiles/a b.rec");
+  TAP_Hdd_Fclose(f);
+
+  TYPE_File playing;
+  sim::disk::fillPlayingFile(&playing, "/MediaFiles/Film.avi");
+  EXPECT_STREQ(playing.name, "Film.avi");
+  ASSERT_EQ(HDD_GetAbsolutePathByTypeFile(&playing, path), 1);
+  EXPECT_STREQ(path, "/mnt/hd/MediaFiles/Film.avi");
+
+  TYPE_File stranger = {};
+  EXPECT_EQ(HDD_GetAbsolutePathByTypeFile(&stranger, path), 0);
+  EXPECT_STREQ(path, "");
+}
+
+TEST_F(Disk, DiskSizesComeFromTheFileSystem) {
+  dword total = TAP_Hdd_TotalSize(), free = TAP_Hdd_FreeSize();
+  EXPECT_GT(total, 0u);
+  EXPECT_LE(free, total);
+}
+
+struct NameCase {
+  const char *name;
+  const char *base, *ext;
+  int index, isRec, isDel;
+  const char *inf;  // side-file name built from the components
+};
+
+class NameComponents : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NameComponents, SplitAndRejoin) {
+  const NameCase &c = GetParam();
+  char base[TAP_MAX_NAME], ext[TAP_MAX_NAME];
+  int index = -1, isRec = -1, isDel = -1;
+  SeparateFileNameComponents(c.name, base, ext, &index, &isRec, &isDel);
+  EXPECT_STREQ(base, c.base);
+  EXPECT_STREQ(ext, c.ext);
+  EXPECT_EQ(index, c.index);
+  EXPECT_EQ(isRec, c.isRec);
+  EXPECT_EQ(isDel, c.isDel);
+  char inf[TAP_MAX_NAME * 3];
+  const char *del = isDel ? ".del" : "";
+  if (index)
+    std::snprintf(inf, sizeof inf, "%s-%d%s.inf%s", base, index, ext, del);
+  else
+    std::snprintf(inf, sizeof inf, "%s%s.inf%s", base, ext, del);
+  EXPECT_STREQ(inf, c.inf);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kit, NameComponents,
+    ::testing::Values(NameCase{"Film.rec", "Film", ".rec", 0, 1, 0, "Film.rec.inf"},
+                      NameCase{"Film.rec.del", "Film", ".rec", 0, 1, 1, "Film.rec.inf.del"},
+                      NameCase{"Film-2.rec", "Film", ".rec", 2, 1, 0, "Film-2.rec.inf"},
+                      NameCase{"Film-9.mpg.del", "Film", ".mpg", 9, 1, 1, "Film-9.mpg.inf.del"},
+                      NameCase{"Film-10.rec", "Film-10", ".rec", 0, 1, 0, "Film-10.rec.inf"},
+                      NameCase{"Film-0.rec", "Film-0", ".rec", 0, 1, 0, "Film-0.rec.inf"},
+                      NameCase{"-3.rec", "-3", ".rec", 0, 1, 0, "-3.rec.inf"},
+                      NameCase{"a.b-4.avi", "a.b", ".avi", 4, 0, 0, "a.b-4.avi.inf"},
+                      NameCase{"Film.REC", "Film", ".REC", 0, 1, 0, "Film.REC.inf"},
+                      NameCase{"Film.rec.nav", "Film.rec", ".nav", 0, 0, 0, "Film.rec.nav.inf"},
+                      NameCase{"Notes-5", "Notes", "", 5, 0, 0, "Notes-5.inf"},
+                      NameCase{"x.del", "x", "", 0, 0, 1, "x.inf.del"}));
+
+TEST_F(Disk, UniqueNamesCountUpBeforeTheExtension) {
+  for (const char *f : {"Film.rec", "Film-2.rec", "Film.rec.del", "Show-3.rec", "Plain"})
+    ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/" + std::string(f), ""));
+  ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+  struct {
+    const char *in, *out;
+  } cases[] = {
+      {"Free.rec", "Free.rec"},
+      {"Film.rec", "Film-3.rec"},    // Film-2.rec is taken
+      {"Film-2.rec", "Film-3.rec"},  // the index is replaced, not extended
+      {"Film.rec.del", "Film-2.rec.del"},
+      {"Show-3.rec", "Show-2.rec"},  // the first free index
+      {"Plain", "Plain-2"},
+  };
+  for (const auto &c : cases) {
+    char name[TAP_MAX_NAME];
+    std::snprintf(name, sizeof name, "%s", c.in);
+    MakeUniqueFileName(name);
+    EXPECT_STREQ(name, c.out) << c.in;
+  }
+}
+
+TEST_F(Disk, UniqueNameStillFitsTheBuffer) {
+  std::string longName(TAP_MAX_NAME - 5, 'x');
+  longName += ".rec";
+  ASSERT_TRUE(kltest::writeFile(disk / longName, ""));
+  char name[TAP_MAX_NAME];
+  std::snprintf(name, sizeof name, "%s", longName.c_str());
+  MakeUniqueFileName(name);
+  EXPECT_EQ(std::strlen(name), TAP_MAX_NAME - 1u);
+  EXPECT_STREQ(name + TAP_MAX_NAME - 7, "-2.rec");
+  EXPECT_EQ(TAP_Hdd_Exist(name), 0);
+}
+
+TEST_F(Disk, InvalidNameIsRepairedOnDisk) {
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/a\tb.rec", "1"));
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/a_b.rec", "2"));
+  ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+  char name[TAP_MAX_NAME] = "a\tb.rec";
+  EXPECT_EQ(FixInvalidFileName(name), name);
+  EXPECT_STREQ(name, "a_b-2.rec");
+  EXPECT_EQ(kltest::readFile(disk / "DataFiles/a_b-2.rec"), "1");
+  EXPECT_EQ(TAP_Hdd_Exist("a\tb.rec"), 0);
+
+  char good[TAP_MAX_NAME] = "a_b.rec";
+  FixInvalidFileName(good);
+  EXPECT_STREQ(good, "a_b.rec");
+}
+
+}  // namespace

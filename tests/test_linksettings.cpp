@@ -1,0 +1,161 @@
+// The link settings files "Duplink.ini" and "Farshelf.ini": defaults,
+// limits, comments, where the file is found and written back, and what a
+// rewrite keeps.  The settings code is compiled into this test so that its
+// variables can be read directly.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "link/settings.cpp"
+#include "sim/core.h"
+#include "support/tmpdir.h"
+
+namespace {
+
+const char kDefaults[] =
+    "IP-Address=\r\nBuffer in MB=50\r\nBlaster IP-Address=\r\nBlaster Remotecode=5\r\n";
+
+class LinkSettings : public ::testing::Test {
+ protected:
+  void SetUp() override { boot(0); }
+
+  // A fresh receiver whose current folder is the settings folder, as at
+  // start-up; failAlloc as for --fail-alloc.
+  void boot(long failAlloc) {
+    sim::Options opt;
+    opt.disk = disk.path();
+    opt.failAlloc = failAlloc;
+    sim::reset(opt);
+    ::mkdir((disk / "ProgramFiles/Settings").c_str(), 0755);
+    ::mkdir(settings().c_str(), 0755);
+    ASSERT_TRUE(HDD_ChangeDir("/ProgramFiles/Settings/Kinolane"));
+  }
+  std::string settings() { return disk / "ProgramFiles/Settings/Kinolane"; }
+  std::string ini() { return settings() + "/Duplink.ini"; }
+
+  kltest::TempDir disk;
+};
+
+TEST_F(LinkSettings, MissingFileIsCreatedWithTheDefaults) {
+  EXPECT_EQ(LoadINI(), 0);
+  EXPECT_EQ(kltest::readFile(ini()), kDefaults);
+  EXPECT_STREQ(ipaddress, "");
+  EXPECT_EQ(buffersize, 50);
+  EXPECT_STREQ(blasteripaddress, "");
+  EXPECT_EQ(blasterremote, 5);
+}
+
+TEST_F(LinkSettings, NumbersAreClampedOrDefaultedAndWrittenBack) {
+  const struct {
+    const char *line;
+    int *variable;
+    int expected;
+    const char *written;
+  } cases[] = {
+      {"Buffer in MB=500", &buffersize, 300, "Buffer in MB=300"},
+      {"Buffer in MB=abc", &buffersize, 50, "Buffer in MB=50"},
+      {"Buffer in MB=", &buffersize, 50, "Buffer in MB=50"},
+      {"Buffer in MB=-20", &buffersize, 30, "Buffer in MB=30"},
+      {"Buffer in MB=120", &buffersize, 120, "Buffer in MB=120"},
+      {"Blaster Remotecode=0", &blasterremote, 1, "Blaster Remotecode=1"},
+      {"Blaster Remotecode=9", &blasterremote, 5, "Blaster Remotecode=5"},
+      {"Blaster Remotecode=3", &blasterremote, 3, "Blaster Remotecode=3"},
+  };
+  for (const auto &c : cases) {
+    buffersize = 50;
+    blasterremote = 5;
+    ASSERT_TRUE(kltest::writeFile(ini(), std::string(c.line) + "\r\n"));
+    EXPECT_EQ(LoadINI(), 1) << c.line;
+    EXPECT_EQ(*c.variable, c.expected) << c.line;
+    std::string file = kltest::readFile(ini());
+    EXPECT_EQ(file.find(std::string(c.written) + "\r\n"), 0u) << c.line << " -> " << file;
+  }
+}
+
+TEST_F(LinkSettings, KeyInAnyCaseIsFoundAndRewrittenInTheProgramsCase) {
+  ASSERT_TRUE(kltest::writeFile(ini(), "ip-address=127.0.0.20\r\n"));
+  EXPECT_EQ(LoadINI(), 1);
+  EXPECT_STREQ(ipaddress, "127.0.0.20");
+  EXPECT_EQ(kltest::readFile(ini()),
+            "IP-Address=127.0.0.20\r\nBuffer in MB=50\r\nBlaster IP-Address=\r\n"
+            "Blaster Remotecode=5\r\n");
+}
+
+TEST_F(LinkSettings, CommentMarkDirectlyBeforeTheKeyHidesIt) {
+  const struct {
+    const char *line, *address;
+  } cases[] = {
+      {";IP-Address=127.0.0.20", ""},
+      {"#IP-Address=127.0.0.20", ""},
+      {"# IP-Address=127.0.0.20", "127.0.0.20"},
+      {"IP-Address = 127.0.0.20", ""},
+  };
+  for (const auto &c : cases) {
+    ipaddress[0] = 0;
+    ASSERT_TRUE(kltest::writeFile(ini(), std::string(c.line) + "\r\n"));
+    LoadINI();
+    EXPECT_STREQ(ipaddress, c.address) << c.line;
+  }
+}
+
+TEST_F(LinkSettings, AddressesAreCutToNineteenCharacters) {
+  ASSERT_TRUE(kltest::writeFile(ini(),
+                                "IP-Address=127.000.000.001.99999\r\n"
+                                "Blaster IP-Address=127.0.0.3\r\n"));
+  EXPECT_EQ(LoadINI(), 1);
+  EXPECT_STREQ(ipaddress, "127.000.000.001.999");
+  EXPECT_STREQ(blasteripaddress, "127.0.0.3");
+  EXPECT_EQ(kltest::readFile(ini()),
+            "IP-Address=127.000.000.001.999\r\nBlaster IP-Address=127.0.0.3\r\n"
+            "Buffer in MB=50\r\nBlaster Remotecode=5\r\n");
+}
+
+TEST_F(LinkSettings, LinesTheProgramDoesNotKnowSurvive) {
+  ASSERT_TRUE(kltest::writeFile(ini(),
+                                "# my peer\r\nIP-Address=127.0.0.2\r\nColour=blue\n"
+                                ";Buffer in MB=90\r\n"));
+  EXPECT_EQ(LoadINI(), 1);
+  EXPECT_EQ(buffersize, 50);
+  EXPECT_EQ(kltest::readFile(ini()),
+            "# my peer\r\nIP-Address=127.0.0.2\r\nColour=blue\n;Buffer in MB=90\r\n"
+            "Buffer in MB=50\r\nBlaster IP-Address=\r\nBlaster Remotecode=5\r\n");
+}
+
+TEST_F(LinkSettings, FileFoundOnlyInProgramFilesIsWrittenBackThere) {
+  ASSERT_TRUE(kltest::writeFile(disk / "ProgramFiles/Duplink.ini", "Buffer in MB=70\r\n"));
+  EXPECT_EQ(LoadINI(), 1);
+  EXPECT_EQ(buffersize, 70);
+  EXPECT_EQ(kltest::readFile(disk / "ProgramFiles/Duplink.ini"),
+            "Buffer in MB=70\r\nIP-Address=\r\nBlaster IP-Address=\r\nBlaster Remotecode=5\r\n");
+  struct stat st;
+  EXPECT_NE(::stat(ini().c_str(), &st), 0);
+}
+
+TEST_F(LinkSettings, UnreadableFileKeepsTheDefaultsAndIsNotRewritten) {
+  const std::string text = "IP-Address=127.0.0.2\r\nColour=blue\r\n";
+  ASSERT_TRUE(kltest::writeFile(ini(), text));
+  boot(1);  // the kit gets no memory for the text
+  EXPECT_EQ(LoadINI(), 0);
+  EXPECT_STREQ(ipaddress, "");
+  EXPECT_EQ(kltest::readFile(ini()), text);
+  EXPECT_EQ(SaveINI(), 0);
+  EXPECT_EQ(kltest::readFile(ini()), text);
+}
+
+TEST_F(LinkSettings, NasFolderIsReadAndNeverWritten) {
+  ::mkdir((disk / "ProgramFiles/Settings/Farshelf").c_str(), 0755);
+  const std::string nas = disk / "ProgramFiles/Settings/Farshelf/Farshelf.ini";
+  EXPECT_EQ(LoadNAS(), 0);
+  EXPECT_STREQ(NASFolder, "");
+  struct stat st;
+  EXPECT_NE(::stat(nas.c_str(), &st), 0);
+
+  const std::string text = "Mount=yes\r\nLocal Folder Name=NAS Disk\r\n";
+  ASSERT_TRUE(kltest::writeFile(nas, text));
+  EXPECT_EQ(LoadNAS(), 1);
+  EXPECT_STREQ(NASFolder, "NAS Disk");
+  EXPECT_EQ(kltest::readFile(nas), text);
+}
+
+}  // namespace

@@ -1,0 +1,492 @@
+// The web remote's HTTP side: a Remote on an ephemeral port of 127.0.0.1
+// running the receiver with the probe plug-in (which hands back every key
+// but 1, 3 and 4), driven through its requests as a browser would.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <png.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "sim/core.h"
+#include "sim/runtime.h"
+#include "sim/web.h"
+#include "support/tmpdir.h"
+
+using nlohmann::json;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kWhite = 0x10049;  // the activation key of the default model
+
+// Makes a file of `size` bytes (sparse) on the disk, with its folders.
+void diskFile(const std::string &disk, const std::string &path, uintmax_t size) {
+  fs::create_directories(fs::path(disk + path).parent_path());
+  ASSERT_TRUE(kltest::writeFile(disk + path, ""));
+  fs::resize_file(disk + path, size);
+}
+
+class Web : public ::testing::Test {
+ protected:
+  // Starts the receiver and its remote on host:0.  Files made before
+  // start() are on the disk.
+  void start(const std::string &host = "127.0.0.1") {
+    sim::Options opt;
+    opt.disk = disk();
+    sim::reset(opt);
+    std::string error;
+    ASSERT_TRUE(sim::runtime::load(PROBE_TAP, error)) << error;
+    ASSERT_EQ(sim::runtime::start(), 1);
+    remote = std::make_unique<sim::web::Remote>(host, 0);
+    ASSERT_TRUE(remote->listen(error)) << error;
+    ASSERT_GT(remote->port(), 0);
+    loop = std::thread([this] { remote->run(); });
+  }
+
+  void TearDown() override {
+    finish();
+    sim::runtime::unload();
+  }
+
+  // Stops the remote and waits for its loop; the receiver belongs to the
+  // test thread again afterwards.
+  void finish() {
+    if (!remote) return;
+    remote->stop();
+    if (loop.joinable()) loop.join();
+    remote.reset();
+  }
+
+  std::string disk() const { return dir / "disk"; }
+
+  httplib::Client client() {
+    httplib::Client c("127.0.0.1", remote->port());
+    c.set_read_timeout(10, 0);
+    return c;
+  }
+
+  httplib::Result post(const std::string &path, const std::string &body) {
+    return client().Post(path.c_str(), body, "text/plain");
+  }
+
+  json status() {
+    auto r = client().Get("/status");
+    EXPECT_TRUE(r && r->status == 200);
+    return r ? json::parse(r->body) : json();
+  }
+
+  // Waits until the status satisfies `done`, for at most a few seconds of
+  // real time; the last status seen.
+  template <typename F>
+  json waitFor(F done) {
+    json s;
+    for (int i = 0; i < 500; i++) {
+      s = status();
+      if (done(s)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return s;
+  }
+
+  kltest::TempDir dir;
+  std::unique_ptr<sim::web::Remote> remote;
+  std::thread loop;
+};
+
+TEST_F(Web, PageHasTheScreenAndEveryKeyOfTheRemote) {
+  start();
+  auto r = client().Get("/");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200);
+  EXPECT_EQ(r->get_header_value("Content-Type").rfind("text/html", 0), 0u);
+  EXPECT_NE(r->body.find("<img id=\"screen\""), std::string::npos);
+  EXPECT_NE(r->body.find("id=\"white\""), std::string::npos);
+  for (const char *key :
+       {"0",    "1",        "2",        "3",      "4",       "5",       "6",      "7",
+        "8",    "9",        "Mute",     "Left",   "Right",   "Up",      "Down",   "OK",
+        "Exit", "Menu",     "Info",     "VolUp",  "VolDown", "ChUp",    "ChDown", "Pause",
+        "Play", "Stop",     "Mark",     "Sort",   "Sat",     "Archive", "Reset",  "Move",
+        "Blue", "PrevList", "NextList", "PlPrev", "PlNext"})
+    EXPECT_NE(r->body.find(std::string("data-key=\"") + key + "\""), std::string::npos) << key;
+  // The page's script and style come from the simulator itself.
+  for (auto [path, type] :
+       {std::pair{"/remote.js", "text/javascript"}, std::pair{"/style.css", "text/css"}}) {
+    auto f = client().Get(path);
+    ASSERT_TRUE(f) << path;
+    EXPECT_EQ(f->status, 200) << path;
+    EXPECT_EQ(f->get_header_value("Content-Type").rfind(type, 0), 0u) << path;
+    EXPECT_GT(f->body.size(), 1000u) << path;
+  }
+}
+
+TEST_F(Web, ScreenIsA720x576Png) {
+  start();
+  auto r = client().Get("/screen.png");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200);
+  EXPECT_EQ(r->get_header_value("Content-Type"), "image/png");
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_memory(&image, r->body.data(), r->body.size()));
+  EXPECT_EQ(image.width, 720u);
+  EXPECT_EQ(image.height, 576u);
+  png_image_free(&image);
+}
+
+TEST_F(Web, KeysReachThePlugin) {
+  start();
+  // Key 1 makes the probe inject 2 and 3, of which it hands 2 back; Stop it
+  // hands back at once.
+  auto r = post("/key", "1");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 204);
+  r = post("/key", "Stop 2\n");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 204);
+  json s = status();
+  EXPECT_EQ(s["keysToFirmware"], json({0x10002, 0x1003C, 0x1003C}));
+  EXPECT_EQ(s["injected"], json({0x10002, 0x10003}));
+}
+
+TEST_F(Web, BadKeysAreRefusedWithTheReason) {
+  start();
+  struct Case {
+    const char *body, *reason;
+  } cases[] = {
+      {"Nope", "unknown key: Nope"}, {"OK 0", "bad count"},
+      {"OK x", "bad count"},         {"", "key: K [N]"},
+      {"OK 1 2", "key: K [N]"},      {"OK\nOK", "one line"},
+  };
+  for (const Case &c : cases) {
+    auto r = post("/key", c.body);
+    ASSERT_TRUE(r) << c.body;
+    EXPECT_EQ(r->status, 400) << c.body;
+    EXPECT_NE(r->body.find(c.reason), std::string::npos) << c.body << ": " << r->body;
+  }
+  EXPECT_TRUE(status()["keysToFirmware"].empty());
+}
+
+TEST_F(Web, ActivationKeyPressesFollowInRealTime) {
+  start();
+  struct Case {
+    const char *key;
+    uint32_t second;
+  } cases[] = {{"WhiteShort", 0x01000000 | kWhite}, {"WhiteLong", 0x02000000 | kWhite}};
+  json expected = json::array();
+  for (const Case &c : cases) {
+    auto r = post("/key", c.key);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 204);
+    expected.push_back(kWhite);
+    expected.push_back(c.second);
+    json s = waitFor([&](const json &s) { return s["keysToFirmware"].size() == expected.size(); });
+    EXPECT_EQ(s["keysToFirmware"], expected) << c.key;
+  }
+  // The page asks for the codes instead of knowing them.
+  auto k = client().Get("/keys");
+  ASSERT_TRUE(k);
+  json keys = json::parse(k->body);
+  EXPECT_EQ(keys["white"]["plain"], kWhite);
+  EXPECT_EQ(keys["white"]["short"], 0x01000000 | kWhite);
+  EXPECT_EQ(keys["white"]["long"], 0x02000000 | kWhite);
+  EXPECT_EQ(keys["keys"]["OK"], 0x1001E);
+}
+
+TEST_F(Web, CommandPlayStartsPlayback) {
+  diskFile(disk(), "/DataFiles/Film.rec", 9024 * 1000);
+  start();
+  auto r = post("/command", "play /DataFiles/Film.rec");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 204) << r->body;
+  json s = status();
+  EXPECT_EQ(s["play"]["mode"], 2);
+  EXPECT_EQ(s["play"]["path"], "/DataFiles/Film.rec");
+  EXPECT_EQ(s["play"]["total"], 1000);
+  // Real time: the player moves on without anyone asking.
+  s = waitFor([](const json &s) { return s["play"]["current"] > 0; });
+  EXPECT_GT(s["play"]["current"], 0);
+  r = post("/command", "stop");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 204);
+  EXPECT_EQ(status()["play"]["mode"], 0);
+}
+
+TEST_F(Web, CommandsThatCannotRunAreRefused) {
+  diskFile(disk(), "/DataFiles/Film.rec", 9024 * 10);
+  fs::create_directories(dir / "outside");
+  diskFile(dir.path(), "/outside/x.rec", 9024 * 10);
+  start();
+  struct Case {
+    const char *line, *reason;
+  } cases[] = {
+      {"play /DataFiles/../../outside/x.rec", "outside the disk"},
+      {"play /DataFiles/Missing.rec", "no such file"},
+      {"play DataFiles/Film.rec", "absolute"},
+      {"record 0 /../outside/y.rec 30", "outside the disk"},
+      {"record-stop 1", "not recording"},
+      {"channel 99", "no service"},
+      {"lang fr", "en or de"},
+      {"shot /tmp/web.png", "not a command"},
+      {"status /tmp/web.json", "not a command"},
+      {"exit", "not a command"},
+      {"wait 1s", "not a command"},
+      {"key OK", "not a command"},
+      {"frobnicate", "not a command"},
+      {"", "empty"},
+  };
+  for (const Case &c : cases) {
+    auto r = post("/command", c.line);
+    ASSERT_TRUE(r) << c.line;
+    EXPECT_EQ(r->status, 400) << c.line;
+    EXPECT_NE(r->body.find(c.reason), std::string::npos) << c.line << ": " << r->body;
+  }
+  json s = status();
+  EXPECT_EQ(s["play"]["mode"], 0);
+  EXPECT_TRUE(s["resident"]);
+  EXPECT_FALSE(fs::exists(dir / "outside/y.rec"));
+  EXPECT_FALSE(fs::exists("/tmp/web.png"));
+}
+
+TEST_F(Web, FirmwareCommandsChangeTheReceiver) {
+  start();
+  for (const char *line : {"channel 5", "lang de", "sysvar 16 1", "filelist open",
+                           "record 1 /DataFiles/News.rec 30"}) {
+    auto r = post("/command", line);
+    ASSERT_TRUE(r) << line;
+    EXPECT_EQ(r->status, 204) << line << ": " << r->body;
+  }
+  json s = status();
+  EXPECT_EQ(s["channel"], 5);
+  EXPECT_EQ(s["sysvars"]["1"], 2);
+  EXPECT_EQ(s["sysvars"]["16"], 1);
+  EXPECT_EQ(s["state"]["state"], 6);
+  EXPECT_TRUE(s["slots"][1]["recording"]);
+  EXPECT_TRUE(fs::exists(disk() + "/DataFiles/News.rec"));
+  auto r = post("/command", "record-stop 1");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 204);
+  EXPECT_FALSE(status()["slots"][1]["recording"]);
+}
+
+TEST_F(Web, FilesListWhatTheFirmwarePlays) {
+  diskFile(disk(), "/DataFiles/b.rec", 9024);
+  diskFile(disk(), "/DataFiles/Sub dir/a.mpg", 100);
+  diskFile(disk(), "/DataFiles/Sub dir/a.mpg.inf", 100);
+  diskFile(disk(),
+           "/DataFiles/\xfc"
+           "ber.REC",
+           9024);
+  diskFile(disk(), "/DataFiles/notes.txt", 10);
+  diskFile(disk(), "/MediaFiles/Film.avi", 1000);
+  diskFile(disk(), "/MediaFiles/Film.mkv", 1000);
+  diskFile(disk(), "/MediaFiles/cover.jpg", 1000);
+  diskFile(disk(), "/MP3Files/Song.mp3", 2000);
+  diskFile(disk(), "/MP3Files/list.m3u", 20);
+  diskFile(disk(), "/ProgramFiles/x.rec", 9024);
+  start();
+  auto r = client().Get("/files");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200);
+  json expected = json::array({
+      {{"path", "/DataFiles/Sub dir/a.mpg"}, {"size", 100}, {"kind", "recording"}},
+      {{"path", "/DataFiles/b.rec"}, {"size", 9024}, {"kind", "recording"}},
+      {{"path",
+        "/DataFiles/\xc3\xbc"
+        "ber.REC"},
+       {"size", 9024},
+       {"kind", "recording"}},
+      {{"path", "/MP3Files/Song.mp3"}, {"size", 2000}, {"kind", "music"}},
+      {{"path", "/MediaFiles/Film.avi"}, {"size", 1000}, {"kind", "media"}},
+      {{"path", "/MediaFiles/Film.mkv"}, {"size", 1000}, {"kind", "media"}},
+  });
+  EXPECT_EQ(json::parse(r->body), expected);
+}
+
+TEST_F(Web, PlayTakesOnlyFilesOfTheList) {
+  diskFile(disk(), "/DataFiles/With Space.rec", 9024 * 100);
+  diskFile(disk(), "/MP3Files/Song.mp3", 16 * 5000);
+  diskFile(disk(), "/MediaFiles/\xfc.avi", 125 * 5000);
+  fs::create_directories(dir / "outside");
+  diskFile(dir.path(), "/outside/x.rec", 9024);
+  start();
+  struct Case {
+    const char *path;
+    int mode;
+  } cases[] = {
+      {"/DataFiles/With Space.rec", 2}, {"/MP3Files/Song.mp3", 5}, {"/MediaFiles/\xc3\xbc.avi", 6}};
+  // The status carries the playing file's name as it is on the disk, so
+  // it is read as text here, not as JSON.
+  auto mode = [&] {
+    auto r = client().Get("/status");
+    const std::string key = "\"play\": {\"mode\": ";
+    size_t at = r ? r->body.find(key) : std::string::npos;
+    return at == std::string::npos ? -1 : std::atoi(r->body.c_str() + at + key.size());
+  };
+  for (const Case &c : cases) {
+    auto r = post("/play", c.path);
+    ASSERT_TRUE(r) << c.path;
+    ASSERT_EQ(r->status, 204) << c.path << ": " << r->body;
+    EXPECT_EQ(mode(), c.mode) << c.path;
+  }
+  for (const char *bad : {"/DataFiles/../../outside/x.rec", "/DataFiles/Missing.rec", ""}) {
+    auto r = post("/play", bad);
+    ASSERT_TRUE(r) << bad;
+    EXPECT_EQ(r->status, 400) << bad;
+  }
+  EXPECT_EQ(mode(), 6);
+}
+
+TEST_F(Web, EventsFollowAChange) {
+  diskFile(disk(), "/DataFiles/Film.rec", 9024 * 1000);
+  start();
+  std::string stream;
+  bool connected = false, sawPlay = false;
+  std::thread listener([&] {
+    auto c = client();
+    c.Get(
+        "/events",
+        [&](const httplib::Response &res) {
+          connected = res.status == 200 &&
+                      res.get_header_value("Content-Type").rfind("text/event-stream", 0) == 0;
+          // The page's change comes only after the stream is open.
+          auto r = post("/command", "play /DataFiles/Film.rec");
+          return connected && r && r->status == 204;
+        },
+        [&](const char *data, size_t n) {
+          stream.append(data, n);
+          // The first event that shows the playback ends the stream.
+          sawPlay = stream.find("event: change\ndata: ") != std::string::npos &&
+                    stream.find("\"mode\": 2") != std::string::npos;
+          return !sawPlay;
+        });
+  });
+  listener.join();
+  EXPECT_TRUE(connected);
+  EXPECT_TRUE(sawPlay) << stream;
+  size_t data = stream.find("data: ");
+  ASSERT_NE(data, std::string::npos);
+  json event = json::parse(stream.substr(data + 6, stream.find('\n', data) - data - 6));
+  EXPECT_EQ(event["play"]["path"], "/DataFiles/Film.rec");
+  EXPECT_EQ(event["play"]["total"], 1000);
+}
+
+TEST_F(Web, StopEndsTheRemoteWhileAStreamIsOpen) {
+  start();
+  std::atomic<bool> open{false};
+  std::thread listener([&] {
+    auto c = client();
+    c.Get(
+        "/events",
+        [&](const httplib::Response &) {
+          open = true;
+          return true;
+        },
+        [&](const char *, size_t) { return true; });
+  });
+  for (int i = 0; i < 500 && !open; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(open);
+  finish();  // hangs here if the stream kept the server from ending
+  listener.join();
+  // The receiver is the test thread's again, and the port is closed.
+  EXPECT_TRUE(sim::rx().resident);
+}
+
+TEST_F(Web, OtherAddressesNeedTheToken) {
+  start("0.0.0.0");
+  const std::string token = remote->token();
+  ASSERT_GE(token.size(), 16u);
+  EXPECT_NE(remote->url().find("?token=" + token), std::string::npos);
+  struct Case {
+    std::string path;
+    httplib::Headers headers;
+    int status;
+  } cases[] = {
+      {"/status", {}, 403},
+      {"/screen.png", {}, 403},
+      {"/", {}, 403},
+      {"/status?token=wrong", {}, 403},
+      {"/status", {{"X-Token", "wrong"}}, 403},
+      {"/status?token=" + token, {}, 200},
+      {"/status", {{"X-Token", token}}, 200},
+      {"/screen.png?token=" + token, {}, 200},
+  };
+  for (const Case &c : cases) {
+    auto r = client().Get(c.path.c_str(), c.headers);
+    ASSERT_TRUE(r) << c.path;
+    EXPECT_EQ(r->status, c.status) << c.path;
+  }
+  auto r = client().Post("/key", {{"X-Token", "wrong"}}, "OK", "text/plain");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 403);
+  // The page passes the token on to its own script and style.
+  r = client().Get(("/?token=" + token).c_str());
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->body.find("remote.js?token=" + token), std::string::npos);
+  EXPECT_NE(r->body.find("style.css?token=" + token), std::string::npos);
+  r = client().Get("/status", {{"X-Token", token}});
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(json::parse(r->body)["keysToFirmware"].empty());
+}
+
+TEST_F(Web, LoopbackNeedsNoTokenButRefusesOtherOrigins) {
+  start();
+  EXPECT_TRUE(remote->token().empty());
+  const std::string self = "http://127.0.0.1:" + std::to_string(remote->port());
+  struct Case {
+    std::string origin;
+    int status;
+  } cases[] = {{"", 204}, {self, 204}, {"http://example.invalid", 403}};
+  for (const Case &c : cases) {
+    httplib::Headers h;
+    if (!c.origin.empty()) h.emplace("Origin", c.origin);
+    auto r = client().Post("/key", h, "OK", "text/plain");
+    ASSERT_TRUE(r) << c.origin;
+    EXPECT_EQ(r->status, c.status) << c.origin;
+  }
+  EXPECT_EQ(status()["keysToFirmware"], json({0x1001E, 0x1001E}));
+}
+
+TEST(WebAddress, ParsesAddressAndPort) {
+  struct Case {
+    const char *text;
+    bool ok;
+    const char *host;
+    int port;
+  } cases[] = {
+      {"", true, "127.0.0.1", 8080},
+      {"9000", true, "127.0.0.1", 9000},
+      {"0.0.0.0:80", true, "0.0.0.0", 80},
+      {"localhost:0", true, "localhost", 0},
+      {"[::1]:8080", true, "::1", 8080},
+      {"x", false, "", 0},
+      {"1:2:3", false, "", 0},
+      {"65536", false, "", 0},
+      {":80", false, "", 0},
+      {"host:", false, "", 0},
+      {"[::1]8080", false, "", 0},
+      {"127.0.0.1:-1", false, "", 0},
+  };
+  for (const Case &c : cases) {
+    std::string host, error;
+    int port = -1;
+    EXPECT_EQ(sim::web::parseAddress(c.text, host, port, error), c.ok) << c.text;
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty()) << c.text;
+      continue;
+    }
+    EXPECT_EQ(host, c.host) << c.text;
+    EXPECT_EQ(port, c.port) << c.text;
+  }
+  for (const char *h : {"127.0.0.1", "127.1.2.3", "::1", "localhost"})
+    EXPECT_TRUE(sim::web::isLoopback(h)) << h;
+  for (const char *h : {"0.0.0.0", "::", "192.0.2.1", "128.0.0.1"})
+    EXPECT_FALSE(sim::web::isLoopback(h)) << h;
+}
+
+}  // namespace
