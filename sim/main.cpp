@@ -98,7 +98,8 @@ int main(int argc, char **argv) {
     } else if (a == "--script") {
       if (!value(scriptFile)) return usage("--script needs a file");
     } else if (a == "--web") {
-      if (!value(web)) return usage("--web needs [ADDR:]PORT");
+      // The address may be left out: the default one is loopback.
+      web = i + 1 < argc && argv[i + 1][0] != '-' ? argv[++i] : "127.0.0.1:8080";
     } else if (a == "--make-demo-disk") {
       if (!value(demoDir)) return usage("--make-demo-disk needs a folder");
     } else if (a == "--disk") {

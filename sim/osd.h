@@ -34,8 +34,14 @@ std::vector<TextInfo> texts();
 // The composed screen: the picture under the OSD regions, 720 x 576 ARGB.
 std::vector<uint32_t> compose();
 
+// w x h ARGB pixels as an 8-bit RGB PNG in memory; "" on failure.
+std::string encodePng(const std::vector<uint32_t> &pixels, int w, int h);
+
 // Writes compose() as a PNG file; false when it cannot be written.
 bool writePng(const std::string &file);
+
+// An ISO-8859-1 text (the plug-in's file names and texts) as UTF-8.
+std::string latin1ToUtf8(const std::string &s);
 
 // Counts visible changes (syncs, picture changes) for live viewers.
 uint64_t changes();

@@ -34,11 +34,6 @@ const KeyName kKeys[] = {
     {"PlPrev", 0x10041},  {"PlNext", 0x10043},   {"Archive", 0x10042},
 };
 
-// Ticks between the plain code and the short-press code of the activation
-// key; a held key sends the long-press code after one second.
-constexpr uint32_t kShortPressTicks = 5;
-constexpr uint32_t kLongPressTicks = 100;
-
 uint32_t whiteCode() { return rx().opt.model == "CRP-2401CI+" ? 0x1003E : 0x10049; }
 
 std::vector<std::string> words(const std::string &line) {
@@ -95,11 +90,11 @@ void press(const std::string &name, uint32_t code) {
   if (name == "WhiteShort") {
     runtime::pressKey(code);
     wait(kShortPressTicks);
-    runtime::pressKey(0x01000000 | code);
+    runtime::pressKey(kShortPressBit | code);
   } else if (name == "WhiteLong") {
     runtime::pressKey(code);
     wait(kLongPressTicks);
-    runtime::pressKey(0x02000000 | code);
+    runtime::pressKey(kLongPressBit | code);
   } else {
     runtime::pressKey(code);
   }

@@ -1,10 +1,18 @@
 // Scenario scripts in virtual time: one command a line (SIMULATOR.md).
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <string>
 
 namespace sim::script {
+
+// The activation key's second code follows its plain code after these many
+// ticks: the short-press code soon, the long-press code after one second.
+constexpr uint32_t kShortPressTicks = 5;
+constexpr uint32_t kLongPressTicks = 100;
+constexpr uint32_t kShortPressBit = 0x01000000;
+constexpr uint32_t kLongPressBit = 0x02000000;
 
 // Key code of a key name ("OK", "White", "0x10025"); false when unknown.
 // The activation key's codes depend on the receiver model.

@@ -650,25 +650,26 @@ bool launch(Sandbox &box, const std::vector<std::string> &applets, std::string &
 
 void atExit() { shutdown(); }
 
-// Makes the sandbox for the current disk; false with the reason in
-// g_failure when it cannot be made.
-bool startLocked() {
+// Makes the sandbox for the current disk; false with the reason when it
+// cannot be made.  A reason that will not go away by itself (no busybox,
+// no namespaces) is kept in g_failure.
+bool startLocked(std::string &reason) {
   Sandbox box;
   box.owner = ::getpid();
   box.busybox = findBusybox();
   if (box.busybox.empty()) {
-    g_failure = "busybox not found (Debian package busybox)";
+    reason = g_failure = "busybox not found (Debian package busybox)";
     return false;
   }
   char real[PATH_MAX];
   if (!::realpath(rx().diskRoot.c_str(), real) || !isDir(real)) {
-    g_failure = "disk folder " + rx().diskRoot + " not found";
+    reason = "disk folder " + rx().diskRoot + " not found";
     return false;
   }
   box.disk = real;
   std::vector<std::string> applets = listApplets(box.busybox);
   if (applets.empty()) {
-    g_failure = box.busybox + " --list gave no applets";
+    reason = g_failure = box.busybox + " --list gave no applets";
     return false;
   }
   // The sandbox's overlays name folders below this one in their mount
@@ -678,7 +679,7 @@ bool startLocked() {
   if (dir.find_first_of(",:\\") != std::string::npos) dir = "/tmp";
   std::string tmpl = dir + "/kinolane-shell-XXXXXX";
   if (!::mkdtemp(tmpl.data())) {
-    g_failure = "cannot create a folder in " + dir + ": " + errorText(errno);
+    reason = "cannot create a folder in " + dir + ": " + errorText(errno);
     return false;
   }
   box.tmp = tmpl;
@@ -687,22 +688,23 @@ bool startLocked() {
   for (bool userns : {false, true}) {
     if (!userns && ::geteuid() != 0) continue;
     box.userns = userns;
-    std::string reason;
-    if (launch(box, applets, reason)) {
+    std::string why;
+    if (launch(box, applets, why)) {
       g_box = box;
       if (!g_atexit) std::atexit(atExit);
       g_atexit = true;
       return true;
     }
-    reasons += (reasons.empty() ? "" : "; ") + reason;
+    reasons += (reasons.empty() ? "" : "; ") + why;
   }
   ::rmdir(box.tmp.c_str());
-  g_failure = reasons;
+  reason = g_failure = reasons;
   return false;
 }
 
-// The sandbox for the receiver's current disk, made or remade as needed.
-bool ensureLocked() {
+// The sandbox for the receiver's current disk, made or remade as needed;
+// false with the reason when there is none.
+bool ensureLocked(std::string &reason) {
   if (g_box.init > 0) {
     int st;
     char real[PATH_MAX];
@@ -717,8 +719,11 @@ bool ensureLocked() {
       return true;
     }
   }
-  if (!g_failure.empty()) return false;
-  return startLocked();
+  if (!g_failure.empty()) {
+    reason = g_failure;
+    return false;
+  }
+  return startLocked(reason);
 }
 
 // Runs one command in the sandbox: a helper joins its namespaces and forks
@@ -785,8 +790,9 @@ int runLocked(const std::string &command) {
 
 int run(const std::string &command) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (!ensureLocked()) {
-    note("shell: command refused, no sandbox: " + g_failure);
+  std::string reason;
+  if (!ensureLocked(reason)) {
+    note("shell: command refused, no sandbox: " + reason);
     return -1;
   }
   return runLocked(command);

@@ -51,7 +51,7 @@ std::string json() {
   o << "  \"resident\": " << (r.resident ? "true" : "false") << ",\n";
   o << "  \"play\": {\"mode\": " << r.play.mode << ", \"trick\": " << r.play.trick
     << ", \"current\": " << r.play.current << ", \"total\": " << r.play.total
-    << ", \"path\": " << quote(r.play.path) << "},\n";
+    << ", \"path\": " << quote(osd::latin1ToUtf8(r.play.path)) << "},\n";
   o << "  \"state\": {\"state\": " << r.state << ", \"sub\": " << r.subState << "},\n";
   o << "  \"channel\": " << r.services[r.channel].svcNum << ",\n";
   o << "  \"service\": " << quote(r.services[r.channel].name) << ",\n";
@@ -77,7 +77,7 @@ std::string json() {
   o << "  \"slots\": ";
   list(o, r.slots, [&](const Slot &s) {
     o << "{\"recording\": " << (s.recording ? "true" : "false") << ", \"path\": "
-      << quote(s.recording ? s.path : "") << ", \"plannedMinutes\": "
+      << quote(s.recording ? osd::latin1ToUtf8(s.path) : "") << ", \"plannedMinutes\": "
       << (s.recording ? s.plannedMinutes : 0)
       << ", \"recordedSeconds\": " << (s.recording ? (r.tick - s.startTick) / 100 : 0) << "}";
   });
@@ -91,7 +91,7 @@ std::string json() {
       << ", \"p2\": " << e.p2 << "}";
   });
   o << ",\n  \"shell\": ";
-  list(o, r.shellCommands, [&](const std::string &s) { o << quote(s); });
+  list(o, r.shellCommands, [&](const std::string &s) { o << quote(osd::latin1ToUtf8(s)); });
   o << ",\n  \"messages\": ";
   list(o, r.messages, [&](const std::string &s) { o << quote(s); });
   o << ",\n  \"model\": " << quote(r.opt.model);
@@ -99,7 +99,7 @@ std::string json() {
   o << ",\n  \"normalDepth\": " << r.normalDepth;
   o << ",\n  \"shutdown\": " << r.shutdownCode;
   o << ",\n  \"log\": ";
-  list(o, r.log, [&](const std::string &s) { o << quote(s); });
+  list(o, r.log, [&](const std::string &s) { o << quote(osd::latin1ToUtf8(s)); });
   o << "\n}\n";
   return o.str();
 }

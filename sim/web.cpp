@@ -52,10 +52,10 @@ constexpr uint64_t kMaxCatchUp = 5;
 // The activation key's short-press code follows the plain code after a
 // few ticks, the long-press code after a second, as a script's WhiteShort
 // and WhiteLong send them.
-constexpr uint32_t kShortPressTicks = 5;
-constexpr uint32_t kLongPressTicks = 100;
-constexpr uint32_t kShortPressBit = 0x01000000;
-constexpr uint32_t kLongPressBit = 0x02000000;
+using script::kLongPressBit;
+using script::kLongPressTicks;
+using script::kShortPressBit;
+using script::kShortPressTicks;
 
 // Most presses one POST /key may ask for.
 constexpr long kMaxPresses = 1000;
@@ -115,32 +115,6 @@ std::string randomToken() {
   return t;
 }
 
-// The composed screen as an 8-bit RGB PNG in memory; "" on failure.
-std::string encodePng(const std::vector<uint32_t> &screen, int w, int h) {
-  std::vector<png_byte> rgb(screen.size() * 3);
-  for (size_t i = 0; i < screen.size(); i++) {
-    rgb[i * 3] = (png_byte)(screen[i] >> 16);
-    rgb[i * 3 + 1] = (png_byte)(screen[i] >> 8);
-    rgb[i * 3 + 2] = (png_byte)screen[i];
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = (png_uint_32)w;
-  image.height = (png_uint_32)h;
-  image.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  std::string out;
-  if (png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr)) {
-    out.resize(size);
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr))
-      out.clear();
-    else
-      out.resize(size);
-  }
-  png_image_free(&image);
-  return out;
-}
-
 // A playable file of the disk as the firmware's own file list shows it.
 struct DiskFile {
   std::string path;  // disk path, ISO-8859-1 as on the disk
@@ -154,9 +128,11 @@ std::string lower(std::string s) {
   return s;
 }
 
+// What a file of a media folder is to the firmware's file list, by its
+// name's extension; nullptr for files the list does not show.
 const char *kindOf(const std::string &top, const std::string &name) {
-  std::string ext =
-      lower(name.substr(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.')));
+  const size_t dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos ? "" : lower(name.substr(dot));
   if (top == "/DataFiles") return ext == ".rec" || ext == ".mpg" ? "recording" : nullptr;
   if (top == "/MP3Files") return ext == ".mp3" ? "music" : nullptr;
   for (const char *v : {".avi", ".mkv", ".mp4", ".m4v", ".mpg", ".mpeg", ".ts", ".m2ts", ".mov",
@@ -420,12 +396,14 @@ void Remote::State::routes() {
     };
   };
   server.Get("/", page(kPageFiles[0]));
+  server.Get("/favicon.ico",
+             [](const httplib::Request &, httplib::Response &res) { res.status = 204; });
   for (const PageFile &f : kPageFiles) server.Get(std::string("/") + f.name, page(f));
 
   server.Get("/screen.png", [this](const httplib::Request &, httplib::Response &res) {
     auto screen = call([] { return osd::compose(); });
     if (!screen) return busy(res);
-    std::string png = encodePng(*screen, OSD_WIDTH, OSD_HEIGHT);
+    std::string png = osd::encodePng(*screen, OSD_WIDTH, OSD_HEIGHT);
     if (png.empty()) return text(res, 500, "cannot encode the screen");
     res.set_content(png, "image/png");
   });

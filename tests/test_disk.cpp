@@ -20,17 +20,13 @@
 #include "platform/tap.h"
 #include "sim/core.h"
 #include "sim/disk.h"
+#include "support/receiver.h"
 #include "support/tmpdir.h"
 
 namespace {
 
-class Disk : public ::testing::Test {
+class Disk : public kltest::ReceiverTest {
  protected:
-  void SetUp() override {
-    sim::Options opt;
-    opt.disk = disk.path();
-    sim::reset(opt);
-  }
 
   // Every entry of the current folder, in listing order, as "name:attr".
   std::vector<std::string> listing(const char *filter) {
@@ -50,7 +46,6 @@ class Disk : public ::testing::Test {
     return path;
   }
 
-  kltest::TempDir disk;
 };
 
 TEST_F(Disk, ReadsAndWritesCountWholeBlocks) {

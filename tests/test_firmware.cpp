@@ -8,19 +8,12 @@
 #include "platform/kit.h"
 #include "platform/tap.h"
 #include "sim/core.h"
+#include "support/receiver.h"
 #include "support/tmpdir.h"
 
 namespace {
 
-class Firmware : public ::testing::Test {
- protected:
-  void SetUp() override { reset(sim::Options()); }
-  void reset(sim::Options opt) {
-    opt.disk = disk.path();
-    sim::reset(opt);
-  }
-  kltest::TempDir disk;
-};
+using Firmware = kltest::ReceiverTest;
 
 TEST_F(Firmware, SymbolsByName) {
   for (const char *name : {SYM_Appl_StartPlaybackMedia, SYM_ApplHdd_SelectFolder,
@@ -75,7 +68,7 @@ TEST_F(Firmware, ReceiverFacts) {
   opt.model = "CRP-2401CI+";
   opt.slots = 4;
   opt.pin = 4711;
-  reset(opt);
+  boot(opt);
   EXPECT_STREQ(GetToppyString(GetSysID()), "CRP-2401CI+");
   EXPECT_EQ(HDD_NumberOfRECSlots(), 4);
   EXPECT_EQ(GetEEPROMPin(), 4711);
@@ -93,7 +86,7 @@ TEST_F(Firmware, ReceiverFacts) {
 TEST_F(Firmware, MemoryFailsFromTheNthRequestOn) {
   sim::Options opt;
   opt.failAlloc = 3;
-  reset(opt);
+  boot(opt);
   void *a = TAP_MemAlloc(10), *b = TAP_MemAlloc(10);
   EXPECT_NE(a, nullptr);
   EXPECT_NE(b, nullptr);

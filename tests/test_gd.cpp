@@ -9,6 +9,7 @@
 #include "sim/core.h"
 #include "sim/gd.h"
 #include "sim/kit/fm.h"
+#include "support/receiver.h"
 #include "support/tmpdir.h"
 #include "tools/gdpack.h"
 
@@ -45,15 +46,7 @@ uint32_t pixelAt(word rgn, int x, int y) {
   return s.px[y * s.w + x];
 }
 
-class GdTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    sim::Options opt;
-    opt.disk = dir.path();
-    sim::reset(opt);
-  }
-  kltest::TempDir dir;
-};
+using GdTest = kltest::ReceiverTest;
 
 }  // namespace
 

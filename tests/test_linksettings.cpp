@@ -7,8 +7,10 @@
 
 #include <string>
 
-#include "link/settings.cpp"
+#include "link/link.h"
+#include "platform/kit.h"
 #include "sim/core.h"
+#include "support/receiver.h"
 #include "support/tmpdir.h"
 
 namespace {
@@ -16,25 +18,21 @@ namespace {
 const char kDefaults[] =
     "IP-Address=\r\nBuffer in MB=50\r\nBlaster IP-Address=\r\nBlaster Remotecode=5\r\n";
 
-class LinkSettings : public ::testing::Test {
+class LinkSettings : public kltest::ReceiverTest {
  protected:
-  void SetUp() override { boot(0); }
+  void SetUp() override { start(0); }
 
   // A fresh receiver whose current folder is the settings folder, as at
   // start-up; failAlloc as for --fail-alloc.
-  void boot(long failAlloc) {
+  void start(long failAlloc) {
     sim::Options opt;
-    opt.disk = disk.path();
     opt.failAlloc = failAlloc;
-    sim::reset(opt);
-    ::mkdir((disk / "ProgramFiles/Settings").c_str(), 0755);
-    ::mkdir(settings().c_str(), 0755);
+    boot(opt);
+    makeSettings();
     ASSERT_TRUE(HDD_ChangeDir("/ProgramFiles/Settings/Kinolane"));
   }
-  std::string settings() { return disk / "ProgramFiles/Settings/Kinolane"; }
   std::string ini() { return settings() + "/Duplink.ini"; }
 
-  kltest::TempDir disk;
 };
 
 TEST_F(LinkSettings, MissingFileIsCreatedWithTheDefaults) {
@@ -135,7 +133,7 @@ TEST_F(LinkSettings, FileFoundOnlyInProgramFilesIsWrittenBackThere) {
 TEST_F(LinkSettings, UnreadableFileKeepsTheDefaultsAndIsNotRewritten) {
   const std::string text = "IP-Address=127.0.0.2\r\nColour=blue\r\n";
   ASSERT_TRUE(kltest::writeFile(ini(), text));
-  boot(1);  // the kit gets no memory for the text
+  start(1);  // the kit gets no memory for the text
   EXPECT_EQ(LoadINI(), 0);
   EXPECT_STREQ(ipaddress, "");
   EXPECT_EQ(kltest::readFile(ini()), text);

@@ -8,38 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "font_Arial_10B.cpp"
-#include "osd/listwindow.cpp"
-#include "osd/log.cpp"
-#include "osd/region.cpp"
-#include "osd/text.cpp"
-#include "shell/idle.cpp"
-#include "shell/options.cpp"
+#include "assets/assets.h"
+#include "osd/osd.h"
+#include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/disk.h"
 #include "sim/osd.h"
+#include "support/receiver.h"
 #include "support/tmpdir.h"
 
 namespace {
 
-class Log : public ::testing::Test {
+class Log : public kltest::ReceiverTest {
  protected:
   void SetUp() override {
-    sim::Options opt;
-    opt.disk = disk.path();
-    sim::reset(opt);
-    ::mkdir((disk / "ProgramFiles/Settings").c_str(), 0755);
-    ::mkdir(settings().c_str(), 0755);
+    boot();
+    makeSettings();
   }
-  std::string settings() { return disk / "ProgramFiles/Settings/Kinolane"; }
   std::string logFile() { return settings() + "/Logs/kl.log"; }
-  bool exists(const std::string &path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-  }
   bool pvrInfoShown() { return (sim::rx().osdCtrl >> 8) & 1; }
 
-  kltest::TempDir disk;
 };
 
 TEST_F(Log, TextsAreAppendedUnchangedOnlyWhileDebugging) {

@@ -6,25 +6,21 @@
 
 #include <string>
 
-#include "shell/options.cpp"
+#include "shell/shell.h"
+#include "platform/kit.h"
 #include "sim/core.h"
+#include "support/receiver.h"
 #include "support/tmpdir.h"
 
 namespace {
 
-class OptionsFileTest : public ::testing::Test {
+class OptionsFileTest : public kltest::ReceiverTest {
  protected:
   void SetUp() override {
-    sim::Options opt;
-    opt.disk = disk.path();
-    sim::reset(opt);
-    ::mkdir((disk / "ProgramFiles/Settings").c_str(), 0755);
-    ::mkdir(settings().c_str(), 0755);
+    boot();
+    makeSettings();
   }
-  std::string settings() { return disk / "ProgramFiles/Settings/Kinolane"; }
   std::string ini() { return settings() + "/Kinolane.ini"; }
-
-  kltest::TempDir disk;
 };
 
 TEST_F(OptionsFileTest, MissingFileIsWrittenWithTheInitialValues) {

@@ -9,21 +9,17 @@
 #include "sim/core.h"
 #include "sim/player.h"
 #include "sim/runtime.h"
+#include "support/receiver.h"
 #include "support/tmpdir.h"
 
 namespace {
 
-class Runtime : public ::testing::Test {
+class Runtime : public kltest::PluginTest {
  protected:
   void SetUp() override {
-    sim::Options opt;
-    opt.disk = disk.path();
-    sim::reset(opt);
-    std::string error;
-    ASSERT_TRUE(sim::runtime::load(PROBE_TAP, error)) << error;
-    ASSERT_EQ(sim::runtime::start(), 1);
+    boot();
+    load(PROBE_TAP);
   }
-  void TearDown() override { sim::runtime::unload(); }
 
   std::string log() {
     void *h = ::dlopen(PROBE_TAP, RTLD_NOW | RTLD_NOLOAD);
@@ -32,8 +28,6 @@ class Runtime : public ::testing::Test {
     if (h) ::dlclose(h);
     return s;
   }
-
-  kltest::TempDir disk;
 };
 
 TEST_F(Runtime, InjectedKeysArriveInOrderBeforeTheNextIdleEvent) {
@@ -63,11 +57,9 @@ TEST_F(Runtime, KeyHandedBackActsOnTheFirmware) {
   EXPECT_EQ(sim::rx().keysToFirmware, (std::vector<uint32_t>{0x1001A, 0x1003C}));
 }
 
-TEST(Player, PlaybackEndsAtItsTotalUnlessTheFileIsStillRecorded) {
-  kltest::TempDir disk;
-  sim::Options opt;
-  opt.disk = disk.path();
-  sim::reset(opt);
+using Player = kltest::ReceiverTest;
+
+TEST_F(Player, PlaybackEndsAtItsTotalUnlessTheFileIsStillRecorded) {
   ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/short.rec", std::string(9024 * 3, 'x')));
   ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/short.rec"));
   EXPECT_EQ(sim::rx().play.total, 3u);

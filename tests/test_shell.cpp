@@ -28,28 +28,17 @@
 
 #include "sim/core.h"
 #include "sim/shell.h"
+#include "support/receiver.h"
 #include "support/tmpdir.h"
 
 extern char **environ;
 
 namespace {
 
-class Shell : public ::testing::Test {
+class Shell : public kltest::ReceiverTest {
  protected:
-  void SetUp() override {
-    sim::Options opt;
-    opt.disk = disk.path();
-    sim::reset(opt);
-  }
   void TearDown() override { sim::shell::shutdown(); }
-
-  kltest::TempDir disk;
 };
-
-bool exists(const std::string &path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 // How many live host processes belong to the process namespace named ns (as
 // readlink of /proc/PID/ns/pid shows it, "pid:[...]").

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/texts.cpp"
-#include "osd/text.cpp"
+#include "assets/assets.h"
+#include "osd/osd.h"
 #include "sim/core.h"
 #include "sim/kit/fm.h"
 #include "sim/osd.h"

@@ -40,9 +40,6 @@ void covered(uint16_t rgn, long x, long y, long w, long h);
 // receiver's message history.
 void recordText(uint16_t rgn, int x, int y, int w, int h, const std::string &latin1);
 
-// ISO-8859-1 to UTF-8.
-std::string latin1ToUtf8(const std::string &s);
-
 }  // namespace sim::osd
 
 namespace sim::kit {

@@ -8,7 +8,7 @@
   // every request of the page.
   const token = new URLSearchParams(location.search).get('token') || '';
   const withToken = (path) =>
-    token ? path + (path.includes('?') ? '&' : '?') + 'token=' + encodeURIComponent(token) : path;
+      token ? path + (path.includes('?') ? '&' : '?') + 'token=' + encodeURIComponent(token) : path;
 
   const $ = (id) => document.getElementById(id);
   const LONG_PRESS_MS = 1000;
@@ -21,11 +21,13 @@
     t.textContent = text;
     t.hidden = false;
     clearTimeout(toastTimer);
-    toastTimer = setTimeout(() => { t.hidden = true; }, 4000);
+    toastTimer = setTimeout(() => {
+      t.hidden = true;
+    }, 4000);
   }
 
   async function getJson(path) {
-    const r = await fetch(withToken(path), { cache: 'no-store' });
+    const r = await fetch(withToken(path), {cache: 'no-store'});
     if (!r.ok) throw new Error(path + ': ' + r.status);
     return r.json();
   }
@@ -33,7 +35,7 @@
   async function post(path, body) {
     const r = await fetch(withToken(path), {
       method: 'POST',
-      headers: { 'Content-Type': 'text/plain' },
+      headers: {'Content-Type': 'text/plain'},
       body,
     });
     if (!r.ok) {
@@ -49,7 +51,10 @@
   // gets them in the order they were pressed.
   let outbox = Promise.resolve();
   function send(path, body) {
-    const done = outbox.then(() => post(path, body)).catch((e) => { toast(String(e)); return false; });
+    const done = outbox.then(() => post(path, body)).catch((e) => {
+      toast(String(e));
+      return false;
+    });
     outbox = done;
     return done;
   }
@@ -123,12 +128,33 @@
   // ---- Keyboard ----------------------------------------------------------
 
   const shortcuts = {
-    ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right',
-    Enter: 'OK', Escape: 'Exit', ' ': 'Pause',
-    m: 'Menu', i: 'Info', p: 'Play', s: 'Stop', a: 'Archive',
-    '+': 'VolUp', '=': 'VolUp', '-': 'VolDown', PageUp: 'ChUp', PageDown: 'ChDown',
-    '[': 'PrevList', ']': 'NextList', ',': 'PlPrev', '.': 'PlNext',
-    o: 'Sort', k: 'Mark', v: 'Move', b: 'Blue', r: 'Reset', x: 'Mute',
+    ArrowUp: 'Up',
+    ArrowDown: 'Down',
+    ArrowLeft: 'Left',
+    ArrowRight: 'Right',
+    Enter: 'OK',
+    Escape: 'Exit',
+    ' ': 'Pause',
+    m: 'Menu',
+    i: 'Info',
+    p: 'Play',
+    s: 'Stop',
+    a: 'Archive',
+    '+': 'VolUp',
+    '=': 'VolUp',
+    '-': 'VolDown',
+    PageUp: 'ChUp',
+    PageDown: 'ChDown',
+    '[': 'PrevList',
+    ']': 'NextList',
+    ',': 'PlPrev',
+    '.': 'PlNext',
+    o: 'Sort',
+    k: 'Mark',
+    v: 'Move',
+    b: 'Blue',
+    r: 'Reset',
+    x: 'Mute',
   };
   for (let d = 0; d <= 9; d++) shortcuts[String(d)] = String(d);
 
@@ -161,40 +187,51 @@
 
   // ---- The screen --------------------------------------------------------
 
-  // One picture at a time: a change while one loads asks for one more
-  // after it, so a fast stream of changes never piles up requests.
-  const screen = { loading: false, again: false, url: '' };
-  async function refreshScreen() {
-    if (screen.loading) {
-      screen.again = true;
-      return;
-    }
-    screen.loading = true;
-    try {
-      const r = await fetch(withToken('/screen.png'), { cache: 'no-store' });
-      if (r.ok) {
-        const url = URL.createObjectURL(await r.blob());
-        const img = $('screen');
-        img.onload = () => {
-          if (screen.url) URL.revokeObjectURL(screen.url);
-          screen.url = url;
-        };
-        img.src = url;
+  // Runs `job` one at a time and at most once per `gapMs`: a call while it
+  // runs asks for one more run after it, so a fast stream of changes (a
+  // playback changes the picture every tick) never piles up requests.
+  function coalesced(job, gapMs) {
+    let busy = false, again = false, started = 0;
+    const run = async () => {
+      if (busy) {
+        again = true;
+        return;
       }
-    } catch (e) {
-      // The connection indicator tells; the next event tries again.
-    }
-    screen.loading = false;
-    if (screen.again) {
-      screen.again = false;
-      refreshScreen();
-    }
+      busy = true;
+      const wait = started + gapMs - performance.now();
+      if (wait > 0) await new Promise((r) => setTimeout(r, wait));
+      started = performance.now();
+      try {
+        await job();
+      } catch (e) {
+        // The connection indicator tells; the next event tries again.
+      }
+      busy = false;
+      if (again) {
+        again = false;
+        run();
+      }
+    };
+    return run;
   }
+
+  let screenUrl = '';
+  const refreshScreen = coalesced(async () => {
+    const r = await fetch(withToken('/screen.png'), {cache: 'no-store'});
+    if (!r.ok) return;
+    const url = URL.createObjectURL(await r.blob());
+    const img = $('screen');
+    img.onload = () => {
+      if (screenUrl) URL.revokeObjectURL(screenUrl);
+      screenUrl = url;
+    };
+    img.src = url;
+  }, 40);
 
   // ---- Status ------------------------------------------------------------
 
-  const MODES = { 0: 'live TV', 2: 'recording', 4: 'time shift', 5: 'music', 6: 'video' };
-  const STATES = { 0: 'normal', 6: 'firmware file list' };
+  const MODES = {0: 'live TV', 2: 'recording', 4: 'time shift', 5: 'music', 6: 'video'};
+  const STATES = {0: 'normal', 6: 'firmware file list'};
   let files = [];
   let lastStatus = null;
 
@@ -218,9 +255,8 @@
     const pct = mode && play.total ? Math.min(100, (100 * play.current) / play.total) : 0;
     $('np-progress').style.width = pct + '%';
     $('np-bar').setAttribute('aria-valuenow', String(Math.round(pct)));
-    $('np-time').textContent = mode
-      ? clock(seconds(mode, play.current)) + ' / ' + clock(seconds(mode, play.total))
-      : '–';
+    $('np-time').textContent =
+        mode ? clock(seconds(mode, play.current)) + ' / ' + clock(seconds(mode, play.total)) : '–';
     for (const b of document.querySelectorAll('.file'))
       b.classList.toggle('playing', !!mode && b.dataset.path === play.path);
   }
@@ -256,7 +292,7 @@
     $('fw-list').textContent = inList ? 'Close file list' : 'Open file list';
     $('fw-list').classList.toggle('on', inList);
     $('fw-state').textContent =
-      'state ' + (STATES[s.state.state] || s.state.state) + ' · sub ' + s.state.sub;
+        'state ' + (STATES[s.state.state] || s.state.state) + ' · sub ' + s.state.sub;
 
     const de = s.sysvars && s.sysvars['1'] === 2;
     for (const b of document.querySelectorAll('[data-lang]'))
@@ -268,25 +304,7 @@
     showSlots(s.slots || []);
   }
 
-  // One status request at a time; a change while one runs asks again.
-  const status = { busy: false, again: false };
-  async function refreshStatus() {
-    if (status.busy) {
-      status.again = true;
-      return;
-    }
-    status.busy = true;
-    try {
-      showStatus(await getJson('/status'));
-    } catch (e) {
-      // Shown by the connection indicator.
-    }
-    status.busy = false;
-    if (status.again) {
-      status.again = false;
-      refreshStatus();
-    }
-  }
+  const refreshStatus = coalesced(async () => showStatus(await getJson('/status')), 100);
 
   // ---- Recording slots ---------------------------------------------------
 
@@ -294,9 +312,10 @@
     const now = new Date();
     const two = (n) => String(n).padStart(2, '0');
     const stamp = now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-' +
-      two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds());
+        two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds());
     // Script lines are split at spaces: the name has none.
-    const service = ((lastStatus && lastStatus.service) || 'Recording').replace(/[^A-Za-z0-9_-]+/g, '_');
+    const service =
+        ((lastStatus && lastStatus.service) || 'Recording').replace(/[^A-Za-z0-9_-]+/g, '_');
     return '/DataFiles/' + service + '_' + stamp + '_slot' + slot + '.rec';
   }
 
@@ -307,10 +326,9 @@
         const row = document.createElement('div');
         row.className = 'slot';
         row.dataset.slot = String(i);
-        row.innerHTML =
-          '<span class="label"></span><span class="what"></span>' +
-          '<span class="buttons"><input class="field minutes" type="number" min="1" max="1440" value="30"' +
-          ' aria-label="minutes" title="minutes"><button class="btn rec">● Rec</button></span>';
+        row.innerHTML = '<span class="label"></span><span class="what"></span>' +
+            '<span class="buttons"><input class="field minutes" type="number" min="1" max="1440" value="30"' +
+            ' aria-label="minutes" title="minutes"><button class="btn rec">● Rec</button></span>';
         row.querySelector('.label').textContent = 'Slot ' + i;
         row.querySelector('button').addEventListener('click', () => {
           const s = lastStatus && lastStatus.slots[i];
@@ -327,9 +345,9 @@
     slots.forEach((s, i) => {
       const row = box.children[i];
       row.classList.toggle('recording', s.recording);
-      row.querySelector('.what').textContent = s.recording
-        ? s.path.replace(/^.*\//, '') + ' · ' + clock(s.recordedSeconds) + ' of ' + s.plannedMinutes + ' min'
-        : 'idle';
+      row.querySelector('.what').textContent = s.recording ? s.path.replace(/^.*\//, '') + ' · ' +
+              clock(s.recordedSeconds) + ' of ' + s.plannedMinutes + ' min' :
+                                                             'idle';
       row.querySelector('.what').title = s.recording ? s.path : '';
       row.querySelector('.minutes').hidden = s.recording;
       row.querySelector('button').textContent = s.recording ? '■ Stop' : '● Rec';
@@ -338,7 +356,7 @@
 
   // ---- Files, services, language ----------------------------------------
 
-  const FOLDERS = { recording: 'Recordings', media: 'Videos', music: 'Music' };
+  const FOLDERS = {recording: 'Recordings', media: 'Videos', music: 'Music'};
 
   function size(n) {
     if (n >= 1e9) return (n / 1e9).toFixed(1) + ' GB';
@@ -418,7 +436,10 @@
   $('cmd-form').addEventListener('submit', (e) => {
     e.preventDefault();
     const line = $('cmd').value.trim();
-    if (line) command(line).then((ok) => { if (ok) $('cmd').value = ''; });
+    if (line)
+      command(line).then((ok) => {
+        if (ok) $('cmd').value = '';
+      });
   });
 
   // ---- Live updates ------------------------------------------------------
@@ -451,8 +472,8 @@
     try {
       keys = await getJson('/keys');
       $('model').textContent = keys.model;
-      $('white').title = 'activation key (w): ' + hex(keys.white.plain) +
-        ', short ' + hex(keys.white.short) + ', held ' + hex(keys.white.long);
+      $('white').title = 'activation key (w): ' + hex(keys.white.plain) + ', short ' +
+          hex(keys.white.short) + ', held ' + hex(keys.white.long);
       await loadServices();
     } catch (e) {
       toast('the receiver does not answer: ' + e.message);

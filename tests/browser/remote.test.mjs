@@ -7,11 +7,11 @@
 //
 // Exits 0 when everything held, 1 on a failure, 77 when Chromium or
 // playwright-core is missing (tools/setup.sh installs both).
-import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, accessSync, constants } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
 import assert from 'node:assert/strict';
+import {spawn, spawnSync} from 'node:child_process';
+import {accessSync, constants, mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
 
 const TIME_LIMIT_MS = 55000;
 const [simPath, tapPath] = process.argv.slice(2);
@@ -40,7 +40,7 @@ if (!chromiumPath) {
 }
 let chromium;
 try {
-  ({ chromium } = await import('playwright-core'));
+  ({chromium} = await import('playwright-core'));
 } catch {
   console.log('SKIP: playwright-core is not installed in tests/browser (npm ci)');
   process.exit(77);
@@ -61,7 +61,7 @@ async function cleanUp() {
   if (context) await context.close().catch(() => {});
   context = null;
   if (sim && sim.exitCode === null && sim.signalCode === null) sim.kill('SIGKILL');
-  rmSync(work, { recursive: true, force: true });
+  rmSync(work, {recursive: true, force: true});
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -73,7 +73,8 @@ function startSimulator(disk) {
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     let out = '', err = '';
-    const timer = setTimeout(() => reject(new Error('no address from kinolane-sim: ' + err)), 15000);
+    const timer =
+        setTimeout(() => reject(new Error('no address from kinolane-sim: ' + err)), 15000);
     sim.stdout.on('data', (d) => {
       out += d;
       const m = out.match(/web remote on (http:\/\/\S+)/);
@@ -82,7 +83,9 @@ function startSimulator(disk) {
         resolve(m[1]);
       }
     });
-    sim.stderr.on('data', (d) => { err += d; });
+    sim.stderr.on('data', (d) => {
+      err += d;
+    });
     sim.on('exit', (code) => {
       clearTimeout(timer);
       reject(new Error('kinolane-sim ended with ' + code + ': ' + err));
@@ -99,7 +102,9 @@ async function waitForStatus(base, done, what, ms = 8000) {
     if (done(s)) return s;
     await sleep(50);
   }
-  assert.fail(what + '; last status: ' + JSON.stringify(s && { play: s.play, keys: s.keysToFirmware, injected: s.injected }));
+  assert.fail(
+      what + '; last status: ' +
+      JSON.stringify(s && {play: s.play, keys: s.keysToFirmware, injected: s.injected}));
 }
 
 async function screen(base) {
@@ -110,25 +115,27 @@ async function screen(base) {
 
 async function main() {
   const disk = path.join(work, 'disk');
-  const made = spawnSync(simPath, ['--make-demo-disk', disk], { encoding: 'utf8' });
+  const made = spawnSync(simPath, ['--make-demo-disk', disk], {encoding: 'utf8'});
   assert.equal(made.status, 0, 'demo disk: ' + made.stderr);
   const base = await startSimulator(disk);
 
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  const args = [
+    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'
+  ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
     executablePath: chromiumPath,
     headless: true,
     args,
-    viewport: { width: 1500, height: 1000 },
+    viewport: {width: 1500, height: 1000},
   });
   const page = context.pages()[0] || (await context.newPage());
   const pageErrors = [];
   page.on('pageerror', (e) => pageErrors.push(String(e)));
   await page.goto(base);
   // Live: the event stream is open and the model's key codes are known.
-  await page.locator('#link.on').waitFor({ timeout: 10000 });
+  await page.locator('#link.on').waitFor({timeout: 10000});
   await page.waitForFunction(() => document.getElementById('model').textContent !== '–');
   const keys = await (await fetch(base + 'keys')).json();
 
@@ -140,8 +147,8 @@ async function main() {
   await sleep(1200);
   await page.mouse.up();
   const seen = (s) => [...s.keysToFirmware, ...s.injected];
-  let s = await waitForStatus(base, (s) => seen(s).includes(keys.white.long),
-    'the long press reaches the plug-in');
+  let s = await waitForStatus(
+      base, (s) => seen(s).includes(keys.white.long), 'the long press reaches the plug-in');
   assert.ok(seen(s).includes(keys.white.plain), 'plain activation code');
   assert.ok(!seen(s).includes(keys.white.short), 'no short-press code after a long press');
   assert.ok(s.keysToFirmware.indexOf(keys.white.plain) < s.keysToFirmware.indexOf(keys.white.long));
@@ -157,8 +164,9 @@ async function main() {
   assert.ok(!first.equals(second), 'the picture moves on while the recording plays');
   // The page follows the events: its progress bar and title show the film.
   await page.waitForFunction(
-    (film) => document.getElementById('np-title').textContent === film &&
-      parseFloat(document.getElementById('np-progress').style.width) > 0, film);
+      (film) => document.getElementById('np-title').textContent === film &&
+          parseFloat(document.getElementById('np-progress').style.width) > 0,
+      film);
 
   // Stop on the remote.
   await page.locator('[data-key="Stop"]').click();
@@ -169,10 +177,10 @@ async function main() {
   await context.close();
   context = null;
   // The simulator ends cleanly on SIGTERM.
-  const exited = new Promise((r) => sim.once('exit', (code, signal) => r({ code, signal })));
+  const exited = new Promise((r) => sim.once('exit', (code, signal) => r({code, signal})));
   sim.kill('SIGTERM');
   const end = await exited;
-  assert.deepEqual(end, { code: 0, signal: null }, 'kinolane-sim ends with status 0 on SIGTERM');
+  assert.deepEqual(end, {code: 0, signal: null}, 'kinolane-sim ends with status 0 on SIGTERM');
 }
 
 let failed = false;
