@@ -3,6 +3,8 @@
 // folder, escapes from the disk folder, and the names made for copies.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <cctype>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -448,7 +450,14 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Film.REC", "Film", ".REC", 0, 1, 0, "Film.REC.inf"},
                       NameCase{"Film.rec.nav", "Film.rec", ".nav", 0, 0, 0, "Film.rec.nav.inf"},
                       NameCase{"Notes-5", "Notes", "", 5, 0, 0, "Notes-5.inf"},
-                      NameCase{"x.del", "x", "", 0, 0, 1, "x.inf.del"}));
+                      NameCase{"x.del", "x", "", 0, 0, 1, "x.inf.del"}),
+    [](const ::testing::TestParamInfo<NameCase> &info) {
+      // The name with every character that a test name cannot hold as "_".
+      std::string n = info.param.name;
+      for (char &ch : n)
+        if (!std::isalnum((unsigned char)ch)) ch = '_';
+      return n;
+    });
 
 TEST_F(Disk, UniqueNamesCountUpBeforeTheExtension) {
   for (const char *f : {"Film.rec", "Film-2.rec", "Film.rec.del", "Show-3.rec", "Plain"})

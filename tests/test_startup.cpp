@@ -143,6 +143,34 @@ TEST_F(Startup, LinkSettingsFoundOnlyInProgramFilesStayThere) {
   EXPECT_FALSE(exists(settings("Duplink.ini")));
 }
 
+// The link settings' rules as a real start-up applies them: what the user
+// wrote in "Duplink.ini" and what the plug-in leaves there.
+TEST_F(Startup, LinkSettingsAreClampedAndWrittenBack) {
+  const std::string tail = "Blaster IP-Address=\r\nBlaster Remotecode=5\r\n";
+  const struct {
+    const char *text, *after;
+  } cases[] = {
+      {"Buffer in MB=500\r\n", "Buffer in MB=300\r\nIP-Address=\r\n"},
+      {"Buffer in MB=abc\r\n", "Buffer in MB=50\r\nIP-Address=\r\n"},
+      {"Buffer in MB=\r\n", "Buffer in MB=50\r\nIP-Address=\r\n"},
+      {"Buffer in MB=-20\r\n", "Buffer in MB=30\r\nIP-Address=\r\n"},
+      {"ip-address=127.0.0.20\r\n", "IP-Address=127.0.0.20\r\nBuffer in MB=50\r\n"},
+      // A comment mark right before the key hides the line, which stays.
+      {";IP-Address=127.0.0.20\r\n",
+       ";IP-Address=127.0.0.20\r\nIP-Address=\r\nBuffer in MB=50\r\n"},
+      {"# my receiver\r\nColour=blue\n",
+       "# my receiver\r\nColour=blue\nIP-Address=\r\nBuffer in MB=50\r\n"},
+  };
+  for (const auto &c : cases) {
+    sim::runtime::unload();
+    sim::reset(opt);
+    makeSettingsFolder();
+    ASSERT_TRUE(kltest::writeFile(settings("Duplink.ini"), c.text));
+    start();
+    EXPECT_EQ(kltest::readFile(settings("Duplink.ini")), c.after + tail) << c.text;
+  }
+}
+
 TEST_F(Startup, CommandEventResults) {
   start();
   const struct {
