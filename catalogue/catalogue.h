@@ -2,24 +2,149 @@
 ** The media catalogue: the quick-start list and its file, the folder
 ** views, the recording index published for the peer receiver.
 **
-** Files: catalogue/listfile.cpp (the quick-start list file),
+** The quick-start list remembers the last items played, newest first, with
+** the block where each one stopped.  It lives in the fixed-size file
+** "Kinolane.lst" of the settings folder, which is always read whole and
+** written whole.  The list window draws the lines that ReadListe leaves in
+** NewLastFiles; folder views put their own lines into the same table.
+**
+** Files: catalogue/listfile.cpp (the quick-start list and its file),
+** catalogue/scanqueue.cpp (the work list of breadth-first folder walks),
 ** catalogue/index.cpp (the recording index).
 */
 #ifndef KINOLANE_CATALOGUE_CATALOGUE_H
 #define KINOLANE_CATALOGUE_CATALOGUE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "platform/tap.h"
 
 /* ---- Quick-start list (listfile.cpp) ------------------------------------ */
 
-/* Prepares the quick-start list at start, after the options are loaded. */
+#define LIST_FILE "Kinolane.lst"
+#define LIST_RECORDS 100    /* records of the list file */
+#define LIST_LINES 512      /* lines of the list window */
+#define LIST_DATE_SIZE 256  /* bytes of ListEntry.dateText */
+#define LIST_NAME_SIZE 128  /* bytes of ListEntry.fileName */
+#define LIST_PATH_SIZE 1024 /* bytes of ListEntry.folder */
+
+/* One record of the list file, or one line of the list window.  An item is
+** identified by inode and size together; inode 0 marks an empty record.
+** Stored in the file exactly as laid out here, little-endian, texts
+** NUL-terminated. */
+typedef struct ListEntry {
+  int32_t inode;
+  uint8_t reserved1[4];
+  int64_t size;        /* bytes of the file when it was listed */
+  int32_t resumeBlock; /* block where playback stopped; 0: from the start */
+  int32_t totalBlocks; /* blocks of the file at that time */
+  int32_t kind;        /* list records: play mode 2 or 6 and above; lines: an entry kind */
+  char dateText[LIST_DATE_SIZE]; /* "dd/mm/yyyy hh:mm" of writing; "-" on lines without record */
+  char fileName[LIST_NAME_SIZE]; /* name without path */
+  char folder[LIST_PATH_SIZE];   /* absolute folder, "/DataFiles/Movies" */
+  uint16_t cryptFlag;            /* lines only: encryption and lock flag; 0 in the file */
+  uint8_t reserved2[2];
+} ListEntry;
+
+static_assert(sizeof(ListEntry) == 1440, "ListEntry is one 1440-byte record");
+static_assert(offsetof(ListEntry, inode) == 0, "ListEntry layout");
+static_assert(offsetof(ListEntry, reserved1) == 4, "ListEntry layout");
+static_assert(offsetof(ListEntry, size) == 8, "ListEntry layout");
+static_assert(offsetof(ListEntry, resumeBlock) == 16, "ListEntry layout");
+static_assert(offsetof(ListEntry, totalBlocks) == 20, "ListEntry layout");
+static_assert(offsetof(ListEntry, kind) == 24, "ListEntry layout");
+static_assert(offsetof(ListEntry, dateText) == 28, "ListEntry layout");
+static_assert(offsetof(ListEntry, fileName) == 284, "ListEntry layout");
+static_assert(offsetof(ListEntry, folder) == 412, "ListEntry layout");
+static_assert(offsetof(ListEntry, cryptFlag) == 1436, "ListEntry layout");
+static_assert(offsetof(ListEntry, reserved2) == 1438, "ListEntry layout");
+
+#define LIST_FILE_SIZE (LIST_RECORDS * (dword)sizeof(ListEntry)) /* 144000 */
+
+extern ListEntry LastFiles[LIST_RECORDS];     /* the list file as last read */
+extern ListEntry TempLastFiles[LIST_RECORDS]; /* the new image being written */
+extern ListEntry NewLastFiles[LIST_LINES];    /* the lines of the list window */
+extern int maxfiles;                          /* lines of NewLastFiles in use */
+extern int currentlist; /* 0: the lines are the quick-start list, 1: a folder view */
+extern int restore;     /* 1: the next ReadListe selects the first line; 0: keeps it once */
+
+/* Prepares the quick-start list at start, after the options are loaded:
+** reads an existing list file with ReadListe, or creates one of 100 empty
+** records when there is none.  Clears the window lines from maxfiles to 99
+** and sets currentlist to 0. */
 void InitListe(void);
 
-/* Puts the item that was just played on top of the quick-start list file
-** with the block where it stopped. */
+/* Rebuilds the window lines from the list file: up to 10 * showfiles + 10
+** items whose files still exist (only recordings while domedia is 0), each
+** found again by FindFile when it was moved or renamed.  Vanished items lose
+** their thumbnail; when anything moved or vanished the file is rewritten to
+** hold exactly the lines shown, except while items on the NAS are missing.
+** Sets maxfiles, the selection by restore, and currentlist to 0.  Returns 1,
+** or 0 with a message when the list file cannot be opened. */
+int ReadListe(void);
+
+/* Puts the item that was just played on top of the list file with the
+** block where it stopped and the current date; its name and folder are
+** DeleteFileName and DeleteFolder.  Every other record with the same inode
+** or the same size leaves the list; of a full list the oldest record drops
+** off and loses its thumbnail.  While nothing plays the first window line
+** shows the new record too.  Writes nothing when the file cannot be opened;
+** sets currentlist to 0. */
 void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode);
+
+/* Takes every record with this inode or this size out of the list file;
+** only the record of this very item (both equal) loses its thumbnail.
+** Writes nothing when the file cannot be opened; sets currentlist to 0. */
+void RemovefromListe(int inode, int64_t size);
+
+/* Looks the item (inode and size) up in the list file.  1 with its resume
+** and total blocks in the outputs; 0 and the outputs untouched when it is
+** not listed, or with a message when the file cannot be opened. */
+int FindResume(int inode, int64_t size, int *resumeBlock, int *totalBlocks);
+
+/* Finds the file with this inode and size: at folder/fileName, or else
+** anywhere in the media area that folder lies in ("/DataFiles",
+** "/MediaFiles", "/MP3Files"; sub-folders "Duplink" excepted), breadth
+** first.  1 with its folder and name written to foundFolder (1024 bytes)
+** and foundName (128 bytes); 0 otherwise, with a message when memory or a
+** folder could not be had.  A file whose folder or name does not fit those
+** buffers is never reported.  The current folder is changed. */
+int FindFile(int inode, int64_t size, const char *folder, const char *fileName, char *foundFolder,
+             char *foundName);
+
+/* ---- Folder walks (scanqueue.cpp) --------------------------------------- */
+
+/* The work list of a breadth-first folder walk: NUL-terminated paths one
+** after another in one zeroed buffer, ended by an empty string. */
+typedef struct FolderScanQueue {
+  char *start;  /* the buffer; 0 before the first Increase */
+  int capacity; /* bytes of the buffer; 0 before the first Increase */
+  char *read;   /* the path to visit next */
+  char *write;  /* where the next path goes */
+} FolderScanQueue;
+
+/* Creates (capacity 0: 1024 zeroed bytes) or doubles the buffer of a
+** queue, copying its bytes and moving each given cursor that is set along.
+** The cursor arguments may be 0.  Returns 1; 0 when start or capacity is
+** missing or no memory is left, the old buffer then unchanged. */
+int Increase(char **start, int *capacity, char **readCursor, char **writeCursor);
+
+/* 1 when a path of length bytes can be appended without growing: room for
+** it, its terminator and the closing empty string. */
+int ScanQueueFits(const FolderScanQueue *q, int length);
+
+/* Appends path behind the last one; the caller made room (ScanQueueFits).
+** The first path also sets the read cursor. */
+void ScanQueuePush(FolderScanQueue *q, const char *path);
+
+/* Copies the next path to visit into path (size bytes) and moves the read
+** cursor behind it.  A queued path that does not fit is passed over.
+** Returns 0 when the walk is done. */
+int ScanQueueTake(FolderScanQueue *q, char *path, int size);
+
+/* Releases the buffer; the queue is empty afterwards. */
+void ScanQueueRelease(FolderScanQueue *q);
 
 /* ---- Recording index (index.cpp) ---------------------------------------- */
 

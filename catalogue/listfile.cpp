@@ -1,18 +1,411 @@
 /*
-** The quick-start list file "Kinolane.lst".
+** The quick-start list and its file "Kinolane.lst".
 **
-** Only the entry points that start-up and exit call live here so far; they
-** are filled in with the quick-start list.  Until then start-up prepares no
-** list and nothing is ever stored.
+** The file holds 100 records of 1440 bytes (a ListEntry each), newest
+** first, records in use before empty ones; no header, no checksum.  Every
+** operation reads it whole into LastFiles, builds the new image in memory
+** and writes it back in one block from offset 0, so the file is never kept
+** open between events.  A shorter file is read as far as it goes, and the
+** missing records count as empty.
+**
+** Two matching rules are used and must not be mixed up.  The same item has
+** equal inode and equal size (resume look-up, thumbnail deletion on
+** removal).  A clashing record has an equal inode or an equal size; writing
+** or removing an item takes every clashing record out of the list, since
+** the firmware reuses inodes and a recording's size is nearly unique.
+**
+** Texts read from the file are cut at their last byte before anything
+** reads them, so that a damaged record cannot lead a copy or a folder
+** change past the end of its field.
 */
-#include "catalogue/catalogue.h"
+#include <string.h>
 
-void InitListe(void) {}
+#include "catalogue/catalogue.h"
+#include "link/link.h"
+#include "media/media.h"
+#include "osd/osd.h"
+#include "platform/kit.h"
+#include "shell/shell.h"
+
+ListEntry LastFiles[LIST_RECORDS];     /* the list file as last read */
+ListEntry TempLastFiles[LIST_RECORDS]; /* the new list file being built */
+ListEntry NewLastFiles[LIST_LINES];    /* the lines of the list window */
+int maxfiles;                          /* lines of NewLastFiles in use */
+int currentlist;                       /* 0 quick-start list, 1 folder view */
+int restore = 1;                       /* 1: ReadListe selects the first line */
+
+#define THUMBS_FOLDER SETTINGS_FOLDER "/Thumbs"
+#define LANG_GERMAN 2
+
+/* Copies text into a field of size bytes, always terminated. */
+static void CopyText(char *field, const char *text, size_t size) {
+  size_t length = strlen(text);
+  if (length >= size) length = size - 1;
+  memcpy(field, text, length);
+  field[length] = 0;
+}
+
+/* Changes to the settings folder and opens the list file there; 0 when
+** either fails. */
+static TYPE_File *OpenListFile(void) {
+  if (!HDD_ChangeDir(SETTINGS_FOLDER)) return 0;
+  return TAP_Hdd_Fopen(LIST_FILE);
+}
+
+/* Reads the list file into LastFiles as far as it goes; what is missing
+** reads as empty records. */
+static void ReadListFile(TYPE_File *f) {
+  memset(LastFiles, 0, sizeof LastFiles);
+  TAP_Hdd_Fread(LastFiles, 1, LIST_FILE_SIZE, f);
+  for (int i = 0; i < LIST_RECORDS; i++) {
+    LastFiles[i].dateText[LIST_DATE_SIZE - 1] = 0;
+    LastFiles[i].fileName[LIST_NAME_SIZE - 1] = 0;
+    LastFiles[i].folder[LIST_PATH_SIZE - 1] = 0;
+  }
+}
+
+/* The message for a list file that cannot be opened. */
+static void ShowListMissing(void) {
+  ShowLog(lang == LANG_GERMAN ? "Kinolane.lst nicht gefunden" : "Can't find Kinolane.lst");
+}
+
+/* Deletes the thumbnail of the item inode and size, if it has one. */
+static void DeleteThumbnail(int inode, int64_t size) {
+  char name[48];
+  TAP_SPrint(name, sizeof name, "%d%lld.bin", inode, (long long)size);
+  if (HDD_ChangeDir(THUMBS_FOLDER) && TAP_Hdd_Exist(name)) TAP_Hdd_Delete(name);
+}
+
+/* A record as the file stores it: the slot of the crypt flag and the
+** reserved bytes are 0. */
+static void StoreRecord(ListEntry *to, const ListEntry *from) {
+  *to = *from;
+  memset(to->reserved1, 0, sizeof to->reserved1);
+  to->cryptFlag = 0;
+  memset(to->reserved2, 0, sizeof to->reserved2);
+}
+
+void InitListe(void) {
+  if (HDD_ChangeDir(SETTINGS_FOLDER)) {
+    if (TAP_Hdd_Exist(LIST_FILE)) {
+      TYPE_File *probe = TAP_Hdd_Fopen(LIST_FILE);
+      if (probe) {
+        TAP_Hdd_Fclose(probe);
+        ReadListe();
+      }
+    } else if (TAP_Hdd_Create(LIST_FILE, ATTR_NORMAL)) {
+      memset(LastFiles, 0, sizeof LastFiles);
+      TYPE_File *f = TAP_Hdd_Fopen(LIST_FILE);
+      if (f) {
+        TAP_Hdd_Fwrite(LastFiles, LIST_FILE_SIZE, 1, f);
+        TAP_Hdd_Fclose(f);
+      }
+    }
+  }
+  for (int i = maxfiles; i < LIST_RECORDS; i++) memset(&NewLastFiles[i], 0, sizeof NewLastFiles[i]);
+  currentlist = 0;
+}
+
+/* 1 when a record of this kind is shown with the current domedia. */
+static int ShownKind(int kind) {
+  if (domedia == 0) return kind == PLAYMODE_PLAYING;
+  return domedia == 1;
+}
+
+int ReadListe(void) {
+  if (debug) WriteLog("\r\nReadListe\r\n", 0);
+  maxfiles = 0;
+  TYPE_File *f = OpenListFile();
+  if (!f) {
+    ShowListMissing();
+    return 0;
+  }
+  ReadListFile(f);
+  TAP_Hdd_Fclose(f);
+
+  int changed = 0;
+  /* Once one item on the network disk is missing, the disk is taken to be
+  ** away: nothing missing in this pass counts as gone, and a rewrite that
+  ** earlier records asked for is called off. */
+  int nasGone = 0;
+  int lines = 10 * showfiles + 10;
+  for (int i = 0; i < LIST_RECORDS && maxfiles < lines; i++) {
+    ListEntry *r = &LastFiles[i];
+    if (r->inode == 0 || r->size == 0) continue;
+    if (!ShownKind(r->kind)) continue;
+
+    char foundFolder[LIST_PATH_SIZE], foundName[LIST_NAME_SIZE];
+    if (FindFile(r->inode, r->size, r->folder, r->fileName, foundFolder, foundName)) {
+      ListEntry *line = &NewLastFiles[maxfiles];
+      memset(line, 0, sizeof *line);
+      line->inode = r->inode;
+      line->size = r->size;
+      line->resumeBlock = r->resumeBlock;
+      line->totalBlocks = r->totalBlocks;
+      line->kind = r->kind;
+      CopyText(line->dateText, r->dateText, sizeof line->dateText);
+      CopyText(line->fileName, foundName, sizeof line->fileName);
+      CopyText(line->folder, foundFolder, sizeof line->folder);
+      /* Only recordings (kind 2, or 3 while one is being made) carry the
+      ** flag that asks for the PIN. */
+      line->cryptFlag = r->kind == 2 || r->kind == 3 ? ReadCrypt(foundFolder, foundName) : 0;
+      if (strcmp(foundFolder, r->folder) != 0 || strcmp(foundName, r->fileName) != 0) {
+        CopyText(r->folder, foundFolder, sizeof r->folder);
+        CopyText(r->fileName, foundName, sizeof r->fileName);
+        changed = 1;
+      }
+      maxfiles++;
+    } else if ((NASFolder[0] && strstr(r->folder, NASFolder)) || nasGone) {
+      nasGone = 1;
+      changed = 0;
+    } else {
+      DeleteThumbnail(r->inode, r->size);
+      changed = 1;
+    }
+  }
+
+  if (changed) {
+    /* The file then holds exactly the lines shown. */
+    memset(LastFiles, 0, sizeof LastFiles);
+    for (int i = 0; i < maxfiles && i < LIST_RECORDS; i++)
+      StoreRecord(&LastFiles[i], &NewLastFiles[i]);
+    if (debug) WriteLog("List change, rewrite!\r\n", 0);
+    f = OpenListFile();
+    if (f) {
+      TAP_Hdd_Fwrite(LastFiles, LIST_FILE_SIZE, 1, f);
+      TAP_Hdd_Fclose(f);
+    }
+  }
+
+  if (restore == 1) {
+    selecteditem = 0;
+    prevselected = 0;
+  } else {
+    restore = 1;
+  }
+  currentlist = 0;
+  return 1;
+}
 
 void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode) {
-  (void)inode;
-  (void)size;
-  (void)resumeBlock;
-  (void)totalBlocks;
-  (void)playMode;
+  word mjd = 0, year = 0;
+  byte hour = 0, minute = 0, second = 0, month = 0, day = 0, weekDay = 0;
+  TAP_GetTime(&mjd, &hour, &minute, &second);
+  TAP_ExtractMjd(mjd, &year, &month, &day, &weekDay);
+  char date[LIST_DATE_SIZE];
+  TAP_SPrint(date, sizeof date, "%02d/%02d/%04d %02d:%02d", day, month, year, hour, minute);
+
+  TYPE_File *f = OpenListFile();
+  if (!f) {
+    currentlist = 0;
+    return;
+  }
+  ReadListFile(f);
+  TAP_Hdd_Fseek(f, 0, SEEK_SET_TAP);
+
+  /* The old records follow the new one in their order; of a full list
+  ** without a clashing record the last one has no room left. */
+  memset(TempLastFiles, 0, sizeof TempLastFiles);
+  int kept = 0;
+  int droppedOff = -1;
+  for (int i = 0; i < LIST_RECORDS; i++) {
+    const ListEntry *r = &LastFiles[i];
+    if (r->inode == 0 || r->inode == inode || r->size == size) continue;
+    if (kept < LIST_RECORDS - 1)
+      StoreRecord(&TempLastFiles[1 + kept++], r);
+    else
+      droppedOff = i;
+  }
+
+  ListEntry *top = &TempLastFiles[0];
+  top->inode = inode;
+  top->size = size;
+  top->resumeBlock = resumeBlock;
+  top->totalBlocks = totalBlocks;
+  top->kind = playMode;
+  CopyText(top->dateText, date, sizeof top->dateText);
+  CopyText(top->fileName, DeleteFileName, sizeof top->fileName);
+  CopyText(top->folder, DeleteFolder, sizeof top->folder);
+
+  /* With nothing playing the window may show the list right now; its first
+  ** line is the item just stopped. */
+  if (myplayinfo.playMode != PLAYMODE_PLAYING && myplayinfo.playMode < PLAYMODE_MEDIA) {
+    ListEntry *line = &NewLastFiles[0];
+    line->inode = inode;
+    line->size = size;
+    line->resumeBlock = resumeBlock;
+    line->totalBlocks = totalBlocks;
+    line->kind = playMode;
+    CopyText(line->dateText, date, sizeof line->dateText);
+    CopyText(line->fileName, DeleteFileName, sizeof line->fileName);
+    CopyText(line->folder, DeleteFolder, sizeof line->folder);
+  }
+
+  TAP_Hdd_Fwrite(TempLastFiles, LIST_FILE_SIZE, 1, f);
+  TAP_Hdd_Fclose(f);
+
+  if (droppedOff >= 0) DeleteThumbnail(LastFiles[droppedOff].inode, LastFiles[droppedOff].size);
+  currentlist = 0;
+}
+
+void RemovefromListe(int inode, int64_t size) {
+  TYPE_File *f = OpenListFile();
+  if (!f) {
+    currentlist = 0;
+    return;
+  }
+  ReadListFile(f);
+  TAP_Hdd_Fseek(f, 0, SEEK_SET_TAP);
+
+  memset(TempLastFiles, 0, sizeof TempLastFiles);
+  int kept = 0;
+  for (int i = 0; i < LIST_RECORDS; i++) {
+    const ListEntry *r = &LastFiles[i];
+    if (r->inode == 0) continue;
+    if (r->inode == inode && r->size == size) DeleteThumbnail(r->inode, r->size);
+    if (r->inode != inode && r->size != size) StoreRecord(&TempLastFiles[kept++], r);
+  }
+
+  TAP_Hdd_Fwrite(TempLastFiles, LIST_FILE_SIZE, 1, f);
+  TAP_Hdd_Fclose(f);
+  currentlist = 0;
+}
+
+int FindResume(int inode, int64_t size, int *resumeBlock, int *totalBlocks) {
+  TYPE_File *f = OpenListFile();
+  if (!f) {
+    ShowListMissing();
+    return 0;
+  }
+  ReadListFile(f);
+  TAP_Hdd_Fclose(f);
+  for (int i = 0; i < LIST_RECORDS; i++) {
+    const ListEntry *r = &LastFiles[i];
+    /* An empty record is no item, whatever is asked for. */
+    if (r->inode != 0 && r->inode == inode && r->size == size) {
+      *resumeBlock = r->resumeBlock;
+      *totalBlocks = r->totalBlocks;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+/* 1 when name in folder is the file inode and size. */
+static int IsFileAt(const char *folder, const char *name, int inode, int64_t size) {
+  dword foundInode = 0;
+  int64_t foundSize = 0;
+  return HDD_ChangeDir(folder) && TAP_Hdd_Exist(name) &&
+         HDD_GetFileSizeAndInode(folder, name, &foundInode, &foundSize) &&
+         (int)foundInode == inode && foundSize == size;
+}
+
+/* Grows the queue until a path of length bytes fits; 0 when memory ran
+** out. */
+static int MakeRoom(FolderScanQueue *q, int length) {
+  while (!ScanQueueFits(q, length)) {
+    if (!Increase(&q->start, &q->capacity, &q->read, &q->write)) {
+      if (debug) {
+        WriteLog("Can't allocate Memory\r\n", 0);
+        WriteLog("FindFile: Increase failed!\r\n", 0);
+      }
+      return 0;
+    }
+    if (debug) {
+      TAP_SPrint(WriteBuffer, sizeof WriteBuffer,
+                 "FindFile: Increased: %d\r\n (FindFile Size: %d)\r\n (Size: %d)\r\n", q->capacity,
+                 (int)(q->write - q->start), length);
+      WriteLog(WriteBuffer, 0);
+    }
+  }
+  return 1;
+}
+
+int FindFile(int inode, int64_t size, const char *folder, const char *fileName, char *foundFolder,
+             char *foundName) {
+  if (IsFileAt(folder, fileName, inode, size) && strlen(folder) < LIST_PATH_SIZE &&
+      strlen(fileName) < LIST_NAME_SIZE) {
+    CopyText(foundFolder, folder, LIST_PATH_SIZE);
+    CopyText(foundName, fileName, LIST_NAME_SIZE);
+    return 1;
+  }
+
+  FolderScanQueue q = {0, 0, 0, 0};
+  if (debug) {
+    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "FindFile: %d\r\n", q.capacity);
+    WriteLog(WriteBuffer, 0);
+  }
+  if (!Increase(&q.start, &q.capacity, &q.read, &q.write)) {
+    ShowLog(lang == LANG_GERMAN ? "Es konnte nicht gen\xfcgend Speicher reserviert werden\n"
+                                : "Failed to reserve memory for the directory list\n");
+    if (debug) WriteLog("FindFile: Increase failed!\r\n", 0);
+    return 0;
+  }
+
+  const char *root, *filter;
+  if (TMS_StrStartsWith(folder, "/DataFiles")) {
+    root = "/DataFiles";
+    filter = "rec|mpg";
+  } else if (TMS_StrStartsWith(folder, "/MediaFiles")) {
+    root = "/MediaFiles";
+    filter = "mpg|avi|mkv|ts|m2ts|mp4|divx|vob|flv";
+  } else if (TMS_StrStartsWith(folder, "/MP3Files")) {
+    root = "/MP3Files";
+    filter = "mp3|m3u";
+  } else {
+    ScanQueueRelease(&q);
+    return 0;
+  }
+  ScanQueuePush(&q, root);
+
+  char path[LIST_PATH_SIZE];
+  while (ScanQueueTake(&q, path, sizeof path)) {
+    if (!HDD_ChangeDir(path)) {
+      TAP_SPrint(
+          LogBuffer, sizeof LogBuffer,
+          lang == LANG_GERMAN ? "Konnte nicht nach '%s' wechseln" : "Failed to change to '%s'\n",
+          path);
+      ShowLog(LogBuffer);
+      if (debug) {
+        TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "FindFile: Konnte nicht nach '%s' wechseln\r\n",
+                   path);
+        WriteLog(WriteBuffer, 0);
+      }
+      ScanQueueRelease(&q);
+      return 0;
+    }
+
+    size_t pathLength = strlen(path);
+    TYPE_FolderEntry entry;
+    int more = TAP_Hdd_FindFirst(&entry, filter) > 0;
+    for (; more; more = TAP_Hdd_FindNext(&entry)) {
+      size_t nameLength = strlen(entry.name);
+      if (entry.attr == ATTR_FOLDER) {
+        /* The link's buffer folder holds copies of peer recordings, never
+        ** an item of this receiver.  A folder whose path no record can hold
+        ** is not entered; one that cannot be queued for want of memory is
+        ** passed over, and the files beside it are still looked at. */
+        if (strcmp(entry.name, "Duplink") == 0) continue;
+        if (pathLength + 1 + nameLength >= LIST_PATH_SIZE) continue;
+        int length = (int)(pathLength + 1 + nameLength);
+        if (!MakeRoom(&q, length)) continue;
+        char sub[LIST_PATH_SIZE];
+        TAP_SPrint(sub, sizeof sub, "%s/%s", path, entry.name);
+        ScanQueuePush(&q, sub);
+      } else if (entry.attr == ATTR_NORMAL) {
+        dword foundInode = 0;
+        int64_t foundSize = 0;
+        if (nameLength >= LIST_NAME_SIZE) continue;
+        if (HDD_GetFileSizeAndInode(path, entry.name, &foundInode, &foundSize) &&
+            (int)foundInode == inode && foundSize == size) {
+          CopyText(foundFolder, path, LIST_PATH_SIZE);
+          CopyText(foundName, entry.name, LIST_NAME_SIZE);
+          ScanQueueRelease(&q);
+          return 1;
+        }
+      }
+    }
+  }
+  ScanQueueRelease(&q);
+  return 0;
 }

@@ -11,8 +11,8 @@
 **
 ** Files: osd/text.cpp (text drawing and string helpers), osd/region.cpp
 ** (regions and the window life cycle), osd/log.cpp (message line and debug
-** log), osd/listwindow.cpp (the list window), osd/pause.cpp (the pause
-** display).
+** log), osd/listwindow.cpp (the list window), osd/footer.cpp (its key
+** hints), osd/pause.cpp (the pause display).
 */
 #ifndef KINOLANE_OSD_OSD_H
 #define KINOLANE_OSD_OSD_H
@@ -135,15 +135,56 @@ void HideLog(void);
 
 /* ---- List window (listwindow.cpp) --------------------------------------- */
 
-extern int isActive;     /* 1 while the list window is shown */
-extern int menuisActive; /* 1 while it shows the settings page */
-extern int selecteditem; /* selected line; -1 for the waiting notice */
-extern int offset;       /* first line shown */
+extern int isActive;         /* 1 while the list window is shown */
+extern int menuisActive;     /* 1 while it shows the settings page */
+extern int selecteditem;     /* selected line; -1 for the waiting notice */
+extern int prevselected;     /* selection last shown in the quick-start list */
+extern int offset;           /* first line shown */
+extern int moveisActive;     /* 1 while the target folder of a move is picked */
+extern int filelistisActive; /* the lines: 0 quick-start list, 1..4 a folder view of that area */
+extern int paintfull;        /* 1: the next display clears the whole window first */
+extern int folderselected;   /* 1 while the selected line is a folder or the parent line */
+extern int foldercount;      /* folder lines (parent line included) before the first file */
+extern int tracewait;        /* 1 while the selected line is a folder of 31 or more files */
 
-/* Shows the list window with line sel selected (-1: the waiting notice). */
+#define FOLDER_PATH_SIZE 1024 /* bytes of openfolder and the remembered folders */
+
+extern char openfolder[FOLDER_PATH_SIZE]; /* folder of the current folder view */
+/* The selection and the folder last shown in each area: 1 /DataFiles,
+** 2 /MediaFiles, 3 /MP3Files, 4 the peer's recordings. */
+extern int prevfldataselected, prevflmediaselected, prevflmp3selected, prevflextselected;
+extern char prevdataopenfolder[FOLDER_PATH_SIZE], prevmediaopenfolder[FOLDER_PATH_SIZE];
+extern char prevmp3openfolder[FOLDER_PATH_SIZE], prevextopenfolder[FOLDER_PATH_SIZE];
+
+extern dword scrolltick;     /* when the selected name (re)starts scrolling; 0: it does not */
+extern dword scrollwaittick; /* the next scroll step runs after this tick */
+
+/* Draws the list window with line sel selected, creating its region when
+** it is not shown; sel -1 draws the waiting notice instead of the lines.
+** A sel at or beyond the last line selects the last line (selecteditem
+** becomes maxfiles - 1, -1 for an empty list).  Remembers the selection and
+** the folder of the current list, pages so that sel is on the page, sets
+** isActive, folderselected and tracewait, arms the scrolling of a selected
+** name too wide for its column (extended style) and syncs.  Leaves the
+** firmware's normal screen handling (TAP_ExitNormal). */
 void DisplayWindow(int sel);
-/* Closes the list window. */
+
+/* Closes the list window: deletes its region, clears isActive,
+** menuisActive, moveisActive, offset and the scrolling, syncs and gives the
+** screen back to the firmware (TAP_EnterNormal).  Harmless when the window
+** is not shown. */
 void HideWindow(void);
+
+/* One step of the scrolling of the selected name: the name moves one pixel
+** to the left; once it has left its column completely it is drawn at rest
+** again and starts over one second later.  The idle processing calls it
+** when scrolltick and scrollwaittick have passed; syncs. */
+void ScrollSelectedName(void);
+
+/* Draws the footer of the list window: the separator, the logo and the key
+** hints for the current list and its selected line (selecteditem) in the
+** current language. */
+void DrawFooter(void);
 
 /* ---- Pause display (pause.cpp) ------------------------------------------ */
 

@@ -21,8 +21,8 @@
 #define FOLDER_RECORD_SIZE 16
 
 /* Starts the media player on a file of the work folder. */
-typedef dword (*Appl_StartPlaybackMedia_t)(const char *name, unsigned int pos,
-                                           bool show, bool loop);
+typedef dword (*Appl_StartPlaybackMedia_t)(const char *name, unsigned int pos, bool show,
+                                           bool loop);
 /* Fills a folder record for a path such as "mnt/hd/MediaFiles"; 0 on
 ** success. */
 typedef dword (*ApplHdd_SelectFolder_t)(void *folderRecord, const char *path);

@@ -34,8 +34,7 @@ void HDD_TAP_PopDir(void);
 int HDD_TAP_GetCurrentDir(char *path);
 /* Inode number and 64-bit size of the file "/mnt/hd" + dir + "/" + name.
 ** 1 on success, 0 (outputs untouched) when it does not exist. */
-int HDD_GetFileSizeAndInode(const char *dir, const char *name, dword *inode,
-                            int64_t *size);
+int HDD_GetFileSizeAndInode(const char *dir, const char *name, dword *inode, int64_t *size);
 /* Writes the absolute path of an open or playing file, starting with
 ** "/mnt/hd" for the internal disk, into a buffer of KIT_PATH_SIZE bytes.
 ** 1 on success; 0 and "" for a record the firmware does not know. */
@@ -54,8 +53,8 @@ void MakeUniqueFileName(char *name);
 ** (1 to 9, 0 when there is none), the extension from the last "." (with the
 ** dot, ".del" set aside), whether it is a recording (".rec" or ".mpg") and
 ** whether it ends in ".del".  base and ext are buffers of TAP_MAX_NAME. */
-void SeparateFileNameComponents(const char *name, char *base, char *ext,
-                                int *index, int *isRec, int *isDel);
+void SeparateFileNameComponents(const char *name, char *base, char *ext, int *index, int *isRec,
+                                int *isDel);
 
 /* CRC-32, most significant bit first, polynomial 0x04C11DB7, no reflection
 ** and no final inversion; crc is the start value. */
@@ -65,9 +64,9 @@ dword CRC32(dword crc, const void *data, dword length);
 
 /* Where INIOpenFile found the file: */
 #define INILOCATION_Failed 0
-#define INILOCATION_NotFound 1   /* nowhere; an empty text was started */
+#define INILOCATION_NotFound 1 /* nowhere; an empty text was started */
 #define INILOCATION_AtCurrentDir 2
-#define INILOCATION_AtAppDir 3   /* /ProgramFiles/Settings/<folder> */
+#define INILOCATION_AtAppDir 3      /* /ProgramFiles/Settings/<folder> */
 #define INILOCATION_AtSettingsDir 4 /* /ProgramFiles/Settings */
 #define INILOCATION_AtProgramsDir 5 /* /ProgramFiles */
 
@@ -79,10 +78,8 @@ void INICloseFile(void);
 /* Copies the value of key (at most limit characters, always terminated)
 ** into dest, or defaultValue when the key is missing or empty.  1 when the
 ** key was found with a value. */
-int INIGetString(const char *key, char *dest, const char *defaultValue,
-                 dword limit);
-int32_t INIGetInt(const char *key, int32_t defaultValue, int32_t minValue,
-                  int32_t maxValue);
+int INIGetString(const char *key, char *dest, const char *defaultValue, dword limit);
+int32_t INIGetInt(const char *key, int32_t defaultValue, int32_t minValue, int32_t maxValue);
 void INISetString(const char *key, const char *value);
 void INISetInt(const char *key, int32_t value);
 
@@ -106,16 +103,15 @@ typedef struct KitFont {
 #define ALIGN_LEFT 0
 #define ALIGN_CENTER 1
 #define ALIGN_RIGHT 2
-#define FIT_CUT 0       /* drop characters at the end */
-#define FIT_DOTS 1      /* drop characters at the end, append "..." */
-#define FIT_DOTSLEFT 2  /* drop characters at the start, put "..." first */
+#define FIT_CUT 0      /* drop characters at the end */
+#define FIT_DOTS 1     /* drop characters at the end, append "..." */
+#define FIT_DOTSLEFT 2 /* drop characters at the start, put "..." first */
 
 /* Draws an ISO-8859-1 text with its top at y between x and maxX.  A
 ** backColor with a nonzero alpha fills x..maxX, one pixel taller than the
 ** line, first; backColor 0 mixes the glyphs into what is there. */
-void FM_PutString(word rgn, dword x, dword y, dword maxX, const char *str,
-                  dword textColor, dword backColor, const KitFont *font,
-                  byte fit, byte align);
+void FM_PutString(word rgn, dword x, dword y, dword maxX, const char *str, dword textColor,
+                  dword backColor, const KitFont *font, byte fit, byte align);
 dword FM_GetStringWidth(const char *str, const KitFont *font);
 dword FM_GetStringHeight(const char *str, const KitFont *font);
 
@@ -143,8 +139,8 @@ void TunerSet(byte tuner);
 void Shutdown(dword code);
 /* Sends an event to the plug-in with the id tapID; 0 when none is
 ** loaded. */
-int HDD_TAP_SendEvent(dword tapID, int allowParamInterception, word event,
-                      dword param1, dword param2);
+int HDD_TAP_SendEvent(dword tapID, int allowParamInterception, word event, dword param1,
+                      dword param2);
 /* Writes a diagnostic line to the first open remote terminal. */
 void PrintNet(const char *text);
 

@@ -120,10 +120,10 @@ dword TAP_Hdd_FreeSize(void);
 /* ---- Playback ----------------------------------------------------------- */
 
 #define PLAYMODE_NONE 0
-#define PLAYMODE_PLAYING 2  /* a recording */
-#define PLAYMODE_RECPLAY 4  /* the recording a slot is making of this service */
-#define PLAYMODE_MP3 5      /* music */
-#define PLAYMODE_MEDIA 6    /* the media player; 6 and above */
+#define PLAYMODE_PLAYING 2 /* a recording */
+#define PLAYMODE_RECPLAY 4 /* the recording a slot is making of this service */
+#define PLAYMODE_MP3 5     /* music */
+#define PLAYMODE_MEDIA 6   /* the media player; 6 and above */
 
 #define TRICKMODE_NORMAL 0
 #define TRICKMODE_PAUSE 4
@@ -137,7 +137,7 @@ typedef struct TYPE_PlayInfo {
   byte reserved;
   dword currentBlock;
   dword totalBlock;
-  dword duration; /* seconds of the whole playback, 0 when unknown */
+  dword duration;  /* seconds of the whole playback, 0 when unknown */
   TYPE_File *file; /* the playing file; 0 when nothing plays */
 } TYPE_PlayInfo;
 
@@ -157,16 +157,16 @@ int TAP_Hdd_ChangePlaybackPos(dword block);
 /* One recording slot.  A slot records while recType is 1 (or 3) and
 ** `handle` is not 0. */
 typedef struct TYPE_RecInfo {
-  byte recType;        /* 0: idle, 1: recording, 3: time-shift buffer */
-  byte tuner;          /* tuner the slot receives from */
-  byte svcType;        /* service type of the recorded service */
+  byte recType; /* 0: idle, 1: recording, 3: time-shift buffer */
+  byte tuner;   /* tuner the slot receives from */
+  byte svcType; /* service type of the recorded service */
   byte reserved;
-  word svcNum;         /* service number */
-  word duration;       /* planned length in minutes */
-  dword startTime;     /* MJD << 16 | hour << 8 | minute */
-  dword endTime;       /* the same, planned end */
-  dword handle;        /* nonzero while the slot writes its file */
-  dword recordedSec;   /* seconds recorded so far */
+  word svcNum;                 /* service number */
+  word duration;               /* planned length in minutes */
+  dword startTime;             /* MJD << 16 | hour << 8 | minute */
+  dword endTime;               /* the same, planned end */
+  dword handle;                /* nonzero while the slot writes its file */
+  dword recordedSec;           /* seconds recorded so far */
   char fileName[TAP_MAX_NAME]; /* bare name of the file being written */
 } TYPE_RecInfo;
 
@@ -188,10 +188,10 @@ int TAP_Hdd_GetRecInfo(byte slot, TYPE_RecInfo *info);
 typedef struct TYPE_GrData {
   byte version;
   byte reserved;
-  byte psFormat;  /* OSD_1555 or OSD_8888 */
-  byte compress;  /* 2: see sim/gd.h for the method */
+  byte psFormat; /* OSD_1555 or OSD_8888 */
+  byte compress; /* 2: see sim/gd.h for the method */
   const byte *data;
-  dword size;     /* unpacked bytes: width * height * 2 or 4 */
+  dword size; /* unpacked bytes: width * height * 2 or 4 */
   word width;
   word height;
 } TYPE_GrData;
@@ -200,7 +200,7 @@ typedef struct TYPE_GrData {
 ** 32-bit ARGB, row by row) and the caller releases them with TAP_MemFree. */
 typedef struct TYPE_VideoBank {
   dword *pixels;
-  dword type;   /* OSD_8888 */
+  dword type; /* OSD_8888 */
   dword width;
   dword height;
 } TYPE_VideoBank;
@@ -211,29 +211,26 @@ typedef struct TYPE_VideoBank {
 word TAP_Osd_Create(dword x, dword y, dword w, dword h, byte lutIdx, int flag);
 int TAP_Osd_Delete(word rgn);
 int TAP_Osd_FillBox(word rgn, dword x, dword y, dword w, dword h, dword color);
-int TAP_Osd_DrawRectangle(word rgn, dword x, dword y, dword w, dword h,
-                          dword thick, dword color);
+int TAP_Osd_DrawRectangle(word rgn, dword x, dword y, dword w, dword h, dword thick, dword color);
 /* A filled box with a one-pixel frame: c1 top and left, c2 bottom and right. */
-int TAP_Osd_Draw3dBoxFill(word rgn, dword x, dword y, dword w, dword h,
-                          dword c1, dword c2, dword fill);
+int TAP_Osd_Draw3dBoxFill(word rgn, dword x, dword y, dword w, dword h, dword c1, dword c2,
+                          dword fill);
 int TAP_Osd_PutPixel(word rgn, dword x, dword y, dword color);
 /* Draws an image.  flag 0 copies its pixels (pixels with alpha 0 are left
 ** out); flag 1 blends them over what is there by their alpha. */
 int TAP_Osd_PutGd(word rgn, int x, int y, const TYPE_GrData *gd, int flag);
 /* Draws w * h 32-bit ARGB pixels. */
-int TAP_Osd_DrawPixmap(word rgn, dword x, dword y, dword w, dword h,
-                       const void *pixels, int sprite, byte type);
+int TAP_Osd_DrawPixmap(word rgn, dword x, dword y, dword w, dword h, const void *pixels, int sprite,
+                       byte type);
 /* Copies a box of the region into a block from the plug-in's memory (free
 ** it with TAP_MemFree); 0 when no memory is left.  RestoreBox writes such a
 ** block, or any w * h 32-bit pixels, back. */
 byte *TAP_Osd_SaveBox(word rgn, dword x, dword y, dword w, dword h);
-int TAP_Osd_RestoreBox(word rgn, dword x, dword y, dword w, dword h,
-                       const void *data);
+int TAP_Osd_RestoreBox(word rgn, dword x, dword y, dword w, dword h, const void *data);
 /* Text in the firmware's own font.  fntSize 0 small, 1 medium, 2 large;
 ** align 0 from x, 1 centred between x and maxX, 2 ending at maxX. */
-int TAP_Osd_PutS(word rgn, dword x, dword y, dword maxX, const char *str,
-                 dword fcolor, dword bcolor, byte fntType, byte fntSize,
-                 byte bDot, byte align);
+int TAP_Osd_PutS(word rgn, dword x, dword y, dword maxX, const char *str, dword fcolor,
+                 dword bcolor, byte fntType, byte fntSize, byte bDot, byte align);
 /* Makes what was drawn visible. */
 int TAP_Osd_Sync(void);
 
@@ -300,8 +297,7 @@ void TAP_MemCpy(void *dest, const void *src, dword count);
 
 /* Formats into s like snprintf into a buffer of size bytes; the result is
 ** always terminated.  Returns the length written. */
-int TAP_SPrint(char *s, dword size, const char *fmt, ...)
-    __attribute__((format(printf, 3, 4)));
+int TAP_SPrint(char *s, dword size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
 
 #ifdef __cplusplus
 }

@@ -116,9 +116,7 @@ extern "C" dword TAP_EventHandler(word event, dword param1, dword param2) {
       myplayinfo.playMode != PLAYMODE_RECPLAY && myplayinfo.playMode < PLAYMODE_MEDIA)
     CurrentState = 0;
 
-  /* Keys are not routed through the windows yet: each one goes back to the
-  ** firmware unchanged. */
-  if (event == EVT_KEY) return param1;
+  if (event == EVT_KEY) return KeyEvent(param1);
   if (event == EVT_IDLE) return IdleEvent(param1);
   return param1;
 }

@@ -8,9 +8,11 @@
 */
 #include "shell/shell.h"
 
-int inode;           /* inode of the playing file; 0 until identified */
-int64_t fsize;       /* size of the playing file; 0 until identified */
-int templastblock;   /* position sampled at the previous idle event */
-int writetotalblock; /* total length for the next list write */
-int tempplaymode;    /* play mode sampled at the previous idle event */
-dword filelisttick;  /* a media start before it counts as from the file list */
+int inode;                /* inode of the playing file; 0 until identified */
+int64_t fsize;            /* size of the playing file; 0 until identified */
+int templastblock;        /* position sampled at the previous idle event */
+int writetotalblock;      /* total length for the next list write */
+int tempplaymode;         /* play mode sampled at the previous idle event */
+dword filelisttick;       /* a media start before it counts as from the file list */
+char DeleteFolder[1024];  /* folder of the playing file; "" when not on the disk */
+char DeleteFileName[128]; /* name of the playing file; "" when not on the disk */

@@ -6,8 +6,10 @@
 ** Files: shell/main.cpp (TAP_Main, TAP_EventHandler and the exit work),
 ** shell/options.cpp (options, their file "Kinolane.ini" and the state fixed
 ** at start), shell/events.cpp (what every event samples, the hide and
-** restore event, the commands of event 0xB00), shell/idle.cpp (the idle
-** event), shell/playback.cpp (tracking of the playing item),
+** restore event, the commands of event 0xB00), shell/keys.cpp (the routing
+** of a key through the windows and modes), shell/activation.cpp (the
+** activation key and the opening of the list window), shell/idle.cpp (the
+** idle event), shell/playback.cpp (tracking of the playing item),
 ** shell/forcepause.cpp (the forced pause).
 */
 #ifndef KINOLANE_SHELL_SHELL_H
@@ -113,7 +115,80 @@ void HideOrRestoreList(dword param2);
 /* Carries out command cmd of event 0xB00 and returns its result. */
 dword TapCommand(dword cmd);
 
+/* ---- Key routing (keys.cpp) -------------------------------------------- */
+
+/* Key codes after the kit's key translation, by the role the program gives
+** them; the activation key's codes depend on the model (options.cpp). */
+#define RKEY_0 0x10000 /* the digits follow up to 0x10009 */
+#define RKEY_Mute 0x1000C
+#define RKEY_Left 0x1000F
+#define RKEY_VolDown 0x10048
+#define RKEY_Right 0x10015
+#define RKEY_VolUp 0x10047
+#define RKEY_Up 0x10012
+#define RKEY_ChUp 0x10045
+#define RKEY_Down 0x1001D
+#define RKEY_ChDown 0x10046
+#define RKEY_Info 0x10014
+#define RKEY_Exit 0x10017
+#define RKEY_Pause 0x1001A
+#define RKEY_Menu 0x1001C
+#define RKEY_Ok 0x1001E
+#define RKEY_Reset 0x10024
+#define RKEY_Move 0x10025
+#define RKEY_Blue 0x10026
+#define RKEY_PrevList 0x10038
+#define RKEY_Play 0x10039
+#define RKEY_NextList 0x1003A
+#define RKEY_Stop 0x1003C
+#define RKEY_Mark 0x1003D
+#define RKEY_Sort 0x1003F
+#define RKEY_Sat 0x10040
+#define RKEY_PlPrev 0x10041
+#define RKEY_Archive 0x10042
+#define RKEY_PlNext 0x10043
+
+/* The windows and modes a key may meet, 1 while shown or active. */
+extern int dialog_a_isActive; /* "Delete File?" over a running playback */
+extern int dialog_b_isActive; /* "Delete File?" over a file line of a folder view */
+extern int dialog_c_isActive; /* "Delete Entry?" over a quick-start line */
+extern int dialog_d_isActive; /* shutdown question for the linked receiver */
+extern int dialogtoggle;      /* marked answer of the open confirmation: 1 yes, 0 no */
+extern int parentalisActive;  /* PIN prompt */
+extern int fullinfo;          /* extended information window */
+extern int mp3isActive;       /* MP3 screensaver */
+extern int copyisActive;      /* move progress box */
+extern int connectisActive;   /* link status box */
+extern dword passstoptick;    /* while set, Stop in the list window goes on to the firmware */
+
+/* Routes key through the windows and modes in their fixed order and
+** returns it for the firmware to act on, or 0 when the program consumed
+** it.  A key may act in several stages before one ends the routing. */
+dword KeyEvent(dword key);
+
+/* ---- Activation (activation.cpp) ---------------------------------------- */
+
+extern int whitekey;      /* pending press: 0 none, 1 long, 2 short */
+extern dword nowhitetick; /* while set, keys are held back and activation ignored */
+extern int restart;       /* 1: the selected item is to be started at an idle event */
+extern int connected;     /* 1 while the linked receiver answers */
+
+/* The activation step of the idle event: acts on a pending press of the
+** activation key (whitekey) and clears it.  By klactivate the press opens
+** the list window, by activelist on the quick-start list, the previous
+** list or the recordings, or requests the start of the first quick-start
+** item (the PIN prompt first when it is locked). */
+void ActivationStep(void);
+
+/* Opens the list window while something plays (the plain activation key
+** during playback), by activelist, after storing the running playback. */
+void OpenListDuringPlayback(void);
+
 /* ---- Idle event (idle.cpp) ---------------------------------------------- */
+
+extern TYPE_RecInfo myrecinfo; /* the recording slot read last */
+/* 1 while recording slot 0..3 records; with two slots the last two stay 0. */
+extern int reca, recb, recc, recd;
 
 /* The periodic work of one idle event; returns the event's result. */
 dword IdleEvent(dword param1);
@@ -122,10 +197,12 @@ dword IdleEvent(dword param1);
 
 extern int inode; /* identity of the playing file, 0 until found */
 extern int64_t fsize;
-extern int templastblock;   /* position at the previous idle event */
-extern int writetotalblock; /* total length for the next list write */
-extern int tempplaymode;    /* play mode at the previous idle event */
-extern dword filelisttick;  /* while the firmware file list is open: now + 300 */
+extern int templastblock;        /* position at the previous idle event */
+extern int writetotalblock;      /* total length for the next list write */
+extern int tempplaymode;         /* play mode at the previous idle event */
+extern dword filelisttick;       /* while the firmware file list is open: now + 300 */
+extern char DeleteFolder[1024];  /* folder of the playing file, for the list write */
+extern char DeleteFileName[128]; /* name of the playing file, for the list write */
 
 /* ---- Forced pause (forcepause.cpp) -------------------------------------- */
 

@@ -32,8 +32,8 @@ void reset(const Options &opt) {
   for (const char *f : {"/DataFiles", "/MediaFiles", "/MP3Files", "/ProgramFiles"})
     makeFolder(g_rx.diskRoot + f);
   g_rx.sysvars = {{0, 30}, {1, opt.lang == "de" ? 2 : 0}, {14, 60}, {16, 0}};
-  g_rx.services = {{0, 1, "Das Erste HD"}, {0, 2, "ZDF HD"}, {0, 3, "arte HD"},
-                   {0, 4, "3sat HD"}, {0, 5, "BBC One"}, {1, 1, "Radio Classic"}};
+  g_rx.services = {{0, 1, "Das Erste HD"}, {0, 2, "ZDF HD"},  {0, 3, "arte HD"},
+                   {0, 4, "3sat HD"},      {0, 5, "BBC One"}, {1, 1, "Radio Classic"}};
   g_rx.channel = 2;
   g_rx.slots.assign(opt.slots == 4 ? 4 : 2, Slot());
   disk::reset();

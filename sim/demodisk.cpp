@@ -36,34 +36,35 @@ struct Recording {
 // Start times spread over 2026; one locked recording (flag 8), one
 // decrypted copy, a few in each encryption state.
 const Recording kRecordings[] = {
-    {"/DataFiles/Tagesschau.rec", "Das Erste HD", "Tagesschau", "Nachrichten des Tages",
-     "Inhalt", "Die wichtigsten Meldungen aus Deutschland und der Welt.", 12, 20, 20, 0, 15, 0},
+    {"/DataFiles/Tagesschau.rec", "Das Erste HD", "Tagesschau", "Nachrichten des Tages", "Inhalt",
+     "Die wichtigsten Meldungen aus Deutschland und der Welt.", 12, 20, 20, 0, 15, 0},
     {"/DataFiles/heute journal.rec", "ZDF HD", "heute journal", "Nachrichtenmagazin", "Inhalt",
      "Hintergr\xfcnde und Analysen zu den Themen des Tages.", 12, 18, 21, 45, 30, 0},
-    {"/DataFiles/Planet Earth.rec", "BBC One", "Planet Earth", "From Pole to Pole",
-     "Synopsis", "David Attenborough follows life across the planet's great habitats.", 11, 2,
-     20, 0, 58, 2},
+    {"/DataFiles/Planet Earth.rec", "BBC One", "Planet Earth", "From Pole to Pole", "Synopsis",
+     "David Attenborough follows life across the planet's great habitats.", 11, 2, 20, 0, 58, 2},
     {"/DataFiles/Movies/2012/Metropolis.rec", "arte HD", "Metropolis",
      "Stummfilm von Fritz Lang (1927)", "Inhalt",
-     "In der Zukunftsstadt Metropolis leben die Arbeiter tief unter der Erde.", 9, 14, 20, 15,
-     148, 0},
+     "In der Zukunftsstadt Metropolis leben die Arbeiter tief unter der Erde.", 9, 14, 20, 15, 148,
+     0},
     {"/DataFiles/Movies/2012/Nosferatu (DEC).rec", "arte HD", "Nosferatu",
      "Eine Symphonie des Grauens", "Regie", "Friedrich Wilhelm Murnau", 10, 31, 23, 30, 94, 0},
-    {"/DataFiles/Movies/The Third Man.rec", "BBC Four", "The Third Man",
-     "Film noir classic (1949)", "Cast", "Joseph Cotten, Alida Valli, Orson Welles", 6, 7, 22,
-     10, 104, 1},
+    {"/DataFiles/Movies/The Third Man.rec", "BBC Four", "The Third Man", "Film noir classic (1949)",
+     "Cast", "Joseph Cotten, Alida Valli, Orson Welles", 6, 7, 22, 10, 104, 1},
     {"/DataFiles/Movies/Der Himmel \xfc"
      "ber Berlin.rec",
-     "3sat HD", "Der Himmel \xfc"
+     "3sat HD",
+     "Der Himmel \xfc"
      "ber Berlin",
-     "Spielfilm von Wim Wenders", "Inhalt", "Zwei Engel wachen \xfc"
+     "Spielfilm von Wim Wenders", "Inhalt",
+     "Zwei Engel wachen \xfc"
      "ber das geteilte Berlin.",
      3, 21, 20, 15, 122, 3},
     {"/DataFiles/Serien/Tatort/Tatort - Im Schmerz geboren.rec", "Das Erste HD", "Tatort",
      "Im Schmerz geboren", "Darsteller", "Ulrich Tukur, Ulrich Matthes", 4, 12, 20, 15, 89, 0},
     {"/DataFiles/Serien/Tatort/Tatort - Das Haus am Ende der Stra\xdf"
      "e.rec",
-     "Das Erste HD", "Tatort", "Das Haus am Ende der Stra\xdf"
+     "Das Erste HD", "Tatort",
+     "Das Haus am Ende der Stra\xdf"
      "e",
      "Darsteller", "Axel Prahl, Jan Josef Liefers", 5, 3, 20, 15, 88, 0},
     {"/DataFiles/Kinder/Die Sendung mit der Maus.rec", "KiKA", "Die Sendung mit der Maus",
@@ -76,7 +77,7 @@ const Recording kRecordings[] = {
 struct Video {
   const char *path;
   uint32_t width, height;
-  const char *handler;  // the video stream's handler code
+  const char *handler;      // the video stream's handler code
   const char *compression;  // the video format's compression code
   long long size;
   int month, day;
@@ -96,12 +97,12 @@ struct Song {
 };
 
 const Song kSongs[] = {
-    {"/MP3Files/Night Train.mp3", "Night Train", "The Lanterns", "Midnight Lines", "2019",
-     "Jazz", 262},
+    {"/MP3Files/Night Train.mp3", "Night Train", "The Lanterns", "Midnight Lines", "2019", "Jazz",
+     262},
     {"/MP3Files/Morning Coffee.mp3", "Morning Coffee", "The Lanterns", "Midnight Lines", "2019",
      "Jazz", 198},
-    {"/MP3Files/Klassik/Mondscheinsonate.mp3", "Mondscheinsonate", "Clara Hoffmann",
-     "Sonaten", "2011", "Klassik", 384},
+    {"/MP3Files/Klassik/Mondscheinsonate.mp3", "Mondscheinsonate", "Clara Hoffmann", "Sonaten",
+     "2011", "Klassik", 384},
     {"/MP3Files/Klassik/Kleine Nachtmusik.mp3", "Eine kleine Nachtmusik", "Kammerorchester Linz",
      "Serenaden", "2008", "Klassik", 341},
 };
@@ -191,7 +192,7 @@ Bytes aviHeader(const Video &v) {
   put32(b, 16, 4 + 8 + 56 + 8 + 4 + 8 + 56 + 8 + 40);
   std::memcpy(&b[20], "hdrlavih", 8);
   put32(b, 28, 56);
-  put32(b, 32, 40000);  // microseconds per frame: 25 frames a second
+  put32(b, 32, 40000);                       // microseconds per frame: 25 frames a second
   put32(b, 48, (uint32_t)(v.size / 40000));  // frames, roughly
   put32(b, 56, 1);                           // one stream
   put32(b, 64, v.width);
@@ -217,9 +218,16 @@ Bytes aviHeader(const Video &v) {
 
 void frame(Bytes &b, const char *id, const std::string &text) {
   uint32_t size = (uint32_t)text.size() + 1;
-  const uint8_t h[10] = {(uint8_t)id[0], (uint8_t)id[1], (uint8_t)id[2], (uint8_t)id[3],
-                         (uint8_t)(size >> 24), (uint8_t)(size >> 16), (uint8_t)(size >> 8),
-                         (uint8_t)size, 0, 0};
+  const uint8_t h[10] = {(uint8_t)id[0],
+                         (uint8_t)id[1],
+                         (uint8_t)id[2],
+                         (uint8_t)id[3],
+                         (uint8_t)(size >> 24),
+                         (uint8_t)(size >> 16),
+                         (uint8_t)(size >> 8),
+                         (uint8_t)size,
+                         0,
+                         0};
   b.insert(b.end(), h, h + 10);
   b.push_back(0);  // ISO-8859-1
   b.insert(b.end(), text.begin(), text.end());
@@ -236,8 +244,15 @@ Bytes mp3Header(const Song &s) {
   frame(frames, "TCON", s.genre);
   const uint32_t tagSize = 32768 - 10;
   frames.resize(tagSize, 0);
-  Bytes b = {'I', 'D', '3', 3, 0, 0, (uint8_t)((tagSize >> 21) & 0x7F),
-             (uint8_t)((tagSize >> 14) & 0x7F), (uint8_t)((tagSize >> 7) & 0x7F),
+  Bytes b = {'I',
+             'D',
+             '3',
+             3,
+             0,
+             0,
+             (uint8_t)((tagSize >> 21) & 0x7F),
+             (uint8_t)((tagSize >> 14) & 0x7F),
+             (uint8_t)((tagSize >> 7) & 0x7F),
              (uint8_t)(tagSize & 0x7F)};
   b.insert(b.end(), frames.begin(), frames.end());
   const uint8_t audio[4] = {0xFF, 0xFB, 0x90, 0x64};  // MPEG-1 layer III, 128 kbit/s
@@ -302,8 +317,7 @@ bool write(const std::string &dir, std::string &error) {
   for (const Song &s : kSongs) {
     std::string path = s.path;
     if (!folders(dir, path.substr(0, path.rfind('/')))) return fail(path);
-    if (!writeFile(dir + path, mp3Header(s), (long long)s.seconds * 16000,
-                   localTime(1, 10, 12, 0)))
+    if (!writeFile(dir + path, mp3Header(s), (long long)s.seconds * 16000, localTime(1, 10, 12, 0)))
       return fail(path);
   }
   Bytes m3u(kPlaylist, kPlaylist + sizeof kPlaylist - 1);

@@ -2,13 +2,14 @@
 // services, memory, formatting, events to the firmware and to other
 // plug-ins, and the kit's facts about the receiver (model, slots, PIN),
 // firmware symbols by name, key translation, tuner choice and switch-off.
+#include "platform/firmware.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
 
-#include "platform/firmware.h"
 #include "platform/kit.h"
 #include "sim/core.h"
 #include "sim/firmware.h"

@@ -36,7 +36,8 @@ int64_t fileSize(const std::string &diskPath) {
 }
 
 bool endsWith(const std::string &s, const std::string &suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return s.size() >= suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 uint32_t totalOf(int mode, int64_t size) {
@@ -120,7 +121,8 @@ bool start(const std::string &diskPath, int mode) {
 
 bool startFromFileList(const std::string &diskPath) {
   int mode = PLAYMODE_MEDIA;
-  if (endsWith(diskPath, ".rec") || (endsWith(diskPath, ".mpg") && diskPath.rfind("/DataFiles/", 0) == 0))
+  if (endsWith(diskPath, ".rec") ||
+      (endsWith(diskPath, ".mpg") && diskPath.rfind("/DataFiles/", 0) == 0))
     mode = PLAYMODE_PLAYING;
   else if (endsWith(diskPath, ".mp3"))
     mode = PLAYMODE_MP3;
@@ -209,12 +211,22 @@ void closeFileList() {
 void firmwareKey(unsigned key) {
   bool inList = rx().state == STATE_FileList;
   switch (key) {
-    case 0x1003C: stop(); break;                  // Stop
-    case 0x1001A: pause(); break;                 // Pause
-    case 0x10039: resume(); break;                // Play
-    case 0x10042: if (!inList) openFileList(); break;  // Archive
-    case 0x10017: if (inList) closeFileList(); break;  // Exit
-    case 0x10012:                                       // Up
+    case 0x1003C:
+      stop();
+      break;  // Stop
+    case 0x1001A:
+      pause();
+      break;  // Pause
+    case 0x10039:
+      resume();
+      break;  // Play
+    case 0x10042:
+      if (!inList) openFileList();
+      break;  // Archive
+    case 0x10017:
+      if (inList) closeFileList();
+      break;       // Exit
+    case 0x10012:  // Up
       if (inList && g_fileListPos > 0) g_fileListPos--;
       break;
     case 0x1001D:  // Down
@@ -226,7 +238,8 @@ void firmwareKey(unsigned key) {
         closeFileList();
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -253,9 +266,8 @@ int TAP_Hdd_GetPlayInfo(TYPE_PlayInfo *info) {
   info->currentBlock = p.current;
   info->totalBlock = p.total;
   if (p.mode != PLAYMODE_NONE) {
-    info->duration = (p.mode == PLAYMODE_PLAYING || p.mode == PLAYMODE_RECPLAY)
-                         ? p.total / 100
-                         : p.total / 1000;
+    info->duration =
+        (p.mode == PLAYMODE_PLAYING || p.mode == PLAYMODE_RECPLAY) ? p.total / 100 : p.total / 1000;
     info->file = sim::player::playingFile();
   }
   return 1;
@@ -294,12 +306,12 @@ int TAP_Hdd_GetRecInfo(byte slot, TYPE_RecInfo *info) {
   time_t start = sim::firmware::now() - (rx().tick - s.startTick) / 100;
   struct tm lt;
   localtime_r(&start, &lt);
-  info->startTime = TAP_MakeMjd(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) << 16 |
-                    lt.tm_hour << 8 | lt.tm_min;
+  info->startTime =
+      TAP_MakeMjd(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) << 16 | lt.tm_hour << 8 | lt.tm_min;
   time_t end = start + s.plannedMinutes * 60;
   localtime_r(&end, &lt);
-  info->endTime = TAP_MakeMjd(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) << 16 |
-                  lt.tm_hour << 8 | lt.tm_min;
+  info->endTime =
+      TAP_MakeMjd(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) << 16 | lt.tm_hour << 8 | lt.tm_min;
   info->recordedSec = (rx().tick - s.startTick) / 100;
   std::string base = s.path.substr(s.path.rfind('/') + 1);
   std::snprintf(info->fileName, sizeof info->fileName, "%s", base.c_str());

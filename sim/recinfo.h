@@ -20,7 +20,7 @@ struct RecInfoFile {
   time_t start = 0;  // local time
   int minutes = 0;
   int seconds = 0;
-  int crypt = 0;  // 0 clear, 1..3 encryption states, 8 and above locked
+  int crypt = 0;                  // 0 clear, 1..3 encryption states, 8 and above locked
   std::vector<uint32_t> picture;  // 196 * 156 ARGB pixels, or empty
 };
 

@@ -30,7 +30,8 @@ bool load(const std::string &path, std::string &error) {
     return false;
   }
   g_main = reinterpret_cast<int (*)(void)>(::dlsym(g_handle, "TAP_Main"));
-  g_handler = reinterpret_cast<dword (*)(word, dword, dword)>(::dlsym(g_handle, "TAP_EventHandler"));
+  g_handler =
+      reinterpret_cast<dword (*)(word, dword, dword)>(::dlsym(g_handle, "TAP_EventHandler"));
   if (!g_main || !g_handler) {
     error = path + " does not export TAP_Main and TAP_EventHandler";
     ::dlclose(g_handle);

@@ -25,13 +25,13 @@ struct KeyName {
 };
 
 const KeyName kKeys[] = {
-    {"Mute", 0x1000C},    {"Left", 0x1000F},     {"VolDown", 0x10048}, {"Right", 0x10015},
-    {"VolUp", 0x10047},   {"Up", 0x10012},       {"ChUp", 0x10045},    {"Down", 0x1001D},
-    {"ChDown", 0x10046},  {"Info", 0x10014},     {"Exit", 0x10017},    {"Pause", 0x1001A},
-    {"Menu", 0x1001C},    {"OK", 0x1001E},       {"Reset", 0x10024},   {"Move", 0x10025},
-    {"Blue", 0x10026},    {"PrevList", 0x10038}, {"NextList", 0x1003A}, {"Play", 0x10039},
-    {"Stop", 0x1003C},    {"Mark", 0x1003D},     {"Sort", 0x1003F},    {"Sat", 0x10040},
-    {"PlPrev", 0x10041},  {"PlNext", 0x10043},   {"Archive", 0x10042},
+    {"Mute", 0x1000C},   {"Left", 0x1000F},     {"VolDown", 0x10048},  {"Right", 0x10015},
+    {"VolUp", 0x10047},  {"Up", 0x10012},       {"ChUp", 0x10045},     {"Down", 0x1001D},
+    {"ChDown", 0x10046}, {"Info", 0x10014},     {"Exit", 0x10017},     {"Pause", 0x1001A},
+    {"Menu", 0x1001C},   {"OK", 0x1001E},       {"Reset", 0x10024},    {"Move", 0x10025},
+    {"Blue", 0x10026},   {"PrevList", 0x10038}, {"NextList", 0x1003A}, {"Play", 0x10039},
+    {"Stop", 0x1003C},   {"Mark", 0x1003D},     {"Sort", 0x1003F},     {"Sat", 0x10040},
+    {"PlPrev", 0x10041}, {"PlNext", 0x10043},   {"Archive", 0x10042},
 };
 
 uint32_t whiteCode() { return rx().opt.model == "CRP-2401CI+" ? 0x1003E : 0x10049; }

@@ -13,11 +13,21 @@ std::string quote(const std::string &text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           char buf[8];
@@ -76,9 +86,9 @@ std::string json() {
     << ", \"volumeBar\": " << bit(2) << ", \"serviceStatus\": " << bit(3) << "},\n";
   o << "  \"slots\": ";
   list(o, r.slots, [&](const Slot &s) {
-    o << "{\"recording\": " << (s.recording ? "true" : "false") << ", \"path\": "
-      << quote(s.recording ? osd::latin1ToUtf8(s.path) : "") << ", \"plannedMinutes\": "
-      << (s.recording ? s.plannedMinutes : 0)
+    o << "{\"recording\": " << (s.recording ? "true" : "false")
+      << ", \"path\": " << quote(s.recording ? osd::latin1ToUtf8(s.path) : "")
+      << ", \"plannedMinutes\": " << (s.recording ? s.plannedMinutes : 0)
       << ", \"recordedSeconds\": " << (s.recording ? (r.tick - s.startTick) / 100 : 0) << "}";
   });
   o << ",\n  \"keysToFirmware\": ";

@@ -51,9 +51,9 @@ TEST(Cli, WaitShotStatusExit) {
   json s0 = json::parse(kltest::readFile(d / "s0.json"));
   json s = json::parse(kltest::readFile(d / "s.json"));
   EXPECT_EQ(s["tick"].get<int>() - s0["tick"].get<int>(), 100);
-  for (const char *field : {"tick", "resident", "play", "state", "channel", "regions", "texts",
-                            "sysvars", "firmwareOsd", "slots", "keysToFirmware", "injected",
-                            "sentEvents", "shell", "messages"})
+  for (const char *field :
+       {"tick", "resident", "play", "state", "channel", "regions", "texts", "sysvars",
+        "firmwareOsd", "slots", "keysToFirmware", "injected", "sentEvents", "shell", "messages"})
     EXPECT_TRUE(s.contains(field)) << field;
   for (const char *field : {"mode", "trick", "current", "total", "path"})
     EXPECT_TRUE(s["play"].contains(field)) << field;
@@ -102,8 +102,8 @@ TEST(Cli, ScriptErrorsNameFileAndLine) {
 
 TEST(Cli, PluginThatCannotBeLoadedExitsOne) {
   TempDir d;
-  for (const std::string &tap : {std::string(d / "missing.so"), std::string(NOENTRY_TAP),
-                                std::string(MAINZERO_TAP)}) {
+  for (const std::string &tap :
+       {std::string(d / "missing.so"), std::string(NOENTRY_TAP), std::string(MAINZERO_TAP)}) {
     auto r = sim(d, "wait 1\n", {"--tap", tap});
     EXPECT_EQ(r.status, 1) << tap << ": " << r.err;
   }
@@ -122,8 +122,8 @@ TEST(Cli, UsageErrorsExitTwo) {
 
 TEST(Cli, KeysGoToThePluginAndBackToTheFirmware) {
   TempDir d;
-  auto r = sim(d, "key 1\nkey 7 2\nkey 0x10025\nstatus " + (d / "s.json") + "\n",
-               {"--tap", PROBE_TAP});
+  auto r =
+      sim(d, "key 1\nkey 7 2\nkey 0x10025\nstatus " + (d / "s.json") + "\n", {"--tap", PROBE_TAP});
   ASSERT_EQ(r.status, 0) << r.err;
   json s = json::parse(kltest::readFile(d / "s.json"));
   EXPECT_EQ(s["keysToFirmware"], json::array({0x10002, 0x10007, 0x10007, 0x10025}));

@@ -3,8 +3,6 @@
 // folder, escapes from the disk folder, and the names made for copies.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include <cctype>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -12,6 +10,7 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -29,7 +28,6 @@ namespace {
 
 class Disk : public kltest::ReceiverTest {
  protected:
-
   // Every entry of the current folder, in listing order, as "name:attr".
   std::vector<std::string> listing(const char *filter) {
     std::vector<std::string> names;
@@ -47,7 +45,6 @@ class Disk : public kltest::ReceiverTest {
     EXPECT_EQ(n, static_cast<int>(std::strlen(path)));
     return path;
   }
-
 };
 
 TEST_F(Disk, ReadsAndWritesCountWholeBlocks) {

@@ -32,7 +32,6 @@ class LinkSettings : public kltest::ReceiverTest {
     ASSERT_TRUE(HDD_ChangeDir("/ProgramFiles/Settings/Kinolane"));
   }
   std::string ini() { return settings() + "/Duplink.ini"; }
-
 };
 
 TEST_F(LinkSettings, MissingFileIsCreatedWithTheDefaults) {

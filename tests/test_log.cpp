@@ -27,7 +27,6 @@ class Log : public kltest::ReceiverTest {
   }
   std::string logFile() { return settings() + "/Logs/kl.log"; }
   bool pvrInfoShown() { return (sim::rx().osdCtrl >> 8) & 1; }
-
 };
 
 TEST_F(Log, TextsAreAppendedUnchangedOnlyWhileDebugging) {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "shell/shell.h"
 #include "platform/kit.h"
+#include "shell/shell.h"
 #include "sim/core.h"
 #include "support/receiver.h"
 #include "support/tmpdir.h"

@@ -34,8 +34,12 @@ extern "C" dword TAP_EventHandler(word event, dword param1, dword) {
       TAP_GenerateEvent(EVT_KEY, 0x10002, 0x10002);
       TAP_GenerateEvent(EVT_KEY, 0x10003, 0x10003);
       return 0;
-    case 0x10003: return 0;
-    case 0x10004: TAP_Exit(); return 0;
-    default: return param1;
+    case 0x10003:
+      return 0;
+    case 0x10004:
+      TAP_Exit();
+      return 0;
+    default:
+      return param1;
   }
 }

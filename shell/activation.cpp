@@ -1,0 +1,167 @@
+/*
+** The activation key: opening the list window, or starting the item
+** watched last at once.
+**
+** The key routing only records a press of the activation key (whitekey: 1
+** long, 2 short); the next idle event acts on it here, so that the key
+** event itself stays short.  klactivate says which press opens the list
+** window; the other one starts the first item of the quick-start list.
+** activelist says which list opens: the one shown last, the quick-start
+** list or the recordings.  After opening, nowhitetick holds every key back
+** for a second, so that the rest of a held press cannot close the window
+** again at once.
+**
+** While something plays, the plain activation key opens the list window
+** directly from the key routing, after storing where the playback stands.
+*/
+#include <string.h>
+
+#include "assets/assets.h"
+#include "catalogue/catalogue.h"
+#include "link/link.h"
+#include "osd/osd.h"
+#include "shell/shell.h"
+
+int whitekey;      /* pending press of the activation key: 0 none, 1 long, 2 short */
+dword nowhitetick; /* keys are held back until this tick; 0: off */
+int restart;       /* 1: start the selected item at the next idle event */
+int connected;     /* 1 while the linked receiver answers */
+
+#define HOLD_AFTER_OPEN 100  /* one second */
+#define HOLD_AFTER_START 500 /* five seconds */
+#define LOCKED_CRYPTFLAG 8   /* cryptFlag from which the PIN is asked */
+#define DATAFILES "/DataFiles"
+
+/* Placeholder for the folder listing, which comes with the folder views:
+** until then every folder view is empty. */
+static int ReadFileListe(const char *folder) {
+  (void)folder;
+  maxfiles = 0;
+  currentlist = 1;
+  return 1;
+}
+
+/* Placeholder for the PIN prompt, which comes with its window: until then
+** a locked item is simply not started. */
+static void DisplayParentalWindow(int state) { (void)state; }
+
+/* Placeholder for the playback tracking, which stores the running item's
+** position and its thumbnail before the list opens: until it exists no
+** playing file is ever identified, so there is nothing to store. */
+static void StoreRunningPlayback(void) {}
+
+/* The selection last shown in the current folder view's area. */
+static int RememberedSelection(void) {
+  if (filelistisActive == 1) return prevfldataselected;
+  if (filelistisActive == 2) return prevflmediaselected;
+  if (filelistisActive == 3) return prevflmp3selected;
+  return prevflextselected;
+}
+
+/* Reads the folder view of openfolder and selects the area's remembered
+** line; the recordings open on their last line once after a recording
+** began (or at the first opening) when dataonend asks for it.  The
+** selection maxfiles stands for the last line: DisplayWindow limits it. */
+static void ReadAreaList(void) {
+  ReadFileListe(openfolder);
+  if (filelistisActive == 1 && firsttimedatafiles == 1 && dataonend == 1) {
+    firsttimedatafiles = 0;
+    selecteditem = maxfiles;
+  } else {
+    selecteditem = RememberedSelection();
+  }
+}
+
+/* The recordings list in the folder shown there last. */
+static void OpenRecordings(void) {
+  if (debug) WriteLog("\r\nOpen: DataFiles\r\n", 0);
+  strcpy(openfolder, prevdataopenfolder[0] ? prevdataopenfolder : DATAFILES);
+  filelistisActive = 1;
+  ReadAreaList();
+}
+
+static void LogOpening(void) {
+  if (!debug) return;
+  const char *what = filelistisActive == 1   ? "\r\nOpen: DataFiles\r\n"
+                     : filelistisActive == 2 ? "\r\nOpen: MediaFiles\r\n"
+                     : filelistisActive == 3 ? "\r\nOpen: MP3Files\r\n"
+                     : filelistisActive == 4 ? "\r\nOpen: Duplink\r\n"
+                                             : "\r\nOpen: Playlist\r\n";
+  WriteLog(what, 0);
+}
+
+/* Opens the list window at the list that activelist names. */
+static void OpenList(void) {
+  if (activelist == 0) {
+    selecteditem = -1;
+    maxfiles = 0;
+    DisplayWindow(-1);
+    LogOpening();
+    if (filelistisActive == 0) {
+      ReadListe();
+    } else if (filelistisActive == 4 && !connected) {
+      /* Without the peer there is no catalogue to show. */
+      maxfiles = 0;
+      selecteditem = 0;
+    } else {
+      if (!openfolder[0]) strcpy(openfolder, DATAFILES);
+      ReadAreaList();
+    }
+  } else if (activelist == 1) {
+    if (debug) WriteLog("\r\nOpen: Playlist\r\n", 0);
+    ReadListe();
+    filelistisActive = 0;
+    selecteditem = prevselected;
+  } else if (activelist == 2) {
+    OpenRecordings();
+  }
+  DisplayWindow(selecteditem);
+  nowhitetick = TAP_GetTick() + HOLD_AFTER_OPEN;
+  whitekey = 0;
+}
+
+/* Requests the start of the first quick-start item, or asks for the PIN
+** first when it is locked. */
+static void QuickStart(void) {
+  int read = ReadListe();
+  selecteditem = 0;
+  /* When the list file cannot be read the lines are those of an earlier
+  ** list, and none of them is the first quick-start item. */
+  if (read && maxfiles > 0 && NewLastFiles[0].inode != 0) {
+    if (NewLastFiles[0].cryptFlag < LOCKED_CRYPTFLAG) {
+      restart = 1;
+      nowhitetick = TAP_GetTick() + HOLD_AFTER_START;
+    } else {
+      DisplayParentalWindow(0);
+    }
+  }
+  whitekey = 0;
+}
+
+void ActivationStep(void) {
+  if (!whitekey) return;
+  if ((whitekey == 1 && klactivate == 1) || (whitekey == 2 && klactivate == 0))
+    OpenList();
+  else
+    QuickStart();
+}
+
+void OpenListDuringPlayback(void) {
+  StoreRunningPlayback();
+  DisplayWindow(-1);
+  if (activelist == 0) {
+    if (filelistisActive != 0) {
+      if (!openfolder[0]) strcpy(openfolder, DATAFILES);
+      ReadAreaList();
+    } else {
+      ReadListe();
+    }
+  } else if (activelist == 1) {
+    selecteditem = prevselected;
+    filelistisActive = 0;
+    ReadListe();
+  } else if (activelist == 2) {
+    OpenRecordings();
+  }
+  DisplayWindow(selecteditem);
+}

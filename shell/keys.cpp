@@ -1,0 +1,209 @@
+/*
+** The routing of a key through the program's windows and modes.
+**
+** A key passes fifteen stages in a fixed order.  Each stage either ends the
+** routing with the result of the key event (the key itself to let the
+** firmware act on it, 0 to consume it) or lets the key go on, sometimes
+** after acting on it: a key may do something in several stages.  The order
+** matters: the activation key and the one-second hold after the list
+** window opened or closed come first, then the forced pause, then the test
+** whether the program has any reason to look at the key at all (in plain
+** view, with its list window shown, or with one of its prompts open);
+** everything else goes straight back to the firmware.  After that come the
+** PIN prompt and the extended information, which take every key, the keys
+** of a running playback, the menu key, the list window opened during
+** playback, and last the list window's own keys, which consume whatever
+** they do not hand back explicitly.
+**
+** The stages whose windows and modes come with later parts of the program
+** go through functions of their own names here; until those parts exist
+** they do nothing, and the routing around them is already final.
+*/
+#include "assets/assets.h"
+#include "osd/osd.h"
+#include "shell/shell.h"
+
+int dialog_a_isActive; /* delete question over a running playback */
+int dialog_b_isActive; /* delete question over a file line of a folder view */
+int dialog_c_isActive; /* delete question over a quick-start line */
+int dialog_d_isActive; /* shutdown question for the linked receiver */
+int dialogtoggle;      /* marked answer of the open confirmation: 1 yes */
+int parentalisActive;  /* 1 while the PIN prompt is shown */
+int fullinfo;          /* 1 while the extended information is shown */
+int mp3isActive;       /* 1 while the MP3 screensaver is shown */
+int copyisActive;      /* 1 while the move progress box is shown */
+int connectisActive;   /* 1 while the link status box is shown */
+dword passstoptick;    /* Stop goes on to the firmware while set; 0: off */
+
+#define HOLD_AFTER_CLOSE 100 /* one second */
+#define FORCED_PAUSE 3       /* CurrentState of a forced pause */
+
+/* Tick of the next progress check of a background move; nonzero while a
+** move runs.  It comes with the moving of files: until then none runs. */
+static const dword copytick = 0;
+
+/* ---- Stages of later parts ---------------------------------------------- */
+
+/* Hides the MP3 screensaver; it comes with the screensaver, which is never
+** shown until then. */
+static void HideMP3Screensaver(void) {}
+
+/* The keys noted in the firmware's own file list (thumbnail on OK and
+** play, preview mark); they come with the playback tracking. */
+static void FileListKey(dword key) { (void)key; }
+
+/* PIN entry while the prompt is shown; it comes with the PIN prompt. */
+static void ParentalKey(dword key) { (void)key; }
+
+/* Paging of the extended information; it comes with that window. */
+static void ExtInfoKey(dword key) { (void)key; }
+
+/* Stop, pause and play on a running playback and the keys of a running
+** play-all list; 1 when the key's routing ends there with *result.  They
+** come with the playback keys and the play-all list. */
+static int PlaybackKeys(dword key, dword *result) {
+  (void)key;
+  (void)result;
+  return 0;
+}
+
+/* The menu key switching between the list and the settings page; it comes
+** with the settings page. */
+static void MenuKey(void) {}
+
+/* The delete question offered over a running playback; returns the key's
+** result.  It comes with the playback keys: until then every key goes back
+** to the firmware. */
+static dword PlaybackDeleteKey(dword key) { return key; }
+
+/* The keys of the open list window besides closing it: selection, lists,
+** folders, starting, deleting, moving, sorting and the settings rows.
+** Returns 1 when the key goes back to the firmware.  They come with the
+** list window's key handling. */
+static int ListWindowKeys(dword key) {
+  (void)key;
+  return 0;
+}
+
+/* Closes an open confirmation over the list; it comes with the dialog. */
+static void HideDialogWindow(void) {}
+
+/* ---- The list window's closing keys -------------------------------------- */
+
+/* Exit or the activation key in the list window: steps back out of the
+** settings page, an open confirmation or the move-target mode, or closes
+** the window; then holds keys back for a second. */
+static void CloseByKey(void) {
+  if (menuisActive) {
+    selecteditem = 0;
+    SaveOptions();
+    HideWindow();
+    TAP_Osd_Sync();
+  } else if (dialog_b_isActive || dialog_c_isActive || dialog_d_isActive) {
+    if (dialog_b_isActive)
+      dialog_b_isActive = 0;
+    else if (dialog_c_isActive)
+      dialog_c_isActive = 0;
+    else
+      dialog_d_isActive = 0;
+    HideDialogWindow();
+    DisplayWindow(selecteditem);
+  } else if (moveisActive) {
+    moveisActive = 0;
+    DisplayWindow(selecteditem);
+  } else {
+    HideWindow();
+    TAP_Osd_Sync();
+  }
+  nowhitetick = TAP_GetTick() + HOLD_AFTER_CLOSE;
+}
+
+static dword ListWindowKey(dword key) {
+  if (key == RKEY_Exit || (key == RKEY_Norm_White && nowhitetick == 0)) {
+    CloseByKey();
+    return 0;
+  }
+  if (ListWindowKeys(key)) return key;
+  if (key == RKEY_Stop && passstoptick) {
+    TAP_EnterNormal();
+    return key;
+  }
+  return 0;
+}
+
+/* ---- The routing --------------------------------------------------------- */
+
+dword KeyEvent(dword key) {
+  int playing = myplayinfo.playMode != PLAYMODE_NONE;
+
+  /* 1: any key ends the screensaver and still acts. */
+  if (mp3isActive) HideMP3Screensaver();
+
+  /* 2: the activation key and the hold after opening or closing. */
+  if (plainview || isActive) {
+    if (nowhitetick) {
+      whitekey = 0;
+      return 0;
+    }
+    if (key == RKEY_Short_White && !playing && !isActive) {
+      whitekey = 2;
+      return 0;
+    }
+    if (key == RKEY_Long_White && !playing && !isActive) {
+      whitekey = 1;
+      return 0;
+    }
+    if (whitekey && key != RKEY_Norm_White) whitekey = 0;
+  }
+
+  /* 3: outside plain view only the activation key itself is held. */
+  if (!plainview && !isActive && key == RKEY_Norm_White && nowhitetick) return 0;
+
+  /* 4: no activation while a move runs. */
+  if (copytick) whitekey = 0;
+
+  /* 5: a forced pause lets only its own keys through. */
+  if (CurrentState == FORCED_PAUSE && key != RKEY_Stop && key != RKEY_Pause && key != RKEY_Play)
+    return 0;
+
+  /* 6 */
+  if (firmwarefilelist) FileListKey(key);
+
+  /* 7: keys the program has no reason to look at. */
+  if (!plainview && !isActive && !dialog_a_isActive && !dialog_b_isActive && !dialog_c_isActive &&
+      !parentalisActive)
+    return key;
+
+  /* 8: mute stays the firmware's, whatever is shown. */
+  if (key == RKEY_Mute) return key;
+
+  /* 9, 10: these windows take every key. */
+  if (parentalisActive) {
+    ParentalKey(key);
+    return 0;
+  }
+  if (fullinfo) {
+    ExtInfoKey(key);
+    return 0;
+  }
+
+  /* 11 */
+  dword result;
+  if (PlaybackKeys(key, &result)) return result;
+
+  /* 12 */
+  if (key == RKEY_Menu && isActive) MenuKey();
+
+  /* 13: the activation key opens the list during playback. */
+  if (key == RKEY_Norm_White && playing && !isActive && klplayactivate == 1 && nowhitetick == 0 &&
+      copyisActive == 0) {
+    OpenListDuringPlayback();
+    return 0;
+  }
+
+  /* 14 */
+  if (!isActive) return PlaybackDeleteKey(key);
+
+  /* 15 */
+  return ListWindowKey(key);
+}
