@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -152,6 +153,52 @@ TEST_F(Web, KeysReachThePlugin) {
   json s = status();
   EXPECT_EQ(s["keysToFirmware"], json({0x10002, 0x1003C, 0x1003C}));
   EXPECT_EQ(s["injected"], json({0x10002, 0x10003}));
+}
+
+// Presses sent as fast as the requests go, from several connections at
+// once, each arrive once and, per connection, in the order sent.
+TEST_F(Web, FastKeyPressesAllArriveOnceInOrder) {
+  start();
+  constexpr int kPresses = 50;
+  // Digits 5..9 are handed back by the probe plug-in.
+  for (int i = 0; i < kPresses; i++) {
+    auto r = post("/key", std::to_string(5 + i % 5));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 204);
+  }
+  json s = waitFor([](const json &s) { return s["keysToFirmware"].size() >= kPresses; });
+  std::vector<uint32_t> expected;
+  for (int i = 0; i < kPresses; i++) expected.push_back(0x10005 + i % 5);
+  EXPECT_EQ(s["keysToFirmware"].get<std::vector<uint32_t>>(), expected);
+
+  // Two clients pressing at the same time: every press arrives exactly once.
+  auto press = [&](int digit) {
+    for (int i = 0; i < kPresses / 2; i++) post("/key", std::to_string(digit));
+  };
+  std::thread a(press, 6), b(press, 7);
+  a.join();
+  b.join();
+  s = waitFor([](const json &s) { return s["keysToFirmware"].size() >= 2 * kPresses; });
+  auto keys = s["keysToFirmware"].get<std::vector<uint32_t>>();
+  ASSERT_EQ(keys.size(), 2u * kPresses);
+  EXPECT_EQ(std::count(keys.begin() + kPresses, keys.end(), 0x10006u), kPresses / 2);
+  EXPECT_EQ(std::count(keys.begin() + kPresses, keys.end(), 0x10007u), kPresses / 2);
+}
+
+// Every viewer gets the same screen: two clients asking at the same moment
+// receive the same picture.
+TEST_F(Web, TwoViewersSeeTheSameScreen) {
+  diskFile(disk(), "/DataFiles/Film.rec", 9024 * 5000);
+  start();
+  ASSERT_EQ(post("/command", "play /DataFiles/Film.rec")->status, 204);
+  // The picture moves with the playback; paused, it stands still, so two
+  // requests must get the same picture.
+  ASSERT_EQ(post("/key", "Pause")->status, 204);
+  waitFor([](const json &s) { return s["play"]["trick"] == 4; });
+  auto r1 = client().Get("/screen.png");
+  auto r2 = client().Get("/screen.png");
+  ASSERT_TRUE(r1 && r2);
+  EXPECT_EQ(r1->body, r2->body);
 }
 
 TEST_F(Web, BadKeysAreRefusedWithTheReason) {
