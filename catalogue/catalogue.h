@@ -113,6 +113,14 @@ int FindResume(int inode, int64_t size, int *resumeBlock, int *totalBlocks);
 int FindFile(int inode, int64_t size, const char *folder, const char *fileName, char *foundFolder,
              char *foundName);
 
+/* Starts the next part of a multi-part media file: the name with the last
+** character before its extension counted up by one (Film1.avi: Film2.avi)
+** in folder, with the media player, hiding the firmware's info box for a
+** second (infoboxtick).  1 when that file exists and was started; 0 when it
+** does not, or the name has no "." after its first character.  Changes the
+** current folder. */
+int StartNext(const char *folder, const char *fileName);
+
 /* ---- Folder walks (scanqueue.cpp) --------------------------------------- */
 
 /* The work list of a breadth-first folder walk: NUL-terminated paths one

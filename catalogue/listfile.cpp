@@ -27,6 +27,8 @@
 #include "platform/kit.h"
 #include "shell/shell.h"
 
+#define INFOBOX_HIDE 100 /* the firmware's info box stays hidden for a second */
+
 ListEntry LastFiles[LIST_RECORDS];     /* the list file as last read */
 ListEntry TempLastFiles[LIST_RECORDS]; /* the new list file being built */
 ListEntry NewLastFiles[LIST_LINES];    /* the lines of the list window */
@@ -408,4 +410,30 @@ int FindFile(int inode, int64_t size, const char *folder, const char *fileName, 
   }
   ScanQueueRelease(&q);
   return 0;
+}
+
+int StartNext(const char *folder, const char *fileName) {
+  /* The extension starts at the last "." after the first character. */
+  size_t length = strlen(fileName);
+  size_t dot = 0;
+  for (size_t i = length; i > 1; i--) {
+    if (fileName[i - 1] == '.') {
+      dot = i - 1;
+      break;
+    }
+  }
+  if (dot == 0) return 0;
+
+  /* The part number is the last character of the stem, counted up by one
+  ** code point without carry: 1 gives 2, 9 gives ":". */
+  char next[LIST_NAME_SIZE];
+  if (length >= sizeof next) return 0;
+  memcpy(next, fileName, length + 1);
+  next[dot - 1] = (char)(next[dot - 1] + 1);
+
+  if (!HDD_ChangeDir(folder) || !TAP_Hdd_Exist(next)) return 0;
+  TAP_SysOsdControl(SYSOSD_INFOBOX, 0);
+  PlayMediafile(next);
+  infoboxtick = TAP_GetTick() + INFOBOX_HIDE;
+  return 1;
 }

@@ -7,7 +7,8 @@
 ** ".mpg" in a folder under "/DataFiles".  Only recordings have an
 ** information file: the recording's name with ".inf" appended, beside it.
 **
-** Files: media/recinfo.cpp (the recordings' information files).
+** Files: media/recinfo.cpp (the recordings' information files),
+** media/playstart.cpp (starting playback and the resume jump).
 */
 #ifndef KINOLANE_MEDIA_MEDIA_H
 #define KINOLANE_MEDIA_MEDIA_H
@@ -23,5 +24,57 @@
 ** recording or whose information file cannot be read.  Changes the current
 ** folder to folder. */
 word ReadCrypt(const char *folder, const char *name);
+
+/* ---- Playback start (playstart.cpp) ------------------------------------- */
+
+/* Start requests, set by the keys and carried out at the next idle event on
+** line selecteditem of NewLastFiles. */
+extern int restart;                      /* 1: a start of the selected line is requested */
+extern int restartexternal;              /* 1: it is a recording of the linked receiver */
+extern int restartrunningrecording;      /* 1: it is a recording still being made */
+extern int resume;                       /* 1: resume at the stored position; 0: once from 0 */
+extern dword resumetick;                 /* nonzero while a resume jump is pending */
+extern dword resumecurrent, resumetotal; /* position and length seen for the jump */
+
+/* Starts the firmware's media player on the file name of the current
+** folder, through firmware routines found by their symbol names.  Returns 2
+** to 7 when the firmware lacks, in this order, the playback start, the
+** saving, restoring and setting of the work folder, the folder selection or
+** the media player's folder record (nothing is started then); otherwise the
+** folder selection's failure or the playback start's result.  The firmware's
+** work folder is restored on every path after it was saved. */
+int PlayMediafile(const char *name);
+
+/* Presses Stop for the firmware, which then stops the running playback. */
+int TMS_Hdd_StopTs(void);
+
+/* Starts name of the current folder with the player of kind: 2 recording,
+** 5 music, 6 and above the media player.  0 when kind names no player or
+** the player refused the file. */
+int StartByKind(int kind, const char *name);
+
+/* The start request of the idle event: while restart is 1 starts the
+** selected line (a running recording by tuning to its slot's service, a
+** peer recording through the link, any other line from its folder by its
+** kind), arms the resume jump unless resume was 0, and clears the request.
+** A line whose file is missing starts nothing and leaves resume as it is. */
+void StartSequence(void);
+
+/* The resume jump of the idle event: once the firmware reports a playback
+** that can be positioned, moves it to the selected line's stored position
+** less a margin, unless too little would remain; then clears resumetick. */
+void ResumeJump(void);
+
+/* Where an item stored at resumeBlock of totalBlocks resumes: 300 blocks
+** earlier for a recording (recording 1), 6000 units earlier otherwise.  0
+** when it is to play from its beginning: nothing stored, the target below 1,
+** or fewer than 1200 blocks (kind 2) or 18000 units (kind 6 and above)
+** would remain after it. */
+int ResumeTarget(int kind, int resumeBlock, int totalBlocks, int recording, dword *target);
+
+/* Moves the running playback to position, leaving the firmware's normal
+** screen around the jump unless the list window or the playback delete
+** dialog is shown. */
+void JumpTo(dword position);
 
 #endif

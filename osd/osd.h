@@ -12,7 +12,8 @@
 ** Files: osd/text.cpp (text drawing and string helpers), osd/region.cpp
 ** (regions and the window life cycle), osd/log.cpp (message line and debug
 ** log), osd/listwindow.cpp (the list window), osd/footer.cpp (its key
-** hints), osd/pause.cpp (the pause display).
+** hints), osd/pause.cpp (the pause display), osd/thumbs.cpp (thumbnails
+** of the playing item).
 */
 #ifndef KINOLANE_OSD_OSD_H
 #define KINOLANE_OSD_OSD_H
@@ -191,5 +192,13 @@ void DrawFooter(void);
 extern int pauseisActive; /* 1 while the pause display is shown */
 extern int volume;        /* volume to put back; above 127 carries the flag 128 */
 extern int osdalpha;      /* OSD transparency to put back */
+
+/* ---- Thumbnails (thumbs.cpp) -------------------------------------------- */
+
+/* Stores a 195 x 155 copy of the current picture as the playing item's
+** thumbnail thumbname in the Thumbs folder, replacing an older one.  0 when
+** thumbname is "noname" or the picture could not be taken, else 1 (also
+** when the file could not be written). */
+int CaptureThumbScreen(void);
 
 #endif

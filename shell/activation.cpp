@@ -19,12 +19,12 @@
 #include "assets/assets.h"
 #include "catalogue/catalogue.h"
 #include "link/link.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
 
 int whitekey;      /* pending press of the activation key: 0 none, 1 long, 2 short */
 dword nowhitetick; /* keys are held back until this tick; 0: off */
-int restart;       /* 1: start the selected item at the next idle event */
 int connected;     /* 1 while the linked receiver answers */
 
 #define HOLD_AFTER_OPEN 100  /* one second */
@@ -44,11 +44,6 @@ static int ReadFileListe(const char *folder) {
 /* Placeholder for the PIN prompt, which comes with its window: until then
 ** a locked item is simply not started. */
 static void DisplayParentalWindow(int state) { (void)state; }
-
-/* Placeholder for the playback tracking, which stores the running item's
-** position and its thumbnail before the list opens: until it exists no
-** playing file is ever identified, so there is nothing to store. */
-static void StoreRunningPlayback(void) {}
 
 /* The selection last shown in the current folder view's area. */
 static int RememberedSelection(void) {
@@ -146,9 +141,8 @@ void ActivationStep(void) {
     QuickStart();
 }
 
-void OpenListDuringPlayback(void) {
-  StoreRunningPlayback();
-  DisplayWindow(-1);
+/* Rereads the lines of the open list window by activelist. */
+static void RereadList(void) {
   if (activelist == 0) {
     if (filelistisActive != 0) {
       if (!openfolder[0]) strcpy(openfolder, DATAFILES);
@@ -163,5 +157,16 @@ void OpenListDuringPlayback(void) {
   } else if (activelist == 2) {
     OpenRecordings();
   }
+}
+
+void ReloadListWindow(void) {
+  RereadList();
+  DisplayWindow(selecteditem);
+}
+
+void OpenListDuringPlayback(void) {
+  StoreRunningPlayback();
+  DisplayWindow(-1);
+  RereadList();
   DisplayWindow(selecteditem);
 }

@@ -15,12 +15,15 @@
 ** tick count is greater or equal; all comparisons are unsigned.
 */
 #include "catalogue/catalogue.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
 
 TYPE_RecInfo myrecinfo;                        /* the recording slot read last */
 int reca, recb, recc, recd;                    /* slots 0..3 recording at this idle event */
 static int prereca, prerecb, prerecc, prerecd; /* the same at the previous idle event */
+
+#define PREVIEW_HOLD 100 /* the preview mark outlasts a recording by a second */
 
 /* Looks at the recording slots.  A recording that begins while the list
 ** window is closed makes the next opening of the recordings list (with
@@ -56,23 +59,41 @@ dword IdleEvent(dword param1) {
   if (passstoptick && now >= passstoptick) passstoptick = 0;
   if (nowhitetick && now >= nowhitetick) nowhitetick = 0;
 
-  /* Here come the download monitor, the preview mark, the forced pause, the
-  ** buffer watchdog, the play-all list with the screensaver, the move
-  ** progress and the playback sample. */
+  /* Here comes the download monitor. */
+
+  /* The preview mark lasts while a recording plays and a second after. */
+  if (screenshottick) {
+    if (myplayinfo.playMode == PLAYMODE_PLAYING)
+      screenshottick = now + PREVIEW_HOLD;
+    else if (now >= screenshottick)
+      screenshottick = 0;
+  }
+
+  /* Here come the forced pause, the buffer watchdog, the play-all list with
+  ** the screensaver and the move progress. */
+
+  PlaybackSample();
 
   WatchRecordingSlots();
 
   ActivationStep();
 
-  /* Here come the start request, the buffer check of a peer recording, the
-  ** resume jump and the end and begin of a playback. */
+  StartSequence();
+
+  /* Here comes the buffer check of a peer recording. */
+
+  ResumeJump();
+
+  /* A file that began to play and cannot be examined ends the idle event. */
+  if (!PlaybackChange()) return 0;
 
   /* Not over the delete confirmations or the extended information. */
   if (scrolltick && now > scrolltick && now > scrollwaittick && isActive && !dialog_b_isActive &&
       !dialog_c_isActive && !fullinfo)
     ScrollSelectedName();
 
-  /* Here come the delayed delete and the playback remembered for the next
-  ** idle event. */
+  /* Here comes the delayed delete. */
+
+  PlaybackRemember();
   return param1;
 }

@@ -20,6 +20,8 @@
 ** they do nothing, and the routing around them is already final.
 */
 #include "assets/assets.h"
+#include "link/link.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
 
@@ -37,6 +39,7 @@ dword passstoptick;    /* Stop goes on to the firmware while set; 0: off */
 
 #define HOLD_AFTER_CLOSE 100 /* one second */
 #define FORCED_PAUSE 3       /* CurrentState of a forced pause */
+#define PREVIEW_HOLD 100     /* the preview mark lasts a second after the key */
 
 /* Tick of the next progress check of a background move; nonzero while a
 ** move runs.  It comes with the moving of files: until then none runs. */
@@ -48,9 +51,14 @@ static const dword copytick = 0;
 ** shown until then. */
 static void HideMP3Screensaver(void) {}
 
-/* The keys noted in the firmware's own file list (thumbnail on OK and
-** play, preview mark); they come with the playback tracking. */
-static void FileListKey(dword key) { (void)key; }
+/* The keys noted in the firmware's own file list; they go on through the
+** routing.  OK and play on a running playback take its thumbnail (and will
+** end a running play-all list once that exists); the mark key sets the
+** preview mark, which keeps the playback it starts out of the list. */
+static void FileListKey(dword key) {
+  if ((key == RKEY_Ok || key == RKEY_Play) && IsPlaying(myplayinfo.playMode)) ThumbnailOnKey();
+  if (key == RKEY_Mark) screenshottick = TAP_GetTick() + PREVIEW_HOLD;
+}
 
 /* PIN entry while the prompt is shown; it comes with the PIN prompt. */
 static void ParentalKey(dword key) { (void)key; }
@@ -59,11 +67,17 @@ static void ParentalKey(dword key) { (void)key; }
 static void ExtInfoKey(dword key) { (void)key; }
 
 /* Stop, pause and play on a running playback and the keys of a running
-** play-all list; 1 when the key's routing ends there with *result.  They
-** come with the playback keys and the play-all list. */
+** play-all list; 1 when the key's routing ends there with *result.  Stop
+** and OK in the list window take the thumbnail of a playback watched long
+** enough; Stop does not while it is the key that offers the delete
+** question.  The keys of the forced pause and of the play-all list come
+** with those. */
 static int PlaybackKeys(dword key, dword *result) {
-  (void)key;
   (void)result;
+  int playing = IsPlaying(myplayinfo.playMode);
+  int stopAsks = deletedialog == 1 && passstoptick == 0;
+  if (key == RKEY_Stop && playing && !stopAsks) ThumbnailOnKey();
+  if (key == RKEY_Ok && playing && isActive && !menuisActive) ThumbnailOnKey();
   return 0;
 }
 
@@ -71,10 +85,77 @@ static int PlaybackKeys(dword key, dword *result) {
 ** with the settings page. */
 static void MenuKey(void) {}
 
-/* The delete question offered over a running playback; returns the key's
-** result.  It comes with the playback keys: until then every key goes back
-** to the firmware. */
-static dword PlaybackDeleteKey(dword key) { return key; }
+/* Placeholders for the confirmation dialog's window, which comes with the
+** dialogs: until then nothing is drawn. */
+static void HideDialogWindow(void) {}
+static void DisplayDialogWindow(int toggle, const char *title, const char *question) {
+  (void)toggle;
+  (void)title;
+  (void)question;
+}
+
+/* Placeholder for arming the delayed delete of the playing file once its
+** playback stopped (archive: open the firmware's file list after it); it
+** comes with the deleting of files: until then the file stays. */
+static void ArmPlaybackDelete(int archive) { (void)archive; }
+
+/* Closes the playback delete question and selects the first line. */
+static void ClosePlaybackDialog(void) {
+  dialog_a_isActive = 0;
+  HideDialogWindow();
+  selecteditem = 0;
+}
+
+/* The delete question offered over a running playback, list window closed;
+** returns the key's result.  The key that deletedialog names opens it for
+** an identified file; while it is open it takes every key. */
+static dword PlaybackDeleteKey(dword key) {
+  if (!IsPlaying(myplayinfo.playMode)) return key;
+  dword now = TAP_GetTick();
+  if (!dialog_a_isActive) {
+    if (deletedialog == 0 || process != 0) return key;
+    int asks = (deletedialog == 1 && key == RKEY_Stop && passstoptick == 0) ||
+               (deletedialog == 2 && key == RKEY_Blue) || (deletedialog == 3 && key == RKEY_Sat);
+    if (asks && dowrite == 1) {
+      dialog_a_isActive = 1;
+      DisplayDialogWindow(dialogtoggle, translations[6][lang], translations[7][lang]);
+      return 0;
+    }
+    if (key == RKEY_Stop && dialog_b_isActive && passstoptick) {
+      dialog_b_isActive = 0;
+      HideDialogWindow();
+      passstoptick = now + HOLD_AFTER_CLOSE;
+      return key;
+    }
+    return key;
+  }
+  if (key == RKEY_Left || key == RKEY_Right) {
+    dialogtoggle = !dialogtoggle;
+    DisplayDialogWindow(dialogtoggle, translations[6][lang], translations[7][lang]);
+  } else if (key == RKEY_Stop) {
+    dialog_a_isActive = 0;
+    HideDialogWindow();
+    passstoptick = now + HOLD_AFTER_CLOSE;
+    return key;
+  } else if (key == RKEY_Ok) {
+    passstoptick = now + HOLD_AFTER_CLOSE;
+    if (dialogtoggle == 1) {
+      ArmPlaybackDelete(0);
+      TMS_Hdd_StopTs();
+    } else if (deletedialog == 1) {
+      TMS_Hdd_StopTs();
+    }
+    ClosePlaybackDialog();
+  } else if (key == RKEY_Archive) {
+    ArmPlaybackDelete(1);
+    TMS_Hdd_StopTs();
+    ClosePlaybackDialog();
+  } else if (key == RKEY_Exit) {
+    dialog_a_isActive = 0;
+    HideDialogWindow();
+  }
+  return 0;
+}
 
 /* The keys of the open list window besides closing it: selection, lists,
 ** folders, starting, deleting, moving, sorting and the settings rows.
@@ -84,9 +165,6 @@ static int ListWindowKeys(dword key) {
   (void)key;
   return 0;
 }
-
-/* Closes an open confirmation over the list; it comes with the dialog. */
-static void HideDialogWindow(void) {}
 
 /* ---- The list window's closing keys -------------------------------------- */
 

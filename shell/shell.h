@@ -170,7 +170,6 @@ dword KeyEvent(dword key);
 
 extern int whitekey;      /* pending press: 0 none, 1 long, 2 short */
 extern dword nowhitetick; /* while set, keys are held back and activation ignored */
-extern int restart;       /* 1: the selected item is to be started at an idle event */
 extern int connected;     /* 1 while the linked receiver answers */
 
 /* The activation step of the idle event: acts on a pending press of the
@@ -179,6 +178,10 @@ extern int connected;     /* 1 while the linked receiver answers */
 ** list or the recordings, or requests the start of the first quick-start
 ** item (the PIN prompt first when it is locked). */
 void ActivationStep(void);
+
+/* Reloads the open list window after a playback ended, by activelist: the
+** current list, the quick-start list, or the recordings; then redraws it. */
+void ReloadListWindow(void);
 
 /* Opens the list window while something plays (the plain activation key
 ** during playback), by activelist, after storing the running playback. */
@@ -195,14 +198,55 @@ dword IdleEvent(dword param1);
 
 /* ---- Playback tracking (playback.cpp) ----------------------------------- */
 
-extern int inode; /* identity of the playing file, 0 until found */
+extern char filename[128];     /* name of the playing file; "" when none */
+extern int totalblock;         /* length at this idle event; 0 when nothing plays */
+extern int lastblock;          /* position at this idle event */
+extern int playmode;           /* play mode at this idle event; 0 when nothing plays */
+extern int writetotalblock;    /* total length for the next list write */
+extern char tempfilename[128]; /* name of the playing file at the previous idle event */
+extern int temptotalblock;     /* length at the previous idle event */
+extern int templastblock;      /* position at the previous idle event */
+extern int tempplaymode;       /* play mode at the previous idle event */
+extern int lastPlaymode;       /* the firmware's play mode at the previous idle event */
+extern dword runtimetick;      /* tick at which the current playback began; 0 after it */
+extern dword readinodetick;    /* when to identify the file that began to play */
+extern int inode;              /* identity of the playing file, 0 until found */
 extern int64_t fsize;
-extern int templastblock;        /* position at the previous idle event */
-extern int writetotalblock;      /* total length for the next list write */
-extern int tempplaymode;         /* play mode at the previous idle event */
-extern dword filelisttick;       /* while the firmware file list is open: now + 300 */
 extern char DeleteFolder[1024];  /* folder of the playing file, for the list write */
 extern char DeleteFileName[128]; /* name of the playing file, for the list write */
+extern int dowrite;              /* 1: the playing file is known and may be listed */
+extern char thumbname[100];      /* "%d%lld.bin" of inode and fsize; "noname" while none */
+extern dword screenshottick;     /* preview mark: the playback's end is not listed */
+extern dword filelisttick;       /* while the firmware file list is open: now + 300 */
+
+/* 1 for the play modes of a recording (2) and of the media player (6 on). */
+int IsPlaying(int mode);
+
+/* The run-time test: 1 when the playback began long enough ago to be
+** listed, by storeshortplayed (1: 101 ticks or more, 0: more than 3000). */
+int WatchedLongEnough(void);
+
+/* Writes the running playback's position to the list file without ending
+** its tracking (the list window opened during playback), and takes its
+** thumbnail; nothing when it has not run long enough. */
+void StoreRunningPlayback(void);
+
+/* The thumbnail that Stop and OK take of a playback watched long enough. */
+void ThumbnailOnKey(void);
+
+/* Idle step: samples what plays; near the end of a media file starts its
+** next part.  Resets the sample and closes the playback delete dialog while
+** nothing plays. */
+void PlaybackSample(void);
+
+/* Idle step: the end of a playback (or another file in its place) with the
+** list write and the reload of an open list window, and the begin of one
+** with the identification of its file half a second later.  0 when the
+** playing file could not be examined: the idle event ends then. */
+int PlaybackChange(void);
+
+/* Idle step: remembers this idle event's sample for the next one. */
+void PlaybackRemember(void);
 
 /* ---- Forced pause (forcepause.cpp) -------------------------------------- */
 

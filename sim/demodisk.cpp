@@ -5,6 +5,7 @@
 #include "sim/demodisk.h"
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,8 @@ namespace sim::demodisk {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+time_t g_folderTime;  // the time every folder of the disk gets
 
 struct Recording {
   const char *path;
@@ -330,6 +333,17 @@ bool write(const std::string &dir, std::string &error) {
         ::chmod((dir + tool.first).c_str(), 0755) != 0)
       return fail(tool.first);
   }
+  // The folders' times would otherwise be those of the writing; they are
+  // set last, since writing into a folder changes its time.
+  const time_t folderTime = localTime(1, 1, 0, 0);
+  int (*stamp)(const char *, const struct stat *, int,
+               struct FTW *) = [](const char *path, const struct stat *, int type, struct FTW *) {
+    if (type != FTW_DP) return 0;
+    struct timespec times[2] = {{g_folderTime, 0}, {g_folderTime, 0}};
+    return ::utimensat(AT_FDCWD, path, times, 0) == 0 ? 0 : -1;
+  };
+  g_folderTime = folderTime;
+  if (::nftw(dir.c_str(), stamp, 16, FTW_DEPTH | FTW_PHYS) != 0) return fail("");
   return true;
 }
 

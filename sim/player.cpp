@@ -91,7 +91,10 @@ void hook() {
 }  // namespace
 
 TYPE_File *playingFile() {
-  sim::disk::fillPlayingFile(&g_playFile, rx().play.path);
+  // For a recording the firmware's record names its information file.
+  const Playback &p = rx().play;
+  sim::disk::fillPlayingFile(
+      &g_playFile, p.mode == PLAYMODE_PLAYING && !p.path.empty() ? p.path + ".inf" : p.path);
   return &g_playFile;
 }
 

@@ -117,10 +117,11 @@ TEST_F(Firmware, EventsAndTime) {
   EXPECT_EQ(pi.currentBlock, 50u);
   EXPECT_EQ(pi.totalBlock, 200u);
   ASSERT_NE(pi.file, nullptr);
-  EXPECT_STREQ(pi.file->name, "a.rec");
+  // A recording's record names its information file.
+  EXPECT_STREQ(pi.file->name, "a.rec.inf");
   char path[KIT_PATH_SIZE];
   ASSERT_TRUE(HDD_GetAbsolutePathByTypeFile(pi.file, path));
-  EXPECT_STREQ(path, "/mnt/hd/DataFiles/a.rec");
+  EXPECT_STREQ(path, "/mnt/hd/DataFiles/a.rec.inf");
 
   char buf[8];
   EXPECT_EQ(TAP_SPrint(buf, sizeof buf, "%s-%d", "abcdef", 42), 7);
