@@ -25,6 +25,62 @@
 ** folder to folder. */
 word ReadCrypt(const char *folder, const char *name);
 
+#define INFO_TEXT_SIZE 256     /* bytes of each short text buffer of the readers */
+#define EXTINFO_TEXT_SIZE 2048 /* bytes of the extended text buffer of ReadExtInfo */
+#define FILEDATE_MAX 6000      /* records of FileDateTime */
+
+/* One cached start time: a recording identified by inode and size. */
+typedef struct FileDate {
+  uint32_t inode;
+  uint32_t reserved1;
+  int64_t size;
+  uint32_t startTime; /* minute, hour and MJD of the start as ReadFileTime gives them */
+  uint32_t reserved2;
+} FileDate;
+static_assert(sizeof(FileDate) == 24, "FileDate layout");
+
+extern FileDate FileDateTime[FILEDATE_MAX]; /* start times read so far; never cleared */
+extern int filedatecount;                   /* records of FileDateTime in use */
+
+/* The texts of the information panel for name in folder, into five buffers
+** of INFO_TEXT_SIZE bytes, all emptied first.  A recording gives T1 service,
+** T2 title, T3 short description, T4 duration "(90 Min. 05 Sec.)", T5 start
+** "24/12/2012 20:15" and *D its minutes; the result is 1 when its
+** information file was read.  A playlist gives T1 "Playlist"; any other
+** media file T1 "Mediafile" and T2 its type from the extension, and an AVI
+** file whose header can be read its codec in T2 and its picture size and
+** aspect class in T3.  These and music files give 0; *D is set only when a
+** recording's information file was read.  Changes the current folder to
+** folder. */
+int ReadInfo(const char *folder, const char *name, char *T1, char *T2, char *T3, char *T4, char *T5,
+             int *D);
+
+/* The texts of the extended information window for recording name in
+** folder: service, title, description, durationText and dateText as for
+** ReadInfo (INFO_TEXT_SIZE bytes each) and extText (EXTINFO_TEXT_SIZE bytes),
+** the extended description as "item: text" lines, every line after the
+** first indented by one blank; it is cut to fit its buffer.  All six are
+** emptied first.  1 when the information file was read; 0 for anything that
+** is not a recording or has none.  Changes the current folder to folder. */
+int ReadExtInfo(const char *folder, const char *name, char *service, char *title, char *description,
+                char *durationText, char *dateText, char *extText);
+
+/* The start of recording name in folder, the bytes 8 to 11 of its
+** information file as one little-endian number (minute lowest, MJD highest),
+** so that it grows with time.  A recording of this inode and size that was
+** asked before is answered from FileDateTime without reading the disk; a
+** new one is read and cached while the table has room.  0, and nothing
+** cached, when the file is missing, cannot be opened or is shorter than 12
+** bytes.  May change the current folder to folder. */
+dword ReadFileTime(const char *folder, const char *name, dword inode, int64_t size);
+
+/* Replaces every occurrence of pattern in text by replacement, left to
+** right, without rescanning what was inserted; text's buffer must hold the
+** longer result.  1 when something was replaced; 0 when an argument is
+** missing, text or pattern is empty, pattern does not occur, or no memory
+** could be had for a longer result (text is unchanged then). */
+int strReplace(char *text, const char *pattern, const char *replacement);
+
 /* ---- Playback start (playstart.cpp) ------------------------------------- */
 
 /* Start requests, set by the keys and carried out at the next idle event on

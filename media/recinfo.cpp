@@ -6,12 +6,19 @@
 ** duration and an encryption and lock flag.  The readers here take only the
 ** fields they need, at fixed offsets, and report nothing on screen: a
 ** missing or short file simply gives the empty result.
+**
+** Other media files get comparable texts: their type from the extension,
+** and for AVI files the codec, picture size and aspect class from the
+** header.  Start times, the sort key of the catalogue walks, are read once
+** per recording and kept in FileDateTime for as long as the program runs.
 */
 #include <string.h>
 
+#include "assets/assets.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
+#include "shell/shell.h"
 
 #define INF_CRYPT_OFFSET 16 /* encryption and lock flag */
 
@@ -37,4 +44,303 @@ word ReadCrypt(const char *folder, const char *name) {
   dword got = TAP_Hdd_Fread(&flag, 1, 1, f);
   TAP_Hdd_Fclose(f);
   return got == 1 ? (word)(int16_t)flag : 0;
+}
+
+/* ---- Field offsets of the information file ------------------------------ */
+
+#define INF_START_OFFSET 8     /* minute, hour, MJD: the start time as one number */
+#define INF_MINUTES_OFFSET 12  /* duration, whole minutes */
+#define INF_SECONDS_OFFSET 14  /* duration, seconds part; 0 not shown */
+#define INF_SERVICE_OFFSET 42  /* service name */
+#define INF_SERVICE_SIZE 24    /* its field, NUL-terminated unless full */
+#define INF_TITLELEN_OFFSET 85 /* length of the title inside the programme text */
+#define INF_TEXT_OFFSET 87     /* programme text: title, then short description */
+#define INF_TEXT_SIZE 256      /* most bytes of the programme text */
+#define INF_EXTLEN_OFFSET 362  /* length of the extended description */
+#define INF_EXT_OFFSET 368     /* extended description */
+#define INF_INFO_READ 512      /* bytes ReadInfo reads */
+#define INF_EXT_READ 4096      /* bytes ReadExtInfo reads */
+
+#define AVI_HEADER_SIZE 256    /* bytes of an AVI file that are read */
+#define AVI_WIDTH_OFFSET 64    /* main header's frame width */
+#define AVI_HEIGHT_OFFSET 68   /* main header's frame height */
+#define AVI_CODEC_OFFSET 112   /* video stream's handler code */
+#define AVI_VERSION_OFFSET 190 /* last two characters of the compression code */
+
+/* Character-table marker of broadcast texts, never shown. */
+#define CHARTABLE_MARK 0x05
+/* Line break of broadcast texts. */
+#define BROADCAST_NEWLINE '\x8a'
+
+FileDate FileDateTime[FILEDATE_MAX]; /* start times of recordings seen, by inode and size */
+int filedatecount;                   /* records of FileDateTime in use */
+
+static word Get16(const byte *b) { return (word)(b[0] | (b[1] << 8)); }
+
+static dword Get32(const byte *b) {
+  return (dword)b[0] | ((dword)b[1] << 8) | ((dword)b[2] << 16) | ((dword)b[3] << 24);
+}
+
+/* Opens the information file of name in the current folder; 0 when it is
+** missing, cannot be opened or its name would not fit. */
+static TYPE_File *OpenInf(const char *name) {
+  char inf[TAP_MAX_NAME + 4];
+  if (strlen(name) + 5 > sizeof inf) return 0;
+  TAP_SPrint(inf, sizeof inf, "%s.inf", name);
+  if (!TAP_Hdd_Exist(inf)) return 0;
+  return TAP_Hdd_Fopen(inf);
+}
+
+/* Reads up to size bytes from the start of f into buf, zeroing the rest,
+** so that a short file reads as one whose missing bytes are 0.  Returns
+** the bytes read. */
+static dword ReadHead(TYPE_File *f, byte *buf, dword size) {
+  memset(buf, 0, size);
+  return TAP_Hdd_Fread(buf, 1, size, f);
+}
+
+/* The texts that ReadInfo and ReadExtInfo both make from the first got of
+** the want bytes requested from an information file (buf holds want bytes,
+** zero past got); each text buffer holds INFO_TEXT_SIZE bytes. */
+static void InfTexts(const byte *buf, dword got, dword want, char *service, char *title,
+                     char *description, char *durationText, char *dateText) {
+  if (got >= want) {
+    int i = 0;
+    for (; i < INF_SERVICE_SIZE && buf[INF_SERVICE_OFFSET + i]; i++)
+      service[i] = (char)buf[INF_SERVICE_OFFSET + i];
+    service[i] = 0;
+  }
+
+  /* A length byte of 128 or more is negative: no title at all. */
+  int titlelen = (int8_t)buf[INF_TITLELEN_OFFSET];
+  int nt = 0, nd = 0;
+  for (int i = 0; i < INF_TEXT_SIZE; i++) {
+    byte c = buf[INF_TEXT_OFFSET + i];
+    if (!c) break;
+    if (c == CHARTABLE_MARK) continue;
+    /* A programme text of 256 bytes without a NUL still leaves room for
+    ** the terminator. */
+    if (i < titlelen) {
+      if (nt < INFO_TEXT_SIZE - 1) title[nt++] = (char)c;
+    } else if (nd < INFO_TEXT_SIZE - 1) {
+      description[nd++] = (char)c;
+    }
+  }
+  title[nt] = 0;
+  description[nd] = 0;
+
+  int minutes = Get16(buf + INF_MINUTES_OFFSET);
+  int seconds = (int8_t)buf[INF_SECONDS_OFFSET];
+  if (seconds == 0)
+    TAP_SPrint(durationText, INFO_TEXT_SIZE, "(%d %s.)", minutes, translations[22][lang]);
+  else
+    TAP_SPrint(durationText, INFO_TEXT_SIZE, "(%d %s. %02d %s.)", minutes, translations[22][lang],
+               seconds, translations[23][lang]);
+
+  word year = 0;
+  byte month = 0, day = 0, weekday = 0;
+  char date[16];
+  TAP_ExtractMjd(Get16(buf + INF_START_OFFSET + 2), &year, &month, &day, &weekday);
+  TAP_SPrint(date, sizeof date, "%02d/%02d/%04d", day, month, year);
+  TAP_SPrint(dateText, INFO_TEXT_SIZE, "%s %02d:%02d", date, buf[INF_START_OFFSET + 1],
+             buf[INF_START_OFFSET]);
+}
+
+/* The aspect class of a picture whose width is ratio percent of its
+** height. */
+static const char *AspectText(dword ratio) {
+  if (ratio >= 200) return "(2.35:1)";
+  if (ratio >= 182) return "(1.85:1)";
+  if (ratio >= 151) return "(16:9)";
+  if (ratio >= 120) return "(4:3)";
+  return "(1:1)";
+}
+
+/* T2 and T3 of an AVI file from its first bytes: codec (with the DivX
+** version) and picture size with aspect class.  A header that gives no
+** height has no picture size, so T3 stays empty then. */
+static void AviTexts(const byte *hdr, char *T2, char *T3) {
+  dword w = Get32(hdr + AVI_WIDTH_OFFSET);
+  dword h = Get32(hdr + AVI_HEIGHT_OFFSET);
+  if (h != 0)
+    TAP_SPrint(T3, INFO_TEXT_SIZE, "%s: %d x %d Pixel %s", translations[26][lang], (int)w, (int)h,
+               AspectText(w * 100 / h));
+
+  char codec[5];
+  memcpy(codec, hdr + AVI_CODEC_OFFSET, 4);
+  codec[4] = 0;
+  TMS_StrtoUpper(codec);
+  TAP_SPrint(T2, INFO_TEXT_SIZE, "%s: %s", translations[25][lang], codec);
+  if (strcmp(codec, "DIVX") == 0) {
+    char version[4] = {(char)hdr[AVI_VERSION_OFFSET], '.', (char)hdr[AVI_VERSION_OFFSET + 1], 0};
+    char type[INFO_TEXT_SIZE];
+    TAP_SPrint(type, sizeof type, "%s %s", T2, version);
+    TAP_SPrint(T2, INFO_TEXT_SIZE, "%s", type);
+  }
+}
+
+int ReadInfo(const char *folder, const char *name, char *T1, char *T2, char *T3, char *T4, char *T5,
+             int *D) {
+  T1[0] = T2[0] = T3[0] = T4[0] = T5[0] = 0;
+  if (!folder || !name) return 0;
+  char upper[TAP_MAX_NAME];
+  TAP_SPrint(upper, sizeof upper, "%s", name);
+  TMS_StrtoUpper(upper);
+
+  if (IsRecording(folder, name)) {
+    if (!HDD_ChangeDir(folder)) return 0;
+    TYPE_File *f = OpenInf(name);
+    if (!f) return 0;
+    byte *buf = (byte *)TAP_MemAlloc(INF_INFO_READ);
+    if (!buf) {
+      TAP_Hdd_Fclose(f);
+      return 0;
+    }
+    dword got = ReadHead(f, buf, INF_INFO_READ);
+    TAP_Hdd_Fclose(f);
+    InfTexts(buf, got, INF_INFO_READ, T1, T2, T3, T4, T5);
+    *D = Get16(buf + INF_MINUTES_OFFSET);
+    TAP_MemFree(buf);
+    return 1;
+  }
+
+  /* Music files show their tag texts, which are not read yet. */
+  if (TMS_StrEndsWith(upper, ".MP3")) return 0;
+
+  if (TMS_StrEndsWith(upper, ".M3U")) {
+    TAP_SPrint(T1, INFO_TEXT_SIZE, "%s", translations[42][lang]);
+    return 0;
+  }
+
+  /* A name without a dot shows all but its first character as its type. */
+  const char *dot = strrchr(upper, '.');
+  const char *ext = dot ? dot + 1 : upper + (upper[0] ? 1 : 0);
+  TAP_SPrint(T1, INFO_TEXT_SIZE, "%s", translations[24][lang]);
+  TAP_SPrint(T2, INFO_TEXT_SIZE, "%s: %s", translations[25][lang], ext);
+  if (!HDD_ChangeDir(folder) || !TAP_Hdd_Exist(name)) return 0;
+  TYPE_File *f = TAP_Hdd_Fopen(name);
+  if (!f) return 0;
+  if (TMS_StrEndsWith(upper, ".AVI")) {
+    byte hdr[AVI_HEADER_SIZE];
+    if (ReadHead(f, hdr, sizeof hdr) == sizeof hdr) AviTexts(hdr, T2, T3);
+  }
+  TAP_Hdd_Fclose(f);
+  return 0;
+}
+
+/* Working room for the extended text: the raw text is cut at half of it,
+** so that indenting every line (which at most doubles it) still fits. */
+#define EXT_WORK_SIZE 16384
+
+/* Builds the extended text from the extended description of an
+** information file (buf, INF_EXT_READ bytes) into work: the alternating
+** item names and item texts joined with ": " and line breaks, every line
+** break followed by a blank. */
+static void ExtText(const byte *buf, char *work) {
+  int x = Get16(buf + INF_EXTLEN_OFFSET);
+  /* A length beyond the bytes read would run off the buffer. */
+  if (x > INF_EXT_READ - INF_EXT_OFFSET - 1) x = INF_EXT_READ - INF_EXT_OFFSET - 1;
+  int n = 0, afterName = 1;
+  for (int m = 0; m <= x && n < EXT_WORK_SIZE / 2 - 3; m++) {
+    char c = (char)buf[INF_EXT_OFFSET + m];
+    if (m == x) {
+      if (c) work[n++] = c;
+    } else if (c == 0) {
+      if (afterName) {
+        work[n++] = ':';
+        work[n++] = ' ';
+      } else {
+        work[n++] = BROADCAST_NEWLINE;
+      }
+      afterName = !afterName;
+    } else if (c != CHARTABLE_MARK) {
+      work[n++] = c;
+    }
+  }
+  work[n] = 0;
+  strReplace(work, "\n", "\n ");
+  char broadcastNewline[2] = {BROADCAST_NEWLINE, 0};
+  strReplace(work, broadcastNewline, "\n ");
+}
+
+int ReadExtInfo(const char *folder, const char *name, char *service, char *title, char *description,
+                char *durationText, char *dateText, char *extText) {
+  service[0] = title[0] = description[0] = durationText[0] = dateText[0] = extText[0] = 0;
+  if (!folder || !name || !IsRecording(folder, name)) return 0;
+  if (!HDD_ChangeDir(folder)) return 0;
+  TYPE_File *f = OpenInf(name);
+  if (!f) return 0;
+  byte *buf = (byte *)TAP_MemAlloc(INF_EXT_READ);
+  char *work = (char *)TAP_MemAlloc(EXT_WORK_SIZE);
+  if (!buf || !work) {
+    if (buf) TAP_MemFree(buf);
+    if (work) TAP_MemFree(work);
+    TAP_Hdd_Fclose(f);
+    return 0;
+  }
+  dword got = ReadHead(f, buf, INF_EXT_READ);
+  TAP_Hdd_Fclose(f);
+  InfTexts(buf, got, INF_EXT_READ, service, title, description, durationText, dateText);
+  ExtText(buf, work);
+  TAP_SPrint(extText, EXTINFO_TEXT_SIZE, "%s", work);
+  TAP_MemFree(work);
+  TAP_MemFree(buf);
+  return 1;
+}
+
+dword ReadFileTime(const char *folder, const char *name, dword inode, int64_t size) {
+  for (int i = 0; i < filedatecount; i++)
+    if (FileDateTime[i].inode == inode && FileDateTime[i].size == size)
+      return FileDateTime[i].startTime;
+  if (!folder || !name || !HDD_ChangeDir(folder)) return 0;
+  TYPE_File *f = OpenInf(name);
+  if (!f) return 0;
+  byte head[INF_START_OFFSET + 4];
+  dword got = TAP_Hdd_Fread(head, 1, sizeof head, f);
+  TAP_Hdd_Fclose(f);
+  if (got != sizeof head) return 0;
+  dword start = Get32(head + INF_START_OFFSET);
+  /* A full table still gives the time; only the caching stops. */
+  if (filedatecount < FILEDATE_MAX) {
+    FileDate *d = &FileDateTime[filedatecount++];
+    memset(d, 0, sizeof *d);
+    d->inode = inode;
+    d->size = size;
+    d->startTime = start;
+  }
+  return start;
+}
+
+int strReplace(char *text, const char *pattern, const char *replacement) {
+  if (!text || !pattern || !replacement || !text[0] || !pattern[0]) return 0;
+  size_t p = strlen(pattern), r = strlen(replacement);
+  char *hit = strstr(text, pattern);
+  if (!hit) return 0;
+
+  if (r <= p) {
+    while (hit) {
+      memcpy(hit, replacement, r);
+      memmove(hit + r, hit + p, strlen(hit + p) + 1);
+      hit = strstr(hit + r, pattern);
+    }
+    return 1;
+  }
+
+  size_t k = 0;
+  for (char *s = hit; s; s = strstr(s + p, pattern)) k++;
+  size_t len = strlen(text);
+  char *out = (char *)TAP_MemAlloc((dword)(len + (r - p) * k + 1));
+  if (!out) return 0;
+  char *o = out;
+  const char *from = text;
+  for (const char *s = hit; s; from = s + p, s = strstr(from, pattern)) {
+    memcpy(o, from, (size_t)(s - from));
+    o += s - from;
+    memcpy(o, replacement, r);
+    o += r;
+  }
+  strcpy(o, from);
+  TAP_MemCpy(text, out, (dword)(o - out + strlen(o) + 1));
+  TAP_MemFree(out);
+  return 1;
 }

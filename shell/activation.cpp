@@ -21,6 +21,7 @@
 #include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
+#include "osd/windows.h"
 #include "shell/shell.h"
 
 int whitekey;      /* pending press of the activation key: 0 none, 1 long, 2 short */
@@ -34,16 +35,12 @@ int connected;     /* 1 while the linked receiver answers */
 
 /* Placeholder for the folder listing, which comes with the folder views:
 ** until then every folder view is empty. */
-static int ReadFileListe(const char *folder) {
+int ReadFileListe(const char *folder) {
   (void)folder;
   maxfiles = 0;
   currentlist = 1;
   return 1;
 }
-
-/* Placeholder for the PIN prompt, which comes with its window: until then
-** a locked item is simply not started. */
-static void DisplayParentalWindow(int state) { (void)state; }
 
 /* The selection last shown in the current folder view's area. */
 static int RememberedSelection(void) {

@@ -49,8 +49,13 @@ static void WatchRecordingSlots(void) {
 dword IdleEvent(dword param1) {
   dword now = TAP_GetTick();
 
-  /* Here come the link's messages and timers, the PIN prompt's retry, the
-  ** link status box, the infrared command and the catalogue refresh. */
+  /* Here come the link's messages and timers. */
+
+  /* The PIN prompt takes digits again three seconds after a wrong PIN. */
+  ParentalTimer();
+
+  /* Here come the lost presence, the link status box, the infrared command
+  ** and the catalogue refresh. */
 
   /* The message line's ten seconds. */
   if (debugtick && now >= debugtick) HideLog();

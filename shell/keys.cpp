@@ -23,6 +23,7 @@
 #include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
+#include "osd/windows.h"
 #include "shell/shell.h"
 
 int dialog_a_isActive; /* delete question over a running playback */
@@ -60,9 +61,6 @@ static void FileListKey(dword key) {
   if (key == RKEY_Mark) screenshottick = TAP_GetTick() + PREVIEW_HOLD;
 }
 
-/* PIN entry while the prompt is shown; it comes with the PIN prompt. */
-static void ParentalKey(dword key) { (void)key; }
-
 /* Paging of the extended information; it comes with that window. */
 static void ExtInfoKey(dword key) { (void)key; }
 
@@ -79,19 +77,6 @@ static int PlaybackKeys(dword key, dword *result) {
   if (key == RKEY_Stop && playing && !stopAsks) ThumbnailOnKey();
   if (key == RKEY_Ok && playing && isActive && !menuisActive) ThumbnailOnKey();
   return 0;
-}
-
-/* The menu key switching between the list and the settings page; it comes
-** with the settings page. */
-static void MenuKey(void) {}
-
-/* Placeholders for the confirmation dialog's window, which comes with the
-** dialogs: until then nothing is drawn. */
-static void HideDialogWindow(void) {}
-static void DisplayDialogWindow(int toggle, const char *title, const char *question) {
-  (void)toggle;
-  (void)title;
-  (void)question;
 }
 
 /* Placeholder for arming the delayed delete of the playing file once its
@@ -154,15 +139,6 @@ static dword PlaybackDeleteKey(dword key) {
     dialog_a_isActive = 0;
     HideDialogWindow();
   }
-  return 0;
-}
-
-/* The keys of the open list window besides closing it: selection, lists,
-** folders, starting, deleting, moving, sorting and the settings rows.
-** Returns 1 when the key goes back to the firmware.  They come with the
-** list window's key handling. */
-static int ListWindowKeys(dword key) {
-  (void)key;
   return 0;
 }
 

@@ -23,6 +23,7 @@
 #include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
+#include "osd/windows.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
 
@@ -59,10 +60,6 @@ dword filelisttick;             /* a media start before it counts as from the fi
 /* Tick of the play-all list's next step; nonzero while one runs.  It comes
 ** with the play-all list: until then none runs. */
 static const dword playlisttick = 0;
-
-/* Placeholder for the confirmation dialog's window, which comes with the
-** dialogs: until then nothing is drawn. */
-static void HideDialogWindow(void) {}
 
 /* 1 when the play mode counts as playing a recording or a media file. */
 int IsPlaying(int mode) { return mode == PLAYMODE_PLAYING || mode >= PLAYMODE_MEDIA; }

@@ -7,7 +7,8 @@
 ** shell/options.cpp (options, their file "Kinolane.ini" and the state fixed
 ** at start), shell/events.cpp (what every event samples, the hide and
 ** restore event, the commands of event 0xB00), shell/keys.cpp (the routing
-** of a key through the windows and modes), shell/activation.cpp (the
+** of a key through the windows and modes), shell/listkeys.cpp (the keys of
+** the list window, its settings page and the PIN prompt), shell/activation.cpp (the
 ** activation key and the opening of the list window), shell/idle.cpp (the
 ** idle event), shell/playback.cpp (tracking of the playing item),
 ** shell/forcepause.cpp (the forced pause).
@@ -166,6 +167,33 @@ extern dword passstoptick;    /* while set, Stop in the list window goes on to t
 ** it.  A key may act in several stages before one ends the routing. */
 dword KeyEvent(dword key);
 
+/* ---- List window keys (listkeys.cpp) ------------------------------------ */
+
+extern int pincode;   /* PIN digits typed so far, as a decimal number */
+extern int pindigit;  /* PIN digits typed, 0..4 */
+extern dword pintick; /* digits are refused until this tick after a wrong PIN */
+
+/* A key while the PIN prompt is shown: digits build the PIN, the fourth
+** compares it with devicepin and on a match closes the prompt and requests
+** the start of the selected line (closing the list window); a wrong PIN
+** shows its message and refuses digits for three seconds.  Exit closes the
+** prompt; every other key is ignored. */
+void ParentalKey(dword key);
+
+/* Idle step: once the three seconds after a wrong PIN have passed, clears
+** pintick and shows the empty prompt again. */
+void ParentalTimer(void);
+
+/* The menu key with the list window shown: opens the settings page, or
+** leaves it, reloading the current list and saving the options. */
+void MenuKey(void);
+
+/* The keys of the open list window besides closing it (Exit and the
+** activation key) and Stop: selection and paging, the lists and areas,
+** folders, starting, the confirmations, sorting and the settings rows.
+** Returns 1 when the key goes back to the firmware (the archive key). */
+int ListWindowKeys(dword key);
+
 /* ---- Activation (activation.cpp) ---------------------------------------- */
 
 extern int whitekey;      /* pending press: 0 none, 1 long, 2 short */
@@ -186,6 +214,10 @@ void ReloadListWindow(void);
 /* Opens the list window while something plays (the plain activation key
 ** during playback), by activelist, after storing the running playback. */
 void OpenListDuringPlayback(void);
+
+/* Placeholder of the folder listing of openfolder into the window lines;
+** until the folder views exist every view is empty (maxfiles 0). */
+int ReadFileListe(const char *folder);
 
 /* ---- Idle event (idle.cpp) ---------------------------------------------- */
 

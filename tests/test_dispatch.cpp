@@ -209,11 +209,14 @@ TEST_F(Dispatch, KlactivateDecidesWhichPressOpensTheList) {
   }
 }
 
-TEST_F(Dispatch, QuickStartHoldsKeysUnlessTheFirstItemIsLocked) {
+// The quick start of an unlocked item holds every key for five seconds
+// while the start runs; a locked one asks for the PIN instead, and the
+// prompt takes the keys.
+TEST_F(Dispatch, QuickStartHoldsKeysOrAsksForThePin) {
   const struct {
     int crypt;
-    bool held;
-  } cases[] = {{0, true}, {3, true}, {8, false}};
+    bool locked;
+  } cases[] = {{0, false}, {3, false}, {8, true}};
   for (const auto &c : cases) {
     sim::runtime::unload();
     boot();
@@ -222,13 +225,18 @@ TEST_F(Dispatch, QuickStartHoldsKeysUnlessTheFirstItemIsLocked) {
     pressWhite(false);
     sim::runtime::tick();
     EXPECT_FALSE(windowShown());
-    // The start is requested and keys wait five seconds for it.
+    bool prompt = false;
+    for (const auto &r : sim::osd::regions())
+      prompt = prompt || (r.x == 180 && r.y == 212 && r.w == 360 && r.h == 155);
+    EXPECT_EQ(prompt, c.locked) << c.crypt;
+    EXPECT_EQ(sim::rx().play.mode != 0, !c.locked) << c.crypt;
     ticks(400);
     sim::runtime::pressKey(kOk);
-    EXPECT_EQ(handedBack(kOk), !c.held) << c.crypt;
+    EXPECT_FALSE(handedBack(kOk)) << c.crypt;
     ticks(100);
     sim::runtime::pressKey(kInfo);
-    EXPECT_TRUE(handedBack(kInfo)) << c.crypt;
+    EXPECT_EQ(handedBack(kInfo), !c.locked) << c.crypt;
+    if (c.locked) sim::runtime::pressKey(kExit);  // closes the prompt before unloading
   }
 }
 

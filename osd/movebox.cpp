@@ -1,0 +1,54 @@
+/*
+** The move progress box: while a file is moved in the background a small
+** box in the upper right corner shows "File will be moved" over a thin
+** bar, and "Finished" at the end.  It leaves the picture and the
+** firmware's displays alone and may stand over the list window or not.
+*/
+#include "assets/assets.h"
+#include "osd/osd.h"
+#include "osd/windows.h"
+#include "shell/shell.h"
+
+dword copytracepercentage; /* progress of the running move in percent */
+
+#define COPY_W 200
+#define COPY_H 30
+
+#define BAR_X 20
+#define BAR_Y 21
+#define BAR_W 160
+#define BAR_H 3
+#define COLOR_MoveBar 0xffd8720fu /* the filled part of the bar */
+
+void DisplayCopyWindow(dword percent) {
+  /* Nothing under it is saved: the box stays until the move ends, and the
+  ** list window repaints itself whole. */
+  if (!copyisActive) copyregion = TAP_Osd_Create(470, 40, COPY_W, COPY_H, 0, 2);
+
+  TAP_Osd_Draw3dBoxFill(copyregion, 0, 0, COPY_W, COPY_H, COLOR_Edge, COLOR_Edge, COLOR_TitleFill);
+  if (percent >= 100) {
+    FMA_PutString(copyregion, 0, 5 + textoffset, COPY_W, translations[49][lang], COLOR_Body, 0,
+                  &Arial_10B, FIT_CUT, ALIGN_CENTER);
+  } else {
+    TAP_Osd_FillBox(copyregion, BAR_X, BAR_Y, BAR_W, BAR_H, COLOR_Edge);
+    FMA_PutString(copyregion, 0, 2 + textoffset, COPY_W, translations[48][lang], COLOR_Body, 0,
+                  &Arial_10B, FIT_CUT, ALIGN_CENTER);
+    /* (percent + 1) * 1.6 truncated: 1 % shows 3 pixels, 99 % the whole
+    ** track. */
+    if (percent != 0) {
+      dword w = (dword)((percent + 1) * 1.6);
+      TAP_Osd_FillBox(copyregion, BAR_X, BAR_Y, w, BAR_H, COLOR_MoveBar);
+    }
+  }
+
+  copyisActive = 1;
+  TAP_Osd_Sync();
+}
+
+void HideCopyWindow(void) {
+  TAP_Osd_Delete(copyregion);
+  copyregion = 0;
+  TAP_Osd_Sync();
+  copyisActive = 0;
+  copytracepercentage = 0;
+}

@@ -1,0 +1,542 @@
+/*
+** The keys of the list window, its settings page and the PIN prompt.
+**
+** While the list window is shown the program owns the remote control.  The
+** cursor keys move the selection (wrapping at both ends, nine lines a page
+** with left and right), the list keys cycle through the quick-start list
+** and the folder views of the media areas, OK opens folders and starts
+** files so that they resume where they stopped, Play starts them from
+** their beginning, and the other keys open the confirmation dialogs.  On
+** the settings page the same cursor keys choose a row and step its option.
+** Keys never start playback themselves: they set the start request
+** (restart and its companions) and close the window, and the next idle
+** event carries the start out.
+**
+** A locked item (cryptFlag 8 or more) asks for the receiver's PIN first;
+** the digits are collected here while the prompt is shown, and after a
+** wrong PIN further digits are refused for three seconds.
+**
+** The key blocks are examined in a fixed order and several may act on one
+** key: an up or down key first closes an open delete question and then
+** still moves the selection.  The actions that belong to later parts of
+** the program (extended information, moving, deleting and downloading
+** files, the play-all list, the link's keys) go through functions of their
+** own names here and do nothing until those parts exist.
+*/
+#include <stdio.h>
+#include <string.h>
+
+#include "assets/assets.h"
+#include "catalogue/catalogue.h"
+#include "link/link.h"
+#include "media/media.h"
+#include "osd/osd.h"
+#include "osd/windows.h"
+#include "shell/shell.h"
+
+int pincode;   /* the PIN digits typed so far, as a decimal number */
+int pindigit;  /* how many PIN digits were typed, 0..4 */
+dword pintick; /* digits are refused until this tick after a wrong PIN; 0: off */
+
+/* 1 while the PIN prompt was opened by Play, so that the item starts from
+** its beginning once the PIN is right, as it would have without a lock. */
+static int pinfromstart;
+
+#define PIN_DIGITS 4
+#define PIN_HOLD 300       /* three seconds without digits after a wrong PIN */
+#define LOCKED_CRYPTFLAG 8 /* cryptFlag from which the PIN is asked */
+#define PAGE_LINES 9       /* lines a left or right key moves */
+#define KIND_FOLDER 0      /* entry kinds of the window lines */
+#define KIND_RECORDING 2
+#define KIND_RUNNING 3 /* a recording still being made */
+#define KIND_MUSIC 5
+#define KIND_LASTFILE 9 /* kinds 1..9 are files */
+#define FOLDER_SUFFIX 4 /* the ".fol" ending of a folder line's name */
+#define PEER_AREA 4     /* the linked receiver's recordings */
+
+/* ---- Actions of later parts ---------------------------------------------- */
+
+/* The extended information of the selected recording; it comes with that
+** window. */
+static void OpenExtInfo(void) {}
+
+/* Ends the pause display; it comes with the forced pause's picture, which
+** is never shown until then. */
+static void HidePause(void) {}
+
+/* Closes the link status box; it comes with that box, never shown until
+** then. */
+static void HideConnectWindow(void) {}
+
+/* Stops a running play-all list; it comes with the play-all list, which
+** never runs until then. */
+static void ClearPlayAll(void) {}
+
+/* Plays every file of folder path of the current area; 0 when it found
+** none.  It comes with the play-all list. */
+static int PlayFolder(const char *path) {
+  (void)path;
+  return 0;
+}
+
+/* Loads and starts the playlist of the selected line; 0 when it holds no
+** entries.  It comes with the playlists. */
+static int StartPlaylist(const ListEntry *e) {
+  (void)e;
+  return 0;
+}
+
+/* The line of folder path in the view of its parent folder (PosofFolder,
+** or ExtPosofFolder in the peer's recordings); it comes with the folder
+** positions: until then the first line. */
+static int FolderLine(const char *path) {
+  (void)path;
+  return 0;
+}
+
+/* Deletes the file of the selected line after dialog b; it comes with the
+** deleting of files: until then the file stays. */
+static void DeleteSelectedFile(void) {}
+
+/* Starts or finishes a move with the move key in areas 1 to 3; it comes
+** with the moving of files. */
+static void MoveKey(void) {}
+
+/* The keys of the peer's recordings: the download of the selected line,
+** the refresh of the catalogue and the infrared power command; they come
+** with the link. */
+static void DownloadSelected(void) {}
+static void RequestPeerRefresh(void) {}
+static void RequestPeerPower(void) {}
+
+/* ---- Helpers ------------------------------------------------------------- */
+
+/* The selected line, or 0 when there is none: the list is empty or the
+** selection is not one of its lines. */
+static ListEntry *Selected(void) {
+  if (maxfiles <= 0 || selecteditem < 0 || selecteditem >= maxfiles) return 0;
+  return &NewLastFiles[selecteditem];
+}
+
+static int IsFile(const ListEntry *e) { return e->kind >= 1 && e->kind <= KIND_LASTFILE; }
+
+/* The folder that a folder line stands for: its folder and name joined by
+** "/", without the ".fol" ending of the name. */
+static void FolderOfLine(const ListEntry *e, char *path, int size) {
+  snprintf(path, size, "%s/%s", e->folder, e->fileName);
+  int n = (int)strlen(path);
+  if (n >= FOLDER_SUFFIX) path[n - FOLDER_SUFFIX] = 0;
+}
+
+/* Requests the start of the selected line and closes the window; a line
+** without inode is not started. */
+static void RequestStart(const ListEntry *e) {
+  if (e->inode != 0) restart = 1;
+  if (filelistisActive == PEER_AREA) restartexternal = 1;
+  HideWindow();
+  if (process != 0) Killit();
+}
+
+static int IsDialogOpen(void) {
+  return dialog_b_isActive || dialog_c_isActive || dialog_d_isActive;
+}
+
+/* Draws the open confirmation again, with the current mark. */
+static void DrawOpenDialog(void) {
+  if (dialog_b_isActive)
+    DisplayDialogWindow(dialogtoggle, translations[6][lang], translations[7][lang]);
+  else if (dialog_c_isActive)
+    DisplayDialogWindow(dialogtoggle, translations[15][lang], translations[7][lang]);
+  else if (dialog_d_isActive)
+    DisplayDialogWindow(dialogtoggle, translations[51][lang], translations[58][lang]);
+}
+
+/* Closes the open confirmation and redraws the list under it. */
+static void CloseDialog(void) {
+  dialog_b_isActive = 0;
+  dialog_c_isActive = 0;
+  dialog_d_isActive = 0;
+  HideDialogWindow();
+  DisplayWindow(selecteditem);
+}
+
+/* The root folder and the remembered selection of a folder area. */
+static const char *AreaRoot(int area) {
+  if (area == 2) return "/MediaFiles";
+  if (area == 3) return "/MP3Files";
+  return "/DataFiles";
+}
+
+static int AreaSelection(int area) {
+  if (area == 1) return prevfldataselected;
+  if (area == 2) return prevflmediaselected;
+  if (area == 3) return prevflmp3selected;
+  return prevflextselected;
+}
+
+/* Reads the current list for the current area: the quick-start list, or
+** the folder view of folder (the area's root when empty) with the area's
+** remembered selection.  The recordings open on their last line once when
+** dataonend asks for it; the peer's recordings stay empty while the peer
+** is not connected, so that no catalogue is fetched. */
+static void LoadCurrentList(const char *folder) {
+  int area = filelistisActive;
+  if (area == 0) {
+    ReadListe();
+    return;
+  }
+  strcpy(openfolder, folder[0] ? folder : AreaRoot(area));
+  if (area == PEER_AREA && !connected) {
+    maxfiles = 0;
+    selecteditem = 0;
+    return;
+  }
+  ReadFileListe(openfolder);
+  if (area == 1 && firsttimedatafiles == 1 && dataonend == 1) {
+    firsttimedatafiles = 0;
+    selecteditem = maxfiles; /* DisplayWindow makes it the last line */
+  } else {
+    selecteditem = AreaSelection(area);
+  }
+}
+
+/* ---- PIN prompt ---------------------------------------------------------- */
+
+void ParentalKey(dword key) {
+  if (key < RKEY_0 || key > RKEY_0 + 9) {
+    if (key == RKEY_Exit) {
+      HideParentalWindow();
+      pindigit = 0;
+      pincode = 0;
+      pinfromstart = 0;
+    }
+    return;
+  }
+  if (pintick) return;
+  int weight = 1;
+  for (int i = pindigit; i < PIN_DIGITS - 1; i++) weight *= 10;
+  pincode += (int)(key - RKEY_0) * weight;
+  pindigit++;
+  if (pindigit < PIN_DIGITS) {
+    DisplayParentalWindow(pindigit);
+    return;
+  }
+  if (pincode == (int)devicepin) {
+    HideParentalWindow();
+    pindigit = 0;
+    pincode = 0;
+    if (pinfromstart) resume = 0;
+    pinfromstart = 0;
+    ListEntry *e = Selected();
+    if (e) RequestStart(e);
+    return;
+  }
+  pintick = TAP_GetTick() + PIN_HOLD;
+  pincode = 0;
+  pindigit = 0;
+  DisplayParentalWindow(-1);
+}
+
+void ParentalTimer(void) {
+  if (!pintick || TAP_GetTick() < pintick) return;
+  pintick = 0;
+  if (parentalisActive) DisplayParentalWindow(0);
+}
+
+/* Asks for the PIN of the selected line; fromStart 1 when Play asked. */
+static void AskPin(int fromStart) {
+  pinfromstart = fromStart;
+  DisplayParentalWindow(0);
+}
+
+/* ---- Settings page ------------------------------------------------------- */
+
+/* The option of each row of the settings page and its largest value; row 0
+** stops at its ends, every other row wraps around. */
+static int *const optionvalue[] = {&showfiles,        &style,        &klactivate,     &activelist,
+                                   &storeshortplayed, &domedia,      &showpreplayed,  &deletedialog,
+                                   &klplayactivate,   &playprogress, &deleteprogress, &forcepause,
+                                   &mp3screensaver,   &dataonend};
+static const int optionmax[] = {4, 1, 1, 2, 1, 1, 4, 3, 1, 3, 1, 1, 2, 1};
+static_assert(sizeof optionmax / sizeof optionmax[0] == 14, "one limit per settings row");
+
+#define ROW_SHOWFILES 0
+#define ROW_DOMEDIA 5
+#define ROW_SHOWPREPLAYED 6 /* hidden while style is 0 */
+#define ROW_DATAONEND 13
+
+/* Steps the option of the selected row by step (-1 or 1). */
+static void StepOption(int step) {
+  int row = selecteditem;
+  if (row < 0 || row >= activeoptions) return;
+  int v = *optionvalue[row] + step;
+  if (row == ROW_SHOWFILES) {
+    if (v < 0) v = 0;
+    if (v > optionmax[row]) v = optionmax[row];
+  } else if (v > optionmax[row]) {
+    v = 0;
+  } else if (v < 0) {
+    v = optionmax[row];
+  }
+  *optionvalue[row] = v;
+  if (row == ROW_DOMEDIA && domedia == 0 && filelistisActive == 2) filelistisActive = 0;
+  if (row == ROW_DATAONEND) firsttimedatafiles = dataonend;
+  DisplayWindow(selecteditem);
+}
+
+void MenuKey(void) {
+  if (!menuisActive) {
+    paintfull = 1;
+    menuisActive = 1;
+    offset = 0;
+    DisplayWindow(0);
+    selecteditem = 0;
+    return;
+  }
+  menuisActive = 0;
+  offset = 0;
+  paintfull = 1;
+  /* The folder views reopen at their area's root folder. */
+  LoadCurrentList(AreaRoot(filelistisActive));
+  if (filelistisActive == 0) selecteditem = 0;
+  DisplayWindow(selecteditem);
+  SaveOptions();
+}
+
+/* ---- List window --------------------------------------------------------- */
+
+static int IsUp(dword key) { return key == RKEY_Up || key == RKEY_ChUp; }
+static int IsDown(dword key) { return key == RKEY_Down || key == RKEY_ChDown; }
+static int IsLeft(dword key) { return key == RKEY_Left || key == RKEY_VolDown; }
+static int IsRight(dword key) { return key == RKEY_Right || key == RKEY_VolUp; }
+
+/* Next or previous list: the quick-start list and the areas 1 to 3, and
+** the peer's recordings while a link is set up and the peer answers or can
+** be switched on. */
+static void SwitchList(int step) {
+  static const char *const logtext[] = {
+      "\r\nChange to: Playlist\r\n", "\r\nChange to: DataFiles\r\n",
+      "\r\nChange to: MediaFiles\r\n", "\r\nChange to: MP3Files\r\n", "\r\nChange to: Duplink\r\n"};
+  moveisActive = 0;
+  if (connectisActive) HideConnectWindow();
+  offset = 0;
+  int last = ipaddress[0] && (connected || blasteripaddress[0]) ? PEER_AREA : 3;
+  int area = filelistisActive + step;
+  if (area > last) area = 0;
+  if (area < 0) area = last;
+  filelistisActive = area;
+  if (debug) WriteLog(logtext[area], 0);
+  const char *remembered = area == 1   ? prevdataopenfolder
+                           : area == 2 ? prevmediaopenfolder
+                           : area == 3 ? prevmp3openfolder
+                                       : prevextopenfolder;
+  LoadCurrentList(remembered);
+  if (area == 0) selecteditem = prevselected;
+  DisplayWindow(selecteditem);
+  TAP_Osd_Sync();
+}
+
+/* Play: the selected file from its beginning, or a folder of areas 1 to 3
+** as a play-all list. */
+static void PlayKey(void) {
+  ListEntry *e = Selected();
+  if (!e) return;
+  if (pauseisActive) {
+    CurrentState = 0;
+    HidePause();
+  }
+  if (IsFile(e)) {
+    ClearPlayAll();
+    if (e->cryptFlag >= LOCKED_CRYPTFLAG) {
+      AskPin(1);
+    } else {
+      if (e->inode != 0) resume = 0;
+      RequestStart(e);
+    }
+  } else if (e->kind == KIND_FOLDER && filelistisActive >= 1 && filelistisActive <= 3) {
+    char path[FOLDER_PATH_SIZE];
+    FolderOfLine(e, path, sizeof path);
+    PlayFolder(path);
+    HideWindow();
+  }
+}
+
+/* OK on a line: answers an open confirmation, starts a file so that it
+** resumes, opens a folder, or goes up to the parent folder. */
+static void OkKey(void) {
+  ListEntry *e = Selected();
+  if (!e) return;
+  if (dialog_b_isActive) {
+    if (dialogtoggle == 1) DeleteSelectedFile();
+    CloseDialog();
+  } else if (dialog_c_isActive) {
+    if (dialogtoggle == 1) {
+      RemovefromListe(e->inode, e->size);
+      restore = 0;
+      ReadListe();
+    }
+    CloseDialog();
+  } else if (dialog_d_isActive) {
+    if (dialogtoggle == 1) NetworkSend("999", 3);
+    CloseDialog();
+  } else if (!menuisActive) {
+    if (pauseisActive) {
+      CurrentState = 0;
+      HidePause();
+    }
+    if (IsFile(e)) {
+      ClearPlayAll();
+      if (e->kind == KIND_MUSIC && TMS_StrEndsWith(e->fileName, ".m3u")) {
+        StartPlaylist(e);
+      } else if (e->cryptFlag >= LOCKED_CRYPTFLAG) {
+        AskPin(0);
+      } else {
+        if (e->kind == KIND_RUNNING) restartrunningrecording = 1;
+        RequestStart(e);
+      }
+    } else if (e->kind == KIND_FOLDER) {
+      char path[FOLDER_PATH_SIZE];
+      FolderOfLine(e, path, sizeof path);
+      strcpy(openfolder, path);
+      selecteditem = 0;
+      ReadFileListe(openfolder);
+      DisplayWindow(selecteditem);
+    } else {
+      char left[FOLDER_PATH_SIZE];
+      strcpy(left, openfolder);
+      snprintf(openfolder, sizeof openfolder, "%s", e->folder);
+      selecteditem = FolderLine(left);
+      ReadFileListe(openfolder);
+      DisplayWindow(selecteditem);
+    }
+  }
+}
+
+/* The move key: the delete question of a quick-start line, a move in the
+** folder views, a download from the peer. */
+static void MoveOrDeleteEntryKey(void) {
+  ListEntry *e = Selected();
+  if (!e) return;
+  if (filelistisActive == 0) {
+    if (menuisActive) return;
+    dialog_c_isActive = 1;
+    DrawOpenDialog();
+  } else if (filelistisActive <= 3) {
+    if (e->kind != KIND_RUNNING) MoveKey();
+  } else if (filelistisActive == PEER_AREA && !folderselected) {
+    DownloadSelected();
+    DisplayWindow(selecteditem);
+  }
+}
+
+/* The sort key in a folder view: name order and date order swap. */
+static void SortKey(void) {
+  sortbydate = sortbydate == 0 ? 1 : 0;
+  SaveOptions();
+  selecteditem = 0;
+  offset = 0;
+  prevfldataselected = prevflmediaselected = prevflmp3selected = prevflextselected = 0;
+  ReadFileListe(openfolder);
+  DisplayWindow(0);
+}
+
+static void UpKey(void) {
+  int s = selecteditem - 1;
+  if (menuisActive) {
+    if (s < 0) s = activeoptions - 1;
+    if (s == ROW_SHOWPREPLAYED && style == 0) s = ROW_SHOWPREPLAYED - 1;
+  } else if (s < 0) {
+    s = moveisActive ? foldercount - 1 : maxfiles - 1;
+  }
+  selecteditem = s < 0 ? 0 : s;
+  DisplayWindow(selecteditem);
+}
+
+static void DownKey(void) {
+  int s = selecteditem + 1;
+  if (menuisActive) {
+    if (s >= activeoptions) s = 0;
+    if (s == ROW_SHOWPREPLAYED && style == 0) s = ROW_SHOWPREPLAYED + 1;
+  } else if (s >= (moveisActive ? foldercount : maxfiles)) {
+    s = 0;
+  }
+  selecteditem = s;
+  DisplayWindow(selecteditem);
+}
+
+/* Left and right: step the option, swap the marked answer, or page. */
+static void SideKey(int step) {
+  if (menuisActive) {
+    StepOption(step);
+  } else if (IsDialogOpen()) {
+    dialogtoggle = dialogtoggle == 0 ? 1 : 0;
+    DrawOpenDialog();
+  } else if (step < 0) {
+    selecteditem = selecteditem - PAGE_LINES < 0 ? 0 : selecteditem - PAGE_LINES;
+    DisplayWindow(selecteditem);
+  } else {
+    selecteditem += PAGE_LINES;
+    if (moveisActive && selecteditem > foldercount - 1) selecteditem = foldercount - 1;
+    DisplayWindow(selecteditem);
+  }
+}
+
+int ListWindowKeys(dword key) {
+  ListEntry *e = Selected();
+
+  if ((IsUp(key) || IsDown(key)) && (dialog_b_isActive || dialog_c_isActive)) CloseDialog();
+
+  if (key == RKEY_Archive) {
+    if (dialog_b_isActive || dialog_c_isActive) CloseDialog();
+    HideWindow();
+    TAP_Osd_Sync();
+    return 1;
+  }
+
+  if (key == RKEY_NextList) SwitchList(1);
+  if (key == RKEY_PrevList) SwitchList(-1);
+
+  if (key == RKEY_Play && !menuisActive) PlayKey();
+
+  if (key == RKEY_Info && e && e->kind == KIND_RECORDING && !menuisActive &&
+      filelistisActive != PEER_AREA && !fullinfo)
+    OpenExtInfo();
+
+  if (key == RKEY_Ok) OkKey();
+
+  if (key == RKEY_Move) MoveOrDeleteEntryKey();
+
+  if (key == RKEY_Reset && (filelistisActive == 1 || filelistisActive == 2) && e &&
+      e->kind != KIND_RUNNING) {
+    RemovefromListe(e->inode, e->size);
+    restore = 0;
+    ReadFileListe(openfolder);
+    DisplayWindow(selecteditem);
+  }
+
+  if (key == RKEY_Blue) {
+    if (filelistisActive == PEER_AREA) {
+      RequestPeerRefresh();
+    } else if (e && IsFile(e) && e->kind != KIND_RUNNING && !menuisActive) {
+      dialog_b_isActive = 1;
+      DrawOpenDialog();
+    }
+  }
+
+  if (key == RKEY_Sat && filelistisActive == PEER_AREA) {
+    if (connected) {
+      dialog_d_isActive = 1;
+      DrawOpenDialog();
+    } else if (ipaddress[0] && blasteripaddress[0]) {
+      RequestPeerPower();
+    }
+  }
+
+  if (key == RKEY_Sort && filelistisActive > 0) SortKey();
+
+  if (IsUp(key)) UpKey();
+  if (IsDown(key)) DownKey();
+  if (IsLeft(key)) SideKey(-1);
+  if (IsRight(key)) SideKey(1);
+  return 0;
+}
