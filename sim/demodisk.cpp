@@ -41,6 +41,11 @@ struct Recording {
 const Recording kRecordings[] = {
     {"/DataFiles/Tagesschau.rec", "Das Erste HD", "Tagesschau", "Nachrichten des Tages", "Inhalt",
      "Die wichtigsten Meldungen aus Deutschland und der Welt.", 12, 20, 20, 0, 15, 0},
+    {"/DataFiles/Das Wetter.rec", "Das Erste HD", "Das Wetter", "Die Vorhersage f\xfcr morgen",
+     "Inhalt",
+     "Sonne im S\xfc"
+     "den, Regen an der K\xfcste.",
+     12, 20, 20, 15, 3, 0},
     {"/DataFiles/heute journal.rec", "ZDF HD", "heute journal", "Nachrichtenmagazin", "Inhalt",
      "Hintergr\xfcnde und Analysen zu den Themen des Tages.", 12, 18, 21, 45, 30, 0},
     {"/DataFiles/Planet Earth.rec", "BBC One", "Planet Earth", "From Pole to Pole", "Synopsis",

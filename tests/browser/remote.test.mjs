@@ -1,22 +1,26 @@
 // The web remote in a real browser: starts kinolane-sim --web on a free
 // loopback port with a fresh demo disk, opens the page in headless
-// Chromium, and uses it as a person would: a long press of the activation
-// key, a recording played from the firmware's panel, Stop on the remote.
+// Chromium, and uses it as a person would.  First with the probe plug-in
+// (the remote itself: a long press of the activation key, a recording
+// played from the firmware's panel, Stop on the remote), then with
+// Kinolane: the long press opens the quick-start list, OK plays the
+// item, the picture moves, Stop stores the position, and the list shows
+// the item with its progress.
 //
-//   node remote.test.mjs KINOLANE_SIM PLUGIN
+//   node remote.test.mjs KINOLANE_SIM PROBE_PLUGIN KINOLANE_PLUGIN
 //
 // Exits 0 when everything held, 1 on a failure, 77 when Chromium or
 // playwright-core is missing (tools/setup.sh installs both).
 import assert from 'node:assert/strict';
 import {spawn, spawnSync} from 'node:child_process';
-import {accessSync, constants, mkdtempSync, rmSync} from 'node:fs';
+import {accessSync, constants, mkdirSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 
 const TIME_LIMIT_MS = 55000;
-const [simPath, tapPath] = process.argv.slice(2);
-if (!simPath || !tapPath) {
-  console.error('usage: node remote.test.mjs KINOLANE_SIM PLUGIN');
+const [simPath, tapPath, kinolanePath] = process.argv.slice(2);
+if (!simPath || !tapPath || !kinolanePath) {
+  console.error('usage: node remote.test.mjs KINOLANE_SIM PROBE_PLUGIN KINOLANE_PLUGIN');
   process.exit(2);
 }
 
@@ -66,10 +70,10 @@ async function cleanUp() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Starts the simulator and reads the address it prints.
-function startSimulator(disk) {
+// Starts the simulator with a plug-in and reads the address it prints.
+function startSimulator(disk, plugin) {
   return new Promise((resolve, reject) => {
-    sim = spawn(simPath, ['--disk', disk, '--tap', tapPath, '--web', '127.0.0.1:0'], {
+    sim = spawn(simPath, ['--disk', disk, '--tap', plugin, '--web', '127.0.0.1:0'], {
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     let out = '', err = '';
@@ -104,7 +108,7 @@ async function waitForStatus(base, done, what, ms = 8000) {
   }
   assert.fail(
       what + '; last status: ' +
-      JSON.stringify(s && {play: s.play, keys: s.keysToFirmware, injected: s.injected}));
+      JSON.stringify(s && {play: s.play, keys: s.keysToFirmware, texts: texts(s)}));
 }
 
 async function screen(base) {
@@ -113,39 +117,69 @@ async function screen(base) {
   return Buffer.from(await r.arrayBuffer());
 }
 
-async function main() {
-  const disk = path.join(work, 'disk');
+function makeDisk(name) {
+  const disk = path.join(work, name);
   const made = spawnSync(simPath, ['--make-demo-disk', disk], {encoding: 'utf8'});
   assert.equal(made.status, 0, 'demo disk: ' + made.stderr);
-  const base = await startSimulator(disk);
+  return disk;
+}
 
+function browserArgs() {
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync'
   ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
+  return args;
+}
+
+// Opens the remote in a fresh browser; script errors of the page are
+// collected in pageErrors.  Returns once the event stream is open.
+async function openPage(base, profile, pageErrors) {
+  context = await chromium.launchPersistentContext(path.join(work, profile), {
     executablePath: chromiumPath,
     headless: true,
-    args,
+    args: browserArgs(),
     viewport: {width: 1500, height: 1000},
   });
   const page = context.pages()[0] || (await context.newPage());
-  const pageErrors = [];
   page.on('pageerror', (e) => pageErrors.push(String(e)));
   await page.goto(base);
-  // Live: the event stream is open and the model's key codes are known.
   await page.locator('#link.on').waitFor({timeout: 10000});
-  await page.waitForFunction(() => document.getElementById('model').textContent !== '–');
-  const keys = await (await fetch(base + 'keys')).json();
+  return page;
+}
 
-  // A held activation key: its plain code at once, the long-press code
-  // after a second, and no short-press code.
+// Holds the activation key of the remote for 1.2 seconds.
+async function longPress(page) {
   const white = await page.locator('#white').boundingBox();
   await page.mouse.move(white.x + white.width / 2, white.y + white.height / 2);
   await page.mouse.down();
   await sleep(1200);
   await page.mouse.up();
+}
+
+async function endSimulator() {
+  await context.close();
+  context = null;
+  // The simulator ends cleanly on SIGTERM.
+  const exited = new Promise((r) => sim.once('exit', (code, signal) => r({code, signal})));
+  sim.kill('SIGTERM');
+  const end = await exited;
+  assert.deepEqual(end, {code: 0, signal: null}, 'kinolane-sim ends with status 0 on SIGTERM');
+  sim = null;
+}
+
+async function theRemote() {
+  const base = await startSimulator(makeDisk('disk'), tapPath);
+  const pageErrors = [];
+  const page = await openPage(base, 'profile', pageErrors);
+  // Live: the event stream is open and the model's key codes are known.
+  await page.waitForFunction(() => document.getElementById('model').textContent !== '–');
+  const keys = await (await fetch(base + 'keys')).json();
+
+  // A held activation key: its plain code at once, the long-press code
+  // after a second, and no short-press code.
+  await longPress(page);
   const seen = (s) => [...s.keysToFirmware, ...s.injected];
   let s = await waitForStatus(
       base, (s) => seen(s).includes(keys.white.long), 'the long press reaches the plug-in');
@@ -173,14 +207,72 @@ async function main() {
   s = await waitForStatus(base, (s) => s.play.mode === 0, 'Stop ends the playback');
   assert.equal(s.play.path, '');
   assert.deepEqual(pageErrors, [], 'the page ran without script errors');
+  await endSimulator();
+}
 
-  await context.close();
-  context = null;
-  // The simulator ends cleanly on SIGTERM.
-  const exited = new Promise((r) => sim.once('exit', (code, signal) => r({code, signal})));
-  sim.kill('SIGTERM');
-  const end = await exited;
-  assert.deepEqual(end, {code: 0, signal: null}, 'kinolane-sim ends with status 0 on SIGTERM');
+// The options file: one byte per option.  The simple list style shows the
+// progress as a percentage; a playback counts after a second.
+function writeOptions(disk) {
+  const folder = path.join(disk, 'ProgramFiles/Settings/Kinolane');
+  mkdirSync(folder, {recursive: true});
+  const options = Buffer.alloc(512);
+  // showfiles, deletedialog, forcepause, klactivate, klplayactivate,
+  // playprogress, deleteprogress, style, domedia, storeshortplayed,
+  // showpreplayed, activelist, mp3screensaver, sortbydate, dataonend
+  Buffer.from([1, 2, 0, 1, 1, 1, 1, 0, 1, 1, 0, 0, 2, 1, 0]).copy(options);
+  writeFileSync(path.join(folder, 'Kinolane.ini'), options);
+}
+
+const texts = (s) => s.texts.map((t) => t.text);
+
+async function theQuickStartList() {
+  const disk = makeDisk('disk2');
+  writeOptions(disk);
+  const base = await startSimulator(disk, kinolanePath);
+  const pageErrors = [];
+  const page = await openPage(base, 'profile2', pageErrors);
+  // A three-minute recording: a few seconds of it make a percent.
+  const film = '/DataFiles/Das Wetter.rec';
+  const name = 'Das Wetter';
+
+  // Something watched: played from the firmware's panel, then stopped.
+  await page.locator(`.file[data-path="${film}"]`).click();
+  await waitForStatus(base, (s) => s.play.mode === 2 && s.play.current > 150, 'the film plays');
+  await page.locator('[data-key="Stop"]').click();
+  await waitForStatus(base, (s) => s.play.mode === 0, 'Stop ends the playback');
+
+  // The long press opens the quick-start list with the film on line 01.
+  await longPress(page);
+  let s = await waitForStatus(
+      base, (s) => texts(s).includes('Playlist') && texts(s).includes(name),
+      'the quick-start list opens with the film');
+  assert.ok(texts(s).includes('01'), 'the line is numbered');
+
+  // OK plays it (keys wait a moment after the list opened), and the
+  // picture moves.
+  await sleep(1500);
+  await page.locator('[data-key="OK"]').click();
+  s = await waitForStatus(base, (s) => s.play.mode === 2, 'OK plays the film');
+  assert.equal(s.play.path, film);
+  const first = await screen(base);
+  await sleep(1500);
+  assert.ok(!first.equals(await screen(base)), 'the picture moves on');
+  s = await waitForStatus(base, (s) => s.play.current > 450, 'the film plays on');
+
+  // Stop stores the position; the list shows the film with its progress.
+  await page.locator('[data-key="Stop"]').click();
+  await waitForStatus(base, (s) => s.play.mode === 0, 'Stop ends the playback');
+  await longPress(page);
+  s = await waitForStatus(
+      base, (s) => texts(s).includes(name) && texts(s).some((t) => /^[1-9]\d* %$/.test(t)),
+      'the list shows the film with its progress');
+  assert.deepEqual(pageErrors, [], 'the page ran without script errors');
+  await endSimulator();
+}
+
+async function main() {
+  await theRemote();
+  await theQuickStartList();
 }
 
 let failed = false;
