@@ -266,6 +266,25 @@ async function theQuickStartList() {
   s = await waitForStatus(
       base, (s) => texts(s).includes(name) && texts(s).some((t) => /^[1-9]\d* %$/.test(t)),
       'the list shows the film with its progress');
+
+  // A second viewer at the same time sees the same screen as the first.
+  const other = await context.newPage();
+  other.on('pageerror', (e) => pageErrors.push(String(e)));
+  await other.goto(base);
+  await other.locator('#link.on').waitFor({timeout: 10000});
+  const shown = (p) => p.evaluate(async () => {
+    const img = document.getElementById('screen');
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.naturalWidth;
+    c.height = img.naturalHeight;
+    c.getContext('2d').drawImage(img, 0, 0);
+    return c.toDataURL();
+  });
+  await sleep(500);
+  const [a, b] = [await shown(page), await shown(other)];
+  assert.ok(a.length > 1000, 'the first viewer shows a picture');
+  assert.equal(a, b, 'both viewers show the same screen');
   assert.deepEqual(pageErrors, [], 'the page ran without script errors');
   await endSimulator();
 }
