@@ -230,17 +230,11 @@ void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int p
   CopyText(top->folder, DeleteFolder, sizeof top->folder);
 
   /* With nothing playing the window may show the list right now; its first
-  ** line is the item just stopped. */
+  ** line is the item just stopped.  The line keeps its encryption flag. */
   if (myplayinfo.playMode != PLAYMODE_PLAYING && myplayinfo.playMode < PLAYMODE_MEDIA) {
-    ListEntry *line = &NewLastFiles[0];
-    line->inode = inode;
-    line->size = size;
-    line->resumeBlock = resumeBlock;
-    line->totalBlocks = totalBlocks;
-    line->kind = playMode;
-    CopyText(line->dateText, date, sizeof line->dateText);
-    CopyText(line->fileName, DeleteFileName, sizeof line->fileName);
-    CopyText(line->folder, DeleteFolder, sizeof line->folder);
+    word crypt = NewLastFiles[0].cryptFlag;
+    NewLastFiles[0] = *top;
+    NewLastFiles[0].cryptFlag = crypt;
   }
 
   TAP_Hdd_Fwrite(TempLastFiles, LIST_FILE_SIZE, 1, f);

@@ -19,6 +19,7 @@
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/osd.h"
+#include "sim/player.h"
 #include "sim/recinfo.h"
 #include "sim/runtime.h"
 #include "sim/script.h"
@@ -172,6 +173,59 @@ TEST_F(ListKeys, CursorKeysMoveWrapAndPageTheSelection) {
     ticks(3);
     EXPECT_FALSE(listShown());
     EXPECT_EQ(playing(), std::string("/DataFiles/") + kNames[c.line]) << c.moves.size();
+  }
+}
+
+TEST_F(ListKeys, LeftAndRightPageByNineLines) {
+  // Twenty recordings Film00.rec to Film19.rec, one list line each.
+  start();
+  ::mkdir((disk / "DataFiles").c_str(), 0755);
+  std::vector<ListEntry> records;
+  for (int i = 0; i < 20; i++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Film%02d.rec", i);
+    std::string host = disk / (std::string("DataFiles/") + name);
+    ASSERT_TRUE(kltest::writeFile(host, ""));
+    ASSERT_EQ(::truncate(host.c_str(), 9024LL * 100), 0);
+    struct stat st;
+    ASSERT_EQ(::stat(host.c_str(), &st), 0);
+    ListEntry e;
+    std::memset(&e, 0, sizeof e);
+    e.inode = (int)(dword)st.st_ino;
+    e.size = st.st_size;
+    e.totalBlocks = 100;
+    e.kind = PLAYMODE_PLAYING;
+    std::snprintf(e.fileName, sizeof e.fileName, "%s", name);
+    std::snprintf(e.folder, sizeof e.folder, "/DataFiles");
+    records.push_back(e);
+  }
+  std::string image(LIST_FILE_SIZE, '\0');
+  std::memcpy(&image[0], records.data(), records.size() * sizeof(ListEntry));
+  ASSERT_TRUE(kltest::writeFile(settings() + "/" LIST_FILE, image));
+
+  const struct {
+    std::vector<uint32_t> moves;
+    int line;
+  } cases[] = {
+      {{kRight}, 9},
+      {{kRight, kRight}, 18},
+      {{kRight, kRight, kRight}, 19},  // stops at the last line
+      {{kRight, kRight, kLeft}, 9},
+      {{kRight, kDown, kLeft}, 1},
+      {{kDown, kLeft}, 0},  // stops at the first line
+      {{kUp, kLeft}, 10},
+  };
+  for (const auto &c : cases) {
+    sim::player::stop();
+    ticks(2);
+    openList();
+    ASSERT_TRUE(listShown());
+    keys(c.moves);
+    keys({kPlay});
+    ticks(3);
+    char want[64];
+    std::snprintf(want, sizeof want, "/DataFiles/Film%02d.rec", c.line);
+    EXPECT_EQ(playing(), want) << c.moves.size() << " keys, line " << c.line;
   }
 }
 

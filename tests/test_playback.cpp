@@ -112,6 +112,17 @@ class Playback : public kltest::ReceiverTest {
   static void ticks(int n) {
     for (int i = 0; i < n; i++) sim::runtime::tick();
   }
+
+  // The long press of the activation key opens the quick-start list; keys
+  // are taken again a second later.
+  static void openList() {
+    uint32_t white = 0;
+    ASSERT_TRUE(sim::script::keyCode("White", white));
+    sim::runtime::pressKey(white);
+    ticks(sim::script::kLongPressTicks);
+    sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
+    ticks(102);
+  }
 };
 
 // ---- The plug-in's tracking, end to end -------------------------------------
@@ -147,6 +158,41 @@ TEST_F(Playback, PlaybackFromTheFirmwareListIsStoredWhenWatchedLongEnough) {
     EXPECT_EQ(top.kind, kRec);
     EXPECT_STREQ(top.fileName, "Der Film.rec");
     EXPECT_STREQ(top.folder, "/DataFiles/Movies");
+  }
+}
+
+TEST_F(Playback, WatchedRecordingIsStoredAndResumedFromTheList) {
+  ListEntry film = makeFile("/DataFiles/Film.rec", 9024LL * 10000, kRec, 0, 0);
+  startPlugin();
+  ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Film.rec"));
+  ticks(4000);
+  uint32_t sampled = sim::rx().play.current;
+  sim::player::stop();
+  ticks(2);
+  ListEntry top = readList()[0];
+  ASSERT_EQ(top.inode, film.inode);
+  EXPECT_EQ(top.size, film.size);
+  EXPECT_EQ(top.kind, kRec);
+  EXPECT_EQ(top.totalBlocks, 10000);
+  EXPECT_EQ((uint32_t)top.resumeBlock, sampled);
+  ASSERT_GT(sampled, 3900u);
+
+  // OK on the line resumes 300 blocks before the stored one; Play starts
+  // the same line from its beginning.
+  const struct {
+    uint32_t key;
+    uint32_t from;
+  } cases[] = {{0x1001E, sampled - 300}, {0x10039, 0}};
+  for (const auto &c : cases) {
+    sim::player::stop();
+    ticks(2);
+    openList();
+    sim::runtime::pressKey(c.key);
+    ticks(3);
+    ASSERT_EQ(sim::rx().play.mode, kRec) << std::hex << c.key;
+    EXPECT_EQ(sim::rx().play.path, "/DataFiles/Film.rec");
+    EXPECT_GE(sim::rx().play.current, c.from) << std::hex << c.key;
+    EXPECT_LE(sim::rx().play.current, c.from + 3) << std::hex << c.key;
   }
 }
 
@@ -220,6 +266,36 @@ TEST_F(Playback, MediaFileFromTheFirmwareListResumesAtItsStoredPosition) {
   ticks(60);
   EXPECT_GE(sim::rx().play.current, 44000u);
   EXPECT_LE(sim::rx().play.current, 44200u);
+}
+
+TEST_F(Playback, MediaFileFromTheFirmwareListResumesOnlyWithEnoughLeft) {
+  const struct {
+    int resumeBlock;
+    bool fromList;  // started while the firmware's file list was open
+    uint32_t from;  // where it stands after the identification
+  } cases[] = {
+      {88000, true, 82000},  // 18000 units remain after the target
+      {90000, true, 0},      // 16000 would remain: from the beginning
+      {6000, true, 0},       // the target would be 0
+      {50000, false, 0},     // not started from the firmware's file list
+  };
+  for (const auto &c : cases) {
+    sim::runtime::unload();
+    boot();
+    makeSettings();
+    writeList({makeFile("/MediaFiles/Film.avi", 125LL * 100000, kMedia, c.resumeBlock, 100000)});
+    startPlugin();
+    if (c.fromList) {
+      sim::player::openFileList();
+      ticks(2);
+    }
+    ASSERT_TRUE(sim::player::startFromFileList("/MediaFiles/Film.avi"));
+    if (c.fromList) sim::player::closeFileList();
+    ticks(60);
+    EXPECT_GE(sim::rx().play.current, c.from) << c.resumeBlock;
+    EXPECT_LE(sim::rx().play.current, c.from + 700) << c.resumeBlock;
+    EXPECT_EQ(sim::rx().normalDepth, 0);
+  }
 }
 
 TEST_F(Playback, MultiPartFilmContinuesWithItsNextPart) {
