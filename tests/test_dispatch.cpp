@@ -26,6 +26,7 @@
 #include "sim/recinfo.h"
 #include "sim/runtime.h"
 #include "sim/script.h"
+#include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/screen.h"
 
@@ -67,28 +68,15 @@ class Dispatch : public kltest::ReceiverTest {
     for (int i = 0; i < 3; i++) {
       std::string host = disk / (std::string("DataFiles/") + names[i]);
       ASSERT_TRUE(kltest::writeFile(host, std::string(9024 * (10 + i), 'x')));
-      struct stat st;
-      ASSERT_EQ(::stat(host.c_str(), &st), 0);
-      ListEntry e;
-      std::memset(&e, 0, sizeof e);
-      e.inode = (int)(dword)st.st_ino;
-      e.size = st.st_size;
-      e.resumeBlock = 3;
-      e.totalBlocks = 10 + i;
-      e.kind = PLAYMODE_PLAYING;
-      std::snprintf(e.dateText, sizeof e.dateText, "03/01/2013 21:45");
-      std::snprintf(e.fileName, sizeof e.fileName, "%s", names[i]);
-      std::snprintf(e.folder, sizeof e.folder, "/DataFiles");
-      records.push_back(e);
+      records.push_back(kltest::listRecord(disk.path(), std::string("/DataFiles/") + names[i],
+                                           PLAYMODE_PLAYING, 3, 10 + i));
     }
     if (crypt) {
       sim::RecInfoFile inf;
       inf.crypt = crypt;
       ASSERT_TRUE(sim::writeRecInfo(disk / "DataFiles/Tagesschau.rec.inf", inf));
     }
-    std::string image(LIST_FILE_SIZE, '\0');
-    std::memcpy(&image[0], records.data(), records.size() * sizeof(ListEntry));
-    ASSERT_TRUE(kltest::writeFile(settings() + "/" LIST_FILE, image));
+    ASSERT_TRUE(kltest::writeListFile(settings(), records));
   }
 
   static uint32_t white() {

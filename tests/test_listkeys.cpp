@@ -23,6 +23,7 @@
 #include "sim/recinfo.h"
 #include "sim/runtime.h"
 #include "sim/script.h"
+#include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/screen.h"
 
@@ -64,37 +65,18 @@ class ListKeys : public kltest::ReceiverTest {
       std::string host = disk / (std::string("DataFiles/") + kNames[i]);
       ASSERT_TRUE(kltest::writeFile(host, ""));
       ASSERT_EQ(::truncate(host.c_str(), 9024LL * 6000), 0);
-      struct stat st;
-      ASSERT_EQ(::stat(host.c_str(), &st), 0);
-      ListEntry e;
-      std::memset(&e, 0, sizeof e);
-      e.inode = (int)(dword)st.st_ino;
-      e.size = st.st_size;
-      e.resumeBlock = 5000;
-      e.totalBlocks = 6000;
-      e.kind = PLAYMODE_PLAYING;
-      std::snprintf(e.dateText, sizeof e.dateText, "03/01/2013 21:45");
-      std::snprintf(e.fileName, sizeof e.fileName, "%s", kNames[i]);
-      std::snprintf(e.folder, sizeof e.folder, "/DataFiles");
-      records.push_back(e);
+      records.push_back(kltest::listRecord(disk.path(), std::string("/DataFiles/") + kNames[i],
+                                           PLAYMODE_PLAYING, 5000, 6000));
     }
     if (lockSecond) {
       sim::RecInfoFile inf;
       inf.crypt = 8;
       ASSERT_TRUE(sim::writeRecInfo(disk / "DataFiles/Der Film.rec.inf", inf));
     }
-    std::string image(LIST_FILE_SIZE, '\0');
-    std::memcpy(&image[0], records.data(), records.size() * sizeof(ListEntry));
-    ASSERT_TRUE(kltest::writeFile(settings() + "/" LIST_FILE, image));
+    ASSERT_TRUE(kltest::writeListFile(settings(), records));
   }
 
-  std::vector<ListEntry> readList() {
-    std::string image = kltest::readFile(settings() + "/" LIST_FILE);
-    std::vector<ListEntry> r(LIST_RECORDS);
-    std::memset(r.data(), 0, LIST_FILE_SIZE);
-    std::memcpy(r.data(), image.data(), std::min<size_t>(image.size(), LIST_FILE_SIZE));
-    return r;
-  }
+  std::vector<ListEntry> readList() { return kltest::readListFile(settings()); }
 
   OptionsFile readOptions() {
     std::string image = kltest::readFile(settings() + "/Kinolane.ini");
@@ -187,21 +169,10 @@ TEST_F(ListKeys, LeftAndRightPageByNineLines) {
     std::string host = disk / (std::string("DataFiles/") + name);
     ASSERT_TRUE(kltest::writeFile(host, ""));
     ASSERT_EQ(::truncate(host.c_str(), 9024LL * 100), 0);
-    struct stat st;
-    ASSERT_EQ(::stat(host.c_str(), &st), 0);
-    ListEntry e;
-    std::memset(&e, 0, sizeof e);
-    e.inode = (int)(dword)st.st_ino;
-    e.size = st.st_size;
-    e.totalBlocks = 100;
-    e.kind = PLAYMODE_PLAYING;
-    std::snprintf(e.fileName, sizeof e.fileName, "%s", name);
-    std::snprintf(e.folder, sizeof e.folder, "/DataFiles");
-    records.push_back(e);
+    records.push_back(kltest::listRecord(disk.path(), std::string("/DataFiles/") + name,
+                                         PLAYMODE_PLAYING, 0, 100));
   }
-  std::string image(LIST_FILE_SIZE, '\0');
-  std::memcpy(&image[0], records.data(), records.size() * sizeof(ListEntry));
-  ASSERT_TRUE(kltest::writeFile(settings() + "/" LIST_FILE, image));
+  ASSERT_TRUE(kltest::writeListFile(settings(), records));
 
   const struct {
     std::vector<uint32_t> moves;

@@ -24,6 +24,7 @@
 #include "sim/player.h"
 #include "sim/runtime.h"
 #include "sim/script.h"
+#include "support/listfile.h"
 #include "support/receiver.h"
 
 namespace {
@@ -46,35 +47,14 @@ class Playback : public kltest::ReceiverTest {
     std::string host = disk / diskPath.substr(1);
     EXPECT_TRUE(kltest::writeFile(host, ""));
     EXPECT_EQ(::truncate(host.c_str(), size), 0);
-    struct stat st;
-    EXPECT_EQ(::stat(host.c_str(), &st), 0);
-    ListEntry e;
-    std::memset(&e, 0, sizeof e);
-    e.inode = (int)(dword)st.st_ino;
-    e.size = st.st_size;
-    e.resumeBlock = resumeBlock;
-    e.totalBlocks = totalBlocks;
-    e.kind = kind;
-    std::snprintf(e.dateText, sizeof e.dateText, "03/01/2013 21:45");
-    size_t slash = diskPath.rfind('/');
-    std::snprintf(e.fileName, sizeof e.fileName, "%s", diskPath.substr(slash + 1).c_str());
-    std::snprintf(e.folder, sizeof e.folder, "%s", diskPath.substr(0, slash).c_str());
-    return e;
+    return kltest::listRecord(disk.path(), diskPath, kind, resumeBlock, totalBlocks);
   }
 
   void writeList(const std::vector<ListEntry> &records) {
-    std::string image(LIST_FILE_SIZE, '\0');
-    std::memcpy(&image[0], records.data(), records.size() * sizeof(ListEntry));
-    ASSERT_TRUE(kltest::writeFile(settings() + "/" LIST_FILE, image));
+    ASSERT_TRUE(kltest::writeListFile(settings(), records));
   }
 
-  std::vector<ListEntry> readList() {
-    std::string image = kltest::readFile(settings() + "/" LIST_FILE);
-    std::vector<ListEntry> r(LIST_RECORDS);
-    std::memset(r.data(), 0, LIST_FILE_SIZE);
-    std::memcpy(r.data(), image.data(), std::min<size_t>(image.size(), LIST_FILE_SIZE));
-    return r;
-  }
+  std::vector<ListEntry> readList() { return kltest::readListFile(settings()); }
 
   // Starts the plug-in with the options of a first start (the short press
   // of the activation key starts the first item), storeshortplayed and
