@@ -10,6 +10,8 @@
 **
 ** Files: catalogue/listfile.cpp (the quick-start list and its file),
 ** catalogue/scanqueue.cpp (the work list of breadth-first folder walks),
+** catalogue/folderview.cpp (the folder views and their catalogue),
+** catalogue/folderpos.cpp (counts of files and sub-folders),
 ** catalogue/index.cpp (the recording index).
 */
 #ifndef KINOLANE_CATALOGUE_CATALOGUE_H
@@ -153,6 +155,116 @@ int ScanQueueTake(FolderScanQueue *q, char *path, int size);
 
 /* Releases the buffer; the queue is empty afterwards. */
 void ScanQueueRelease(FolderScanQueue *q);
+
+/* ---- Folder views (folderview.cpp) -------------------------------------- */
+
+#define FILELIST_MAX 6000       /* records of FileinList */
+#define FILELIST_FOLDERS 500    /* paths of FileinListFolder */
+#define FILELIST_PATH_SIZE 1024 /* bytes of one path of FileinListFolder */
+#define FILEENTRY_NAME_SIZE 128 /* bytes of FileEntry.name */
+
+/* The media areas, by the prefix of a folder path. */
+#define AREA_RECORDINGS 1 /* "/DataFiles" */
+#define AREA_MEDIA 2      /* "/MediaFiles" */
+#define AREA_MUSIC 3      /* "/MP3Files" */
+
+/* Kinds of catalogue records and window lines; the file kinds are the
+** play modes that play them. */
+#define ENTRY_FOLDER 0
+#define ENTRY_RECORDING 2
+#define ENTRY_RECORDING_NOW 3 /* a recording that a slot is writing now */
+#define ENTRY_MUSIC 5
+#define ENTRY_MEDIA 6
+#define ENTRY_PARENT 99 /* the parent line of a view */
+
+/* One catalogue record: a sub-folder or a media file of a listed folder.
+** The recording index stores these records unchanged, little-endian. */
+typedef struct FileEntry {
+  int32_t inode; /* 1 for a folder */
+  uint8_t reserved1[4];
+  int64_t size;                   /* bytes; 0 for a folder */
+  char name[FILEENTRY_NAME_SIZE]; /* name without path */
+  int32_t folderIndex;            /* its folder's path in FileinListFolder */
+  uint32_t kind;                  /* ENTRY_FOLDER or a file kind */
+  uint32_t dateKey;               /* date sort key; a folder's 1-based catalogue position */
+  uint8_t reserved2[4];
+} FileEntry;
+
+static_assert(sizeof(FileEntry) == 160, "FileEntry is one 160-byte record");
+static_assert(offsetof(FileEntry, inode) == 0, "FileEntry layout");
+static_assert(offsetof(FileEntry, reserved1) == 4, "FileEntry layout");
+static_assert(offsetof(FileEntry, size) == 8, "FileEntry layout");
+static_assert(offsetof(FileEntry, name) == 16, "FileEntry layout");
+static_assert(offsetof(FileEntry, folderIndex) == 144, "FileEntry layout");
+static_assert(offsetof(FileEntry, kind) == 148, "FileEntry layout");
+static_assert(offsetof(FileEntry, dateKey) == 152, "FileEntry layout");
+static_assert(offsetof(FileEntry, reserved2) == 156, "FileEntry layout");
+
+extern FileEntry FileinList[FILELIST_MAX]; /* the catalogue of the last view */
+extern char FileinListFolder[FILELIST_FOLDERS][FILELIST_PATH_SIZE]; /* folders of its records */
+extern int fccount; /* records of FileinList in use */
+extern int folnum;  /* index of the last path of FileinListFolder; -1: none */
+
+/* The area of a folder path by its prefix (AREA_...); 0 outside them. */
+int FolderArea(const char *path);
+
+/* The folder listing filter of an area; 0 for no area. */
+const char *AreaFilter(int area);
+
+/* 1 when path is the root of one of the three media areas. */
+int IsAreaRoot(const char *path);
+
+/* Reads the names of the files that the recording slots write now (slots
+** 0 and 1, 2 and 3 as well with fourrecs) for IsRecordingName. */
+void GatherRecordingNames(void);
+
+/* 1 when name is that of a file being recorded, as last gathered. */
+int IsRecordingName(const char *name);
+
+/* Appends the sub-folders (except "Duplink") and the media files of the
+** area's filter in folder to FileinList, and folder to FileinListFolder;
+** the caller resets fccount to 0 and folnum to -1 first.  Stops when 511
+** records are listed.  Recordings being written get kind 3; a file's name
+** is repaired by FixInvalidFileName; "__temprec__.ts" and files without
+** inode and size are left out.  Returns 1 when the folder was listed (also
+** when cut short, or when the folder table is full), 0 with a message when
+** no memory could be had or the folder cannot be entered, and 0 for a
+** folder outside the media areas. */
+int FolderToArray(const char *folder);
+
+/* Exchange-sorts the first fccount records of FileinList ascending: mode
+** 1 by dateKey (equal keys are swapped too), 0 by name ignoring case,
+** other modes leave the order. */
+void SortArray(int mode);
+
+/* Builds the view of folder in NewLastFiles: the parent line (kind 99,
+** "...fol", outside the area roots), a line "name.fol" per sub-folder and
+** a line per file, in sorted catalogue order, at most 501 lines.  A file
+** that the list file holds (same inode and size) takes its resume and
+** total blocks, date text, name and folder from there; every other one
+** shows "-", block 0 of 1.  Sets maxfiles and currentlist 1; returns 1. */
+int ReadFileListe(const char *folder);
+
+/* Writes the parent of path to parent (as many bytes as path): path cut
+** before its last "/" after the first character, or "" when there is
+** none.  0 with a copy of path when path is shorter than 2 characters. */
+int ParentFolder(const char *path, char *parent);
+
+/* ---- Folder counts (folderpos.cpp) -------------------------------------- */
+
+/* Files directly in path, by the area's filter: "__temprec__.ts" and the
+** files being recorded do not count.  0, with a message, when no memory
+** could be had or path cannot be entered; 0 outside the media areas. */
+int FilesinFolder(const char *path);
+
+/* Sub-folders directly in path, "Duplink" excepted; failures as
+** FilesinFolder. */
+int FoldersinFolder(const char *path);
+
+/* The catalogue records of files (any kind but 0) / of folders (kind 0)
+** whose folder is path, as FileinList was last filled. */
+int ExtFilesinFolder(const char *path);
+int ExtFoldersinFolder(const char *path);
 
 /* ---- Recording index (index.cpp) ---------------------------------------- */
 

@@ -96,18 +96,6 @@ static int IsFolderLine(const ListEntry *e) { return e->kind == 0 || e->kind == 
 
 static int QuickStartLength(void) { return 10 * showfiles + 10; }
 
-/* Placeholders for the folder views' counts, which come with the folder
-** positions: until then a folder view holds no sub-folders, so the file
-** lines are numbered from its first line. */
-static int FoldersinFolder(const char *path) {
-  (void)path;
-  return 0;
-}
-static int ExtFoldersinFolder(const char *path) {
-  (void)path;
-  return 0;
-}
-
 /* Copies fileName without its ending into out (SCROLL_TEXT_SIZE bytes): a
 ** "." fourth or fifth from the end starts the ending ("Film.rec", "a.divx",
 ** a folder line's ".fol", the parent line's "...fol"); other names stay. */

@@ -33,15 +33,6 @@ int connected;     /* 1 while the linked receiver answers */
 #define LOCKED_CRYPTFLAG 8   /* cryptFlag from which the PIN is asked */
 #define DATAFILES "/DataFiles"
 
-/* Placeholder for the folder listing, which comes with the folder views:
-** until then every folder view is empty. */
-int ReadFileListe(const char *folder) {
-  (void)folder;
-  maxfiles = 0;
-  currentlist = 1;
-  return 1;
-}
-
 /* The selection last shown in the current folder view's area. */
 static int RememberedSelection(void) {
   if (filelistisActive == 1) return prevfldataselected;

@@ -215,10 +215,6 @@ void ReloadListWindow(void);
 ** during playback), by activelist, after storing the running playback. */
 void OpenListDuringPlayback(void);
 
-/* Placeholder of the folder listing of openfolder into the window lines;
-** until the folder views exist every view is empty (maxfiles 0). */
-int ReadFileListe(const char *folder);
-
 /* ---- Idle event (idle.cpp) ---------------------------------------------- */
 
 extern TYPE_RecInfo myrecinfo; /* the recording slot read last */

@@ -316,15 +316,16 @@ TEST_F(Activation, TheListThatOpensFollowsActivelist) {
     const char *title, *log;
     int areaAfter;
     const char *folderAfter;
+    int lines;  // an empty disk: only a sub-folder has its parent line
   } cases[] = {
-      {0, 0, 0, "", "Playlist", "\r\nOpen: Playlist\r\n", 0, ""},
-      {0, 2, 0, "", "Mediafiles", "\r\nOpen: MediaFiles\r\n", 2, "/DataFiles"},
+      {0, 0, 0, "", "Playlist", "\r\nOpen: Playlist\r\n", 0, "", 0},
+      {0, 2, 0, "", "Mediafiles", "\r\nOpen: MediaFiles\r\n", 2, "/DataFiles", 0},
       // The peer's list stays empty while it is not connected.
-      {0, 4, 0, "", "Duplink", "\r\nOpen: Duplink\r\n", 4, ""},
-      {1, 3, 0, "", "Playlist", "\r\nOpen: Playlist\r\n", 0, ""},
-      {2, 4, 1, "", "Recorded Program", "\r\nOpen: DataFiles\r\n", 1, "/DataFiles"},
+      {0, 4, 0, "", "Duplink", "\r\nOpen: Duplink\r\n", 4, "", 0},
+      {1, 3, 0, "", "Playlist", "\r\nOpen: Playlist\r\n", 0, "", 0},
+      {2, 4, 1, "", "Recorded Program", "\r\nOpen: DataFiles\r\n", 1, "/DataFiles", 0},
       {2, 0, 0, "/DataFiles/Movies", "Recorded Program", "\r\nOpen: DataFiles\r\n", 1,
-       "/DataFiles/Movies"},
+       "/DataFiles/Movies", 1},
   };
   for (const auto &c : cases) {
     boot();
@@ -346,8 +347,9 @@ TEST_F(Activation, TheListThatOpensFollowsActivelist) {
     EXPECT_EQ(textAt(53, 45), c.title) << c.activelist << " " << c.area;
     EXPECT_EQ(filelistisActive, c.areaAfter);
     EXPECT_STREQ(openfolder, c.folderAfter);
-    EXPECT_EQ(maxfiles, 0);
-    EXPECT_EQ(selecteditem, -1);
+    EXPECT_EQ(maxfiles, c.lines);
+    // The recordings open on their last line the first time (dataonend).
+    EXPECT_EQ(selecteditem, c.lines - 1);
     EXPECT_EQ(whitekey, 0);
     EXPECT_EQ(nowhitetick, sim::rx().tick + 100);
     // Opening the recordings puts the cursor on their end once.

@@ -416,7 +416,9 @@ TEST_F(Web, EventsFollowAChange) {
   listener.join();
   EXPECT_TRUE(connected);
   EXPECT_TRUE(sawPlay) << stream;
-  size_t data = stream.find("data: ");
+  // The event that shows the playback (an earlier one may show another
+  // change).
+  size_t data = stream.rfind("data: ", stream.find("\"mode\": 2"));
   ASSERT_NE(data, std::string::npos);
   json event = json::parse(stream.substr(data + 6, stream.find('\n', data) - data - 6));
   EXPECT_EQ(event["play"]["path"], "/DataFiles/Film.rec");

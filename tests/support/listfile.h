@@ -40,8 +40,9 @@ inline ListEntry listRecord(const std::string &diskRoot, const std::string &disk
 // path), the rest of its 100 records empty.
 inline bool writeListFile(const std::string &settingsDir, const std::vector<ListEntry> &records) {
   std::string image(LIST_FILE_SIZE, '\0');
-  std::memcpy(&image[0], records.data(),
-              std::min<size_t>(records.size(), LIST_RECORDS) * sizeof(ListEntry));
+  if (!records.empty())
+    std::memcpy(&image[0], records.data(),
+                std::min<size_t>(records.size(), LIST_RECORDS) * sizeof(ListEntry));
   return writeFile(settingsDir + "/" LIST_FILE, image);
 }
 

@@ -1,0 +1,362 @@
+/*
+** Folder views: one folder of a media area turned into window lines.
+**
+** FolderToArray lists the sub-folders and media files of one folder into
+** the catalogue FileinList, SortArray orders the catalogue by name or by
+** date, and ReadFileListe builds the window lines in NewLastFiles from it:
+** the parent line, the folder lines, then the file lines, where a file
+** that is in the quick-start list takes its resume position, date text,
+** name and folder from the list file.
+**
+** The catalogue is rebuilt from scratch for every view and stays filled
+** afterwards, so that the folder counts and the event handler can read it.
+** A view holds at most 511 catalogue records and 501 lines.
+**
+** Names that a catalogue record cannot hold (128 bytes with the
+** terminator) are left out, and so are folder lines whose name with the
+** ".fol" ending does not fit a window line: a cut name would lead the
+** player or the folder change to a file that is not there.
+*/
+#include <string.h>
+#include <strings.h>
+
+#include "catalogue/catalogue.h"
+#include "media/media.h"
+#include "osd/osd.h"
+#include "platform/kit.h"
+#include "shell/shell.h"
+
+FileEntry FileinList[FILELIST_MAX];                          /* the catalogue */
+char FileinListFolder[FILELIST_FOLDERS][FILELIST_PATH_SIZE]; /* folder paths of the records */
+int fccount;                                                 /* records of FileinList in use */
+int folnum = -1; /* index of the last path in FileinListFolder; -1: none */
+
+#define LANG_GERMAN 2
+#define VIEW_RECORDS 511 /* catalogue records of one listed folder */
+#define VIEW_LINES 501   /* lines of one folder view */
+#define FOL_ENDING ".fol"
+
+/* The names of the files the recording slots write now; "" for an idle
+** slot. */
+static char recordingNames[4][TAP_MAX_NAME];
+
+/* The record being moved by SortArray. */
+static FileEntry sortSwap;
+
+int FolderArea(const char *path) {
+  if (TMS_StrStartsWith(path, "/DataFiles")) return AREA_RECORDINGS;
+  if (TMS_StrStartsWith(path, "/MediaFiles")) return AREA_MEDIA;
+  if (TMS_StrStartsWith(path, "/MP3Files")) return AREA_MUSIC;
+  return 0;
+}
+
+const char *AreaFilter(int area) {
+  if (area == AREA_RECORDINGS) return "rec|mpg";
+  if (area == AREA_MEDIA) return "mpg|avi|mkv|ts|m2ts|mp4|divx|vob|flv";
+  if (area == AREA_MUSIC) return "mp3|m3u";
+  return 0;
+}
+
+int IsAreaRoot(const char *path) {
+  return strcmp(path, "/DataFiles") == 0 || strcmp(path, "/MediaFiles") == 0 ||
+         strcmp(path, "/MP3Files") == 0;
+}
+
+void GatherRecordingNames(void) {
+  int slots = fourrecs == 1 ? 4 : 2;
+  for (int s = 0; s < 4; s++) {
+    recordingNames[s][0] = 0;
+    if (s >= slots) continue;
+    memset(&myrecinfo, 0, sizeof myrecinfo);
+    if (!TAP_Hdd_GetRecInfo((byte)s, &myrecinfo)) continue;
+    if (((const byte *)&myrecinfo)[0] == 0) continue;
+    size_t length = strnlen(myrecinfo.fileName, TAP_MAX_NAME - 1);
+    memcpy(recordingNames[s], myrecinfo.fileName, length);
+    recordingNames[s][length] = 0;
+  }
+}
+
+int IsRecordingName(const char *name) {
+  for (int s = 0; s < 4; s++)
+    if (recordingNames[s][0] && strcmp(recordingNames[s], name) == 0) return 1;
+  return 0;
+}
+
+/* 1 when text ends in ending, with exact case. */
+static int EndsWith(const char *text, const char *ending) {
+  size_t t = strlen(text), e = strlen(ending);
+  return t >= e && strcmp(text + t - e, ending) == 0;
+}
+
+/* Appends a record to the catalogue; 0 when it is full. */
+static int AppendRecord(int inode, int64_t size, const char *name, int folderIndex, dword kind,
+                        dword dateKey) {
+  if (fccount >= FILELIST_MAX) return 0;
+  FileEntry *r = &FileinList[fccount++];
+  memset(r, 0, sizeof *r);
+  r->inode = inode;
+  r->size = size;
+  strcpy(r->name, name); /* the callers checked that it fits */
+  r->folderIndex = folderIndex;
+  r->kind = kind;
+  r->dateKey = dateKey;
+  return 1;
+}
+
+/* Applies the entry rules to one directory entry of folder path, which is
+** entry f of FileinListFolder and lies in area. */
+static void AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area) {
+  if (debug) {
+    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "(%d/%d) %s/%s -> ", f, fccount, path, entry->name);
+    WriteLog(WriteBuffer, 0);
+  }
+  if (strnlen(entry->name, FILEENTRY_NAME_SIZE) >= FILEENTRY_NAME_SIZE) return;
+  if (entry->attr == ATTR_FOLDER) {
+    /* The link's buffer folder holds the peer's files, never shown here. */
+    if (strcmp(entry->name, "Duplink") == 0) return;
+    AppendRecord(1, 0, entry->name, f, ENTRY_FOLDER, (dword)fccount + 1);
+    return;
+  }
+  if (entry->attr != ATTR_NORMAL) return;
+
+  dword inode = 0;
+  int64_t size = 0;
+  if (!HDD_GetFileSizeAndInode(path, entry->name, &inode, &size)) {
+    if (debug) WriteLog("GetiNode: FAILED\r\n", 0);
+    return;
+  }
+  if (strcmp(entry->name, "__temprec__.ts") == 0) {
+    if (debug) WriteLog("Ignored\r\n", 0);
+    return;
+  }
+  char name[TAP_MAX_NAME];
+  strcpy(name, entry->name);
+  int recording = IsRecordingName(name);
+  if (!recording) {
+    FixInvalidFileName(name);
+    if (strnlen(name, FILEENTRY_NAME_SIZE) >= FILEENTRY_NAME_SIZE) return;
+  }
+
+  dword kind = ENTRY_MEDIA;
+  if (area == AREA_RECORDINGS) kind = recording ? ENTRY_RECORDING_NOW : ENTRY_RECORDING;
+  if (area == AREA_MUSIC) kind = ENTRY_MUSIC;
+  dword dateKey = entry->dateTime;
+  if (EndsWith(name, ".rec") || (EndsWith(name, ".mpg") && TMS_StrStartsWith(path, "/DataFiles")))
+    dateKey = ReadFileTime(path, name, inode, size);
+  AppendRecord((int)inode, size, name, f, kind, dateKey);
+  if (debug) WriteLog("Added\r\n", 0);
+}
+
+/* Shows that no memory for the directory list could be had. */
+static void ShowNoMemory(void) {
+  ShowLog(lang == LANG_GERMAN ? "Es konnte nicht gen\xfcgend Speicher reserviert werden\n"
+                              : "Failed to reserve memory for the directory list\n");
+}
+
+/* Shows that folder path cannot be entered. */
+static void ShowNoFolder(const char *path) {
+  TAP_SPrint(LogBuffer, sizeof LogBuffer,
+             lang == LANG_GERMAN ? "Konnte nicht nach '%s' wechseln" : "Failed to change to '%s'\n",
+             path);
+  ShowLog(LogBuffer);
+}
+
+int FolderToArray(const char *folder) {
+  if (debug) {
+    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "\r\nFolderToArray(\"%s\")\r\n", folder);
+    WriteLog(WriteBuffer, 0);
+  }
+  GatherRecordingNames();
+
+  FolderScanQueue q;
+  memset(&q, 0, sizeof q);
+  if (debug) {
+    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "FolderToArray: %d\r\n", q.capacity);
+    WriteLog(WriteBuffer, 0);
+  }
+  if (!Increase(&q.start, &q.capacity, &q.read, &q.write)) {
+    ShowNoMemory();
+    if (debug) WriteLog("FolderToArray: Increase failed!\r\n", 0);
+    return 0;
+  }
+  if (debug) {
+    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "FolderToArray: Increased: %d\r\n", q.capacity);
+    WriteLog(WriteBuffer, 0);
+  }
+  size_t length = strlen(folder);
+  if (ScanQueueFits(&q, (int)length)) ScanQueuePush(&q, folder);
+
+  /* Only the three media areas are listed; a path that no record's folder
+  ** can hold is not either. */
+  int area = FolderArea(folder);
+  if (area == 0 || length >= FILELIST_PATH_SIZE) {
+    ScanQueueRelease(&q);
+    return 0;
+  }
+  if (folnum + 1 >= FILELIST_FOLDERS) {
+    /* The table is full: folnum stays the index of its last path. */
+    ScanQueueRelease(&q);
+    return 1;
+  }
+  folnum++;
+  memcpy(FileinListFolder[folnum], folder, length + 1);
+  if (debug) {
+    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%d - > %s\r\n", folnum, folder);
+    WriteLog(WriteBuffer, 0);
+  }
+
+  if (!HDD_ChangeDir(folder)) {
+    ShowNoFolder(folder);
+    if (debug) {
+      TAP_SPrint(WriteBuffer, sizeof WriteBuffer,
+                 "FolderToArray: Konnte nicht nach '%s' wechseln\r\n", folder);
+      WriteLog(WriteBuffer, 0);
+    }
+    ScanQueueRelease(&q);
+    return 0;
+  }
+
+  TYPE_FolderEntry entry;
+  int more = TAP_Hdd_FindFirst(&entry, AreaFilter(area)) > 0;
+  for (; more; more = TAP_Hdd_FindNext(&entry)) {
+    AddEntry(&entry, FileinListFolder[folnum], folnum, area);
+    if (fccount + 1 >= VIEW_RECORDS + 1) break;
+  }
+  ScanQueueRelease(&q);
+  return 1;
+}
+
+void SortArray(int mode) {
+  if (mode != 0 && mode != 1) return;
+  for (int i = 0; i < fccount - 1; i++) {
+    for (int j = i + 1; j < fccount; j++) {
+      int swap = mode == 1 ? FileinList[i].dateKey >= FileinList[j].dateKey
+                           : strcasecmp(FileinList[i].name, FileinList[j].name) > 0;
+      if (!swap) continue;
+      sortSwap = FileinList[i];
+      FileinList[i] = FileinList[j];
+      FileinList[j] = sortSwap;
+    }
+  }
+}
+
+int ParentFolder(const char *path, char *parent) {
+  size_t length = strlen(path);
+  if (length < 2) {
+    memcpy(parent, path, length + 1);
+    return 0;
+  }
+  size_t cut = 0;
+  for (size_t i = 1; i < length; i++)
+    if (path[i] == '/') cut = i;
+  memcpy(parent, path, cut);
+  parent[cut] = 0;
+  return 1;
+}
+
+/* The peer's whole catalogue comes with the link's recording index; until
+** then the peer's view lists nothing. */
+static int FilesToArray(int area, const char *folder) {
+  (void)area;
+  (void)folder;
+  return 1;
+}
+
+/* The folder path of catalogue record r; "" for an index outside the
+** table (a damaged peer catalogue). */
+static const char *RecordFolder(const FileEntry *r) {
+  if (r->folderIndex < 0 || r->folderIndex >= FILELIST_FOLDERS) return "";
+  return FileinListFolder[r->folderIndex];
+}
+
+/* Reads the list file whole into LastFiles; LastFiles stays as it was
+** when the file does not open. */
+static void LoadListFile(void) {
+  if (!HDD_ChangeDir(SETTINGS_FOLDER)) return;
+  TYPE_File *f = TAP_Hdd_Fopen(LIST_FILE);
+  if (!f) return;
+  memset(LastFiles, 0, sizeof LastFiles);
+  TAP_Hdd_Fread(LastFiles, 1, LIST_FILE_SIZE, f);
+  TAP_Hdd_Fclose(f);
+  for (int i = 0; i < LIST_RECORDS; i++) {
+    LastFiles[i].dateText[LIST_DATE_SIZE - 1] = 0;
+    LastFiles[i].fileName[LIST_NAME_SIZE - 1] = 0;
+    LastFiles[i].folder[LIST_PATH_SIZE - 1] = 0;
+  }
+}
+
+/* Copies text into a field of size bytes, always terminated. */
+static void CopyText(char *field, const char *text, size_t size) {
+  size_t length = strlen(text);
+  if (length >= size) length = size - 1;
+  memcpy(field, text, length);
+  field[length] = 0;
+}
+
+/* The next free window line, emptied and preset as a line without a
+** quick-start record; 0 when the view is full. */
+static ListEntry *NewLine(int inode, int64_t size, int kind, const char *name, const char *folder) {
+  if (maxfiles >= VIEW_LINES) return 0;
+  ListEntry *e = &NewLastFiles[maxfiles++];
+  memset(e, 0, sizeof *e);
+  e->inode = inode;
+  e->size = size;
+  e->resumeBlock = 0;
+  e->totalBlocks = 1;
+  e->kind = kind;
+  strcpy(e->dateText, "-");
+  CopyText(e->fileName, name, LIST_NAME_SIZE);
+  CopyText(e->folder, folder, LIST_PATH_SIZE);
+  return e;
+}
+
+int ReadFileListe(const char *folder) {
+  if (debug) {
+    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "\r\nReadFileListe(\"%s\")\r\n", folder);
+    WriteLog(WriteBuffer, 0);
+  }
+  folnum = -1;
+  fccount = 0;
+  if (filelistisActive >= 4)
+    FilesToArray(filelistisActive, "");
+  else
+    FolderToArray(folder);
+  SortArray(sortbydate);
+
+  maxfiles = 0;
+  LoadListFile();
+
+  char parent[LIST_PATH_SIZE];
+  if (strlen(folder) < sizeof parent && ParentFolder(folder, parent) && !IsAreaRoot(folder))
+    NewLine(1, 1, ENTRY_PARENT, "...fol", parent);
+
+  for (int i = 0; i < fccount; i++) {
+    const FileEntry *r = &FileinList[i];
+    if (r->kind != ENTRY_FOLDER || strcmp(RecordFolder(r), folder) != 0) continue;
+    if (strlen(r->name) + strlen(FOL_ENDING) >= LIST_NAME_SIZE) continue;
+    char name[LIST_NAME_SIZE];
+    TAP_SPrint(name, sizeof name, "%s" FOL_ENDING, r->name);
+    NewLine(1, 1, ENTRY_FOLDER, name, folder);
+  }
+
+  for (int i = 0; i < fccount; i++) {
+    const FileEntry *r = &FileinList[i];
+    if (r->kind == ENTRY_FOLDER || strcmp(RecordFolder(r), folder) != 0) continue;
+    ListEntry *e = NewLine(r->inode, r->size, (int)r->kind, r->name, folder);
+    if (!e) break;
+    if ((r->kind == ENTRY_RECORDING || r->kind == ENTRY_RECORDING_NOW) && filelistisActive != 4)
+      e->cryptFlag = ReadCrypt(folder, r->name);
+    for (int k = 0; k < LIST_RECORDS; k++) {
+      const ListEntry *l = &LastFiles[k];
+      if (l->inode == 0 || l->size == 0 || l->inode != e->inode || l->size != e->size) continue;
+      e->resumeBlock = l->resumeBlock;
+      e->totalBlocks = l->totalBlocks;
+      memcpy(e->dateText, l->dateText, LIST_DATE_SIZE);
+      memcpy(e->fileName, l->fileName, LIST_NAME_SIZE);
+      memcpy(e->folder, l->folder, LIST_PATH_SIZE);
+    }
+  }
+
+  currentlist = 1;
+  return 1;
+}
