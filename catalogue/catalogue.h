@@ -86,6 +86,17 @@ void InitListe(void);
 ** or 0 with a message when the list file cannot be opened. */
 int ReadListe(void);
 
+/* Changes to the settings folder and opens the list file there; 0 when
+** either fails. */
+TYPE_File *OpenListFile(void);
+
+/* Reads the open list file into LastFiles as far as it goes; what is
+** missing reads as empty records, and every text ends inside its field. */
+void ReadListFile(TYPE_File *f);
+
+/* Copies text into a field of size bytes, always terminated. */
+void CopyText(char *field, const char *text, size_t size);
+
 /* Puts the item that was just played on top of the list file with the
 ** block where it stopped and the current date; its name and folder are
 ** DeleteFileName and DeleteFolder.  Every other record with the same inode

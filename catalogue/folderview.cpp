@@ -272,25 +272,10 @@ static const char *RecordFolder(const FileEntry *r) {
 /* Reads the list file whole into LastFiles; LastFiles stays as it was
 ** when the file does not open. */
 static void LoadListFile(void) {
-  if (!HDD_ChangeDir(SETTINGS_FOLDER)) return;
-  TYPE_File *f = TAP_Hdd_Fopen(LIST_FILE);
+  TYPE_File *f = OpenListFile();
   if (!f) return;
-  memset(LastFiles, 0, sizeof LastFiles);
-  TAP_Hdd_Fread(LastFiles, 1, LIST_FILE_SIZE, f);
+  ReadListFile(f);
   TAP_Hdd_Fclose(f);
-  for (int i = 0; i < LIST_RECORDS; i++) {
-    LastFiles[i].dateText[LIST_DATE_SIZE - 1] = 0;
-    LastFiles[i].fileName[LIST_NAME_SIZE - 1] = 0;
-    LastFiles[i].folder[LIST_PATH_SIZE - 1] = 0;
-  }
-}
-
-/* Copies text into a field of size bytes, always terminated. */
-static void CopyText(char *field, const char *text, size_t size) {
-  size_t length = strlen(text);
-  if (length >= size) length = size - 1;
-  memcpy(field, text, length);
-  field[length] = 0;
 }
 
 /* The next free window line, emptied and preset as a line without a

@@ -39,24 +39,19 @@ int restore = 1;                       /* 1: ReadListe selects the first line */
 #define THUMBS_FOLDER SETTINGS_FOLDER "/Thumbs"
 #define LANG_GERMAN 2
 
-/* Copies text into a field of size bytes, always terminated. */
-static void CopyText(char *field, const char *text, size_t size) {
+void CopyText(char *field, const char *text, size_t size) {
   size_t length = strlen(text);
   if (length >= size) length = size - 1;
   memcpy(field, text, length);
   field[length] = 0;
 }
 
-/* Changes to the settings folder and opens the list file there; 0 when
-** either fails. */
-static TYPE_File *OpenListFile(void) {
+TYPE_File *OpenListFile(void) {
   if (!HDD_ChangeDir(SETTINGS_FOLDER)) return 0;
   return TAP_Hdd_Fopen(LIST_FILE);
 }
 
-/* Reads the list file into LastFiles as far as it goes; what is missing
-** reads as empty records. */
-static void ReadListFile(TYPE_File *f) {
+void ReadListFile(TYPE_File *f) {
   memset(LastFiles, 0, sizeof LastFiles);
   TAP_Hdd_Fread(LastFiles, 1, LIST_FILE_SIZE, f);
   for (int i = 0; i < LIST_RECORDS; i++) {
