@@ -15,8 +15,6 @@
 #include "osd/osd.h"
 #include "shell/shell.h"
 
-#define LANG_GERMAN 2
-
 /* Counts the entries of attribute attr directly in path; name is the
 ** function's name for the log lines. */
 static int CountEntries(const char *path, byte attr, const char *name) {
@@ -52,16 +50,7 @@ static int CountEntries(const char *path, byte attr, const char *name) {
     return 0;
   }
   if (!HDD_ChangeDir(path)) {
-    TAP_SPrint(
-        LogBuffer, sizeof LogBuffer,
-        lang == LANG_GERMAN ? "Konnte nicht nach '%s' wechseln" : "Failed to change to '%s'\n",
-        path);
-    ShowLog(LogBuffer);
-    if (debug) {
-      TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: Konnte nicht nach '%s' wechseln\r\n", name,
-                 path);
-      WriteLog(WriteBuffer, 0);
-    }
+    ShowChangeDirFailed(name, path);
     ScanQueueRelease(&q);
     return 0;
   }

@@ -31,7 +31,6 @@ char FileinListFolder[FILELIST_FOLDERS][FILELIST_PATH_SIZE]; /* folder paths of 
 int fccount;                                                 /* records of FileinList in use */
 int folnum = -1; /* index of the last path in FileinListFolder; -1: none */
 
-#define LANG_GERMAN 2
 #define VIEW_RECORDS 511 /* catalogue records of one listed folder */
 #define VIEW_LINES 501   /* lines of one folder view */
 #define FOL_ENDING ".fol"
@@ -153,14 +152,6 @@ static void ShowNoMemory(void) {
                               : "Failed to reserve memory for the directory list\n");
 }
 
-/* Shows that folder path cannot be entered. */
-static void ShowNoFolder(const char *path) {
-  TAP_SPrint(LogBuffer, sizeof LogBuffer,
-             lang == LANG_GERMAN ? "Konnte nicht nach '%s' wechseln" : "Failed to change to '%s'\n",
-             path);
-  ShowLog(LogBuffer);
-}
-
 int FolderToArray(const char *folder) {
   if (debug) {
     TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "\r\nFolderToArray(\"%s\")\r\n", folder);
@@ -206,12 +197,7 @@ int FolderToArray(const char *folder) {
   }
 
   if (!HDD_ChangeDir(folder)) {
-    ShowNoFolder(folder);
-    if (debug) {
-      TAP_SPrint(WriteBuffer, sizeof WriteBuffer,
-                 "FolderToArray: Konnte nicht nach '%s' wechseln\r\n", folder);
-      WriteLog(WriteBuffer, 0);
-    }
+    ShowChangeDirFailed("FolderToArray", folder);
     ScanQueueRelease(&q);
     return 0;
   }

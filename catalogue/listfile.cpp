@@ -37,7 +37,6 @@ int currentlist;                       /* 0 quick-start list, 1 folder view */
 int restore = 1;                       /* 1: ReadListe selects the first line */
 
 #define THUMBS_FOLDER SETTINGS_FOLDER "/Thumbs"
-#define LANG_GERMAN 2
 
 void CopyText(char *field, const char *text, size_t size) {
   size_t length = strlen(text);
@@ -352,16 +351,7 @@ int FindFile(int inode, int64_t size, const char *folder, const char *fileName, 
   char path[LIST_PATH_SIZE];
   while (ScanQueueTake(&q, path, sizeof path)) {
     if (!HDD_ChangeDir(path)) {
-      TAP_SPrint(
-          LogBuffer, sizeof LogBuffer,
-          lang == LANG_GERMAN ? "Konnte nicht nach '%s' wechseln" : "Failed to change to '%s'\n",
-          path);
-      ShowLog(LogBuffer);
-      if (debug) {
-        TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "FindFile: Konnte nicht nach '%s' wechseln\r\n",
-                   path);
-        WriteLog(WriteBuffer, 0);
-      }
+      ShowChangeDirFailed("FindFile", path);
       ScanQueueRelease(&q);
       return 0;
     }

@@ -65,3 +65,15 @@ void HideLog(void) {
   inforeg = 0;
   TAP_SysOsdControl(SYSOSD_PVRINFO, 1);
 }
+
+void ShowChangeDirFailed(const char *who, const char *path) {
+  TAP_SPrint(LogBuffer, sizeof LogBuffer,
+             lang == LANG_GERMAN ? "Konnte nicht nach '%s' wechseln" : "Failed to change to '%s'\n",
+             path);
+  ShowLog(LogBuffer);
+  if (debug) {
+    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: Konnte nicht nach '%s' wechseln\r\n", who,
+               path);
+    WriteLog(WriteBuffer, 0);
+  }
+}

@@ -134,6 +134,10 @@ void ShowLog(const char *text);
 /* Removes the message line and shows the firmware's playback bar again. */
 void HideLog(void);
 
+/* Shows that folder path cannot be entered and, while debugging, logs it
+** under the name of the operation that tried ("FindFile"). */
+void ShowChangeDirFailed(const char *who, const char *path);
+
 /* ---- List window (listwindow.cpp) --------------------------------------- */
 
 extern int isActive;         /* 1 while the list window is shown */

@@ -80,6 +80,7 @@ int SaveOptions(void);
 /* ---- State fixed at start (options.cpp) --------------------------------- */
 
 extern int lang;               /* text column: 2 German, 0 English */
+#define LANG_GERMAN 2          /* the value of lang for German */
 extern int debug;              /* 1 when the folder Logs exists at start */
 extern int fourrecs;           /* 1 on a receiver with four recording slots */
 extern dword RKEY_Norm_White;  /* the activation key: plain press */
