@@ -60,6 +60,16 @@ void ReadListFile(TYPE_File *f) {
   }
 }
 
+/* Opens the list file and reads it into LastFiles, positioned to be
+** written again from its start; 0 when it does not open. */
+static TYPE_File *OpenListForRewrite(void) {
+  TYPE_File *f = OpenListFile();
+  if (!f) return 0;
+  ReadListFile(f);
+  TAP_Hdd_Fseek(f, 0, SEEK_SET_TAP);
+  return f;
+}
+
 /* The message for a list file that cannot be opened. */
 static void ShowListMissing(void) {
   ShowLog(lang == LANG_GERMAN ? "Kinolane.lst nicht gefunden" : "Can't find Kinolane.lst");
@@ -191,13 +201,11 @@ void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int p
   char date[LIST_DATE_SIZE];
   TAP_SPrint(date, sizeof date, "%02d/%02d/%04d %02d:%02d", day, month, year, hour, minute);
 
-  TYPE_File *f = OpenListFile();
+  TYPE_File *f = OpenListForRewrite();
   if (!f) {
     currentlist = 0;
     return;
   }
-  ReadListFile(f);
-  TAP_Hdd_Fseek(f, 0, SEEK_SET_TAP);
 
   /* The old records follow the new one in their order; of a full list
   ** without a clashing record the last one has no room left. */
@@ -239,13 +247,11 @@ void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int p
 }
 
 void RemovefromListe(int inode, int64_t size) {
-  TYPE_File *f = OpenListFile();
+  TYPE_File *f = OpenListForRewrite();
   if (!f) {
     currentlist = 0;
     return;
   }
-  ReadListFile(f);
-  TAP_Hdd_Fseek(f, 0, SEEK_SET_TAP);
 
   memset(TempLastFiles, 0, sizeof TempLastFiles);
   int kept = 0;
