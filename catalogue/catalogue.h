@@ -243,6 +243,14 @@ int IsRecordingName(const char *name);
 ** folder outside the media areas. */
 int FolderToArray(const char *folder);
 
+/* Fills FileinList and FileinListFolder with a whole area breadth-first
+** from startFolder (the area's root when empty) for areas 1 to 3, or loads
+** the peer's fetched catalogue for area 4.  The caller resets fccount and
+** folnum first.  1 when the walk or load ended normally. */
+int FilesToArray(int area, const char *startFolder);
+
+extern dword prevchecksum; /* checksum of the index last published; 0: publish at the next walk */
+
 /* Exchange-sorts the first fccount records of FileinList ascending: mode
 ** 1 by dateKey (equal keys are swapped too), 0 by name ignoring case,
 ** other modes leave the order. */

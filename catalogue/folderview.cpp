@@ -240,9 +240,9 @@ int ParentFolder(const char *path, char *parent) {
   return 1;
 }
 
-/* The peer's whole catalogue comes with the link's recording index; until
-** then the peer's view lists nothing. */
-static int FilesToArray(int area, const char *folder) {
+/* The walk comes with the recording index; until then the peer's view
+** lists nothing. */
+int FilesToArray(int area, const char *folder) {
   (void)area;
   (void)folder;
   return 1;

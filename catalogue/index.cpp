@@ -7,3 +7,4 @@
 #include "catalogue/catalogue.h"
 
 dword keepupdated; /* tick of the next catalogue walk; 0 while none is due */
+dword prevchecksum; /* checksum of the index last published; 0: none yet */

@@ -4,7 +4,8 @@
 **
 ** Files: link/settings.cpp (the settings files "Duplink.ini" and
 ** "Farshelf.ini"), link/udp.cpp (the UDP message channel), link/remote.cpp
-** (the FTP service and the transfers from the peer).
+** (the FTP service and the transfers from the peer), link/blaster.cpp (the
+** infrared power command).
 */
 #ifndef KINOLANE_LINK_LINK_H
 #define KINOLANE_LINK_LINK_H
@@ -40,17 +41,72 @@ int LoadNAS(void);
 
 /* ---- UDP message channel (udp.cpp) -------------------------------------- */
 
-extern int autoshutdown; /* 1: switch the peer off too when the program stops */
+extern int Socket;            /* the channel's socket; 0 or below: none */
+extern int connected;         /* 1 while the peer's presence messages arrive */
+extern dword connecttick;     /* next presence message after this tick */
+extern dword isconnectedtick; /* next presence due by this tick; 0: none yet */
+extern dword keepalivetick;   /* next keep-awake message; 0: off */
+extern int waitforrefresh;    /* 1: ask the peer for its catalogue at the next idle event */
+extern int autoshutdown;      /* 1: switch the peer off too when the program stops */
+extern dword hideconnecttick; /* the link status box closes at this tick; 0: off */
 
-/* Sends length bytes to the peer; 1 when all were sent. */
-int NetworkSend(const char *data, int length);
+/* Creates the non-blocking UDP socket of the channel, sending to address
+** (dotted decimal) and port and bound to port on every local address.  1 on
+** success; a failed bind leaves the socket open for sending and gives 0. */
+int NetworkOpen(const char *address, int port);
 
 /* Closes the channel; 1 when one was open. */
 int NetworkClose(void);
 
+/* Takes one waiting datagram of at most size bytes without blocking and
+** returns its length; 0 without a socket, when nothing waits, on errors and
+** for datagrams from anyone but the configured peer. */
+int NetworkReceive(char *buffer, int size);
+
+/* Sends length bytes to the peer; 1 when all were sent, 0 without a socket
+** or on failure. */
+int NetworkSend(const char *data, int length);
+
+/* The link's first idle step: takes one datagram and acts on its message
+** (presence, refresh request, refreshed, keep awake, switch off). */
+void NetworkReceiveStep(void);
+
+/* The link's second idle step: the pending refresh request, the presence
+** message every five seconds and the keep-awake message every ten
+** minutes. */
+void NetworkSendStep(void);
+
+/* The link's idle step for a peer silent for ten seconds: it counts as
+** lost, its shutdown question and catalogue view are emptied, and the
+** status box says "Disconnected". */
+void PresenceLostStep(void);
+
+/* The refresh key in the peer's catalogue: asks the peer for a fresh
+** catalogue at the next idle event and shows "Please wait...". */
+void RequestPeerRefresh(void);
+
+/* Asks the peer to switch itself off. */
+void SendPeerShutdown(void);
+
+/* ---- Infrared power command (blaster.cpp) ------------------------------- */
+
+extern dword blastertick; /* when the infrared command is sent; 0: none pending */
+
+/* Sends the blaster at address the 9-byte power command of remote code
+** 1..5 (bytes 4 and 5 zero for any other) on port 1414, then opens the link
+** channel to ipaddress again; returns the result of that opening. */
+int BlasterOnOffCommand(const char *address, int remoteCode);
+
+/* The power key in the peer's catalogue while the peer is not connected:
+** with a peer and a blaster configured, the command follows two seconds
+** later and the status box says so. */
+void RequestPeerPower(void);
+
 /* ---- FTP service and transfers (remote.cpp) ----------------------------- */
 
-extern int process; /* process number of the running buffer download; 0: none */
+extern int process;           /* process number of the running buffer download; 0: none */
+extern int lprocessnum;       /* downloads into "/DataFiles/Incoming" running */
+extern dword prevextchecksum; /* checksum of the peer's catalogue held; 0: none */
 
 /* Starts the link at program start: the FTP service, the UDP channel and the
 ** removal of stale catalogue files. */
@@ -58,5 +114,22 @@ void StartLink(void);
 
 /* Ends the buffer download and removes the buffer folder. */
 void Killit(void);
+
+extern dword extdownloadtick;     /* next count of the running downloads */
+extern dword downloadtick;        /* next buffer check, then the watchdog's grace time */
+extern int startexternalplayback; /* 1 while a peer recording is buffered before it plays */
+
+/* The idle step that counts the running downloads every five seconds and
+** reports the count; it comes with the downloads. */
+void DownloadMonitor(void);
+
+/* The idle step that starts a buffered peer recording once enough of it
+** has arrived; it comes with the downloads. */
+void BufferCheck(void);
+
+/* The idle step that ends a buffer download nobody plays from any more:
+** once its grace time has passed and no buffer check is pending, unless a
+** recording plays from the buffer folder. */
+void BufferWatchdog(void);
 
 #endif

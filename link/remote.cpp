@@ -1,15 +1,38 @@
 /*
 ** The FTP service that serves this receiver's disk to the peer, and the
-** transfers from the peer.
+** transfers from the peer: the buffer download that a peer recording plays
+** from while it arrives, and the downloads into "/DataFiles/Incoming".
 **
-** Only what start-up and exit call lives here so far; it is filled in with
-** the link.  Until then the link never starts, no download ever runs and
-** process stays 0.
+** So far only the state the idle processing looks at lives here, with the
+** watchdog of the buffer download; the service and the transfers come with
+** the downloads.  Until then the link never starts its FTP service, no
+** download is ever started, and process and lprocessnum stay 0.
 */
-#include "link/link.h"
+#include <string.h>
 
-int process; /* process number of the running buffer download; 0: none */
+#include "link/link.h"
+#include "shell/shell.h"
+
+int process;               /* process number of the running buffer download; 0: none */
+int lprocessnum;           /* downloads into "/DataFiles/Incoming" running */
+dword extdownloadtick;     /* next count of the running downloads */
+dword downloadtick;        /* next buffer check, then the watchdog's grace time */
+int startexternalplayback; /* 1 while a peer recording is buffered before it plays */
+dword prevextchecksum;     /* checksum of the peer's catalogue held; 0: none */
+
+#define PLAYMODE_RECORDING 2
 
 void StartLink(void) {}
 
 void Killit(void) {}
+
+void DownloadMonitor(void) {}
+
+void BufferCheck(void) {}
+
+void BufferWatchdog(void) {
+  /* A peer recording that plays from the buffer keeps its download. */
+  if (myplayinfo.playMode == PLAYMODE_RECORDING && strcmp(DeleteFolder, "/DataFiles/Duplink") == 0)
+    return;
+  if (process && !startexternalplayback && TAP_GetTick() > downloadtick) Killit();
+}

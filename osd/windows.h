@@ -12,7 +12,8 @@
 ** move box saves nothing, since it is redrawn until it is closed and the
 ** list window repaints what it covered.
 **
-** Files: osd/dialog.cpp, osd/parental.cpp, osd/movebox.cpp.
+** Files: osd/dialog.cpp, osd/parental.cpp, osd/movebox.cpp,
+** osd/connectbox.cpp.
 */
 #ifndef KINOLANE_OSD_WINDOWS_H
 #define KINOLANE_OSD_WINDOWS_H
@@ -61,5 +62,17 @@ void DisplayCopyWindow(dword percent);
 /* Deletes the move box, syncs and clears copyisActive and
 ** copytracepercentage. */
 void HideCopyWindow(void);
+
+/* ---- Link status box (connectbox.cpp) ---------------------------------- */
+
+/* Shows the link status box in the upper right corner, or redraws it: kind
+** 0 "Connected", 1 "Disconnected", 2 the running downloads (lprocessnum),
+** 3 "Finished", 4 "Please wait...", 5 "Send Blaster Signal", any other an
+** empty box.  Sets connectisActive; syncs. */
+void DisplayConnectWindow(int kind);
+
+/* Closes the link status box if it is shown, puts back the list pixels it
+** covered, syncs, clears connectisActive and hideconnecttick. */
+void HideConnectWindow(void);
 
 #endif

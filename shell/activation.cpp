@@ -26,7 +26,6 @@
 
 int whitekey;      /* pending press of the activation key: 0 none, 1 long, 2 short */
 dword nowhitetick; /* keys are held back until this tick; 0: off */
-int connected;     /* 1 while the linked receiver answers */
 
 #define HOLD_AFTER_OPEN 100  /* one second */
 #define HOLD_AFTER_START 500 /* five seconds */

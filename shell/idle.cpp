@@ -15,8 +15,10 @@
 ** tick count is greater or equal; all comparisons are unsigned.
 */
 #include "catalogue/catalogue.h"
+#include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
+#include "osd/windows.h"
 #include "shell/shell.h"
 
 TYPE_RecInfo myrecinfo;                        /* the recording slot read last */
@@ -49,13 +51,26 @@ static void WatchRecordingSlots(void) {
 dword IdleEvent(dword param1) {
   dword now = TAP_GetTick();
 
-  /* Here come the link's messages and timers. */
+  /* One message of the peer, then the messages to it. */
+  NetworkReceiveStep();
+  NetworkSendStep();
 
   /* The PIN prompt takes digits again three seconds after a wrong PIN. */
   ParentalTimer();
 
-  /* Here come the lost presence, the link status box, the infrared command
-  ** and the catalogue refresh. */
+  PresenceLostStep();
+
+  if (hideconnecttick && now > hideconnecttick) {
+    HideConnectWindow();
+    hideconnecttick = 0;
+  }
+
+  if (blastertick && now > blastertick) {
+    BlasterOnOffCommand(blasteripaddress, blasterremote);
+    blastertick = 0;
+  }
+
+  /* Here comes the catalogue refresh. */
 
   /* The message line's ten seconds. */
   if (debugtick && now >= debugtick) HideLog();
@@ -64,7 +79,7 @@ dword IdleEvent(dword param1) {
   if (passstoptick && now >= passstoptick) passstoptick = 0;
   if (nowhitetick && now >= nowhitetick) nowhitetick = 0;
 
-  /* Here comes the download monitor. */
+  if (lprocessnum > 0 && now > extdownloadtick) DownloadMonitor();
 
   /* The preview mark lasts while a recording plays and a second after. */
   if (screenshottick) {
@@ -74,8 +89,12 @@ dword IdleEvent(dword param1) {
       screenshottick = 0;
   }
 
-  /* Here come the forced pause, the buffer watchdog, the play-all list with
-  ** the screensaver and the move progress. */
+  /* Here comes the forced pause. */
+
+  BufferWatchdog();
+
+  /* Here come the play-all list with the screensaver and the move
+  ** progress. */
 
   PlaybackSample();
 
@@ -85,7 +104,7 @@ dword IdleEvent(dword param1) {
 
   StartSequence();
 
-  /* Here comes the buffer check of a peer recording. */
+  if (startexternalplayback == 1 && now > downloadtick) BufferCheck();
 
   ResumeJump();
 

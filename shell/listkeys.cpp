@@ -64,10 +64,6 @@ static void OpenExtInfo(void) {}
 ** is never shown until then. */
 static void HidePause(void) {}
 
-/* Closes the link status box; it comes with that box, never shown until
-** then. */
-static void HideConnectWindow(void) {}
-
 /* Stops a running play-all list; it comes with the play-all list, which
 ** never runs until then. */
 static void ClearPlayAll(void) {}
@@ -102,12 +98,9 @@ static void DeleteSelectedFile(void) {}
 ** with the moving of files. */
 static void MoveKey(void) {}
 
-/* The keys of the peer's recordings: the download of the selected line,
-** the refresh of the catalogue and the infrared power command; they come
-** with the link. */
+/* The download of the selected line of the peer's recordings; it comes
+** with the downloads. */
 static void DownloadSelected(void) {}
-static void RequestPeerRefresh(void) {}
-static void RequestPeerPower(void) {}
 
 /* ---- Helpers ------------------------------------------------------------- */
 
@@ -377,7 +370,7 @@ static void OkKey(void) {
     }
     CloseDialog();
   } else if (dialog_d_isActive) {
-    if (dialogtoggle == 1) NetworkSend("999", 3);
+    if (dialogtoggle == 1) SendPeerShutdown();
     CloseDialog();
   } else if (!menuisActive) {
     if (pauseisActive) {

@@ -199,7 +199,6 @@ int ListWindowKeys(dword key);
 
 extern int whitekey;      /* pending press: 0 none, 1 long, 2 short */
 extern dword nowhitetick; /* while set, keys are held back and activation ignored */
-extern int connected;     /* 1 while the linked receiver answers */
 
 /* The activation step of the idle event: acts on a pending press of the
 ** activation key (whitekey) and clears it.  By klactivate the press opens

@@ -19,6 +19,7 @@
 #include "assets/images.h"
 #include "catalogue/catalogue.h"
 #include "osd/osd.h"
+#include "link/link.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/osd.h"

@@ -9,6 +9,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libfreetype-dev fonts-liberation2
   busybox util-linux nlohmann-json3-dev
+  # The link tests join two network namespaces of their own.
+  iproute2
   # The web remote and its browser test.
   libcpp-httplib-dev libssl-dev nodejs chromium
 )

@@ -1,0 +1,67 @@
+/*
+** The link status box: one line in the upper right corner that reports
+** what the link to the second receiver just did (connected, disconnected,
+** the running downloads, finished, please wait, the infrared command).  The
+** event handler shows it and the idle processing closes it a few seconds
+** later through hideconnecttick.
+*/
+#include <stddef.h>
+
+#include "assets/assets.h"
+#include "link/link.h"
+#include "osd/osd.h"
+#include "osd/windows.h"
+#include "shell/shell.h"
+
+#define CONNECT_X 520
+#define CONNECT_Y 40
+#define CONNECT_W 150
+#define CONNECT_H 30
+
+void DisplayConnectWindow(int kind) {
+  char text[TEXT_SIZE];
+  int fit = FIT_CUT;
+  text[0] = 0;
+  switch (kind) {
+    case 0:
+      TAP_SPrint(text, sizeof text, "%s", translations[55][lang]);
+      break;
+    case 1:
+      TAP_SPrint(text, sizeof text, "%s", translations[56][lang]);
+      break;
+    case 2:
+      TAP_SPrint(text, sizeof text, "%s: %d", translations[57][lang], lprocessnum);
+      fit = FIT_DOTS;
+      break;
+    case 3:
+      TAP_SPrint(text, sizeof text, "%s", translations[49][lang]);
+      break;
+    case 4:
+      TAP_SPrint(text, sizeof text, "%s", translations[47][lang]);
+      break;
+    case 5:
+      TAP_SPrint(text, sizeof text, "%s", translations[60][lang]);
+      break;
+    default:
+      break;
+  }
+
+  /* Redrawn in place while shown, so the list pixels are saved once. */
+  if (!connectisActive) connectregion = OpenRegion(CONNECT_X, CONNECT_Y, CONNECT_W, CONNECT_H);
+  TAP_Osd_Draw3dBoxFill(connectregion, 0, 0, CONNECT_W, CONNECT_H, COLOR_Edge, COLOR_Edge,
+                        COLOR_TitleFill);
+  if (text[0])
+    FMA_PutString(connectregion, 0, 5 + textoffset, CONNECT_W, text, COLOR_Body, 0, &Arial_10B, fit,
+                  ALIGN_CENTER);
+  connectisActive = 1;
+  TAP_Osd_Sync();
+}
+
+void HideConnectWindow(void) {
+  if (connectisActive != 1) return;
+  CloseRegion(connectregion, CONNECT_X, CONNECT_Y, CONNECT_W, CONNECT_H);
+  connectregion = 0;
+  TAP_Osd_Sync();
+  connectisActive = 0;
+  hideconnecttick = 0;
+}

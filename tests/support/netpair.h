@@ -1,0 +1,94 @@
+// Two network namespaces of the test's own, joined by a virtual cable, so
+// that the plug-in's UDP channel (port 60 on every address) can talk to a
+// peer without touching the host's network.  The test process itself
+// moves into the first namespace ("here", 10.77.0.1); the peer's sockets
+// are made in the second ("there", 10.77.0.2).  Both namespaces go away
+// with the test process.
+#pragma once
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/tmpdir.h"
+
+namespace kltest {
+
+class NetPair {
+ public:
+  static constexpr const char *kHere = "10.77.0.1";
+  static constexpr const char *kThere = "10.77.0.2";
+
+  // Empty when the namespaces are ready, else why not.
+  std::string setUp() {
+    const std::string ip = ipTool();
+    if (ip.empty()) return "no ip tool (iproute2)";
+    if (!enter(there_)) return "no network namespace can be made";
+    if (!enter(here_)) return "no network namespace can be made";
+    std::string fdThere = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(there_);
+    const std::vector<std::vector<std::string>> hereSteps = {
+        {ip, "link", "set", "lo", "up"},
+        {ip, "link", "add", "klhere", "type", "veth", "peer", "name", "klthere"},
+        {ip, "link", "set", "klthere", "netns", fdThere},
+        {ip, "addr", "add", std::string(kHere) + "/24", "dev", "klhere"},
+        {ip, "link", "set", "klhere", "up"}};
+    for (const auto &step : hereSteps) {
+      RunResult r = runProgram(step);
+      if (r.status != 0) return "ip " + step[1] + " " + step[2] + " failed: " + r.err;
+    }
+    if (::setns(there_, CLONE_NEWNET) != 0) return "setns failed";
+    const std::vector<std::vector<std::string>> thereSteps = {
+        {ip, "link", "set", "lo", "up"},
+        {ip, "addr", "add", std::string(kThere) + "/24", "dev", "klthere"},
+        {ip, "link", "set", "klthere", "up"}};
+    std::string error;
+    for (const auto &step : thereSteps)
+      if (error.empty() && runProgram(step).status != 0) error = "ip " + step[1] + " failed";
+    if (::setns(here_, CLONE_NEWNET) != 0) return "setns failed";
+    return error;
+  }
+
+  // A UDP socket of the peer bound to port on its address, non-blocking;
+  // -1 on failure.
+  int peerSocket(int port) {
+    if (::setns(there_, CLONE_NEWNET) != 0) return -1;
+    int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a = address(kThere, port);
+    if (s >= 0 && ::bind(s, (sockaddr *)&a, sizeof a) != 0) {
+      ::close(s);
+      s = -1;
+    }
+    ::setns(here_, CLONE_NEWNET);
+    return s;
+  }
+
+  static sockaddr_in address(const char *ip, int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)port);
+    ::inet_pton(AF_INET, ip, &a.sin_addr);
+    return a;
+  }
+
+ private:
+  static std::string ipTool() {
+    for (const char *p : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"})
+      if (::access(p, X_OK) == 0) return p;
+    return "";
+  }
+
+  // Moves the process into a new network namespace and keeps a handle on it.
+  static bool enter(int &fd) {
+    if (::unshare(CLONE_NEWNET) != 0) return false;
+    fd = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    return fd >= 0;
+  }
+
+  int there_ = -1, here_ = -1;
+};
+
+}  // namespace kltest

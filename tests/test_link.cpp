@@ -1,0 +1,269 @@
+// The UDP message channel, the link status box and the infrared command,
+// with the plug-in's code called directly on a simulated receiver and a
+// peer socket in a network namespace of the test's own (tests/support/
+// netpair.h): presence both ways, the "Connected"/"Disconnected" box, the
+// refresh request, keep-awake and switch-off messages, the sender check,
+// and the blaster's datagram.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "link/link.h"
+#include "osd/osd.h"
+#include "osd/windows.h"
+#include "shell/shell.h"
+#include "sim/core.h"
+#include "sim/osd.h"
+#include "support/netpair.h"
+#include "support/receiver.h"
+#include "support/screen.h"
+
+namespace {
+
+using kltest::NetPair;
+using kltest::textAt;
+
+// The text the link status box shows; "" when it is not shown.
+std::string boxText() {
+  if (!connectisActive) return "";
+  std::vector<sim::osd::RegionInfo> regions = sim::osd::regions();
+  for (const sim::osd::TextInfo &t : sim::osd::texts())
+    if (regions[(size_t)t.region].handle == connectregion) return t.text;
+  return "(empty box)";
+}
+
+// Idle events for ticks ticks, one a tick, as the firmware sends them.
+void idleFor(uint32_t ticks) {
+  for (uint32_t i = 0; i < ticks; i++) {
+    sim::advanceClock(1);
+    IdleEvent(0);
+  }
+}
+
+class Link : public kltest::ReceiverTest {
+ protected:
+  void SetUp() override {
+    ReceiverTest::SetUp();
+    std::string why = net.setUp();
+    ASSERT_EQ(why, "");
+    std::snprintf(ipaddress, sizeof ipaddress, "%s", NetPair::kThere);
+    ASSERT_EQ(NetworkOpen(ipaddress, 60), 1);
+    peer = net.peerSocket(60);
+    ASSERT_GE(peer, 0);
+  }
+  void TearDown() override {
+    NetworkClose();
+    if (peer >= 0) ::close(peer);
+  }
+
+  // The texts the peer received since the last call, in order.
+  std::string received(int socket = -1) {
+    std::string all;
+    char buffer[256];
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    ssize_t n;
+    while ((n = ::recvfrom(socket < 0 ? peer : socket, buffer, sizeof buffer, 0, (sockaddr *)&from,
+                           &length)) > 0) {
+      all += std::string(buffer, (size_t)n) + "|";
+      fromPort = ntohs(from.sin_port);
+    }
+    return all;
+  }
+
+  void send(const std::string &text) {
+    sockaddr_in to = NetPair::address(NetPair::kHere, 60);
+    ASSERT_EQ(::sendto(peer, text.c_str(), text.size() + 1, 0, (sockaddr *)&to, sizeof to),
+              (ssize_t)text.size() + 1);
+  }
+
+  NetPair net;
+  int peer = -1;
+  int fromPort = 0;
+};
+
+TEST_F(Link, PresenceIsSentEveryFiveSecondsAndShownOnlyWhenItBegins) {
+  idleFor(1);
+  // Each message is its text with the NUL, from port 60.
+  EXPECT_EQ(received(), std::string("1\0|", 3));
+  EXPECT_EQ(fromPort, 60);
+  idleFor(499);
+  EXPECT_EQ(received(), "");
+  idleFor(2);
+  EXPECT_EQ(received(), std::string("1\0|", 3));
+
+  send("1");
+  idleFor(1);
+  EXPECT_EQ(connected, 1);
+  EXPECT_EQ(boxText(), "Connected");
+  // The box closes three seconds later; a second presence shows nothing.
+  idleFor(301);
+  EXPECT_EQ(boxText(), "");
+  send("1");
+  idleFor(1);
+  EXPECT_EQ(boxText(), "");
+  EXPECT_EQ(connected, 1);
+}
+
+TEST_F(Link, APeerSilentForTenSecondsIsLost) {
+  send("1");
+  idleFor(1);
+  keepalivetick = sim::rx().tick + 60000;
+  idleFor(1000);
+  EXPECT_EQ(connected, 1);
+  idleFor(1);
+  EXPECT_EQ(connected, 0);
+  EXPECT_EQ(boxText(), "Disconnected");
+  EXPECT_EQ(keepalivetick, 0u);
+  EXPECT_EQ(isconnectedtick, 0u);
+}
+
+TEST_F(Link, KeepAwakeIsSentEveryTenMinutesAndPressesAKeyAtThePeer) {
+  keepalivetick = sim::rx().tick + 60000;
+  idleFor(60000);
+  received();
+  idleFor(1);
+  EXPECT_NE(received().find(std::string("4\0|", 3)), std::string::npos);
+  EXPECT_EQ(keepalivetick, sim::rx().tick + 60000);
+
+  send("4");
+  idleFor(1);
+  ASSERT_FALSE(sim::rx().injected.empty());
+  EXPECT_EQ(sim::rx().injected.back().p1, 0x1001Fu);
+}
+
+TEST_F(Link, ARefreshRequestRebuildsTheCatalogueAndIsAnswered) {
+  DisplayWindow(0);
+  filelistisActive = 0;
+  prevchecksum = 77;
+  idleFor(1);
+  received();
+  send("2");
+  idleFor(1);
+  EXPECT_EQ(isActive, 0);
+  EXPECT_EQ(filelistisActive, 1);
+  EXPECT_STREQ(openfolder, "/DataFiles");
+  EXPECT_EQ(prevchecksum, 0u);  // so that the walk publishes the index again
+  EXPECT_EQ(received(), std::string("3\0|", 3));
+
+  // Our own request goes out at the next idle event and says "Please wait".
+  RequestPeerRefresh();
+  EXPECT_EQ(boxText(), "Please wait...");
+  idleFor(1);
+  EXPECT_EQ(received(), std::string("2\0|", 3));
+  EXPECT_EQ(waitforrefresh, 0);
+}
+
+TEST_F(Link, OnlyThePeerCanSwitchThisReceiverOff) {
+  // From this receiver's own address, which is not the peer's.
+  int stranger = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to = NetPair::address(NetPair::kHere, 60);
+  ASSERT_EQ(::sendto(stranger, "999", 4, 0, (sockaddr *)&to, sizeof to), 4);
+  ::close(stranger);
+  idleFor(1);
+  EXPECT_EQ(sim::rx().shutdownCode, 0u);
+  send("999");
+  idleFor(1);
+  EXPECT_EQ(sim::rx().shutdownCode, 0xEF00u);
+}
+
+TEST_F(Link, TheBlasterGetsThePowerCommandAndTheChannelReopens) {
+  const struct {
+    int code;
+    unsigned char b4, b5;
+  } cases[] = {// The code is taken as a byte: 261 is 5.
+               {1, 0x40, 0x2C}, {2, 0x92, 0x00}, {3, 0x92, 0x99},  {4, 0x04, 0xFB},
+               {5, 0x0A, 0x80}, {0, 0, 0},       {261, 0x0A, 0x80}};
+  int blaster = net.peerSocket(1414);
+  ASSERT_GE(blaster, 0);
+  for (const auto &c : cases) {
+    ASSERT_EQ(BlasterOnOffCommand(NetPair::kThere, c.code), 1);
+    unsigned char want[9] = {0x02, 0x01, 0x15, 0x00, c.b4, c.b5, 0x50, 0xAF, 0x03};
+    EXPECT_EQ(received(blaster), std::string((const char *)want, 9) + "|") << c.code;
+    EXPECT_EQ(fromPort, 1414);
+  }
+  ::close(blaster);
+  // The link channel is back on port 60 towards the peer.
+  received();
+  idleFor(501);
+  EXPECT_EQ(received(), std::string("1\0|", 3));
+  EXPECT_EQ(fromPort, 60);
+}
+
+TEST_F(Link, ThePowerKeyNeedsBothAddressesAndSendsTwoSecondsLater) {
+  blasteripaddress[0] = 0;
+  RequestPeerPower();
+  EXPECT_EQ(blastertick, 0u);
+  EXPECT_EQ(boxText(), "");
+
+  std::snprintf(blasteripaddress, sizeof blasteripaddress, "%s", NetPair::kThere);
+  blasterremote = 5;
+  int blaster = net.peerSocket(1414);
+  RequestPeerPower();
+  EXPECT_EQ(boxText(), "Send Blaster Signal");
+  idleFor(200);
+  EXPECT_EQ(received(blaster), "");
+  idleFor(1);
+  EXPECT_EQ(received(blaster).size(), 10u);
+  EXPECT_EQ(blastertick, 0u);
+  ::close(blaster);
+}
+
+using LinkOff = kltest::ReceiverTest;
+
+TEST_F(LinkOff, WithoutAnAddressNothingIsSentButThePresenceTimerRuns) {
+  EXPECT_LE(Socket, 0);
+  EXPECT_EQ(NetworkSend("1", 2), 0);
+  char buffer[8];
+  EXPECT_EQ(NetworkReceive(buffer, sizeof buffer), 0);
+  idleFor(1);
+  dword first = connecttick;
+  EXPECT_EQ(first, sim::rx().tick + 500);
+  idleFor(501);
+  EXPECT_EQ(connecttick, first + 501);
+  EXPECT_EQ(connected, 0);
+}
+
+using StatusBox = kltest::ReceiverTest;
+
+TEST_F(StatusBox, ShowsEachKindInBothLanguagesAndRestoresTheList) {
+  const struct {
+    int kind, lang;
+    const char *text;
+  } cases[] = {{0, 0, "Connected"},
+               {1, 0, "Disconnected"},
+               {3, 0, "Finished"},
+               {4, 0, "Please wait..."},
+               {5, 0, "Send Blaster Signal"},
+               {2, 0, "Active Downloads: 12"},
+               {2, LANG_GERMAN, "Aktive Downloads: 12"},
+               {1, LANG_GERMAN, "Getrennt"},
+               {9, 0, "(empty box)"}};
+  lprocessnum = 12;
+  for (const auto &c : cases) {
+    lang = c.lang;
+    DisplayConnectWindow(c.kind);
+    EXPECT_EQ(boxText(), c.text) << c.kind << " " << c.lang;
+  }
+  HideConnectWindow();
+  EXPECT_EQ(boxText(), "");
+  HideConnectWindow();  // closing a closed box does nothing
+
+  // Over the list window: one block of list pixels, put back at the end.
+  lang = 0;
+  DisplayWindow(0);
+  std::vector<uint32_t> before = sim::osd::compose();
+  DisplayConnectWindow(0);
+  DisplayConnectWindow(1);
+  EXPECT_EQ(boxText(), "Disconnected");
+  HideConnectWindow();
+  EXPECT_EQ(sim::osd::compose(), before);
+  EXPECT_EQ(savedregion, nullptr);
+  HideWindow();
+}
+
+}  // namespace
