@@ -13,7 +13,7 @@
 ** list window repaints what it covered.
 **
 ** Files: osd/dialog.cpp, osd/parental.cpp, osd/movebox.cpp,
-** osd/connectbox.cpp.
+** osd/connectbox.cpp, osd/infowindow.cpp.
 */
 #ifndef KINOLANE_OSD_WINDOWS_H
 #define KINOLANE_OSD_WINDOWS_H
@@ -62,6 +62,41 @@ void DisplayCopyWindow(dword percent);
 /* Deletes the move box, syncs and clears copyisActive and
 ** copytracepercentage. */
 void HideCopyWindow(void);
+
+/* ---- Information windows (infowindow.cpp) ------------------------------ */
+
+#define TEXT_LINES 220 /* lines of the broken extended text */
+#define LINE_SIZE 100  /* bytes of one line, with its NUL */
+
+extern int infoisActive;                  /* 1 while the buffering notice is shown */
+extern char lines[TEXT_LINES][LINE_SIZE]; /* the broken extended text */
+extern int showlines;                     /* lines on a page of the extended information, 9 */
+
+/* Shows the buffering notice, or redraws it, with percent (0..100) blocks
+** of its bar.  Leaves the firmware's normal screen handling; syncs. */
+void DisplayInfoWindow(int percent);
+
+/* Closes the buffering notice, puts back the list pixels it covered, syncs
+** and gives the screen back to the firmware. */
+void HideInfoWindow(void);
+
+/* Breaks text at its blanks into lines narrower than 486 Arial_12B pixels;
+** a word ending in a line feed ends its line.  At most TEXT_LINES lines;
+** the words after them are dropped.  Overwrites the blanks of text.
+** Returns the index of the last line used. */
+int texttolines(char *text);
+
+/* Shows the extended information window, or redraws it, with the four
+** header texts and the page of text that starts at line first.  Breaks
+** text with texttolines.  Returns 0 when the whole text fits on one page,
+** first + 1000 when this page is its last, else the first line of the next
+** page.  Sets fullinfo; syncs. */
+int DisplayExtInfo(int first, char *text, const char *title, const char *subtitle,
+                   const char *line3, const char *line4);
+
+/* Closes the extended information window, puts back the list pixels it
+** covered, syncs and clears fullinfo. */
+void HideExtInfo(void);
 
 /* ---- Link status box (connectbox.cpp) ---------------------------------- */
 

@@ -61,9 +61,6 @@ static void FileListKey(dword key) {
   if (key == RKEY_Mark) screenshottick = TAP_GetTick() + PREVIEW_HOLD;
 }
 
-/* Paging of the extended information; it comes with that window. */
-static void ExtInfoKey(dword key) { (void)key; }
-
 /* Stop, pause and play on a running playback and the keys of a running
 ** play-all list; 1 when the key's routing ends there with *result.  Stop
 ** and OK in the list window take the thumbnail of a playback watched long

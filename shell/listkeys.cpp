@@ -56,10 +56,6 @@ static int pinfromstart;
 
 /* ---- Actions of later parts ---------------------------------------------- */
 
-/* The extended information of the selected recording; it comes with that
-** window. */
-static void OpenExtInfo(void) {}
-
 /* Ends the pause display; it comes with the forced pause's picture, which
 ** is never shown until then. */
 static void HidePause(void) {}

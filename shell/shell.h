@@ -195,6 +195,19 @@ void MenuKey(void);
 ** Returns 1 when the key goes back to the firmware (the archive key). */
 int ListWindowKeys(dword key);
 
+/* ---- Extended information keys (infokeys.cpp) -------------------------- */
+
+extern int moreinfo; /* the page value DisplayExtInfo returned last */
+
+/* The info key on a recording's line: shows the first page of its
+** extended information. */
+void OpenExtInfo(void);
+
+/* A key while the extended information is shown: info pages on and closes
+** after the last page, down and up page, Exit closes; the others do
+** nothing. */
+void ExtInfoKey(dword key);
+
 /* ---- Activation (activation.cpp) ---------------------------------------- */
 
 extern int whitekey;      /* pending press: 0 none, 1 long, 2 short */

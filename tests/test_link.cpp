@@ -5,6 +5,7 @@
 // refresh request, keep-awake and switch-off messages, the sender check,
 // and the blaster's datagram.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -60,26 +61,40 @@ class Link : public kltest::ReceiverTest {
     if (peer >= 0) ::close(peer);
   }
 
-  // The texts the peer received since the last call, in order.
-  std::string received(int socket = -1) {
+  // Whether a datagram waits on socket within ms milliseconds: the virtual
+  // cable delivers a moment after the send.
+  static bool waiting(int socket, int ms) {
+    pollfd p = {socket, POLLIN, 0};
+    return ::poll(&p, 1, ms) == 1;
+  }
+
+  // The texts the peer received since the last call, in order; waits a
+  // second for the first one to arrive.
+  std::string received(int socket = -1, int ms = 1000) {
+    if (socket < 0) socket = peer;
     std::string all;
+    if (!waiting(socket, ms)) return all;
     char buffer[256];
     sockaddr_in from{};
     socklen_t length = sizeof from;
     ssize_t n;
-    while ((n = ::recvfrom(socket < 0 ? peer : socket, buffer, sizeof buffer, 0, (sockaddr *)&from,
-                           &length)) > 0) {
+    while ((n = ::recvfrom(socket, buffer, sizeof buffer, 0, (sockaddr *)&from, &length)) > 0) {
       all += std::string(buffer, (size_t)n) + "|";
       fromPort = ntohs(from.sin_port);
     }
     return all;
   }
 
+  // Sends text from the peer and waits until it has arrived here.
   void send(const std::string &text) {
     sockaddr_in to = NetPair::address(NetPair::kHere, 60);
     ASSERT_EQ(::sendto(peer, text.c_str(), text.size() + 1, 0, (sockaddr *)&to, sizeof to),
               (ssize_t)text.size() + 1);
+    ASSERT_TRUE(waiting(Socket, 1000));
   }
+
+  // Nothing arrives at the peer (a short wait, since nothing is expected).
+  std::string nothing(int socket = -1) { return received(socket, 50); }
 
   NetPair net;
   int peer = -1;
@@ -92,7 +107,7 @@ TEST_F(Link, PresenceIsSentEveryFiveSecondsAndShownOnlyWhenItBegins) {
   EXPECT_EQ(received(), std::string("1\0|", 3));
   EXPECT_EQ(fromPort, 60);
   idleFor(499);
-  EXPECT_EQ(received(), "");
+  EXPECT_EQ(nothing(), "");
   idleFor(2);
   EXPECT_EQ(received(), std::string("1\0|", 3));
 
@@ -188,7 +203,7 @@ TEST_F(Link, TheBlasterGetsThePowerCommandAndTheChannelReopens) {
   }
   ::close(blaster);
   // The link channel is back on port 60 towards the peer.
-  received();
+  nothing();
   idleFor(501);
   EXPECT_EQ(received(), std::string("1\0|", 3));
   EXPECT_EQ(fromPort, 60);
@@ -206,7 +221,7 @@ TEST_F(Link, ThePowerKeyNeedsBothAddressesAndSendsTwoSecondsLater) {
   RequestPeerPower();
   EXPECT_EQ(boxText(), "Send Blaster Signal");
   idleFor(200);
-  EXPECT_EQ(received(blaster), "");
+  EXPECT_EQ(nothing(blaster), "");
   idleFor(1);
   EXPECT_EQ(received(blaster).size(), 10u);
   EXPECT_EQ(blastertick, 0u);
