@@ -133,4 +133,21 @@ int ResumeTarget(int kind, int resumeBlock, int totalBlocks, int recording, dwor
 ** dialog is shown. */
 void JumpTo(dword position);
 
+/* ---- Music tags (id3.cpp) ---------------------------------------------- */
+
+/* Copies the text of the first frame identifier (four letters) in the
+** 30000-byte block data into text (INFO_TEXT_SIZE bytes): the bytes after
+** the encoding byte, as many as the frame's lowest size byte says less
+** one, keeping only 1..127; a size byte of 128 or more gives "".  Returns
+** 1 when the frame was found; text is left alone otherwise. */
+int ReadMP3Tag(const byte *data, const char *identifier, char *text);
+
+/* Fills title, artist, album, year and genre (INFO_TEXT_SIZE bytes each)
+** from the frames TIT2, TPE1, TALB, TYER and TCON of the music file in
+** folder; all are emptied first.  Returns 1 when the file was read; 0 when
+** it is missing, cannot be opened or is 30000 bytes or shorter.  Changes
+** the current folder to folder. */
+int ReadID3Tag(const char *folder, const char *name, char *title, char *artist, char *album,
+               char *year, char *genre);
+
 #endif

@@ -204,8 +204,10 @@ int ReadInfo(const char *folder, const char *name, char *T1, char *T2, char *T3,
     return 1;
   }
 
-  /* Music files show their tag texts, which are not read yet. */
-  if (TMS_StrEndsWith(upper, ".MP3")) return 0;
+  if (TMS_StrEndsWith(upper, ".MP3")) {
+    ReadID3Tag(folder, name, T1, T2, T3, T4, T5);
+    return 0;
+  }
 
   if (TMS_StrEndsWith(upper, ".M3U")) {
     TAP_SPrint(T1, INFO_TEXT_SIZE, "%s", translations[42][lang]);

@@ -205,4 +205,30 @@ extern int osdalpha;      /* OSD transparency to put back */
 ** when the file could not be written). */
 int CaptureThumbScreen(void);
 
+/* ---- MP3 screensaver (screensaver.cpp) --------------------------------- */
+
+extern char mp3titel[256];  /* title of the playing track */
+extern char mp3artist[256]; /* artist of the playing track */
+extern dword scrsavertick;  /* no fade step before this tick; 0: none */
+extern int mp3update;       /* 1: read the started track's tag, 2: done; 0: fades run */
+
+/* Shows the dark screen over everything with three lines of text, and the
+** logo when line1 is not empty; hides the firmware's playback bar and
+** service status.  Sets mp3isActive; syncs. */
+void DisplayMP3Screensaver(const char *line1, const char *line2, const char *line3);
+
+/* Ends the screensaver and shows the firmware's two elements again; clears
+** mp3isActive, mp3update and scrsavertick. */
+void HideMP3Screensaver(void);
+
+/* Starts the screensaver for a track that began to play: by mp3screensaver
+** the simple screen with title, artist and album, or the dark screen on
+** which title and artist fade in ten seconds later.  Keeps title and
+** artist in mp3titel and mp3artist. */
+void StartMP3Screensaver(const char *title, const char *artist, const char *album);
+
+/* One step of the fading text of the extended screensaver; the idle
+** processing calls it once scrsavertick has passed while mp3update is 0. */
+void MP3ScreensaverFade(void);
+
 #endif

@@ -93,8 +93,11 @@ dword IdleEvent(dword param1) {
 
   BufferWatchdog();
 
-  /* Here come the play-all list with the screensaver and the move
-  ** progress. */
+  /* Here comes the play-all list. */
+
+  if (scrsavertick && now > scrsavertick && !mp3update) MP3ScreensaverFade();
+
+  /* Here comes the move progress. */
 
   PlaybackSample();
 

@@ -48,10 +48,6 @@ static const dword copytick = 0;
 
 /* ---- Stages of later parts ---------------------------------------------- */
 
-/* Hides the MP3 screensaver; it comes with the screensaver, which is never
-** shown until then. */
-static void HideMP3Screensaver(void) {}
-
 /* The keys noted in the firmware's own file list; they go on through the
 ** routing.  OK and play on a running playback take its thumbnail (and will
 ** end a running play-all list once that exists); the mark key sets the

@@ -219,11 +219,13 @@ TEST_F(BufferingNotice, TheBarHoldsOneBlockPerPercent) {
     DisplayInfoWindow(percent);
     std::vector<uint32_t> s = sim::osd::compose();
     const int x0 = 180 + 30, y = 212 + 102;
-    if (percent == 0)
+    if (percent == 0) {
       EXPECT_TRUE(kltest::filled(s, x0, y, 299, 20, 0xfffafafa));
-    else {
+    } else {
       EXPECT_TRUE(kltest::showsImage(s, _progressGd, x0 + 3 * (percent - 1), y));
-      if (percent < 100) EXPECT_TRUE(kltest::filled(s, x0 + 3 * percent, y, 3, 20, 0xfffafafa));
+      if (percent < 100) {
+        EXPECT_TRUE(kltest::filled(s, x0 + 3 * percent, y, 3, 20, 0xfffafafa));
+      }
     }
   }
   EXPECT_EQ(infoisActive, 1);
