@@ -74,8 +74,10 @@ dword IdleEvent(dword param1) {
       screenshottick = 0;
   }
 
-  /* Here come the forced pause, the buffer watchdog, the play-all list with
-  ** the screensaver and the move progress. */
+  ForcedPauseIdle();
+
+  /* Here come the buffer watchdog, the play-all list with the screensaver
+  ** and the move progress. */
 
   PlaybackSample();
 

@@ -60,10 +60,6 @@ static int pinfromstart;
 ** window. */
 static void OpenExtInfo(void) {}
 
-/* Ends the pause display; it comes with the forced pause's picture, which
-** is never shown until then. */
-static void HidePause(void) {}
-
 /* Closes the link status box; it comes with that box, never shown until
 ** then. */
 static void HideConnectWindow(void) {}
