@@ -72,7 +72,7 @@ void HideDialogWindow(void) {
   dialogregion = 0;
   /* The pause display under the dialog: its picture fills the hole again. */
   if (pauseisActive)
-    DisplayPause(filename, (float)myplayinfo.totalBlock, (float)(dword)PauseBlock, 1);
+    DisplayPause(pausename, (float)myplayinfo.totalBlock, (float)(dword)PauseBlock, 1);
   TAP_Osd_Sync();
   TAP_EnterNormal();
   dialogtoggle = 0;

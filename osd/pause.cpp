@@ -210,9 +210,9 @@ void DisplayPause(const char *name, float total, float position, int mode) {
 void DisplayPauseStatusSymbol(void) {
   int rec = myplayinfo.playMode == PLAYMODE_RECPLAY;
   if (fourrecs == 1)
-    TAP_Osd_PutGd(pauseregion, rec ? 648 : 649, iboxpos + 43, rec ? &_rec_4Gd : &_play_4Gd, 1);
+    TAP_Osd_PutGd(pauseregion, rec ? 648 : 649, iboxpos + 43, rec ? &_rec_4Gd : &_play_4Gd, 0);
   else
-    TAP_Osd_PutGd(pauseregion, 648, iboxpos + (rec ? 55 : 56), rec ? &_recGd : &_playGd, 1);
+    TAP_Osd_PutGd(pauseregion, 648, iboxpos + (rec ? 55 : 56), rec ? &_recGd : &_playGd, 0);
   TAP_Osd_Sync();
 }
 

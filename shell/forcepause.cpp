@@ -36,6 +36,7 @@ dword rechecktick;       /* next picture probe of the after-pause phase */
 int dounhide;            /* 1: the probe saw a live picture */
 int showplaysymbol;      /* 1: the play symbol is on the pause panel */
 dword pvrinfoupdatetick; /* next panel redraw for the live recording */
+char pausename[128];     /* the name the pause display shows */
 
 #define PLAYING_NORMALLY 1
 #define FIRMWARE_PAUSE 2
@@ -158,11 +159,14 @@ static void HoldForcedPause(dword now) {
   byte mode = myplayinfo.playMode;
   dword total = myplayinfo.totalBlock, current = myplayinfo.currentBlock;
   if (!pauseisActive) {
+    /* filename is sampled again at every idle event; the display keeps
+    ** the name it began with for its later redraws. */
     if (mode != PLAYMODE_RECPLAY) PauseName();
+    TAP_SPrint(pausename, sizeof pausename, "%s", filename);
     osdalpha = TAP_GetSystemVar(SYSVAR_OsdAlpha);
     TAP_SetSystemVar(SYSVAR_OsdAlpha, 0);
     TAP_WriteSystemVar();
-    DisplayPause(filename, (float)total, (float)current, 0);
+    DisplayPause(pausename, (float)total, (float)current, 0);
     if (WatchedLongEnough()) CaptureThumbScreen();
     TAP_ExitNormal();
     TAP_EnterNormal();
@@ -175,7 +179,7 @@ static void HoldForcedPause(dword now) {
   TAP_WriteSystemVar();
   if (mode == PLAYMODE_RECPLAY && pauseisActive && unhidepausetick == 0 &&
       now > pvrinfoupdatetick) {
-    DisplayPause(filename, (float)total, (float)(dword)PauseBlock, 2);
+    DisplayPause(pausename, (float)total, (float)(dword)PauseBlock, 2);
     pvrinfoupdatetick = now + PANEL_INTERVAL;
   }
 }

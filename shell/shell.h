@@ -292,6 +292,7 @@ extern dword rechecktick;       /* next picture probe after a forced pause */
 extern int dounhide;            /* 1: the probe saw a live picture */
 extern int showplaysymbol;      /* 1: the play symbol is on the pause panel */
 extern dword pvrinfoupdatetick; /* next panel redraw for the live recording */
+extern char pausename[128];     /* the name the pause display shows, for its redraws */
 
 /* The forced pause's keys on a running playback.  Pause on a normally
 ** running playback starts the forced pause (1) for a recording without
