@@ -88,7 +88,9 @@ static int ForcedPauseWanted(void) {
 }
 
 int ForcedPauseKey(dword key) {
-  if (key == RKEY_Pause && CurrentState == PLAYING_NORMALLY) {
+  /* The option may have been switched off on the settings page while the
+  ** playback ran: the firmware pauses then. */
+  if (key == RKEY_Pause && CurrentState == PLAYING_NORMALLY && forcepause != 0) {
     if (!ForcedPauseWanted()) {
       CurrentState = FIRMWARE_PAUSE;
       return 0;

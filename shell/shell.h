@@ -295,7 +295,8 @@ extern dword pvrinfoupdatetick; /* next panel redraw for the live recording */
 extern char pausename[128];     /* the name the pause display shows, for its redraws */
 
 /* The forced pause's keys on a running playback.  Pause on a normally
-** running playback starts the forced pause (1) for a recording without
+** running playback, while forcepause is on, starts the forced pause (1)
+** for a recording without
 ** navigation file or with an encryption flag other than 0 and 2, and for
 ** the live recording of the current service when its flag is not 0;
 ** otherwise it marks the firmware's pause (CurrentState 2) and goes on.

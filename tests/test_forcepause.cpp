@@ -177,13 +177,31 @@ TEST_F(ForcedPause, OnlyRecordingsTheFirmwareCannotPauseWellArePausedByTheProgra
 }
 
 TEST_F(ForcedPause, WithoutTheOptionTheFirmwarePauses) {
-  recording("/DataFiles/Film.rec", 20000, false, 0);
-  startPlugin(0, 0);
-  play("/DataFiles/Film.rec");
-  pauseAt(1000);
-  EXPECT_TRUE(handedBack(kPause));
-  EXPECT_FALSE(pauseShown());
-  EXPECT_EQ(sim::rx().play.trick, TRICKMODE_PAUSE);
+  // Off from the start, or switched off on the settings page while the
+  // playback runs.
+  for (bool offDuringPlayback : {false, true}) {
+    sim::runtime::unload();
+    boot();
+    makeSettings();
+    recording("/DataFiles/Film.rec", 20000, false, 0);
+    startPlugin(0, offDuringPlayback ? 1 : 0);
+    play("/DataFiles/Film.rec");
+    if (offDuringPlayback) {
+      sim::runtime::pressKey(0x10049);  // the list window during playback
+      ticks(110);
+      sim::runtime::pressKey(0x1001C);  // settings page
+      for (int row = 0; row < 11; row++) sim::runtime::pressKey(0x1001D);
+      sim::runtime::pressKey(0x10015);  // forcepause 1 -> 0
+      sim::runtime::pressKey(0x10017);  // leave, storing the options
+      ticks(110);
+      ASSERT_EQ(sim::osd::regions().size(), 0u);
+      ASSERT_EQ(kltest::readFile(settings() + "/Kinolane.ini")[2], 0);
+    }
+    pauseAt(1000);
+    EXPECT_TRUE(handedBack(kPause)) << offDuringPlayback;
+    EXPECT_FALSE(pauseShown());
+    EXPECT_EQ(sim::rx().play.trick, TRICKMODE_PAUSE);
+  }
 }
 
 // The resume jumps back by twice the estimated advance per second.  The
@@ -479,6 +497,61 @@ TEST_F(ForcedPause, ExitDuringThePauseGivesTheReceiverBack) {
   EXPECT_EQ(sim::rx().sysvars[0], 30);
   EXPECT_EQ(sim::rx().sysvars[14], 60);
   EXPECT_EQ(notices(), (std::vector<uint32_t>{1, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// Another file taking the place of the paused one ends the pause at once;
+// the paused file is stored at the pause position.
+TEST_F(ForcedPause, AnotherFileEndsThePauseAndStoresThePausedOne) {
+  recording("/DataFiles/A.rec", 20000, false, 0);
+  recording("/DataFiles/B.rec", 30000, true, 0);
+  ListEntry a = kltest::listRecord(disk.path(), "/DataFiles/A.rec", 2, 0, 0);
+  startPlugin();
+  play("/DataFiles/A.rec");
+  ticks(100);
+  pauseAt(4321);
+  ticks(200);
+  ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/B.rec"));
+  ticks(1);
+  EXPECT_FALSE(pauseShown());
+  EXPECT_EQ(sim::rx().sysvars[0], 30);
+  EXPECT_EQ(sim::rx().osdCtrl, kAllShown);
+  ListEntry top = kltest::readListFile(settings())[0];
+  EXPECT_EQ(top.inode, a.inode);
+  EXPECT_EQ(top.resumeBlock, 4321);
+  // B plays normally: its pause key goes to the firmware (it has a
+  // navigation file), and nothing of the old pause comes back.
+  ticks(400);
+  EXPECT_FALSE(pauseShown());
+  pauseAt(sim::rx().play.current);
+  EXPECT_TRUE(handedBack(kPause));
+  EXPECT_EQ(sim::rx().play.trick, TRICKMODE_PAUSE);
+}
+
+// While the still picture waits for a live picture, the list window can be
+// opened over it; starting a line from there ends the pause display.
+TEST_F(ForcedPause, StartFromTheListWindowEndsTheStillPicture) {
+  sim::rx().decoderDelay = 100000;
+  recording("/DataFiles/Film.rec", 20000, false, 0);
+  startPlugin();
+  play("/DataFiles/Film.rec");
+  ticks(200);
+  pauseAt(3000);
+  ticks(10);
+  sim::runtime::pressKey(kPlay);
+  ticks(110);                       // keys are taken again
+  sim::runtime::pressKey(0x10049);  // the activation key opens the list during playback
+  ASSERT_EQ(sim::osd::regions().size(), 2u);
+  ASSERT_TRUE(pauseShown());
+  sim::runtime::pressKey(0x1001E);
+  ticks(2);
+  EXPECT_FALSE(pauseShown());
+  EXPECT_EQ(sim::rx().sysvars[0], 30);
+  EXPECT_EQ(sim::rx().sysvars[14], 60);
+  EXPECT_FALSE(exists(picture()));
 }
 
 }  // namespace
