@@ -70,8 +70,9 @@ void DisplayDialogWindow(int yesSelected, const char *title, const char *questio
 void HideDialogWindow(void) {
   CloseRegion(dialogregion, DIALOG_X, DIALOG_Y, DIALOG_W, DIALOG_H);
   dialogregion = 0;
-  /* The pause display under the dialog redraws its picture here once the
-  ** forced pause exists; until then it is never shown. */
+  /* The pause display under the dialog: its picture fills the hole again. */
+  if (pauseisActive)
+    DisplayPause(pausename, (float)myplayinfo.totalBlock, (float)(dword)PauseBlock, 1);
   TAP_Osd_Sync();
   TAP_EnterNormal();
   dialogtoggle = 0;

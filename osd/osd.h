@@ -196,6 +196,37 @@ void DrawFooter(void);
 extern int pauseisActive; /* 1 while the pause display is shown */
 extern int volume;        /* volume to put back; above 127 carries the flag 128 */
 extern int osdalpha;      /* OSD transparency to put back */
+extern int iboxpos;       /* vertical shift of the panel, from system variable 16 */
+/* 1 when the display hid that firmware element and must show it again. */
+extern int InfoBox, PvrInfo, VolumeBar, ServiceStatus;
+
+/* Shows the pause display for the playback in myplayinfo: the still
+** picture over the whole screen and the panel with name (the playing
+** file's name without its extension), the position of position in total
+** and a bar.  mode 0 takes a new picture of the screen and keeps it in
+** "klfps.bin" of the Thumbs folder; 1 builds the display again from that
+** file; 2 only draws the panel again over what is shown.  Without a
+** picture (capture failed, file missing) the screen is dark with the large
+** pause image.  Modes 0 and 1 hide the firmware's own OSD elements that are
+** shown.  For play mode 4 the panel shows the time behind the live end of
+** the recording slot of the current service.  Sets pauseisActive; syncs. */
+void DisplayPause(const char *name, float total, float position, int mode);
+
+/* Puts the play symbol (the recording symbol for play mode 4) over the
+** panel's pause symbol once the playback goes on; syncs. */
+void DisplayPauseStatusSymbol(void);
+
+/* Ends the pause display: puts back the volume (a volume flagged with 128
+** also gives the mute key back to the firmware) and the OSD transparency,
+** deletes the region and "klfps.bin", shows again the firmware elements
+** the display hid, tells the resident plug-in 0x80000107 (event 0x802 with
+** 0) and clears pauseisActive; syncs. */
+void HidePause(void);
+
+/* The recording slot that records the current service (svcType, svcNum),
+** its record read into rec: slot 0 when it matches; else with two slots
+** slot 1, with four the first of slots 1 and 2 that matches, else slot 3. */
+int CurrentServiceSlot(int svcType, int svcNum, TYPE_RecInfo *rec);
 
 /* ---- Thumbnails (thumbs.cpp) -------------------------------------------- */
 

@@ -1,12 +1,241 @@
 /*
-** The pause display: the still picture of a forced pause with the
-** playback's progress.
+** The pause display: a still picture of the paused frame over the whole
+** screen with the program's own playback panel on it (name, position and a
+** progress bar), shown during the forced pause while the hidden playback
+** goes on behind it.
 **
-** Only the state that the exit work reads lives here so far; the display
-** comes with the forced pause.
+** The firmware's own OSD elements are hidden while the display is up and
+** shown again when it ends, exactly those that were shown.  The still
+** picture is also kept in the file "klfps.bin" of the Thumbs folder, in the
+** picture file format of the thumbnails, so that the display can be built
+** again from it after another window lay over it; the file exists only
+** while the display does.
+**
+** For the live recording of the current service (play mode 4) the panel
+** shows how far the pause lies behind the live end instead of a
+** percentage, and which service the recording slot records.
 */
+#include <stdint.h>
+
+#include "assets/assets.h"
+#include "assets/images.h"
 #include "osd/osd.h"
+#include "shell/shell.h"
 
 int pauseisActive; /* 1 while the pause display is shown */
 int volume;        /* volume saved when the pause began; above 127 flagged with 128 */
 int osdalpha;      /* OSD transparency saved when the pause began */
+int iboxpos;       /* vertical shift of the panel, from system variable 16 */
+int InfoBox;       /* 1: the display hid the firmware's info box */
+int PvrInfo;       /* 1: the display hid the firmware's playback bar */
+int VolumeBar;     /* 1: the display hid the firmware's volume bar */
+int ServiceStatus; /* 1: the display hid the firmware's service status */
+
+#define PICTURE_FILE "klfps.bin"
+#define THUMBS_FOLDER SETTINGS_FOLDER "/Thumbs"
+#define PICTURE_HEADER_WORDS 4
+#define CAPTURE_FULL 0 /* the whole screen at the record's size */
+#define DARK_SCREEN 0xff101010u
+#define BAR_RED 0xfffa0000u
+#define MARKER_RED 0xffff1010u
+#define RESIDENT_TAP_ID 0x80000107 /* the plug-in told about the forced pause */
+#define EVT_PAUSE_NOTICE 0x802
+#define MUTE_FLAG 128
+
+/* Pixels of the progress bar per percent: two- and four-slot layouts. */
+static const float twoSlotScale = 2.27f;
+static const float fourSlotScale = 2.61f;
+
+int CurrentServiceSlot(int svcType, int svcNum, TYPE_RecInfo *rec) {
+  TAP_Hdd_GetRecInfo(0, rec);
+  if (rec->svcNum == svcNum && rec->svcType == svcType) return 0;
+  if (fourrecs != 1) {
+    TAP_Hdd_GetRecInfo(1, rec);
+    return 1;
+  }
+  for (int slot = 1; slot <= 2; slot++) {
+    TAP_Hdd_GetRecInfo((byte)slot, rec);
+    if (rec->svcNum == svcNum && rec->svcType == svcType) return slot;
+  }
+  TAP_Hdd_GetRecInfo(3, rec);
+  return 3;
+}
+
+/* Hides the firmware's element when it is shown and notes that in *flag.
+** A display built again over itself (again 1) keeps what the first one
+** noted: the elements it hid are hidden now and must still come back. */
+static void HideFirmwareElement(int element, int *flag, int again) {
+  if (TAP_GetSysOsdControl(element) == 1) {
+    TAP_SysOsdControl(element, 0);
+    *flag = 1;
+  } else if (!again) {
+    *flag = 0;
+  }
+}
+
+/* Takes the still picture of the screen, keeps it in the picture file and
+** draws it.  0 when no picture could be taken. */
+static int DrawNewPicture(void) {
+  TYPE_VideoBank bank;
+  TAP_MemSet(&bank, 0, sizeof bank);
+  bank.type = OSD_8888;
+  bank.width = OSD_WIDTH;
+  bank.height = OSD_HEIGHT;
+  if (TAP_CaptureScreen(1, &bank, CAPTURE_FULL) != 0) return 0;
+  FixBlackPixelBug(bank.pixels, bank.width, bank.height);
+  /* Without the folder the file would land in whatever folder is current;
+  ** the picture is drawn from memory all the same. */
+  if (HDD_ChangeDir(THUMBS_FOLDER)) {
+    TAP_Hdd_Create(PICTURE_FILE, ATTR_NORMAL);
+    TYPE_File *f = TAP_Hdd_Fopen(PICTURE_FILE);
+    if (f) {
+      dword header[PICTURE_HEADER_WORDS] = {(dword)(uintptr_t)bank.pixels, bank.type, bank.width,
+                                            bank.height};
+      TAP_Hdd_Fwrite(header, sizeof header, 1, f);
+      TAP_Hdd_Fwrite(bank.pixels, OSD_WIDTH * OSD_HEIGHT * 4, 1, f);
+      TAP_Hdd_Fclose(f);
+    }
+  }
+  TAP_Osd_DrawPixmap(pauseregion, 0, 0, OSD_WIDTH, OSD_HEIGHT, bank.pixels, 0, OSD_8888);
+  TAP_MemFree(bank.pixels);
+  return 1;
+}
+
+/* Draws the picture kept in the picture file; without a usable file the
+** dark screen with the large pause image and the logo. */
+static void DrawStoredPicture(void) {
+  TYPE_File *f = HDD_ChangeDir(THUMBS_FOLDER) ? TAP_Hdd_Fopen(PICTURE_FILE) : 0;
+  dword header[PICTURE_HEADER_WORDS] = {0, 0, 0, 0};
+  /* A header larger than the screen is no picture of this display; its
+  ** size must not reach the allocation. */
+  if (f && (TAP_Hdd_Fread(header, sizeof header, 1, f) != 1 || header[2] == 0 || header[3] == 0 ||
+            header[2] > OSD_WIDTH || header[3] > OSD_HEIGHT)) {
+    TAP_Hdd_Fclose(f);
+    f = 0;
+  }
+  if (!f) {
+    TAP_Osd_FillBox(pauseregion, 0, 0, OSD_WIDTH, OSD_HEIGHT, DARK_SCREEN);
+    TAP_Osd_PutGd(pauseregion, 247, 138, &_pauseGd, 0);
+    TAP_Osd_PutGd(pauseregion, 493, 486, &_kllogoGd, 0);
+    return;
+  }
+  dword bytes = header[2] * header[3] * 4;
+  void *pixels = TAP_MemAlloc(bytes);
+  if (pixels) {
+    if (TAP_Hdd_Fread(pixels, bytes, 1, f) == 1)
+      TAP_Osd_DrawPixmap(pauseregion, 0, 0, header[2], header[3], pixels, 0, (byte)header[1]);
+    TAP_MemFree(pixels);
+  }
+  TAP_Hdd_Fclose(f);
+}
+
+void DisplayPause(const char *name, float total, float position, int mode) {
+  int v = TAP_GetSystemVar(SYSVAR_IBoxPos);
+  iboxpos = v > 0 ? 0 : -8 * v;
+  int type = 0, num = 0;
+  TYPE_TapChInfo service;
+  TAP_MemSet(&service, 0, sizeof service);
+  TAP_Channel_GetCurrent(&type, &num);
+  TAP_Channel_GetInfo(type, num, &service);
+  service.chName[sizeof service.chName - 1] = 0;
+
+  if (mode != 2) {
+    int again = pauseisActive;
+    HideFirmwareElement(SYSOSD_VOLUMEBAR, &VolumeBar, again);
+    HideFirmwareElement(SYSOSD_PVRINFO, &PvrInfo, again);
+    HideFirmwareElement(SYSOSD_INFOBOX, &InfoBox, again);
+    HideFirmwareElement(SYSOSD_SERVICESTATUS, &ServiceStatus, again);
+    if (!pauseregion) pauseregion = TAP_Osd_Create(0, 0, OSD_WIDTH, OSD_HEIGHT, 0, 2);
+    if (mode != 0 || !DrawNewPicture()) DrawStoredPicture();
+  }
+
+  int four = fourrecs == 1;
+  float k = four ? fourSlotScale : twoSlotScale;
+  int y = iboxpos;
+  TAP_Osd_PutGd(pauseregion, four ? 376 : 386, y + 34,
+                four ? &_pvrinfo_pause_4Gd : &_pvrinfo_pauseGd, 1);
+  byte playMode = myplayinfo.playMode;
+  if (playMode == PLAYMODE_RECPLAY) {
+    if (four)
+      TAP_Osd_PutGd(pauseregion, 649, y + 44, &_rec_pause_4Gd, 1);
+    else
+      TAP_Osd_PutGd(pauseregion, 648, y + 56, &_rec_pauseGd, 1);
+  }
+
+  float percent = total > 0 ? position * 100 / total : 0;
+  float E = 0;
+  int marker = -1;
+  char value[32] = "";
+  char title[128] = "";
+  if (playMode == PLAYMODE_PLAYING || playMode >= PLAYMODE_MEDIA) {
+    E = percent;
+    TAP_SPrint(value, sizeof value, "%02.02f %s", percent, "%");
+    TAP_SPrint(title, sizeof title, "%s", name ? name : "");
+  } else if (playMode == PLAYMODE_RECPLAY) {
+    TYPE_RecInfo rec;
+    TAP_MemSet(&rec, 0, sizeof rec);
+    CurrentServiceSlot(type, num, &rec);
+    dword S = rec.recordedSec;
+    dword planned = (dword)rec.duration * 60;
+    /* Without a planned length the recording counts as complete so far. */
+    E = planned ? (float)(S * 10000 / planned) / 100 : 100;
+    int h = (int)percent;
+    marker = (int)(E * (h * k) / 100);
+    dword L = S - S * (dword)h / 100;
+    TAP_SPrint(value, sizeof value, "- %02d:%02d", (int)(L / 60), (int)(L % 60));
+    TAP_SPrint(title, sizeof title, "%d. %s", rec.svcNum + 1, service.chName);
+  }
+
+  int n = (int)(E * k);
+  if (four) {
+    if (n > 0) TAP_Osd_FillBox(pauseregion, 380, y + 63, n, 4, BAR_RED);
+    if (marker >= 0) TAP_Osd_FillBox(pauseregion, 380 + marker, y + 63, 1, 4, COLOR_White);
+    FMA_PutString(pauseregion, 382, y + 37, 640, title, COLOR_White, 0, &Arial_8B, FIT_CUT,
+                  ALIGN_LEFT);
+    FMA_PutString(pauseregion, 500, y + 49, 640, value, COLOR_White, 0, &Arial_8B, FIT_CUT,
+                  ALIGN_RIGHT);
+  } else {
+    for (int i = 0; i < n; i++)
+      TAP_Osd_PutGd(pauseregion, 395 + i, y + 70, &_pvrinfo_progressGd, 0);
+    if (marker >= 0) TAP_Osd_DrawRectangle(pauseregion, 395 + marker, y + 70, 1, 16, 1, MARKER_RED);
+    FMA_PutString(pauseregion, 426, y + 42, 616, title, COLOR_White, 0, &Arial_10B, FIT_CUT,
+                  ALIGN_LEFT);
+    FMA_PutString(pauseregion, 396, y + 70, 613, value, COLOR_White, 0, &Arial_10B, FIT_CUT,
+                  ALIGN_CENTER);
+  }
+  TAP_Osd_Sync();
+  pauseisActive = 1;
+}
+
+void DisplayPauseStatusSymbol(void) {
+  int rec = myplayinfo.playMode == PLAYMODE_RECPLAY;
+  if (fourrecs == 1)
+    TAP_Osd_PutGd(pauseregion, rec ? 648 : 649, iboxpos + 43, rec ? &_rec_4Gd : &_play_4Gd, 0);
+  else
+    TAP_Osd_PutGd(pauseregion, 648, iboxpos + (rec ? 55 : 56), rec ? &_recGd : &_playGd, 0);
+  TAP_Osd_Sync();
+}
+
+void HidePause(void) {
+  if (volume > 127) {
+    volume -= MUTE_FLAG;
+    TAP_GenerateEvent(EVT_KEY, RKEY_Mute, RKEY_Mute);
+  }
+  TAP_SetSystemVar(SYSVAR_Vol, volume);
+  TAP_SetSystemVar(SYSVAR_OsdAlpha, osdalpha);
+  TAP_WriteSystemVar();
+
+  TAP_Osd_Delete(pauseregion);
+  pauseregion = 0;
+  if (HDD_ChangeDir(THUMBS_FOLDER) && TAP_Hdd_Exist(PICTURE_FILE)) TAP_Hdd_Delete(PICTURE_FILE);
+
+  if (PvrInfo == 1) TAP_SysOsdControl(SYSOSD_PVRINFO, 1);
+  if (VolumeBar == 1) TAP_SysOsdControl(SYSOSD_VOLUMEBAR, 1);
+  if (InfoBox == 1) TAP_SysOsdControl(SYSOSD_INFOBOX, 1);
+  if (ServiceStatus == 1) TAP_SysOsdControl(SYSOSD_SERVICESTATUS, 1);
+  PvrInfo = VolumeBar = InfoBox = ServiceStatus = 0;
+
+  TAP_Osd_Sync();
+  HDD_TAP_SendEvent(RESIDENT_TAP_ID, 0, EVT_PAUSE_NOTICE, 0, 0);
+  pauseisActive = 0;
+}

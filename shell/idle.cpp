@@ -89,7 +89,7 @@ dword IdleEvent(dword param1) {
       screenshottick = 0;
   }
 
-  /* Here comes the forced pause. */
+  ForcedPauseIdle();
 
   BufferWatchdog();
 

@@ -61,14 +61,17 @@ static void FileListKey(dword key) {
 ** play-all list; 1 when the key's routing ends there with *result.  Stop
 ** and OK in the list window take the thumbnail of a playback watched long
 ** enough; Stop does not while it is the key that offers the delete
-** question.  The keys of the forced pause and of the play-all list come
-** with those. */
+** question.  Then the keys of the forced pause.  The keys of the play-all
+** list come with that list. */
 static int PlaybackKeys(dword key, dword *result) {
-  (void)result;
   int playing = IsPlaying(myplayinfo.playMode);
   int stopAsks = deletedialog == 1 && passstoptick == 0;
   if (key == RKEY_Stop && playing && !stopAsks) ThumbnailOnKey();
   if (key == RKEY_Ok && playing && isActive && !menuisActive) ThumbnailOnKey();
+  if (ForcedPauseKey(key)) {
+    *result = 0;
+    return 1;
+  }
   return 0;
 }
 

@@ -56,10 +56,6 @@ static int pinfromstart;
 
 /* ---- Actions of later parts ---------------------------------------------- */
 
-/* Ends the pause display; it comes with the forced pause's picture, which
-** is never shown until then. */
-static void HidePause(void) {}
-
 /* Stops a running play-all list; it comes with the play-all list, which
 ** never runs until then. */
 static void ClearPlayAll(void) {}

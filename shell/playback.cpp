@@ -80,10 +80,12 @@ void StoreRunningPlayback(void) {
 
 void ThumbnailOnKey(void) {
   if (!WatchedLongEnough() || strcmp(thumbname, "noname") == 0) return;
-  /* During a forced pause the jump back to the pause position belongs to
-  ** the forced pause. */
-  if (CurrentState == FORCED_PAUSE) return;
-  if (process == 0) CaptureThumbScreen();
+  /* The picture of a forced pause is the still picture; the hidden
+  ** playback goes back to where the user paused instead. */
+  if (CurrentState == FORCED_PAUSE)
+    TAP_Hdd_ChangePlaybackPos((dword)PauseBlock);
+  else if (process == 0)
+    CaptureThumbScreen();
 }
 
 void PlaybackSample(void) {
@@ -97,7 +99,7 @@ void PlaybackSample(void) {
       size_t length = strlen(filename);
       filename[length >= 4 ? length - 4 : 0] = 0;
     }
-    /* Here comes the speed sample of the forced pause. */
+    ForcedPauseSpeedSample();
     if (myplayinfo.totalBlock <= myplayinfo.currentBlock + NEAR_END) {
       if (process == 0) CaptureThumbScreen();
       if (mode >= PLAYMODE_MEDIA && playlisttick == 0) StartNext(DeleteFolder, DeleteFileName);
@@ -190,13 +192,11 @@ int PlaybackChange(void) {
       temptotalblock != 0 && (temptotalblock != totalblock || strcmp(tempfilename, filename) != 0);
   if (changed) {
     writetotalblock = temptotalblock;
-    /* Here the forced pause's speed sample restarts and a pause display
-    ** still shown ends. */
+    ForcedPauseFileChanged();
   }
 
   if ((mode != lastPlaymode && IsPlaying(lastPlaymode)) || changed) {
-    /* Here the position of a forced pause shown within the last second
-    ** replaces the hidden playback's position. */
+    ForcedPausePlaybackEnded();
     if (dowrite == 1 && strcmp(DeleteFolder, BUFFER_FOLDER) != 0 && WatchedLongEnough() &&
         screenshottick == 0) {
       WriteListe(inode, fsize, templastblock, writetotalblock, tempplaymode);
@@ -204,7 +204,10 @@ int PlaybackChange(void) {
     }
     fsize = 0;
     runtimetick = 0;
+    bpttick = 0;
     inode = 0;
+    bpt = 0;
+    bpta = 0;
     if (isActive) ReloadListWindow();
   }
 

@@ -293,5 +293,46 @@ void PlaybackRemember(void);
 
 /* 0 nothing plays, 1 playing, 2 paused by the firmware, 3 forced pause. */
 extern int CurrentState;
+extern int PauseBlock;          /* position at which the forced pause began */
+extern word pausecrypt;         /* encryption flag read at the pause key */
+extern int bpt;                 /* position at the last speed sample */
+extern dword bpta;              /* estimated advance of the playback per second */
+extern dword bpttick;           /* next speed sample; 0: none taken yet */
+extern dword forcedtick;        /* now + 100 at every idle event of a forced pause */
+extern dword unhidepausetick;   /* end of the after-pause phase; 0: not in it */
+extern dword rechecktick;       /* next picture probe after a forced pause */
+extern int dounhide;            /* 1: the probe saw a live picture */
+extern int showplaysymbol;      /* 1: the play symbol is on the pause panel */
+extern dword pvrinfoupdatetick; /* next panel redraw for the live recording */
+extern char pausename[128];     /* the name the pause display shows, for its redraws */
+
+/* The forced pause's keys on a running playback.  Pause on a normally
+** running playback, while forcepause is on, starts the forced pause (1)
+** for a recording without
+** navigation file or with an encryption flag other than 0 and 2, and for
+** the live recording of the current service when its flag is not 0;
+** otherwise it marks the firmware's pause (CurrentState 2) and goes on.
+** Pause or play during the forced pause resumes it (1).  Stop during it
+** ends the display (unless Stop asks the delete question) and goes on.
+** 1 when the key is consumed. */
+int ForcedPauseKey(dword key);
+
+/* Idle step: the end of a forced pause with the jump back, the state
+** changes, the display and hold of the forced pause (all only with
+** forcepause), and the still picture after the pause until a live picture
+** shows. */
+void ForcedPauseIdle(void);
+
+/* Idle step of the playback sample: once a second, while a playback runs
+** normally, the estimate of its advance per second. */
+void ForcedPauseSpeedSample(void);
+
+/* Another file plays: the speed estimate starts again and a forced pause
+** still shown ends. */
+void ForcedPauseFileChanged(void);
+
+/* A playback ended: when a forced pause was shown within the last second,
+** its position replaces the hidden playback's in templastblock. */
+void ForcedPausePlaybackEnded(void);
 
 #endif

@@ -59,6 +59,11 @@ struct Playback {
   uint32_t current = 0;
   uint32_t total = 0;
   std::string path;  // absolute disk path, "" when nothing plays
+  // Units the position moves per tick; 0 is the player's own pace (one
+  // block, 10 ms).  A recording of a higher bit rate moves more blocks.
+  uint32_t rate = 0;
+  // After a start or a jump the decoder shows no picture before this tick.
+  uint32_t pictureTick = 0;
 };
 
 struct Receiver {
@@ -72,6 +77,7 @@ struct Receiver {
   Playback play;
   std::vector<Slot> slots;
   uint32_t osdCtrl = 0x01010101;  // firmware OSD elements shown
+  uint32_t decoderDelay = 30;     // ticks from a start or jump to the first picture
   int normalDepth = 0;            // TAP_ExitNormal minus TAP_EnterNormal
   bool resident = false;
   bool exitRequested = false;

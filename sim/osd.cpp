@@ -347,6 +347,8 @@ int TAP_CaptureScreen(int mainSub, TYPE_VideoBank *bank, int mode) {
   if (!bank || bank->type != OSD_8888) return 1;
   if (bank->width == 0 || bank->height == 0 || bank->width > OSD_WIDTH || bank->height > OSD_HEIGHT)
     return 1;
+  // Right after a start or a jump the decoder has no picture to give.
+  if (sim::rx().play.mode != 0 && sim::rx().tick < sim::rx().play.pictureTick) return 1;
   const size_t n = (size_t)bank->width * bank->height;
   auto *px = static_cast<dword *>(sim::pluginAlloc(n * sizeof(dword)));
   if (!px) return 1;

@@ -1,9 +1,12 @@
 // The firmware's players, its own file list and the recording slots.
 //
 // Positions move once per tick: the recording player one block, the music
-// and media players 10 ms.  Totals come from the file size and follow a
-// file that grows (a recording in progress).  A playback that reaches its
-// total ends by itself, unless its file is still being recorded.
+// and media players 10 ms, unless a playback's rate says otherwise (a
+// recording of a higher bit rate).  Totals come from the file size and
+// follow a file that grows (a recording in progress).  A playback that
+// reaches its total ends by itself, unless its file is still being
+// recorded.  After a start or a jump the decoder needs decoderDelay ticks
+// before it shows a picture; screen captures fail until then.
 #include "sim/player.h"
 
 #include <sys/stat.h>
@@ -73,7 +76,10 @@ void tickPlayer() {
   }
   p.total = totalOf(p.mode, size);
   if (p.trick == TRICKMODE_PAUSE) return;
-  p.current += (p.mode == PLAYMODE_PLAYING || p.mode == PLAYMODE_RECPLAY) ? 1 : 10;
+  if (p.rate)
+    p.current += p.rate;
+  else
+    p.current += (p.mode == PLAYMODE_PLAYING || p.mode == PLAYMODE_RECPLAY) ? 1 : 10;
   if (p.current >= p.total) {
     p.current = p.total;
     if (!beingRecorded(p.path)) stop();
@@ -118,6 +124,8 @@ bool start(const std::string &diskPath, int mode) {
   p.current = 0;
   p.total = totalOf(mode, size);
   p.path = diskPath;
+  p.rate = 0;
+  p.pictureTick = rx().tick + rx().decoderDelay;
   sim::note("play " + diskPath + " mode " + std::to_string(mode));
   return true;
 }
@@ -280,6 +288,7 @@ int TAP_Hdd_ChangePlaybackPos(dword block) {
   sim::Playback &p = rx().play;
   if (p.mode != PLAYMODE_NONE) {
     p.current = std::min(block, p.total);
+    p.pictureTick = rx().tick + rx().decoderDelay;
     return 1;
   }
   // With nothing playing, a slot recording the current service plays that
