@@ -33,6 +33,7 @@
 #define COLOR_Text 0xffe6e6fau       /* list rows and information lines */
 #define COLOR_Recording 0xff00e600u  /* entry that is a recording in progress */
 #define COLOR_Disabled 0xff787878u   /* entry that cannot be chosen as a move target */
+#define COLOR_Greyed 0xff646478u     /* settings row without effect in the current style */
 #define COLOR_Frame 0xff808080u      /* thumbnail frame, footer separator */
 #define COLOR_ButtonBack 0xff242424u /* unselected dialog button, selected button text */
 #define COLOR_White 0xffffffffu      /* unselected button text, PIN digits, extended info */
