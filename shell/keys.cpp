@@ -114,8 +114,8 @@ static dword PlaybackDeleteKey(dword key) {
     }
     return key;
   }
-  if (key == RKEY_Left || key == RKEY_Right) {
-    dialogtoggle = !dialogtoggle;
+  if (key == RKEY_Left || key == RKEY_VolDown || key == RKEY_Right || key == RKEY_VolUp) {
+    dialogtoggle = dialogtoggle == 0 ? 1 : 0;
     DisplayDialogWindow(dialogtoggle, translations[6][lang], translations[7][lang]);
   } else if (key == RKEY_Stop) {
     dialog_a_isActive = 0;

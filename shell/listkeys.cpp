@@ -141,7 +141,9 @@ static int IsDialogOpen(void) {
   return dialog_b_isActive || dialog_c_isActive || dialog_d_isActive;
 }
 
-/* Draws the open confirmation again, with the current mark. */
+/* Draws the open confirmation again, with the current mark.  dialogtoggle
+** is both what the dialog marks and what OK carries out: 1 "Yes", 0 "No",
+** so that every question opens on "No". */
 static void DrawOpenDialog(void) {
   if (dialog_b_isActive)
     DisplayDialogWindow(dialogtoggle, translations[6][lang], translations[7][lang]);
@@ -364,6 +366,13 @@ static void PlayKey(void) {
 /* OK on a line: answers an open confirmation, starts a file so that it
 ** resumes, opens a folder, or goes up to the parent folder. */
 static void OkKey(void) {
+  /* The shutdown question is about the peer, not about a line: it is
+  ** answered also while the peer's list is empty. */
+  if (dialog_d_isActive) {
+    if (dialogtoggle == 1) NetworkSend("999", 3);
+    CloseDialog();
+    return;
+  }
   ListEntry *e = Selected();
   if (!e) return;
   if (dialog_b_isActive) {
@@ -375,9 +384,6 @@ static void OkKey(void) {
       restore = 0;
       ReadListe();
     }
-    CloseDialog();
-  } else if (dialog_d_isActive) {
-    if (dialogtoggle == 1) NetworkSend("999", 3);
     CloseDialog();
   } else if (!menuisActive) {
     if (pauseisActive) {
