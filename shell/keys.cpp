@@ -245,8 +245,10 @@ dword KeyEvent(dword key) {
   dword result;
   if (PlaybackKeys(key, &result)) return result;
 
-  /* 12 */
-  if (key == RKEY_Menu && isActive) MenuKey();
+  /* 12, except while a confirmation waits for its answer. */
+  if (key == RKEY_Menu && isActive && !dialog_b_isActive && !dialog_c_isActive &&
+      !dialog_d_isActive)
+    MenuKey();
 
   /* 13: the activation key opens the list during playback. */
   if (key == RKEY_Norm_White && playing && !isActive && klplayactivate == 1 && nowhitetick == 0 &&

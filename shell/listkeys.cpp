@@ -487,13 +487,24 @@ static void SideKey(int step) {
   }
 }
 
+/* The keys an open confirmation answers to.  Every other key would change
+** the list or the line under the question, and OK would then answer it for
+** another line than the one asked about. */
+static int IsDialogKey(dword key) {
+  return IsUp(key) || IsDown(key) || IsLeft(key) || IsRight(key) || key == RKEY_Ok ||
+         key == RKEY_Archive;
+}
+
 int ListWindowKeys(dword key) {
+  if (IsDialogOpen() && !IsDialogKey(key)) return 0;
   ListEntry *e = Selected();
 
   if ((IsUp(key) || IsDown(key)) && (dialog_b_isActive || dialog_c_isActive)) CloseDialog();
 
   if (key == RKEY_Archive) {
-    if (dialog_b_isActive || dialog_c_isActive) CloseDialog();
+    /* The shutdown question too: it would stay on the screen over the
+    ** firmware's file list, with no key left that reaches it. */
+    if (IsDialogOpen()) CloseDialog();
     HideWindow();
     TAP_Osd_Sync();
     return 1;

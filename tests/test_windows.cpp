@@ -389,20 +389,22 @@ class DialogKeys : public kltest::ReceiverTest {
   void TearDown() override { sim::runtime::unload(); }
 
   // The plug-in with the options of a first start, deletedialog as given,
-  // on a disk with three recordings of 6000 blocks in /DataFiles that the
-  // quick-start list holds.
+  // on a disk with three recordings of about 6000 blocks in /DataFiles that
+  // the quick-start list holds.
   void start(int deletedialog = 2) {
     sim::runtime::unload();
     boot();
     makeSettings();
     ::mkdir((disk / "DataFiles").c_str(), 0755);
     std::vector<ListEntry> records;
+    int blocks = 6000;  // sizes differ: the list forgets every record of a removed size
     for (const char *name : {"One.rec", "Two.rec", "Three.rec"}) {
       std::string host = disk / (std::string("DataFiles/") + name);
       ASSERT_TRUE(kltest::writeFile(host, ""));
-      ASSERT_EQ(::truncate(host.c_str(), 9024LL * 6000), 0);
+      ASSERT_EQ(::truncate(host.c_str(), 9024LL * blocks), 0);
       records.push_back(kltest::listRecord(disk.path(), std::string("/DataFiles/") + name,
-                                           PLAYMODE_PLAYING, 3000, 6000));
+                                           PLAYMODE_PLAYING, 3000, blocks));
+      blocks++;
     }
     ASSERT_TRUE(kltest::writeListFile(settings(), records));
     std::string file(512, '\0');
@@ -453,6 +455,33 @@ TEST_F(DialogKeys, DeleteEntryRemovesTheQuickStartEntryExactlyWhenYesIsMarked) {
     EXPECT_FALSE(dialogShown());
     EXPECT_EQ(listed(two), marked != "Yes") << a.keys.size() << " keys, " << marked;
     EXPECT_TRUE(exists(disk / "DataFiles/Two.rec"));
+  }
+}
+
+TEST_F(DialogKeys, OtherKeysLeaveAnOpenQuestionAndItsLineAlone) {
+  constexpr uint32_t kMenu = 0x1001C, kNext = 0x1003A, kPrev = 0x10038, kPlay = 0x10039,
+                     kSort = 0x1003F, kInfo = 0x10014, kReset = 0x10024;
+  const std::vector<uint32_t> cases[] = {
+      {kMenu, kMenu}, {kNext, kPrev}, {kPlay}, {kMove}, {kBlue}, {kSort}, {kInfo}, {kReset}, {kSat},
+  };
+  for (const std::vector<uint32_t> &c : cases) {
+    start();
+    std::vector<ListEntry> before = kltest::readListFile(settings());
+    openList();
+    keys({kDown, kMove});  // the question is about Two
+    ASSERT_TRUE(dialogShown());
+    keys(c);
+    ticks(3);
+    std::string what = std::to_string(c.size()) + " keys from " + std::to_string(c[0]);
+    EXPECT_EQ(sim::rx().play.mode, PLAYMODE_NONE) << what;
+    ASSERT_TRUE(dialogShown()) << what;
+    EXPECT_EQ(markedAnswer(), "No") << what;
+    EXPECT_EQ(textAt(53, 45), "Playlist") << what;
+    keys({kLeft, kOk});
+    EXPECT_FALSE(dialogShown()) << what;
+    EXPECT_TRUE(listed(before[0].inode)) << what;
+    EXPECT_FALSE(listed(before[1].inode)) << what;
+    EXPECT_TRUE(listed(before[2].inode)) << what;
   }
 }
 
@@ -535,6 +564,18 @@ TEST_F(ShutdownDialog, OkAnswersTheMarkedAnswerWithOrWithoutPeerRecordings) {
       nowhitetick = 0;  // the second in which keys are held back has passed
     }
   }
+}
+
+TEST_F(ShutdownDialog, ArchiveKeyClosesTheQuestionWithTheList) {
+  maxfiles = 0;
+  selecteditem = 0;
+  DisplayWindow(0);
+  KeyEvent(kSat);
+  ASSERT_TRUE(dialogShown());
+  EXPECT_EQ(KeyEvent(0x10042), 0x10042u);  // the firmware's file list follows
+  EXPECT_TRUE(sim::osd::regions().empty());
+  EXPECT_EQ(dialog_d_isActive, 0);
+  EXPECT_EQ(isActive, 0);
 }
 
 }  // namespace
