@@ -494,7 +494,11 @@ TEST_F(DialogKeys, DeleteFileOfAListLineMarksTheAnswerAndNoKeepsTheFile) {
     EXPECT_EQ(markedAnswer(), "No");
     keys(a.keys);
     EXPECT_EQ(markedAnswer(), a.marked) << a.keys.size() << " keys";
-    if (std::string(a.marked) != "No") continue;
+    if (std::string(a.marked) != "No") {
+      keys({kExit});  // the deleting of files is not looked at here
+      EXPECT_FALSE(dialogShown());
+      continue;
+    }
     keys({kOk});
     EXPECT_FALSE(dialogShown());
     EXPECT_TRUE(exists(disk / "DataFiles/Two.rec"));
