@@ -172,7 +172,11 @@ extern dword scrollwaittick; /* the next scroll step runs after this tick */
 ** the folder of the current list, pages so that sel is on the page, sets
 ** isActive, folderselected and tracewait, arms the scrolling of a selected
 ** name too wide for its column (extended style) and syncs.  Leaves the
-** firmware's normal screen handling (TAP_ExitNormal). */
+** firmware's normal screen handling (TAP_ExitNormal).  While menuisActive
+** is set it draws the settings page instead: ten of the option rows with
+** their labels and current values, row sel marked and on the page, without
+** the information panel; the selection is then neither limited nor
+** remembered. */
 void DisplayWindow(int sel);
 
 /* Closes the list window: deletes its region, clears isActive,

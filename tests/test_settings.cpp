@@ -76,6 +76,7 @@ const ValueText kValueTexts[] = {
     {0, -1, "0", "0"},  // a damaged file: the formula still applies
     {1, 0, "Simple", "Einfach"},
     {1, 1, "Extended", "Erweitert"},
+    {1, 5, "unknown", "Unbekannt"},  // rows without a text for other values
     {2, 0, "Hold / Push key", "Taste Halten / Drücken"},
     {2, 1, "Push / Hold key", "Taste Drücken / Halten"},
     {3, 0, "Previous list", "Zuletzt aktive Liste"},
@@ -96,6 +97,7 @@ const ValueText kValueTexts[] = {
     {7, 1, "Stop key", "Stop Taste"},
     {7, 2, "Blue key", "Blaue Taste"},
     {7, 3, "SAT key", "SAT Taste"},
+    {7, -1, "unknown", "Unbekannt"},
     {8, 0, "Disabled", "Ausgeschaltet"},
     {8, 1, "Enabled", "Eingeschaltet"},
     {8, 2, "Disabled", "Ausgeschaltet"},
