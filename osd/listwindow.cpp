@@ -17,6 +17,10 @@
 ** processing, moves it one pixel per step and redraws only that line's
 ** strip.
 **
+** The settings page is drawn by the same function: while menuisActive is
+** set, the option rows with their labels and current values stand in place
+** of the lines, and the page has neither panel nor thumbnail.
+**
 ** The key hints of the footer are drawn by osd/footer.cpp.
 */
 #include <string.h>
@@ -350,6 +354,97 @@ static const ListEntry *DrawLines(int selected) {
   return sel;
 }
 
+#define TEXT_UNKNOWN 18 /* "unknown" */
+
+/* The text row of value v on a settings row that lists n values. */
+static int ListedText(const int *texts, int n, int v) {
+  return v >= 0 && v < n ? texts[v] : TEXT_UNKNOWN;
+}
+
+/* The value text of settings row row for the option's current value;
+** row 0 is formatted into number (size bytes).  A value the row does not
+** list (a damaged options file) shows the text the row gives for all other
+** values, or "unknown" on the rows that have none. */
+static const char *OptionValueText(int row, char *number, int size) {
+  static const int styleText[] = {16, 17};
+  static const int activateText[] = {10, 11};
+  static const int listText[] = {39, 35, 36};
+  static const int markText[] = {3, 37, 40, 38, 41};
+  static const int deleteText[] = {3, 8, 9, 12};
+  static const int progressText[] = {3, 13, 14, 21};
+  int t;
+  switch (row) {
+    case 0:
+      TAP_SPrint(number, size, "%d", 10 * showfiles + 10);
+      return number;
+    case 1:
+      t = ListedText(styleText, 2, style);
+      break;
+    case 2:
+      t = ListedText(activateText, 2, klactivate);
+      break;
+    case 3:
+      t = ListedText(listText, 3, activelist);
+      break;
+    case 4:
+      t = storeshortplayed == 1 ? 32 : 33;
+      break;
+    case 5:
+      t = domedia == 1 ? 2 : 3;
+      break;
+    case 6:
+      t = ListedText(markText, 5, showpreplayed);
+      break;
+    case 7:
+      t = ListedText(deleteText, 4, deletedialog);
+      break;
+    case 8:
+      t = klplayactivate == 1 ? 2 : 3;
+      break;
+    case 9:
+      t = ListedText(progressText, 4, playprogress);
+      break;
+    case 10:
+      t = deleteprogress == 1 ? 2 : 3;
+      break;
+    case 11:
+      t = forcepause == 1 ? 2 : 3;
+      break;
+    case 12:
+      t = mp3screensaver == 1 ? 16 : mp3screensaver == 2 ? 17 : 3;
+      break;
+    case 13:
+      t = dataonend == 1 ? 4 : 5;
+      break;
+    default:
+      return "";
+  }
+  return translations[t][lang];
+}
+
+/* The ten option rows of the settings page from offset on, with row
+** selected selected. */
+static void DrawOptionRows(int selected) {
+  for (int r = 0; r < PAGE_LINES; r++) {
+    int row = offset + r;
+    if (row < 0 || row >= activeoptions || row >= MENUOPTION_ROWS) continue;
+    const char *label = menuoptions[row][lang];
+    if (!label[0]) continue;
+    char number[16];
+    const char *value = OptionValueText(row, number, sizeof number);
+    if (row == selected) {
+      TAP_Osd_PutGd(listregion, LIST_X, LIST_Y + ROW_PITCH * r, &_bluebarGd, 0);
+      TAP_Osd_PutGd(listregion, 370, 106 + ROW_PITCH * r, &_pfeil_lGd, 0);
+      TAP_Osd_PutGd(listregion, 640, 106 + ROW_PITCH * r, &_pfeil_rGd, 0);
+    }
+    /* The played marks exist only in the extended style. */
+    dword colour = row == 6 && style == 0 ? COLOR_Greyed : COLOR_Text;
+    int y = 100 + ROW_PITCH * r + textoffset;
+    FMA_PutString(listregion, 66, y, 370, label, colour, 0, &Arial_14, FIT_CUT, ALIGN_LEFT);
+    FMA_PutString(listregion, 390, y, 654, value, colour, 0, &Arial_14, FIT_CUT, ALIGN_LEFT);
+  }
+}
+
 /* The scroll bar for count entries with selected selected; only a list
 ** longer than one page has one. */
 static void DrawScrollBar(int count, int selected) {
@@ -447,8 +542,10 @@ void DisplayWindow(int selected) {
   if (selected < 0 && !menuisActive) {
     DrawWaitingNotice();
   } else {
-    /* The settings page draws its option rows over the list area. */
-    if (!menuisActive) sel = DrawLines(selected);
+    if (menuisActive)
+      DrawOptionRows(selected);
+    else
+      sel = DrawLines(selected);
     if (style == 1 && !menuisActive) files = DrawInfoPanel();
     DrawScrollBar(count, selected);
   }

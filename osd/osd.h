@@ -33,6 +33,7 @@
 #define COLOR_Text 0xffe6e6fau       /* list rows and information lines */
 #define COLOR_Recording 0xff00e600u  /* entry that is a recording in progress */
 #define COLOR_Disabled 0xff787878u   /* entry that cannot be chosen as a move target */
+#define COLOR_Greyed 0xff646478u     /* settings row without effect in the current style */
 #define COLOR_Frame 0xff808080u      /* thumbnail frame, footer separator */
 #define COLOR_ButtonBack 0xff242424u /* unselected dialog button, selected button text */
 #define COLOR_White 0xffffffffu      /* unselected button text, PIN digits, extended info */
@@ -171,7 +172,11 @@ extern dword scrollwaittick; /* the next scroll step runs after this tick */
 ** the folder of the current list, pages so that sel is on the page, sets
 ** isActive, folderselected and tracewait, arms the scrolling of a selected
 ** name too wide for its column (extended style) and syncs.  Leaves the
-** firmware's normal screen handling (TAP_ExitNormal). */
+** firmware's normal screen handling (TAP_ExitNormal).  While menuisActive
+** is set it draws the settings page instead: ten of the option rows with
+** their labels and current values, row sel marked and on the page, without
+** the information panel; the selection is then neither limited nor
+** remembered. */
 void DisplayWindow(int sel);
 
 /* Closes the list window: deletes its region, clears isActive,

@@ -110,8 +110,8 @@ static dword PlaybackDeleteKey(dword key) {
     }
     return key;
   }
-  if (key == RKEY_Left || key == RKEY_Right) {
-    dialogtoggle = !dialogtoggle;
+  if (key == RKEY_Left || key == RKEY_VolDown || key == RKEY_Right || key == RKEY_VolUp) {
+    dialogtoggle = dialogtoggle == 0 ? 1 : 0;
     DisplayDialogWindow(dialogtoggle, translations[6][lang], translations[7][lang]);
   } else if (key == RKEY_Stop) {
     dialog_a_isActive = 0;
@@ -241,8 +241,10 @@ dword KeyEvent(dword key) {
   dword result;
   if (PlaybackKeys(key, &result)) return result;
 
-  /* 12 */
-  if (key == RKEY_Menu && isActive) MenuKey();
+  /* 12, except while a confirmation waits for its answer. */
+  if (key == RKEY_Menu && isActive && !dialog_b_isActive && !dialog_c_isActive &&
+      !dialog_d_isActive)
+    MenuKey();
 
   /* 13: the activation key opens the list during playback. */
   if (key == RKEY_Norm_White && playing && !isActive && klplayactivate == 1 && nowhitetick == 0 &&

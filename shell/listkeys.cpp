@@ -126,7 +126,9 @@ static int IsDialogOpen(void) {
   return dialog_b_isActive || dialog_c_isActive || dialog_d_isActive;
 }
 
-/* Draws the open confirmation again, with the current mark. */
+/* Draws the open confirmation again, with the current mark.  dialogtoggle
+** is both what the dialog marks and what OK carries out: 1 "Yes", 0 "No",
+** so that every question opens on "No". */
 static void DrawOpenDialog(void) {
   if (dialog_b_isActive)
     DisplayDialogWindow(dialogtoggle, translations[6][lang], translations[7][lang]);
@@ -349,6 +351,13 @@ static void PlayKey(void) {
 /* OK on a line: answers an open confirmation, starts a file so that it
 ** resumes, opens a folder, or goes up to the parent folder. */
 static void OkKey(void) {
+  /* The shutdown question is about the peer, not about a line: it is
+  ** answered also while the peer's list is empty. */
+  if (dialog_d_isActive) {
+    if (dialogtoggle == 1) SendPeerShutdown();
+    CloseDialog();
+    return;
+  }
   ListEntry *e = Selected();
   if (!e) return;
   if (dialog_b_isActive) {
@@ -360,9 +369,6 @@ static void OkKey(void) {
       restore = 0;
       ReadListe();
     }
-    CloseDialog();
-  } else if (dialog_d_isActive) {
-    if (dialogtoggle == 1) SendPeerShutdown();
     CloseDialog();
   } else if (!menuisActive) {
     if (pauseisActive) {
@@ -466,13 +472,24 @@ static void SideKey(int step) {
   }
 }
 
+/* The keys an open confirmation answers to.  Every other key would change
+** the list or the line under the question, and OK would then answer it for
+** another line than the one asked about. */
+static int IsDialogKey(dword key) {
+  return IsUp(key) || IsDown(key) || IsLeft(key) || IsRight(key) || key == RKEY_Ok ||
+         key == RKEY_Archive;
+}
+
 int ListWindowKeys(dword key) {
+  if (IsDialogOpen() && !IsDialogKey(key)) return 0;
   ListEntry *e = Selected();
 
   if ((IsUp(key) || IsDown(key)) && (dialog_b_isActive || dialog_c_isActive)) CloseDialog();
 
   if (key == RKEY_Archive) {
-    if (dialog_b_isActive || dialog_c_isActive) CloseDialog();
+    /* The shutdown question too: it would stay on the screen over the
+    ** firmware's file list, with no key left that reaches it. */
+    if (IsDialogOpen()) CloseDialog();
     HideWindow();
     TAP_Osd_Sync();
     return 1;

@@ -3,21 +3,32 @@
 // marks and wrong-PIN message, and the move progress box with its bar and
 // finished state.  The windows are opened directly, as the event handler
 // does, over a plain picture or over a list region filled with a pattern;
-// the checks read the composed screen and the visible texts.
+// the checks read the composed screen and the visible texts.  Last, the
+// confirmation dialogs driven by their keys: the answer drawn as selected
+// is the answer that OK carries out, in every dialog that can be opened.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "assets/assets.h"
 #include "assets/images.h"
+#include "catalogue/catalogue.h"
+#include "link/link.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/kit/fm.h"
 #include "sim/osd.h"
+#include "sim/player.h"
+#include "sim/runtime.h"
+#include "sim/script.h"
+#include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/screen.h"
 
@@ -332,6 +343,243 @@ TEST_F(Windows, MoveBoxOverTheListSavesNothing) {
   HideCopyWindow();
   EXPECT_EQ(sim::osd::regions().size(), 1u);
   EXPECT_EQ(sim::rx().normalDepth, 0);  // the box leaves the firmware's screen alone
+}
+
+// ---- The dialogs and their keys ---------------------------------------------
+
+constexpr uint32_t kLeft = 0x1000F, kRight = 0x10015, kVolDown = 0x10048, kVolUp = 0x10047,
+                   kOk = 0x1001E, kExit = 0x10017, kDown = 0x1001D, kMove = 0x10025,
+                   kBlue = 0x10026, kSat = 0x10040;
+
+// The answer the dialog on the screen shows as selected: "Yes", "No", or
+// "" when no dialog button is marked.
+std::string markedAnswer() {
+  std::vector<uint32_t> s = sim::osd::compose();
+  bool yes = showsImage(s, _selectGd, kX + 60, kY + 120, 0, 10);
+  bool no = showsImage(s, _selectGd, kX + 200, kY + 120, 0, 10);
+  if (yes == no) return "";
+  return yes ? "Yes" : "No";
+}
+
+bool dialogShown() {
+  for (const sim::osd::RegionInfo &r : sim::osd::regions())
+    if (r.x == kX && r.y == kY && r.w == 360 && r.h == 155) return true;
+  return false;
+}
+
+// The keys pressed between opening a dialog and OK, and the answer that
+// they leave marked: the dialog opens on "No", and every left or right key
+// (the volume keys too) swaps the mark.
+struct Answer {
+  std::vector<uint32_t> keys;
+  const char *marked;
+};
+const Answer kAnswers[] = {
+    {{}, "No"},
+    {{kLeft}, "Yes"},
+    {{kRight}, "Yes"},
+    {{kLeft, kRight}, "No"},
+    {{kVolDown}, "Yes"},
+    {{kVolUp, kVolDown}, "No"},
+    {{kRight, kRight, kRight}, "Yes"},
+};
+
+class DialogKeys : public kltest::ReceiverTest {
+ protected:
+  void TearDown() override { sim::runtime::unload(); }
+
+  // The plug-in with the options of a first start, deletedialog as given,
+  // on a disk with three recordings of about 6000 blocks in /DataFiles that
+  // the quick-start list holds.
+  void start(int deletedialog = 2) {
+    sim::runtime::unload();
+    boot();
+    makeSettings();
+    ::mkdir((disk / "DataFiles").c_str(), 0755);
+    std::vector<ListEntry> records;
+    int blocks = 6000;  // sizes differ: the list forgets every record of a removed size
+    for (const char *name : {"One.rec", "Two.rec", "Three.rec"}) {
+      std::string host = disk / (std::string("DataFiles/") + name);
+      ASSERT_TRUE(kltest::writeFile(host, ""));
+      ASSERT_EQ(::truncate(host.c_str(), 9024LL * blocks), 0);
+      records.push_back(kltest::listRecord(disk.path(), std::string("/DataFiles/") + name,
+                                           PLAYMODE_PLAYING, 3000, blocks));
+      blocks++;
+    }
+    ASSERT_TRUE(kltest::writeListFile(settings(), records));
+    std::string file(512, '\0');
+    const char initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0};
+    file.replace(0, sizeof initial, initial, sizeof initial);
+    file[1] = (char)deletedialog;
+    ASSERT_TRUE(kltest::writeFile(settings() + "/Kinolane.ini", file));
+    std::string error;
+    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
+    ASSERT_EQ(sim::runtime::start(), 1);
+  }
+
+  static void openList() {
+    uint32_t white = 0;
+    ASSERT_TRUE(sim::script::keyCode("White", white));
+    sim::runtime::pressKey(white);
+    ticks(sim::script::kLongPressTicks);
+    sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
+    ticks(102);
+  }
+
+  static void keys(const std::vector<uint32_t> &k) {
+    for (uint32_t key : k) sim::runtime::pressKey(key);
+  }
+  static void ticks(int n) {
+    for (int i = 0; i < n; i++) sim::runtime::tick();
+  }
+
+  bool listed(int inode) {
+    for (const ListEntry &e : kltest::readListFile(settings()))
+      if (e.inode == inode) return true;
+    return false;
+  }
+};
+
+TEST_F(DialogKeys, DeleteEntryRemovesTheQuickStartEntryExactlyWhenYesIsMarked) {
+  for (const Answer &a : kAnswers) {
+    start();
+    int two = kltest::readListFile(settings())[1].inode;
+    openList();
+    keys({kDown, kMove});
+    ASSERT_TRUE(dialogShown());
+    EXPECT_EQ(markedAnswer(), "No");
+    keys(a.keys);
+    std::string marked = markedAnswer();
+    EXPECT_EQ(marked, a.marked) << a.keys.size() << " keys";
+    keys({kOk});
+    EXPECT_FALSE(dialogShown());
+    EXPECT_EQ(listed(two), marked != "Yes") << a.keys.size() << " keys, " << marked;
+    EXPECT_TRUE(exists(disk / "DataFiles/Two.rec"));
+  }
+}
+
+TEST_F(DialogKeys, OtherKeysLeaveAnOpenQuestionAndItsLineAlone) {
+  constexpr uint32_t kMenu = 0x1001C, kNext = 0x1003A, kPrev = 0x10038, kPlay = 0x10039,
+                     kSort = 0x1003F, kInfo = 0x10014, kReset = 0x10024;
+  const std::vector<uint32_t> cases[] = {
+      {kMenu, kMenu}, {kNext, kPrev}, {kPlay}, {kMove}, {kBlue}, {kSort}, {kInfo}, {kReset}, {kSat},
+  };
+  for (const std::vector<uint32_t> &c : cases) {
+    start();
+    std::vector<ListEntry> before = kltest::readListFile(settings());
+    openList();
+    keys({kDown, kMove});  // the question is about Two
+    ASSERT_TRUE(dialogShown());
+    keys(c);
+    ticks(3);
+    std::string what = std::to_string(c.size()) + " keys from " + std::to_string(c[0]);
+    EXPECT_EQ(sim::rx().play.mode, PLAYMODE_NONE) << what;
+    ASSERT_TRUE(dialogShown()) << what;
+    EXPECT_EQ(markedAnswer(), "No") << what;
+    EXPECT_EQ(textAt(53, 45), "Playlist") << what;
+    keys({kLeft, kOk});
+    EXPECT_FALSE(dialogShown()) << what;
+    EXPECT_TRUE(listed(before[0].inode)) << what;
+    EXPECT_FALSE(listed(before[1].inode)) << what;
+    EXPECT_TRUE(listed(before[2].inode)) << what;
+  }
+}
+
+TEST_F(DialogKeys, DeleteFileOfAListLineMarksTheAnswerAndNoKeepsTheFile) {
+  for (const Answer &a : kAnswers) {
+    start();
+    openList();
+    keys({kDown, kBlue});
+    ASSERT_TRUE(dialogShown());
+    EXPECT_EQ(markedAnswer(), "No");
+    keys(a.keys);
+    EXPECT_EQ(markedAnswer(), a.marked) << a.keys.size() << " keys";
+    if (std::string(a.marked) != "No") {
+      keys({kExit});  // the deleting of files is not looked at here
+      EXPECT_FALSE(dialogShown());
+      continue;
+    }
+    keys({kOk});
+    EXPECT_FALSE(dialogShown());
+    EXPECT_TRUE(exists(disk / "DataFiles/Two.rec"));
+    EXPECT_EQ(textAt(356, 101 + 37), "Two");  // the list under it again
+  }
+}
+
+TEST_F(DialogKeys, DeleteQuestionOfAPlaybackStopsItExactlyWhenYesIsMarked) {
+  for (const Answer &a : kAnswers) {
+    start(2);  // the blue key asks
+    ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Two.rec"));
+    ticks(60);  // the playing file is identified
+    keys({kBlue});
+    ASSERT_TRUE(dialogShown());
+    EXPECT_EQ(markedAnswer(), "No");
+    keys(a.keys);
+    std::string marked = markedAnswer();
+    EXPECT_EQ(marked, a.marked) << a.keys.size() << " keys";
+    keys({kOk});
+    ticks(3);
+    EXPECT_FALSE(dialogShown());
+    EXPECT_EQ(sim::rx().play.mode, marked == "Yes" ? PLAYMODE_NONE : PLAYMODE_PLAYING)
+        << a.keys.size() << " keys, " << marked;
+    sim::player::stop();
+  }
+}
+
+// The peer's shutdown question needs a connected peer, which only the link
+// reports; this program's copy of the key handling stands in for it.
+class ShutdownDialog : public kltest::ReceiverTest {
+ protected:
+  void SetUp() override {
+    boot();
+    lang = 0;
+    std::snprintf(ipaddress, sizeof ipaddress, "127.0.0.2");
+    connected = 1;
+    filelistisActive = 4;
+  }
+};
+
+TEST_F(ShutdownDialog, OkAnswersTheMarkedAnswerWithOrWithoutPeerRecordings) {
+  for (int lines : {0, 1}) {
+    for (const Answer &a : kAnswers) {
+      maxfiles = 0;
+      if (lines) {
+        std::memset(&NewLastFiles[0], 0, sizeof NewLastFiles[0]);
+        NewLastFiles[0].inode = 7;
+        NewLastFiles[0].size = 7;
+        NewLastFiles[0].totalBlocks = 1;
+        NewLastFiles[0].kind = 2;
+        std::snprintf(NewLastFiles[0].fileName, LIST_NAME_SIZE, "Peer.rec");
+        maxfiles = 1;
+      }
+      selecteditem = 0;
+      DisplayWindow(0);
+      KeyEvent(kSat);
+      ASSERT_TRUE(dialogShown()) << lines;
+      EXPECT_EQ(markedAnswer(), "No");
+      for (uint32_t k : a.keys) KeyEvent(k);
+      EXPECT_EQ(markedAnswer(), a.marked) << lines << " lines, " << a.keys.size() << " keys";
+      EXPECT_EQ(dialogtoggle, std::string(a.marked) == "Yes" ? 1 : 0);
+      KeyEvent(kOk);
+      EXPECT_FALSE(dialogShown()) << lines << " lines, " << a.keys.size() << " keys";
+      EXPECT_EQ(dialog_d_isActive, 0);
+      KeyEvent(kExit);
+      EXPECT_EQ(isActive, 0);
+      nowhitetick = 0;  // the second in which keys are held back has passed
+    }
+  }
+}
+
+TEST_F(ShutdownDialog, ArchiveKeyClosesTheQuestionWithTheList) {
+  maxfiles = 0;
+  selecteditem = 0;
+  DisplayWindow(0);
+  KeyEvent(kSat);
+  ASSERT_TRUE(dialogShown());
+  EXPECT_EQ(KeyEvent(0x10042), 0x10042u);  // the firmware's file list follows
+  EXPECT_TRUE(sim::osd::regions().empty());
+  EXPECT_EQ(dialog_d_isActive, 0);
+  EXPECT_EQ(isActive, 0);
 }
 
 }  // namespace

@@ -1,0 +1,284 @@
+// The folder views of the list window driven end to end through keys and
+// ticks: the next list after the quick-start list shows /DataFiles with
+// its folders first and its files by date, the sort key orders both by
+// name and stores the order in the options file, OK opens a folder, a file
+// that is in the quick-start list carries its stored position, and a
+// recording that a slot is making shows green and restarts on its
+// slot's service.  The disk holds two folders and three recordings whose
+// names, listing order and start times give three different orders.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "assets/images.h"
+#include "catalogue/catalogue.h"
+#include "shell/shell.h"
+#include "sim/core.h"
+#include "sim/osd.h"
+#include "sim/player.h"
+#include "sim/recinfo.h"
+#include "sim/runtime.h"
+#include "sim/script.h"
+#include "support/listfile.h"
+#include "support/receiver.h"
+#include "support/screen.h"
+
+namespace {
+
+using kltest::pixelAt;
+using kltest::showsImage;
+using kltest::textAt;
+
+constexpr uint32_t kOk = 0x1001E, kDown = 0x1001D, kNext = 0x1003A, kSort = 0x1003F;
+constexpr uint32_t kGreen = 0xff00e600;
+constexpr int kNameX = 356, kNumberX = 306;
+
+int rowTop(int r) { return 96 + 37 * r; }
+int textTop(int r) { return 101 + 37 * r; }
+
+// Local time of a day in January at 20:00.
+time_t day(int year, int dayOfMonth) {
+  struct tm t;
+  std::memset(&t, 0, sizeof t);
+  t.tm_year = year - 1900;
+  t.tm_mon = 0;
+  t.tm_mday = dayOfMonth;
+  t.tm_hour = 20;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+class FolderKeys : public kltest::ReceiverTest {
+ protected:
+  void TearDown() override { sim::runtime::unload(); }
+
+  // /DataFiles holds the folders "Zoo" and "apple" (listed in that byte
+  // order) and the recordings b.rec (2012), A.rec (2013) and c.rec (2011)
+  // of 6000 blocks each, with information files giving those start times;
+  // "apple" holds inner.rec.
+  void disk3() {
+    makeSettings();
+    for (const char *folder : {"DataFiles", "DataFiles/Zoo", "DataFiles/apple"})
+      ::mkdir((disk / folder).c_str(), 0755);
+    const struct {
+      const char *path;
+      time_t start;
+    } files[] = {{"DataFiles/b.rec", day(2012, 5)},
+                 {"DataFiles/A.rec", day(2013, 5)},
+                 {"DataFiles/c.rec", day(2011, 5)},
+                 {"DataFiles/apple/inner.rec", day(2010, 5)}};
+    for (const auto &f : files) {
+      ASSERT_TRUE(kltest::writeFile(disk / f.path, ""));
+      ASSERT_EQ(::truncate((disk / f.path).c_str(), 9024LL * 6000), 0);
+      sim::RecInfoFile inf;
+      inf.start = f.start;
+      inf.minutes = 60;
+      ASSERT_TRUE(sim::writeRecInfo(disk / (std::string(f.path) + ".inf"), inf));
+    }
+  }
+
+  // The plug-in with the options of a first start in the given style.
+  void start(int style = 1, int playprogress = 3) {
+    makeSettings();
+    std::string file(512, '\0');
+    const char initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0};
+    file.replace(0, sizeof initial, initial, sizeof initial);
+    file[7] = (char)style;
+    file[5] = (char)playprogress;
+    ASSERT_TRUE(kltest::writeFile(settings() + "/Kinolane.ini", file));
+    std::string error;
+    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
+    ASSERT_EQ(sim::runtime::start(), 1);
+  }
+
+  std::string ini() { return kltest::readFile(settings() + "/Kinolane.ini"); }
+
+  // The long press of the activation key opens the quick-start list; keys
+  // are taken again a second later.
+  static void openList() {
+    uint32_t white = 0;
+    ASSERT_TRUE(sim::script::keyCode("White", white));
+    sim::runtime::pressKey(white);
+    ticks(sim::script::kLongPressTicks);
+    sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
+    ticks(102);
+  }
+
+  static void keys(const std::vector<uint32_t> &k) {
+    for (uint32_t key : k) sim::runtime::pressKey(key);
+  }
+  static void ticks(int n) {
+    for (int i = 0; i < n; i++) sim::runtime::tick();
+  }
+
+  // The names shown on the first rows of the extended style, until the
+  // first empty row.
+  static std::vector<std::string> shownNames() {
+    std::vector<std::string> out;
+    for (int r = 0; r < 10; r++) {
+      std::string name = textAt(kNameX, textTop(r));
+      if (name.empty()) break;
+      out.push_back(name);
+    }
+    return out;
+  }
+
+  // Whether row r shows a folder symbol in place of a line number.
+  static bool folderRow(int r) {
+    std::vector<uint32_t> s = sim::osd::compose();
+    return (showsImage(s, _folderGd, kNumberX, 106 + 37 * r) ||
+            showsImage(s, _folder_selGd, kNumberX, 106 + 37 * r)) &&
+           textAt(kNumberX, textTop(r)).empty();
+  }
+
+  // The page row that shows name; -1 when none does.
+  static int rowOf(const std::string &name) {
+    for (int r = 0; r < 10; r++)
+      if (textAt(kNameX, textTop(r)) == name) return r;
+    return -1;
+  }
+
+  static std::string playing() { return sim::rx().play.mode ? sim::rx().play.path : ""; }
+};
+
+TEST_F(FolderKeys, NextListShowsFoldersFirstThenFilesByDateAndTheSortKeyOrdersByName) {
+  disk3();
+  start();
+  openList();
+  ASSERT_EQ(textAt(53, 45), "Playlist");
+  keys({kNext});
+  EXPECT_EQ(textAt(53, 45), "Recorded Program");
+  // Folders in the order the disk lists them, then the oldest recording
+  // first; the area's root has no parent line.
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"Zoo", "apple", "c", "b", "A"}));
+  EXPECT_TRUE(folderRow(0));
+  EXPECT_TRUE(folderRow(1));
+  EXPECT_FALSE(folderRow(2));
+  EXPECT_EQ(textAt(kNumberX, textTop(2)), "01");
+  EXPECT_EQ(ini()[13], 1);
+
+  // The sort key: names A to Z whatever their case, the order stored.
+  keys({kDown, kDown, kSort});
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"apple", "Zoo", "A", "b", "c"}));
+  EXPECT_EQ(ini().size(), 512u);
+  EXPECT_EQ(ini()[13], 0);
+  // The first line is selected after sorting: OK opens "apple".
+  keys({kOk});
+  EXPECT_EQ(rowOf("inner"), 1);
+
+  // Back to the date order, which is stored too and kept by a new start.
+  keys({kSort});
+  EXPECT_EQ(ini()[13], 1);
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"..", "inner"}));
+  sim::runtime::unload();
+  boot();
+  std::string error;
+  ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
+  ASSERT_EQ(sim::runtime::start(), 1);
+  openList();
+  keys({kNext});
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"Zoo", "apple", "c", "b", "A"}));
+}
+
+TEST_F(FolderKeys, OkOpensAFolderWithItsParentLineFirst) {
+  disk3();
+  start();
+  openList();
+  keys({kNext, kDown});  // "apple"
+  keys({kOk});
+  EXPECT_EQ(textAt(53, 45), "Recorded Program");
+  std::vector<std::string> names = shownNames();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[1], "inner");
+  EXPECT_TRUE(folderRow(0));  // the parent line
+  EXPECT_EQ(textAt(kNumberX, textTop(1)), "01");
+  // The first line is selected: OK on the parent line leaves the folder.
+  keys({kOk});
+  EXPECT_EQ(rowOf("inner"), -1);
+  EXPECT_EQ(rowOf("Zoo"), 0);
+  // The file of the folder plays from the folder.
+  keys({kDown, kOk, kDown, kOk});
+  ticks(3);
+  EXPECT_EQ(playing(), "/DataFiles/apple/inner.rec");
+}
+
+TEST_F(FolderKeys, AFileOfTheQuickStartListShowsItsStoredPositionAndResumesThere) {
+  disk3();
+  ListEntry b = kltest::listRecord(disk.path(), "/DataFiles/b.rec", PLAYMODE_PLAYING, 5000, 6000);
+  ASSERT_TRUE(kltest::writeListFile(settings(), {b}));
+  // The simple style with percentages shows the stored position.
+  start(0, 1);
+  openList();
+  keys({kNext});
+  // Rows: Zoo, apple, c, b, A; in the simple style names start at 106.
+  ASSERT_EQ(textAt(106, textTop(3)), "b");
+  std::vector<sim::osd::TextInfo> row = kltest::textsOnRow(textTop(3), 500);
+  ASSERT_EQ(row.size(), 1u);
+  EXPECT_EQ(row[0].text, "83 %");
+  // A file that is not in the list shows no position.
+  EXPECT_TRUE(kltest::textsOnRow(textTop(4), 500).empty());
+  EXPECT_TRUE(kltest::textsOnRow(textTop(2), 500).empty());
+
+  // OK resumes it a little before the stored block.
+  keys({kDown, kDown, kDown, kOk});
+  ticks(3);
+  ASSERT_EQ(playing(), "/DataFiles/b.rec");
+  EXPECT_GE(sim::rx().play.current, 4700u);
+  EXPECT_LE(sim::rx().play.current, 4703u);
+}
+
+TEST_F(FolderKeys, ARecordingBeingMadeShowsGreenAndOkRestartsItOnItsSlotsService) {
+  disk3();
+  start();
+  std::string error;
+  ASSERT_TRUE(sim::player::record(1, "/DataFiles/Live.rec", 60, error)) << error;
+  size_t recorded = sim::rx().channel;
+  ticks(300);  // three seconds recorded
+  // The user watches another service meanwhile.
+  ASSERT_GE(sim::rx().services.size(), 2u);
+  const sim::Service &other = sim::rx().services[recorded == 0 ? 1 : 0];
+  ASSERT_TRUE(TAP_Channel_Start(1, other.svcType, other.svcNum));
+  ASSERT_NE(sim::rx().channel, recorded);
+
+  openList();
+  keys({kNext});
+  int r = rowOf("Live");
+  ASSERT_GE(r, 0);
+  auto greenPixels = [](int row, int x0, int x1) {
+    std::vector<uint32_t> s = sim::osd::compose();
+    int n = 0;
+    for (int y = rowTop(row); y < rowTop(row) + 35; y++)
+      for (int x = x0; x < x1; x++) n += pixelAt(s, x, y) == kGreen;
+    return n;
+  };
+  EXPECT_GT(greenPixels(r, kNameX, 624), 0);    // the name
+  EXPECT_GT(greenPixels(r, kNumberX, 346), 0);  // and its number
+  int finished = rowOf("A");
+  ASSERT_GE(finished, 0);
+  EXPECT_EQ(greenPixels(finished, kNumberX, 624), 0);
+
+  std::vector<uint32_t> moves(r, kDown);
+  keys(moves);
+  keys({kOk});
+  ticks(60);
+  EXPECT_EQ(sim::rx().channel, recorded);
+  EXPECT_EQ(sim::rx().play.mode, PLAYMODE_RECPLAY);
+  EXPECT_EQ(sim::rx().play.path, "/DataFiles/Live.rec");
+
+  // Once the slot has stopped, the same file is an ordinary recording.
+  sim::player::stop();
+  ASSERT_TRUE(sim::player::recordStop(1));
+  ticks(120);
+  openList();  // the previous list: the recordings
+  ASSERT_EQ(textAt(53, 45), "Recorded Program");
+  r = rowOf("Live");
+  ASSERT_GE(r, 0);
+  EXPECT_EQ(greenPixels(r, kNumberX, 624), 0);
+}
+
+}  // namespace
