@@ -50,14 +50,18 @@ static const dword copytick = 0;
 
 /* Hides the MP3 screensaver; it comes with the screensaver, which is never
 ** shown until then. */
-static void HideMP3Screensaver(void) {}
+void HideMP3Screensaver(void) {}
 
 /* The keys noted in the firmware's own file list; they go on through the
-** routing.  OK and play on a running playback take its thumbnail (and will
-** end a running play-all list once that exists); the mark key sets the
-** preview mark, which keeps the playback it starts out of the list. */
+** routing.  OK and play on a running playback take its thumbnail, and
+** both end a running play-all list: the user picks what plays now.  The
+** mark key sets the preview mark, which keeps the playback it starts out
+** of the list. */
 static void FileListKey(dword key) {
-  if ((key == RKEY_Ok || key == RKEY_Play) && IsPlaying(myplayinfo.playMode)) ThumbnailOnKey();
+  if (key == RKEY_Ok || key == RKEY_Play) {
+    if (IsPlaying(myplayinfo.playMode)) ThumbnailOnKey();
+    if (playlisttick) EndPlayList();
+  }
   if (key == RKEY_Mark) screenshottick = TAP_GetTick() + PREVIEW_HOLD;
 }
 
@@ -68,14 +72,23 @@ static void ExtInfoKey(dword key) { (void)key; }
 ** play-all list; 1 when the key's routing ends there with *result.  Stop
 ** and OK in the list window take the thumbnail of a playback watched long
 ** enough; Stop does not while it is the key that offers the delete
-** question.  The keys of the forced pause and of the play-all list come
-** with those. */
+** question.  While a play-all list runs, Stop ends it (once the Stop hold
+** is over) and still stops the playback; the skip keys go on to the next
+** or the previous entry.  The keys of the forced pause come with it. */
 static int PlaybackKeys(dword key, dword *result) {
-  (void)result;
   int playing = IsPlaying(myplayinfo.playMode);
   int stopAsks = deletedialog == 1 && passstoptick == 0;
   if (key == RKEY_Stop && playing && !stopAsks) ThumbnailOnKey();
   if (key == RKEY_Ok && playing && isActive && !menuisActive) ThumbnailOnKey();
+  if (playlisttick) {
+    if (key == RKEY_Stop && (passstoptick == 0 || TAP_GetTick() > passstoptick)) {
+      EndPlayList();
+      *result = key;
+      return 1;
+    }
+    if (key == RKEY_PlNext) PlayListSkip(0);
+    if (key == RKEY_PlPrev) PlayListSkip(1);
+  }
   return 0;
 }
 

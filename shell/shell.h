@@ -163,6 +163,9 @@ extern int copyisActive;      /* move progress box */
 extern int connectisActive;   /* link status box */
 extern dword passstoptick;    /* while set, Stop in the list window goes on to the firmware */
 
+/* Hides the MP3 screensaver. */
+void HideMP3Screensaver(void);
+
 /* Routes key through the windows and modes in their fixed order and
 ** returns it for the firmware to act on, or 0 when the program consumed
 ** it.  A key may act in several stages before one ends the routing. */
