@@ -167,6 +167,11 @@ int ScanQueueTake(FolderScanQueue *q, char *path, int size);
 /* Releases the buffer; the queue is empty afterwards. */
 void ScanQueueRelease(FolderScanQueue *q);
 
+/* Sets up an empty queue with its first buffer as the work buffer of the
+** operation who (named in the debug log).  0, with the message that no
+** memory could be had, when it cannot be reserved.  (folderpos.cpp) */
+int ReserveWorkBuffer(FolderScanQueue *q, const char *who);
+
 /* ---- Folder views (folderview.cpp) -------------------------------------- */
 
 #define FILELIST_MAX 6000       /* records of FileinList */

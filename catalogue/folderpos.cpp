@@ -34,6 +34,27 @@ int currentfile;                      /* the entry of PlayList to consider next 
 #define PLAYALL_LAST 1000   /* the list ends once it holds more entries than this */
 #define LOCKED_CRYPTFLAG 8  /* recordings from this flag on need the PIN */
 
+int ReserveWorkBuffer(FolderScanQueue *q, const char *who) {
+  memset(q, 0, sizeof *q);
+  if (debug) {
+    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: %d\r\n", who, q->capacity);
+    WriteLog(WriteBuffer, 0);
+  }
+  if (!Increase(&q->start, &q->capacity, &q->read, &q->write)) {
+    ShowNoMemory();
+    if (debug) {
+      TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: Increase failed!\r\n", who);
+      WriteLog(WriteBuffer, 0);
+    }
+    return 0;
+  }
+  if (debug) {
+    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: Increased: %d\r\n", who, q->capacity);
+    WriteLog(WriteBuffer, 0);
+  }
+  return 1;
+}
+
 /* Counts the entries of attribute attr directly in path; name is the
 ** function's name for the log lines. */
 static int CountEntries(const char *path, byte attr, const char *name) {
@@ -44,23 +65,7 @@ static int CountEntries(const char *path, byte attr, const char *name) {
   if (attr == ATTR_NORMAL) GatherRecordingNames();
 
   FolderScanQueue q;
-  memset(&q, 0, sizeof q);
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: %d\r\n", name, q.capacity);
-    WriteLog(WriteBuffer, 0);
-  }
-  if (!Increase(&q.start, &q.capacity, &q.read, &q.write)) {
-    ShowNoMemory();
-    if (debug) {
-      TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: Increase failed!\r\n", name);
-      WriteLog(WriteBuffer, 0);
-    }
-    return 0;
-  }
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: Increased: %d\r\n", name, q.capacity);
-    WriteLog(WriteBuffer, 0);
-  }
+  if (!ReserveWorkBuffer(&q, name)) return 0;
 
   int area = FolderArea(path);
   if (area == 0) {
@@ -131,20 +136,7 @@ int PosofFolder(const char *path) {
   }
   /* The sibling names, one slot of FILEENTRY_NAME_SIZE bytes each. */
   FolderScanQueue q;
-  memset(&q, 0, sizeof q);
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "PosofFolder: %d\r\n", q.capacity);
-    WriteLog(WriteBuffer, 0);
-  }
-  if (!Increase(&q.start, &q.capacity, 0, 0)) {
-    ShowNoMemory();
-    if (debug) WriteLog("PosofFolder: Increase failed!\r\n", 0);
-    return 0;
-  }
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "PosofFolder: Increased: %d\r\n", q.capacity);
-    WriteLog(WriteBuffer, 0);
-  }
+  if (!ReserveWorkBuffer(&q, "PosofFolder")) return 0;
 
   char parent[FILELIST_PATH_SIZE];
   if (strlen(path) >= sizeof parent || !ParentFolder(path, parent)) {

@@ -110,20 +110,7 @@ static int WalkArea(int area, const char *startFolder) {
   GatherRecordingNames();
 
   FolderScanQueue q;
-  memset(&q, 0, sizeof q);
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "FilesToArray: %d\r\n", q.capacity);
-    WriteLog(WriteBuffer, 0);
-  }
-  if (!Increase(&q.start, &q.capacity, &q.read, &q.write)) {
-    ShowNoMemory();
-    if (debug) WriteLog("FilesToArray: Increase failed!\r\n", 0);
-    return 0;
-  }
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "FilesToArray: Increased: %d\r\n", q.capacity);
-    WriteLog(WriteBuffer, 0);
-  }
+  if (!ReserveWorkBuffer(&q, "FilesToArray")) return 0;
 
   const char *first = startFolder[0] ? startFolder : WalkRoot(area);
   int length = (int)strlen(first);
