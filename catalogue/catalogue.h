@@ -11,8 +11,8 @@
 ** Files: catalogue/listfile.cpp (the quick-start list and its file),
 ** catalogue/scanqueue.cpp (the work list of breadth-first folder walks),
 ** catalogue/folderview.cpp (the folder views and their catalogue),
-** catalogue/folderpos.cpp (counts of files and sub-folders),
-** catalogue/index.cpp (the recording index).
+** catalogue/folderpos.cpp (folder positions and counts, the play-all
+** list), catalogue/index.cpp (the recording index and its walk).
 */
 #ifndef KINOLANE_CATALOGUE_CATALOGUE_H
 #define KINOLANE_CATALOGUE_CATALOGUE_H
@@ -167,6 +167,11 @@ int ScanQueueTake(FolderScanQueue *q, char *path, int size);
 /* Releases the buffer; the queue is empty afterwards. */
 void ScanQueueRelease(FolderScanQueue *q);
 
+/* Sets up an empty queue with its first buffer as the work buffer of the
+** operation who (named in the debug log).  0, with the message that no
+** memory could be had, when it cannot be reserved.  (folderpos.cpp) */
+int ReserveWorkBuffer(FolderScanQueue *q, const char *who);
+
 /* ---- Folder views (folderview.cpp) -------------------------------------- */
 
 #define FILELIST_MAX 6000       /* records of FileinList */
@@ -232,6 +237,15 @@ void GatherRecordingNames(void);
 /* 1 when name is that of a file being recorded, as last gathered. */
 int IsRecordingName(const char *name);
 
+/* Shows that no memory for a directory list could be had. */
+void ShowNoMemory(void);
+
+/* Applies the catalogue's entry rules to one directory entry of folder
+** path, which is entry f of FileinListFolder and lies in area: appends a
+** record for a sub-folder (not "Duplink") or a media file, or nothing.
+** Returns 1 when a record was appended. */
+int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area);
+
 /* Appends the sub-folders (except "Duplink") and the media files of the
 ** area's filter in folder to FileinList, and folder to FileinListFolder;
 ** the caller resets fccount to 0 and folnum to -1 first.  Stops when 511
@@ -269,7 +283,39 @@ int ReadFileListe(const char *folder);
 ** none.  0 with a copy of path when path is shorter than 2 characters. */
 int ParentFolder(const char *path, char *parent);
 
-/* ---- Folder counts (folderpos.cpp) -------------------------------------- */
+/* ---- Folder positions, counts and the play-all list (folderpos.cpp) ----- */
+
+#define PLAYLIST_MAX 1024 /* entries of PlayList */
+
+/* One file of the play-all list, or one entry of a playlist file. */
+typedef struct PlayListEntry {
+  dword kind;                    /* EntryKind of the file: 2 or 3, 5, 6 */
+  char fileName[LIST_NAME_SIZE]; /* name; for playlist entries relative to folder */
+  char folder[LIST_PATH_SIZE];   /* folder path */
+} PlayListEntry;
+
+extern PlayListEntry PlayList[PLAYLIST_MAX]; /* the play-all list */
+extern int filesinfolder;                    /* entries of PlayList in use */
+extern int currentfile;                      /* the entry to consider next */
+
+/* The 0-based line of folder path in the view of its parent folder on the
+** local disk: after the parent line (outside the area roots), among the
+** parent's sub-folders in the order of the view (by name with sortbydate
+** 0, else as listed).  0 when path is not among them, or with a message
+** when no memory could be had or the parent cannot be entered. */
+int PosofFolder(const char *path);
+
+/* The same line in the view of the peer's catalogue, from the folder
+** records of FileinList in their current order; the line after the
+** parent's last folder line when path is not among them. */
+int ExtPosofFolder(const char *path);
+
+/* Fills PlayList with the playable files of the subtree path of area, in
+** the order of the catalogue walk (the folder's own files first, then its
+** sub-folders breadth first): recordings that need no PIN, media files and
+** music files by their endings; at most 1001 entries.  Resets currentfile.
+** Leaves the catalogue of the walk in FileinList.  Returns 1. */
+int ReadFilesFromFolder(const char *path, int area);
 
 /* Files directly in path, by the area's filter: "__temprec__.ts" and the
 ** files being recorded do not count.  0, with a message, when no memory
@@ -287,7 +333,23 @@ int ExtFoldersinFolder(const char *path);
 
 /* ---- Recording index (index.cpp) ---------------------------------------- */
 
+#define AREA_PEER 4 /* the peer receiver's catalogue */
+
 /* Tick of the next catalogue walk of "/DataFiles"; 0 while none is due. */
 extern dword keepupdated;
+extern dword checksum;     /* checksum of the catalogue of the last walk; 0 until one ends */
+extern dword prevchecksum; /* checksum of the index published last; 0: publish at the next walk */
+
+/* Walks the subtree startFolder (the area's root when empty) of area 1 to
+** 3 breadth first into FileinList and FileinListFolder: the start folder
+** is folder 0 and its entries come first, every sub-folder gets the next
+** folder index when it is visited.  Recordings named "...(DEC).rec" lose
+** the "(DEC)", with their side files, unless that name is taken.  Stops
+** after 500 folders; a full catalogue (5999 records) ends the walk at once
+** without a checksum.  Area 4 stands for the peer's catalogue.  The caller
+** sets fccount to 0 and folnum to -1 first.  Returns 1 when the walk ended
+** normally or at a limit; 0, with a message, when no memory could be had
+** or a folder cannot be entered. */
+int FilesToArray(int area, const char *startFolder);
 
 #endif

@@ -1,6 +1,11 @@
 /*
-** Counts of the files and sub-folders directly in a folder, for the folder
-** lines of the list window.
+** Folder positions, counts of the files and sub-folders directly in a
+** folder, and the play-all list of a folder subtree.
+**
+** When the user goes up from a folder, the view of the parent opens with
+** the folder just left selected: PosofFolder finds its line by listing the
+** parent's sub-folders in the order the view shows them, ExtPosofFolder by
+** counting the folder records of the peer's catalogue.
 **
 ** The local counts enumerate the folder on the disk with the filter of its
 ** media area and leave out what a folder view never shows: the folder
@@ -8,12 +13,47 @@
 ** recording slot is writing now.  The catalogue twins count the records of
 ** FileinList as the last view (or the peer's catalogue) left them, where a
 ** recording being written is a record like any other.
+**
+** ReadFilesFromFolder walks a subtree into the catalogue and keeps its
+** playable files in PlayList, in the order of the walk.
 */
 #include <string.h>
+#include <strings.h>
 
 #include "catalogue/catalogue.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
+
+PlayListEntry PlayList[PLAYLIST_MAX]; /* the play-all list */
+int filesinfolder;                    /* entries of PlayList in use */
+int currentfile;                      /* the entry of PlayList to consider next */
+
+#define SIBLINGS_MAX 6000   /* sub-folders PosofFolder looks at */
+#define FOL_ENDING_LENGTH 4 /* a folder line's name carries ".fol" */
+#define PLAYALL_LAST 1000   /* the list ends once it holds more entries than this */
+#define LOCKED_CRYPTFLAG 8  /* recordings from this flag on need the PIN */
+
+int ReserveWorkBuffer(FolderScanQueue *q, const char *who) {
+  memset(q, 0, sizeof *q);
+  if (debug) {
+    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: %d\r\n", who, q->capacity);
+    WriteLog(WriteBuffer, 0);
+  }
+  if (!Increase(&q->start, &q->capacity, &q->read, &q->write)) {
+    ShowNoMemory();
+    if (debug) {
+      TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: Increase failed!\r\n", who);
+      WriteLog(WriteBuffer, 0);
+    }
+    return 0;
+  }
+  if (debug) {
+    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: Increased: %d\r\n", who, q->capacity);
+    WriteLog(WriteBuffer, 0);
+  }
+  return 1;
+}
 
 /* Counts the entries of attribute attr directly in path; name is the
 ** function's name for the log lines. */
@@ -25,24 +65,7 @@ static int CountEntries(const char *path, byte attr, const char *name) {
   if (attr == ATTR_NORMAL) GatherRecordingNames();
 
   FolderScanQueue q;
-  memset(&q, 0, sizeof q);
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: %d\r\n", name, q.capacity);
-    WriteLog(WriteBuffer, 0);
-  }
-  if (!Increase(&q.start, &q.capacity, &q.read, &q.write)) {
-    ShowLog(lang == LANG_GERMAN ? "Es konnte nicht gen\xfcgend Speicher reserviert werden\n"
-                                : "Failed to reserve memory for the directory list\n");
-    if (debug) {
-      TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: Increase failed!\r\n", name);
-      WriteLog(WriteBuffer, 0);
-    }
-    return 0;
-  }
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: Increased: %d\r\n", name, q.capacity);
-    WriteLog(WriteBuffer, 0);
-  }
+  if (!ReserveWorkBuffer(&q, name)) return 0;
 
   int area = FolderArea(path);
   if (area == 0) {
@@ -101,4 +124,145 @@ int ExtFoldersinFolder(const char *path) {
     WriteLog(WriteBuffer, 0);
   }
   return CountRecords(path, 1);
+}
+
+/* The name in slot i of a work buffer of names. */
+static char *Slot(char *start, int i) { return start + (size_t)i * FILEENTRY_NAME_SIZE; }
+
+int PosofFolder(const char *path) {
+  if (debug) {
+    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "\r\nPosofFolder(\"%s\")\r\n", path);
+    WriteLog(WriteBuffer, 0);
+  }
+  /* The sibling names, one slot of FILEENTRY_NAME_SIZE bytes each. */
+  FolderScanQueue q;
+  if (!ReserveWorkBuffer(&q, "PosofFolder")) return 0;
+
+  char parent[FILELIST_PATH_SIZE];
+  if (strlen(path) >= sizeof parent || !ParentFolder(path, parent)) {
+    ScanQueueRelease(&q);
+    return 0;
+  }
+  int base = IsAreaRoot(parent) ? 0 : 1;
+  int area = FolderArea(path);
+  if (area == 0) {
+    ScanQueueRelease(&q);
+    return 0;
+  }
+  if (!HDD_ChangeDir(parent)) {
+    ShowChangeDirFailed("PosofFolder", parent);
+    ScanQueueRelease(&q);
+    return 0;
+  }
+
+  int count = 0, found = -1;
+  TYPE_FolderEntry entry;
+  int more = TAP_Hdd_FindFirst(&entry, AreaFilter(area)) > 0;
+  for (; more && count < SIBLINGS_MAX; more = TAP_Hdd_FindNext(&entry)) {
+    if (entry.attr != ATTR_FOLDER || strcmp(entry.name, "Duplink") == 0) continue;
+    /* A folder whose line the view cannot hold has no line to count. */
+    if (strnlen(entry.name, FILEENTRY_NAME_SIZE) + FOL_ENDING_LENGTH >= FILEENTRY_NAME_SIZE)
+      continue;
+    while ((count + 1) * FILEENTRY_NAME_SIZE > q.capacity)
+      if (!Increase(&q.start, &q.capacity, 0, 0)) break;
+    if ((count + 1) * FILEENTRY_NAME_SIZE > q.capacity) {
+      ShowNoMemory();
+      break;
+    }
+    strcpy(Slot(q.start, count), entry.name);
+    char joined[FILELIST_PATH_SIZE + FILEENTRY_NAME_SIZE + 1];
+    TAP_SPrint(joined, sizeof joined, "%s/%s", parent, entry.name);
+    if (found < 0 && strcmp(joined, path) == 0) found = count;
+    count++;
+  }
+
+  /* The same exchange sort as the view's sort by name, so that names
+  ** equal but for case end up in the same order. */
+  if (sortbydate == 0 && found >= 0) {
+    char swap[FILEENTRY_NAME_SIZE];
+    for (int i = 0; i < count - 1; i++)
+      for (int j = i + 1; j < count; j++) {
+        if (strcasecmp(Slot(q.start, i), Slot(q.start, j)) <= 0) continue;
+        strcpy(swap, Slot(q.start, i));
+        strcpy(Slot(q.start, i), Slot(q.start, j));
+        strcpy(Slot(q.start, j), swap);
+        if (found == i)
+          found = j;
+        else if (found == j)
+          found = i;
+      }
+  }
+  ScanQueueRelease(&q);
+  return found < 0 ? 0 : base + found;
+}
+
+int ExtPosofFolder(const char *path) {
+  if (debug) {
+    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "\r\nExtPosofFolder(\"%s\")\r\n", path);
+    WriteLog(WriteBuffer, 0);
+  }
+  char parent[FILELIST_PATH_SIZE];
+  if (strlen(path) >= sizeof parent || !ParentFolder(path, parent)) return 0;
+  int line = IsAreaRoot(parent) ? 0 : 1;
+  for (int i = 0; i < fccount && i < FILELIST_MAX; i++) {
+    const FileEntry *r = &FileinList[i];
+    if (r->kind != ENTRY_FOLDER || r->folderIndex < 0 || r->folderIndex >= FILELIST_FOLDERS)
+      continue;
+    if (strcmp(FileinListFolder[r->folderIndex], parent) != 0) continue;
+    char joined[FILELIST_PATH_SIZE + FILEENTRY_NAME_SIZE + 1];
+    TAP_SPrint(joined, sizeof joined, "%s/%s", parent, r->name);
+    if (strcmp(joined, path) == 0) return line;
+    line++;
+  }
+  return line;
+}
+
+/* 1 when the upper-case name ends in one of the endings. */
+static int EndsWithOneOf(const char *upper, const char *const *endings) {
+  for (; *endings; endings++)
+    if (TMS_StrEndsWith(upper, *endings)) return 1;
+  return 0;
+}
+
+/* 1 when folder lies in the subtree path: path itself or below it. */
+static int InSubtree(const char *folder, const char *path) {
+  size_t length = strlen(path);
+  return strncmp(folder, path, length) == 0 && (folder[length] == 0 || folder[length] == '/');
+}
+
+int ReadFilesFromFolder(const char *path, int area) {
+  static const char *const recordings[] = {".REC", ".MPG", 0};
+  static const char *const media[] = {".MPG", ".AVI",  ".MKV", ".TS",  ".M2TS",
+                                      ".MP4", ".DIVX", ".FLV", ".VOB", 0};
+  static const char *const music[] = {".MP3", 0};
+
+  folnum = -1;
+  currentfile = 0;
+  filesinfolder = 0;
+  fccount = 0;
+  FilesToArray(area, path);
+
+  for (int i = 0; i < fccount && i < FILELIST_MAX && filesinfolder <= PLAYALL_LAST; i++) {
+    const FileEntry *r = &FileinList[i];
+    if (r->folderIndex < 0 || r->folderIndex >= FILELIST_FOLDERS) continue;
+    const char *folder = FileinListFolder[r->folderIndex];
+    if (!InSubtree(folder, path)) continue;
+    char upper[FILEENTRY_NAME_SIZE];
+    memcpy(upper, r->name, sizeof upper);
+    upper[sizeof upper - 1] = 0;
+    TMS_StrtoUpper(upper);
+    int add = 0;
+    if (r->kind == ENTRY_RECORDING || r->kind == ENTRY_RECORDING_NOW)
+      add = EndsWithOneOf(upper, recordings) && ReadCrypt(folder, r->name) < LOCKED_CRYPTFLAG;
+    else if (r->kind >= ENTRY_MEDIA)
+      add = EndsWithOneOf(upper, media);
+    else if (r->kind == ENTRY_MUSIC)
+      add = EndsWithOneOf(upper, music);
+    if (!add) continue;
+    PlayListEntry *e = &PlayList[filesinfolder++];
+    e->kind = r->kind;
+    CopyText(e->fileName, r->name, sizeof e->fileName);
+    CopyText(e->folder, folder, sizeof e->folder);
+  }
+  return 1;
 }

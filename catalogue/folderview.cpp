@@ -102,38 +102,35 @@ static int AppendRecord(int inode, int64_t size, const char *name, int folderInd
   return 1;
 }
 
-/* Applies the entry rules to one directory entry of folder path, which is
-** entry f of FileinListFolder and lies in area. */
-static void AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area) {
+int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area) {
   if (debug) {
     TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "(%d/%d) %s/%s -> ", f, fccount, path, entry->name);
     WriteLog(WriteBuffer, 0);
   }
-  if (strnlen(entry->name, FILEENTRY_NAME_SIZE) >= FILEENTRY_NAME_SIZE) return;
+  if (strnlen(entry->name, FILEENTRY_NAME_SIZE) >= FILEENTRY_NAME_SIZE) return 0;
   if (entry->attr == ATTR_FOLDER) {
     /* The link's buffer folder holds the peer's files, never shown here. */
-    if (strcmp(entry->name, "Duplink") == 0) return;
-    AppendRecord(1, 0, entry->name, f, ENTRY_FOLDER, (dword)fccount + 1);
-    return;
+    if (strcmp(entry->name, "Duplink") == 0) return 0;
+    return AppendRecord(1, 0, entry->name, f, ENTRY_FOLDER, (dword)fccount + 1);
   }
-  if (entry->attr != ATTR_NORMAL) return;
+  if (entry->attr != ATTR_NORMAL) return 0;
 
   dword inode = 0;
   int64_t size = 0;
   if (!HDD_GetFileSizeAndInode(path, entry->name, &inode, &size)) {
     if (debug) WriteLog("GetiNode: FAILED\r\n", 0);
-    return;
+    return 0;
   }
   if (strcmp(entry->name, "__temprec__.ts") == 0) {
     if (debug) WriteLog("Ignored\r\n", 0);
-    return;
+    return 0;
   }
   char name[TAP_MAX_NAME];
   strcpy(name, entry->name);
   int recording = IsRecordingName(name);
   if (!recording) {
     FixInvalidFileName(name);
-    if (strnlen(name, FILEENTRY_NAME_SIZE) >= FILEENTRY_NAME_SIZE) return;
+    if (strnlen(name, FILEENTRY_NAME_SIZE) >= FILEENTRY_NAME_SIZE) return 0;
   }
 
   dword kind = ENTRY_MEDIA;
@@ -142,12 +139,12 @@ static void AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int
   dword dateKey = entry->dateTime;
   if (EndsWith(name, ".rec") || (EndsWith(name, ".mpg") && TMS_StrStartsWith(path, "/DataFiles")))
     dateKey = ReadFileTime(path, name, inode, size);
-  AppendRecord((int)inode, size, name, f, kind, dateKey);
+  if (!AppendRecord((int)inode, size, name, f, kind, dateKey)) return 0;
   if (debug) WriteLog("Added\r\n", 0);
+  return 1;
 }
 
-/* Shows that no memory for the directory list could be had. */
-static void ShowNoMemory(void) {
+void ShowNoMemory(void) {
   ShowLog(lang == LANG_GERMAN ? "Es konnte nicht gen\xfcgend Speicher reserviert werden\n"
                               : "Failed to reserve memory for the directory list\n");
 }
@@ -237,14 +234,6 @@ int ParentFolder(const char *path, char *parent) {
     if (path[i] == '/') cut = i;
   memcpy(parent, path, cut);
   parent[cut] = 0;
-  return 1;
-}
-
-/* The walk comes with the recording index; until then the peer's view
-** lists nothing. */
-int FilesToArray(int area, const char *folder) {
-  (void)area;
-  (void)folder;
   return 1;
 }
 

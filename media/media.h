@@ -8,7 +8,8 @@
 ** information file: the recording's name with ".inf" appended, beside it.
 **
 ** Files: media/recinfo.cpp (the recordings' information files),
-** media/playstart.cpp (starting playback and the resume jump).
+** media/playstart.cpp (starting playback and the resume jump),
+** media/playlist.cpp (the player of the play-all list).
 */
 #ifndef KINOLANE_MEDIA_MEDIA_H
 #define KINOLANE_MEDIA_MEDIA_H
@@ -149,5 +150,40 @@ int ReadMP3Tag(const byte *data, const char *identifier, char *text);
 ** the current folder to folder. */
 int ReadID3Tag(const char *folder, const char *name, char *title, char *artist, char *album,
                char *year, char *genre);
+
+/* ---- Play-all list player (playlist.cpp) ------------------------------- */
+
+extern dword playlisttick;       /* 0: no list plays; else no step before this tick */
+extern int playlistplaymode;     /* kind the list plays: 2 recordings, 5 music, 6 media; 0 none */
+extern int playlisttempplaymode; /* the play mode at the last step, 6 for 6 and above */
+extern int dootherfile;          /* 1: the next step starts the next entry even while one plays */
+extern int mp3update;            /* 1: the started music file's tag is to be shown, 2: done */
+
+/* Forgets the play-all list: no list plays any more. */
+void ClearPlayList(void);
+
+/* Ends a running play-all list and reads the quick-start list again. */
+void EndPlayList(void);
+
+/* Starts playing PlayList from currentfile with the player of playMode (2
+** recordings, 5 music, 6 media files) at the next idle event; 0, and
+** nothing started, when the list is empty. */
+int BeginPlayList(int playMode);
+
+/* Plays the files of the subtree path of area 1 to 3 one after another
+** (ReadFilesFromFolder); 0 when it holds none. */
+int PlayAllFolder(const char *path, int area);
+
+/* The player step of an idle event while a list plays and playlisttick has
+** passed: ends the list when the user started something of another kind;
+** once nothing plays (or a skip asked for it) starts the next entry that
+** fits the list, at least three seconds after the previous start, and ends
+** the list when none is left. */
+void PlayListStep(void);
+
+/* The skip keys of a running list: the next entry, or (back 1) the entry
+** before the one playing, from the last entry after the first; the step
+** follows at once. */
+void PlayListSkip(int back);
 
 #endif

@@ -246,7 +246,6 @@ int CaptureThumbScreen(void);
 extern char mp3titel[256];  /* title of the playing track */
 extern char mp3artist[256]; /* artist of the playing track */
 extern dword scrsavertick;  /* no fade step before this tick; 0: none */
-extern int mp3update;       /* 1: read the started track's tag, 2: done; 0: fades run */
 
 /* Shows the dark screen over everything with three lines of text, and the
 ** logo when line1 is not empty; hides the firmware's playback bar and

@@ -11,13 +11,13 @@
 
 #include "assets/assets.h"
 #include "assets/images.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
 
 char mp3titel[256];  /* title of the playing track */
 char mp3artist[256]; /* artist of the playing track */
 dword scrsavertick;  /* no fade step before this tick; 0: none */
-int mp3update;       /* 1: read the started track's tag, 2: done; fades wait while not 0 */
 
 static int color;              /* grey level of the fading text */
 static int dir;                /* 0 fading in, 1 fading out */

@@ -25,7 +25,8 @@ TYPE_RecInfo myrecinfo;                        /* the recording slot read last *
 int reca, recb, recc, recd;                    /* slots 0..3 recording at this idle event */
 static int prereca, prerecb, prerecc, prerecd; /* the same at the previous idle event */
 
-#define PREVIEW_HOLD 100 /* the preview mark outlasts a recording by a second */
+#define PREVIEW_HOLD 100       /* the preview mark outlasts a recording by a second */
+#define CATALOGUE_PERIOD 30000 /* five minutes between walks of the recordings */
 
 /* Looks at the recording slots.  A recording that begins while the list
 ** window is closed makes the next opening of the recordings list (with
@@ -70,7 +71,16 @@ dword IdleEvent(dword param1) {
     blastertick = 0;
   }
 
-  /* Here comes the catalogue refresh. */
+  /* The catalogue of the recordings is walked again five minutes after the
+  ** last walk, and as soon as the firmware's file list, where recordings
+  ** may have been renamed or deleted, is left; never under the list
+  ** window, whose view the walk would overwrite. */
+  if (keepupdated && now > keepupdated && !isActive && !firmwarefilelist) {
+    folnum = -1;
+    fccount = 0;
+    FilesToArray(AREA_RECORDINGS, "");
+    keepupdated = now + CATALOGUE_PERIOD;
+  }
 
   /* The message line's ten seconds. */
   if (debugtick && now >= debugtick) HideLog();
@@ -93,7 +103,9 @@ dword IdleEvent(dword param1) {
 
   BufferWatchdog();
 
-  /* Here comes the play-all list. */
+  /* The play-all list; the screensaver lasts only while one plays. */
+  if (playlisttick && now > playlisttick) PlayListStep();
+  if (playlisttick == 0 && mp3isActive) HideMP3Screensaver();
 
   if (scrsavertick && now > scrsavertick && !mp3update) MP3ScreensaverFade();
 

@@ -49,11 +49,15 @@ static const dword copytick = 0;
 /* ---- Stages of later parts ---------------------------------------------- */
 
 /* The keys noted in the firmware's own file list; they go on through the
-** routing.  OK and play on a running playback take its thumbnail (and will
-** end a running play-all list once that exists); the mark key sets the
-** preview mark, which keeps the playback it starts out of the list. */
+** routing.  OK and play on a running playback take its thumbnail, and
+** both end a running play-all list: the user picks what plays now.  The
+** mark key sets the preview mark, which keeps the playback it starts out
+** of the list. */
 static void FileListKey(dword key) {
-  if ((key == RKEY_Ok || key == RKEY_Play) && IsPlaying(myplayinfo.playMode)) ThumbnailOnKey();
+  if (key == RKEY_Ok || key == RKEY_Play) {
+    if (IsPlaying(myplayinfo.playMode)) ThumbnailOnKey();
+    if (playlisttick) EndPlayList();
+  }
   if (key == RKEY_Mark) screenshottick = TAP_GetTick() + PREVIEW_HOLD;
 }
 
@@ -61,8 +65,9 @@ static void FileListKey(dword key) {
 ** play-all list; 1 when the key's routing ends there with *result.  Stop
 ** and OK in the list window take the thumbnail of a playback watched long
 ** enough; Stop does not while it is the key that offers the delete
-** question.  Then the keys of the forced pause.  The keys of the play-all
-** list come with that list. */
+** question.  Then the keys of the forced pause.  While a play-all list
+** runs, Stop ends it (once the Stop hold is over) and still stops the
+** playback; the skip keys go on to the next or the previous entry. */
 static int PlaybackKeys(dword key, dword *result) {
   int playing = IsPlaying(myplayinfo.playMode);
   int stopAsks = deletedialog == 1 && passstoptick == 0;
@@ -71,6 +76,15 @@ static int PlaybackKeys(dword key, dword *result) {
   if (ForcedPauseKey(key)) {
     *result = 0;
     return 1;
+  }
+  if (playlisttick) {
+    if (key == RKEY_Stop && (passstoptick == 0 || TAP_GetTick() > passstoptick)) {
+      EndPlayList();
+      *result = key;
+      return 1;
+    }
+    if (key == RKEY_PlNext) PlayListSkip(0);
+    if (key == RKEY_PlPrev) PlayListSkip(1);
   }
   return 0;
 }

@@ -20,8 +20,8 @@
 ** key: an up or down key first closes an open delete question and then
 ** still moves the selection.  The actions that belong to later parts of
 ** the program (extended information, moving, deleting and downloading
-** files, the play-all list, the link's keys) go through functions of their
-** own names here and do nothing until those parts exist.
+** files, playlists, the link's keys) go through functions of their own
+** names here and do nothing until those parts exist.
 */
 #include <stdio.h>
 #include <string.h>
@@ -56,29 +56,10 @@ static int pinfromstart;
 
 /* ---- Actions of later parts ---------------------------------------------- */
 
-/* Stops a running play-all list; it comes with the play-all list, which
-** never runs until then. */
-static void ClearPlayAll(void) {}
-
-/* Plays every file of folder path of the current area; 0 when it found
-** none.  It comes with the play-all list. */
-static int PlayFolder(const char *path) {
-  (void)path;
-  return 0;
-}
-
 /* Loads and starts the playlist of the selected line; 0 when it holds no
 ** entries.  It comes with the playlists. */
 static int StartPlaylist(const ListEntry *e) {
   (void)e;
-  return 0;
-}
-
-/* The line of folder path in the view of its parent folder (PosofFolder,
-** or ExtPosofFolder in the peer's recordings); it comes with the folder
-** positions: until then the first line. */
-static int FolderLine(const char *path) {
-  (void)path;
   return 0;
 }
 
@@ -333,7 +314,7 @@ static void PlayKey(void) {
     HidePause();
   }
   if (IsFile(e)) {
-    ClearPlayAll();
+    ClearPlayList();
     if (e->cryptFlag >= LOCKED_CRYPTFLAG) {
       AskPin(1);
     } else {
@@ -343,7 +324,7 @@ static void PlayKey(void) {
   } else if (e->kind == KIND_FOLDER && filelistisActive >= 1 && filelistisActive <= 3) {
     char path[FOLDER_PATH_SIZE];
     FolderOfLine(e, path, sizeof path);
-    PlayFolder(path);
+    PlayAllFolder(path, filelistisActive);
     HideWindow();
   }
 }
@@ -376,7 +357,7 @@ static void OkKey(void) {
       HidePause();
     }
     if (IsFile(e)) {
-      ClearPlayAll();
+      ClearPlayList();
       if (e->kind == KIND_MUSIC && TMS_StrEndsWith(e->fileName, ".m3u")) {
         StartPlaylist(e);
       } else if (e->cryptFlag >= LOCKED_CRYPTFLAG) {
@@ -396,7 +377,7 @@ static void OkKey(void) {
       char left[FOLDER_PATH_SIZE];
       strcpy(left, openfolder);
       snprintf(openfolder, sizeof openfolder, "%s", e->folder);
-      selecteditem = FolderLine(left);
+      selecteditem = filelistisActive == PEER_AREA ? ExtPosofFolder(left) : PosofFolder(left);
       ReadFileListe(openfolder);
       DisplayWindow(selecteditem);
     }

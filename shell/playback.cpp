@@ -57,10 +57,6 @@ dword filelisttick;             /* a media start before it counts as from the fi
 #define BUFFER_FOLDER "/DataFiles/Duplink" /* where peer recordings are buffered */
 #define FORCED_PAUSE 3                     /* CurrentState of a forced pause */
 
-/* Tick of the play-all list's next step; nonzero while one runs.  It comes
-** with the play-all list: until then none runs. */
-static const dword playlisttick = 0;
-
 /* 1 when the play mode counts as playing a recording or a media file. */
 int IsPlaying(int mode) { return mode == PLAYMODE_PLAYING || mode >= PLAYMODE_MEDIA; }
 

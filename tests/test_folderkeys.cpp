@@ -201,8 +201,8 @@ TEST_F(FolderKeys, OkOpensAFolderWithItsParentLineFirst) {
   keys({kOk});
   EXPECT_EQ(rowOf("inner"), -1);
   EXPECT_EQ(rowOf("Zoo"), 0);
-  // The file of the folder plays from the folder.
-  keys({kDown, kOk, kDown, kOk});
+  // Going up selected the folder just left; its file plays from there.
+  keys({kOk, kDown, kOk});
   ticks(3);
   EXPECT_EQ(playing(), "/DataFiles/apple/inner.rec");
 }

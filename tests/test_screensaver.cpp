@@ -8,6 +8,7 @@
 
 #include "assets/assets.h"
 #include "assets/images.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
 #include "sim/core.h"
@@ -27,7 +28,15 @@ void idleFor(uint32_t ticks) {
 // The texts on the screensaver, with their places.
 std::vector<sim::osd::TextInfo> saverTexts() { return sim::osd::texts(); }
 
-using Screensaver = kltest::ReceiverTest;
+// The screensaver lasts while a play-all list runs; this one waits long
+// before its next step.
+class Screensaver : public kltest::ReceiverTest {
+ protected:
+  void SetUp() override {
+    ReceiverTest::SetUp();
+    playlisttick = sim::rx().tick + 1000000;
+  }
+};
 
 TEST_F(Screensaver, SimpleShowsTheTagLinesAndTheLogo) {
   mp3screensaver = 1;
@@ -76,8 +85,10 @@ TEST_F(Screensaver, ExtendedFadesTitleThenArtistAtRandomPlaces) {
   EXPECT_EQ(artist.text, "The Lanterns");
   EXPECT_GE(artist.y, 20);
   EXPECT_LE(artist.y, 500);
-  // No key is needed to end it; the idle processing does (the list ended).
-  HideMP3Screensaver();
+  // It ends at the first idle event after the list ended.
+  playlisttick = 0;
+  idleFor(1);
+  EXPECT_EQ(mp3isActive, 0);
   EXPECT_EQ(scrsavertick, 0u);
 }
 

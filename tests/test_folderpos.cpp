@@ -1,0 +1,349 @@
+// Folder positions, the breadth-first walk of a subtree and the play-all
+// list it leaves: the line of the folder just left in its parent's view,
+// locally and in a peer catalogue, the order and folder table of the walk,
+// its limits, the "(DEC)" names, and which files the play-all list takes.
+// Each case builds the few files it needs on a fresh disk and calls the
+// catalogue code directly.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "osd/osd.h"
+#include "shell/shell.h"
+#include "sim/core.h"
+#include "sim/disk.h"
+#include "sim/recinfo.h"
+#include "support/receiver.h"
+#include "support/tmpdir.h"
+
+namespace {
+
+class FolderPos : public kltest::ReceiverTest {
+ protected:
+  void SetUp() override {
+    boot();
+    debug = 0;
+    lang = 0;
+    fourrecs = 0;
+    sortbydate = 1;
+    filelistisActive = 1;
+    fccount = 0;
+    folnum = -1;
+  }
+  void TearDown() override { sim::disk::setOrder({}); }
+
+  void makeFile(const std::string &diskPath, size_t size = 10) {
+    std::string host = sim::hostPath(diskPath);
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    ASSERT_TRUE(kltest::writeFile(host, std::string(size, 'x')));
+  }
+  void makeFolder(const std::string &diskPath) {
+    std::filesystem::create_directories(sim::hostPath(diskPath));
+  }
+  void lock(const std::string &diskPath, int crypt) {
+    sim::RecInfoFile inf;
+    inf.crypt = crypt;
+    ASSERT_TRUE(sim::writeRecInfo(sim::hostPath(diskPath + ".inf"), inf));
+  }
+
+  static void listInOrder(const std::vector<std::string> &names) {
+    std::map<std::string, int> rank;
+    for (size_t i = 0; i < names.size(); i++) rank[names[i]] = (int)i;
+    sim::disk::setOrder([rank](const std::string &a, const std::string &b) {
+      int ra = rank.count(a) ? rank.at(a) : 1000, rb = rank.count(b) ? rank.at(b) : 1000;
+      return ra < rb || (ra == rb && a < b);
+    });
+  }
+
+  static int walk(int area, const char *start) {
+    fccount = 0;
+    folnum = -1;
+    return FilesToArray(area, start);
+  }
+
+  // The catalogue as "folder/name" (folders end in "/").
+  static std::vector<std::string> catalogue() {
+    std::vector<std::string> out;
+    for (int i = 0; i < fccount; i++) {
+      const FileEntry &r = FileinList[i];
+      out.push_back(std::string(FileinListFolder[r.folderIndex]) + "/" + r.name +
+                    (r.kind == ENTRY_FOLDER ? "/" : ""));
+    }
+    return out;
+  }
+
+  static std::vector<std::string> playList() {
+    std::vector<std::string> out;
+    for (int i = 0; i < filesinfolder; i++)
+      out.push_back(std::string(PlayList[i].folder) + "/" + PlayList[i].fileName);
+    return out;
+  }
+
+  // Appends a record to the catalogue by hand, as a peer's index holds it.
+  static void record(const char *folder, const char *name, dword kind) {
+    int f = -1;
+    for (int i = 0; i <= folnum; i++)
+      if (std::strcmp(FileinListFolder[i], folder) == 0) f = i;
+    if (f < 0) std::snprintf(FileinListFolder[f = ++folnum], FILELIST_PATH_SIZE, "%s", folder);
+    FileEntry &r = FileinList[fccount++];
+    std::memset(&r, 0, sizeof r);
+    std::snprintf(r.name, sizeof r.name, "%s", name);
+    r.folderIndex = f;
+    r.kind = kind;
+  }
+};
+
+// ---- Positions ----------------------------------------------------------------
+
+TEST_F(FolderPos, PosofFolderCountsTheSiblingsInTheOrderOfTheView) {
+  const struct {
+    std::vector<std::string> folders;  // sub-folders of the parent, in listing order
+    const char *parent;
+    int sortbydate;
+    const char *path;
+    int line;
+  } cases[] = {
+      {{"C", "A", "B"}, "/DataFiles", 0, "/DataFiles/B", 1},
+      {{"C", "A", "B"}, "/DataFiles", 1, "/DataFiles/B", 2},
+      {{"C", "A", "B"}, "/DataFiles", 5, "/DataFiles/B", 2},      // no sort: as listed
+      {{"C", "A", "B"}, "/DataFiles/X", 0, "/DataFiles/X/B", 2},  // after the parent line
+      {{"C", "A", "B"}, "/DataFiles/X", 1, "/DataFiles/X/C", 1},
+      {{"Duplink", "A", "B"}, "/MediaFiles", 1, "/MediaFiles/B", 1},  // never listed
+      {{"b", "A", "a"}, "/MP3Files", 0, "/MP3Files/a", 1},  // equal names keep their order
+      {{"C", "A"}, "/DataFiles", 0, "/DataFiles/Gone", 0},
+      {{"C", "A"}, "/DataFiles", 0, "/Elsewhere/A", 0},
+  };
+  for (const auto &c : cases) {
+    std::filesystem::remove_all(sim::hostPath("/DataFiles"));
+    std::filesystem::remove_all(sim::hostPath("/MediaFiles"));
+    std::filesystem::remove_all(sim::hostPath("/MP3Files"));
+    for (const std::string &f : c.folders) makeFolder(std::string(c.parent) + "/" + f);
+    makeFile(std::string(c.parent) + "/a file.rec");  // files have no folder line
+    listInOrder(c.folders);
+    sortbydate = c.sortbydate;
+    EXPECT_EQ(PosofFolder(c.path), c.line) << c.path << " sortbydate " << c.sortbydate;
+  }
+}
+
+TEST_F(FolderPos, PosofFolderMatchesTheLineOfTheView) {
+  // The line that PosofFolder gives is the folder's line in ReadFileListe.
+  for (const char *f : {"delta", "Alpha", "charlie", "Bravo", "echo"})
+    makeFolder(std::string("/MediaFiles/V/") + f);
+  makeFile("/MediaFiles/V/film.avi");
+  filelistisActive = 2;
+  for (int sort : {0, 1}) {
+    sortbydate = sort;
+    ReadFileListe("/MediaFiles/V");
+    for (int line = 0; line < maxfiles; line++) {
+      if (NewLastFiles[line].kind != ENTRY_FOLDER) continue;
+      std::string name = NewLastFiles[line].fileName;
+      std::string path = "/MediaFiles/V/" + name.substr(0, name.size() - 4);
+      EXPECT_EQ(PosofFolder(path.c_str()), line) << path << " sortbydate " << sort;
+    }
+  }
+}
+
+TEST_F(FolderPos, PosofFolderReportsAParentThatCannotBeEntered) {
+  EXPECT_EQ(PosofFolder("/DataFiles/Gone/Sub"), 0);
+  ASSERT_FALSE(sim::rx().messages.empty());
+  EXPECT_EQ(sim::rx().messages.back(), "Failed to change to '/DataFiles/Gone'");
+}
+
+TEST_F(FolderPos, ExtPosofFolderCountsOnlyTheParentsOwnFolders) {
+  record("/DataFiles", "Movies", ENTRY_FOLDER);
+  record("/DataFiles/Movies", "2011", ENTRY_FOLDER);  // deeper: sorts first but does not count
+  record("/DataFiles/Movies", "2012", ENTRY_FOLDER);
+  record("/DataFiles/Movies", "a.rec", ENTRY_RECORDING);
+  record("/DataFiles/Movies/2011", "Aaa", ENTRY_FOLDER);
+  record("/DataFiles/Movies", "2013", ENTRY_FOLDER);
+  record("/DataFiles", "News", ENTRY_FOLDER);
+  const struct {
+    const char *path;
+    int line;
+  } cases[] = {
+      {"/DataFiles/Movies", 0},
+      {"/DataFiles/News", 1},
+      {"/DataFiles/Movies/2011", 1},  // after the parent line
+      {"/DataFiles/Movies/2013", 3},
+      {"/DataFiles/Movies/Gone", 4},  // the line after the last folder line
+      {"/DataFiles/Gone", 2},
+  };
+  for (const auto &c : cases) EXPECT_EQ(ExtPosofFolder(c.path), c.line) << c.path;
+  EXPECT_EQ(ExtFoldersinFolder("/DataFiles/Movies"), 3);
+  EXPECT_EQ(ExtFilesinFolder("/DataFiles/Movies"), 1);
+}
+
+// ---- The walk ------------------------------------------------------------------------
+
+TEST_F(FolderPos, WalkVisitsTheSubtreeBreadthFirst) {
+  makeFile("/DataFiles/top.rec");
+  makeFile("/DataFiles/A/a1.rec");
+  makeFile("/DataFiles/A/Deep/d.rec");
+  makeFile("/DataFiles/B/b1.mpg");
+  makeFile("/DataFiles/B/notes.txt");  // not in the filter
+  makeFile("/DataFiles/B/__temprec__.ts");
+  makeFile("/DataFiles/Duplink/peer.rec");  // neither listed nor walked
+  listInOrder({"A", "top.rec", "B", "Duplink"});
+  EXPECT_EQ(walk(AREA_RECORDINGS, ""), 1);
+  EXPECT_EQ(catalogue(),
+            (std::vector<std::string>{"/DataFiles/A/", "/DataFiles/top.rec", "/DataFiles/B/",
+                                      "/DataFiles/A/Deep/", "/DataFiles/A/a1.rec",
+                                      "/DataFiles/B/b1.mpg", "/DataFiles/A/Deep/d.rec"}));
+  ASSERT_EQ(folnum, 3);
+  EXPECT_STREQ(FileinListFolder[0], "/DataFiles");
+  EXPECT_STREQ(FileinListFolder[1], "/DataFiles/A");
+  EXPECT_STREQ(FileinListFolder[2], "/DataFiles/B");
+  EXPECT_STREQ(FileinListFolder[3], "/DataFiles/A/Deep");
+  EXPECT_EQ(FileinList[1].kind, (dword)ENTRY_RECORDING);
+  EXPECT_NE(checksum, 0u);
+
+  // A walk from a sub-folder starts its folder table there.
+  EXPECT_EQ(walk(AREA_RECORDINGS, "/DataFiles/A"), 1);
+  EXPECT_EQ(catalogue(), (std::vector<std::string>{"/DataFiles/A/Deep/", "/DataFiles/A/a1.rec",
+                                                   "/DataFiles/A/Deep/d.rec"}));
+  EXPECT_EQ(folnum, 1);
+}
+
+TEST_F(FolderPos, ChecksumFollowsEveryRecordOfTheCatalogue) {
+  makeFile("/MediaFiles/a.avi", 10);
+  makeFile("/MediaFiles/z.avi", 10);
+  walk(AREA_MEDIA, "");
+  dword first = checksum;
+  walk(AREA_MEDIA, "");
+  EXPECT_EQ(checksum, first);
+  makeFile("/MediaFiles/z.avi", 20);  // the last record changes
+  walk(AREA_MEDIA, "");
+  EXPECT_NE(checksum, first);
+}
+
+TEST_F(FolderPos, WalkStopsAtItsLimits) {
+  // 500 folders: the walk ends after the 500th with folnum 499.
+  for (int i = 0; i < 520; i++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/MP3Files/f%03d", i);
+    makeFolder(name);
+  }
+  EXPECT_EQ(walk(AREA_MUSIC, ""), 1);
+  EXPECT_EQ(folnum, 499);
+  EXPECT_EQ(fccount, 520);
+  EXPECT_STREQ(FileinListFolder[499], "/MP3Files/f498");
+  EXPECT_NE(checksum, 0u);
+
+  // A full catalogue ends the walk at once, without a checksum.
+  for (int i = 0; i < 6100; i++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/MediaFiles/m%04d.avi", i);
+    std::string host = sim::hostPath(name);
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    ASSERT_TRUE(kltest::writeFile(host, ""));
+  }
+  EXPECT_EQ(walk(AREA_MEDIA, ""), 1);
+  EXPECT_EQ(fccount, FILELIST_MAX - 1);
+  EXPECT_EQ(checksum, 0u);
+}
+
+TEST_F(FolderPos, WalkOfAMissingFolderFailsWithAMessage) {
+  EXPECT_EQ(walk(AREA_RECORDINGS, "/DataFiles/Gone"), 0);
+  ASSERT_FALSE(sim::rx().messages.empty());
+  EXPECT_EQ(sim::rx().messages.back(), "Failed to change to '/DataFiles/Gone'");
+  EXPECT_EQ(checksum, 0u);
+}
+
+TEST_F(FolderPos, DecryptedRecordingsLoseTheirMarkUnlessTheNameIsTaken) {
+  makeFile("/DataFiles/Film(DEC).rec");
+  makeFile("/DataFiles/Film(DEC).rec.inf");
+  makeFile("/DataFiles/Film(DEC).rec.nav");
+  makeFile("/DataFiles/S/Show(DEC).mpg");  // no side files
+  makeFile("/DataFiles/S/Taken(DEC).rec");
+  makeFile("/DataFiles/S/Taken(DEC).rec.inf");
+  makeFile("/DataFiles/S/Taken.rec");
+  EXPECT_EQ(walk(AREA_RECORDINGS, ""), 1);
+  for (const char *gone :
+       {"Film(DEC).rec", "Film(DEC).rec.inf", "Film(DEC).rec.nav", "S/Show(DEC).mpg"})
+    EXPECT_FALSE(exists(disk / (std::string("DataFiles/") + gone))) << gone;
+  for (const char *there : {"Film.rec", "Film.rec.inf", "Film.rec.nav", "S/Show.mpg",
+                            "S/Taken(DEC).rec", "S/Taken(DEC).rec.inf", "S/Taken.rec"})
+    EXPECT_TRUE(exists(disk / (std::string("DataFiles/") + there))) << there;
+  std::vector<std::string> c = catalogue();
+  EXPECT_NE(std::find(c.begin(), c.end(), "/DataFiles/Film.rec"), c.end());
+  EXPECT_NE(std::find(c.begin(), c.end(), "/DataFiles/S/Show.mpg"), c.end());
+  EXPECT_NE(std::find(c.begin(), c.end(), "/DataFiles/S/Taken(DEC).rec"), c.end());
+}
+
+TEST_F(FolderPos, MediaFilesKeepTheirMark) {
+  makeFile("/MediaFiles/Clip(DEC).mpg");
+  EXPECT_EQ(walk(AREA_MEDIA, ""), 1);
+  EXPECT_TRUE(exists(disk / "MediaFiles/Clip(DEC).mpg"));
+}
+
+// ---- The play-all list ---------------------------------------------------------------
+
+TEST_F(FolderPos, PlayAllListTakesThePlayableFilesOfTheSubtree) {
+  makeFile("/DataFiles/F/a.rec");
+  makeFile("/DataFiles/F/locked.rec");
+  lock("/DataFiles/F/locked.rec", 8);
+  makeFile("/DataFiles/F/high.rec");
+  lock("/DataFiles/F/high.rec", 0xF0);
+  makeFile("/DataFiles/F/crypt.REC");
+  lock("/DataFiles/F/crypt.REC", 7);
+  makeFile("/DataFiles/F/Sub/b.mpg");
+  makeFile("/DataFiles/FX/other.rec");  // beside, not below
+  makeFile("/MP3Files/M/song.mp3");
+  makeFile("/MP3Files/M/list.m3u");
+  makeFile("/MediaFiles/V/a.AVI");
+  makeFile("/MediaFiles/V/b.divx");
+  makeFile("/MediaFiles/V/c.m2ts");
+  const struct {
+    const char *path;
+    int area;
+    std::vector<std::string> list;
+  } cases[] = {
+      {"/DataFiles/F",
+       AREA_RECORDINGS,
+       {"/DataFiles/F/a.rec", "/DataFiles/F/crypt.REC", "/DataFiles/F/Sub/b.mpg"}},
+      {"/MP3Files/M", AREA_MUSIC, {"/MP3Files/M/song.mp3"}},
+      {"/MediaFiles/V",
+       AREA_MEDIA,
+       {"/MediaFiles/V/a.AVI", "/MediaFiles/V/b.divx", "/MediaFiles/V/c.m2ts"}},
+  };
+  for (const auto &c : cases) {
+    currentfile = 7;
+    EXPECT_EQ(ReadFilesFromFolder(c.path, c.area), 1);
+    EXPECT_EQ(playList(), c.list) << c.path;
+    EXPECT_EQ(currentfile, 0);
+  }
+  ReadFilesFromFolder("/MediaFiles/V", AREA_MEDIA);
+  EXPECT_EQ(PlayList[0].kind, (dword)ENTRY_MEDIA);
+}
+
+TEST_F(FolderPos, PlayAllListHoldsAtMost1001Files) {
+  for (int i = 0; i < 1500; i++) {
+    char name[48];
+    std::snprintf(name, sizeof name, "/MP3Files/Many/%s/t%04d.mp3", i < 700 ? "a" : "b", i);
+    std::string host = sim::hostPath(name);
+    if (i % 700 == 0)
+      std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    ASSERT_TRUE(kltest::writeFile(host, ""));
+  }
+  ReadFilesFromFolder("/MP3Files/Many", AREA_MUSIC);
+  EXPECT_EQ(filesinfolder, 1001);
+  EXPECT_STREQ(PlayList[1000].fileName, "t1000.mp3");
+}
+
+TEST_F(FolderPos, EmptySubtreeGivesAnEmptyList) {
+  makeFolder("/DataFiles/Empty/Deeper");
+  filesinfolder = 5;
+  EXPECT_EQ(ReadFilesFromFolder("/DataFiles/Empty", AREA_RECORDINGS), 1);
+  EXPECT_EQ(filesinfolder, 0);
+}
+
+}  // namespace
