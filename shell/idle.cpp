@@ -74,8 +74,11 @@ dword IdleEvent(dword param1) {
       screenshottick = 0;
   }
 
-  /* Here come the forced pause, the buffer watchdog, the play-all list with
-  ** the screensaver and the move progress. */
+  /* Here come the forced pause, the buffer watchdog and the play-all list
+  ** with the screensaver. */
+
+  /* A background move is looked at once a second. */
+  if (copytick && now > copytick) MoveProgress();
 
   PlaybackSample();
 
@@ -97,7 +100,8 @@ dword IdleEvent(dword param1) {
       !dialog_c_isActive && !fullinfo)
     ScrollSelectedName();
 
-  /* Here comes the delayed delete. */
+  /* The file whose playback was stopped for deleting goes two seconds later. */
+  if (deletetick && now > deletetick) DelayedDelete();
 
   PlaybackRemember();
   return param1;

@@ -19,9 +19,10 @@
 ** The key blocks are examined in a fixed order and several may act on one
 ** key: an up or down key first closes an open delete question and then
 ** still moves the selection.  The actions that belong to later parts of
-** the program (extended information, moving, deleting and downloading
-** files, the play-all list, the link's keys) go through functions of their
-** own names here and do nothing until those parts exist.
+** the program (extended information, downloading files, the play-all
+** list, the link's keys) go through functions of their own names here and
+** do nothing until those parts exist; deleting and moving are in
+** media/fileops.cpp.
 */
 #include <stdio.h>
 #include <string.h>
@@ -93,14 +94,6 @@ static int FolderLine(const char *path) {
   (void)path;
   return 0;
 }
-
-/* Deletes the file of the selected line after dialog b; it comes with the
-** deleting of files: until then the file stays. */
-static void DeleteSelectedFile(void) {}
-
-/* Starts or finishes a move with the move key in areas 1 to 3; it comes
-** with the moving of files. */
-static void MoveKey(void) {}
 
 /* The keys of the peer's recordings: the download of the selected line,
 ** the refresh of the catalogue and the infrared power command; they come
