@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "media/media.h"
+#include "platform/kit.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/osd.h"
@@ -327,6 +329,72 @@ TEST_F(Move, MoveToAnotherFileSystemShowsTheBoxUntilTheCopyHasEnded) {
   EXPECT_EQ(st.st_size, size);
   EXPECT_EQ(kltest::readFile(archive + "/Film.rec.inf"), "inf");
   EXPECT_FALSE(exists(disk / "DataFiles/Film.rec"));
+}
+
+// HDD_BGMove called directly: the names a recording's side files get when
+// the recording has an index or is marked deleted, and the folder it
+// leaves as it was.
+class BGMove : public kltest::ReceiverTest {
+ protected:
+  void TearDown() override { sim::shell::shutdown(); }
+};
+
+TEST_F(BGMove, SideFilesFollowTheNewNameWithItsIndexAndDeletedMark) {
+  const struct {
+    const char *name;
+    std::vector<std::string> sources, taken, targets;  // taken: already in the target
+  } cases[] = {
+      {"Film-2.rec",
+       {"Film-2.rec", "Film-2.rec.inf", "Film-2.rec.nav"},
+       {"Film-2.rec"},
+       {"Film-3.rec", "Film-3.rec.inf", "Film-3.rec.nav"}},
+      {"Film.rec.del",
+       {"Film.rec.del", "Film.rec.inf.del", "Film.rec.nav.del"},
+       {},
+       {"Film.rec.del", "Film.rec.inf.del", "Film.rec.nav.del"}},
+      {"Film.rec.del",
+       {"Film.rec.del", "Film.rec.inf.del", "Film.rec.nav.del"},
+       {"Film.rec.del"},
+       {"Film-2.rec.del", "Film-2.rec.inf.del", "Film-2.rec.nav.del"}},
+      {"News.mpg", {"News.mpg", "News.mpg.inf"}, {}, {"News.mpg", "News.mpg.inf"}},
+  };
+  for (const auto &c : cases) {
+    kltest::TempDir fresh;
+    sim::Options opt;
+    opt.disk = fresh.path();
+    sim::reset(opt);
+    for (const char *f : {"DataFiles", "DataFiles/Archive", "MediaFiles"})
+      ::mkdir((fresh / f).c_str(), 0755);
+    for (const std::string &f : c.sources)
+      ASSERT_TRUE(kltest::writeFile(fresh / ("DataFiles/" + f), f));
+    for (const std::string &f : c.taken)
+      ASSERT_TRUE(kltest::writeFile(fresh / ("DataFiles/Archive/" + f), "taken"));
+    ASSERT_EQ(HDD_ChangeDir("/MediaFiles"), 1);
+
+    ASSERT_EQ(HDD_BGMove(c.name, "/DataFiles", "/DataFiles/Archive"), 1) << c.name;
+    char cwd[KIT_PATH_SIZE];
+    HDD_TAP_GetCurrentDir(cwd);
+    EXPECT_STREQ(cwd, "/MediaFiles") << c.name;
+    EXPECT_EQ(std::string(NewMoveToFileName), c.targets[0]) << c.name;
+    for (int i = 0; i < 500 && exists(fresh / ("DataFiles/" + c.sources[0])); i++) ::usleep(10000);
+    for (size_t i = 0; i < c.sources.size(); i++) {
+      EXPECT_FALSE(exists(fresh / ("DataFiles/" + c.sources[i]))) << c.sources[i];
+      EXPECT_EQ(kltest::readFile(fresh / ("DataFiles/Archive/" + c.targets[i])), c.sources[i])
+          << c.targets[i];
+    }
+    for (const std::string &f : c.taken)
+      EXPECT_EQ(kltest::readFile(fresh / ("DataFiles/Archive/" + f)), "taken") << f;
+    sim::shell::shutdown();
+  }
+}
+
+TEST_F(BGMove, MissingFileOrFolderRunsNothing) {
+  ::mkdir((disk / "DataFiles").c_str(), 0755);
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Film.rec", "x"));
+  EXPECT_EQ(HDD_BGMove("Gone.rec", "/DataFiles", "/MediaFiles"), 0);
+  EXPECT_EQ(HDD_BGMove("Film.rec", "/DataFiles/None", "/MediaFiles"), 0);
+  EXPECT_TRUE(sim::rx().shellCommands.empty());
+  EXPECT_TRUE(exists(disk / "DataFiles/Film.rec"));
 }
 
 }  // namespace
