@@ -150,6 +150,26 @@ TEST_F(Delete, FileLineGoesWithItsSideFilesAndThumbnailAfterYes) {
   }
 }
 
+TEST_F(Delete, BlueKeyInTheQuickStartListDeletesTheFileOfTheEntry) {
+  ::mkdir((disk / "DataFiles").c_str(), 0755);
+  std::string filmThumb = recording("/DataFiles/Film.rec");
+  recording("/DataFiles/Other.rec");
+  ASSERT_TRUE(kltest::writeListFile(
+      settings(), {kltest::listRecord(disk.path(), "/DataFiles/Film.rec", 2, 100, 5000),
+                   kltest::listRecord(disk.path(), "/DataFiles/Other.rec", 2, 100, 5000)}));
+  start();
+  openList();
+  keys({kBlue, kLeft, kOk});
+  EXPECT_TRUE(recordingGone("/DataFiles/Film.rec"));
+  EXPECT_FALSE(exists(filmThumb));
+  EXPECT_TRUE(listShown());
+  std::vector<ListEntry> list = kltest::readListFile(settings());
+  // The list file was rewritten without the entry of the deleted file.
+  ASSERT_GE(list.size(), 2u);
+  EXPECT_STREQ(list[0].fileName, "Other.rec");
+  EXPECT_EQ(list[1].inode, 0);
+}
+
 TEST_F(Delete, FileLineOfAFolderThatHasGoneShowsWhyAndDeletesNothing) {
   ::mkdir((disk / "DataFiles").c_str(), 0755);
   ::mkdir((disk / "DataFiles/Old").c_str(), 0755);
