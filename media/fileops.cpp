@@ -231,7 +231,10 @@ int HDD_BGMove(const char *name, const char *fromFolder, const char *toFolder) {
   MakeUniqueFileName(NewMoveToFileName);
   HDD_TAP_PopDir();
 
-  RunMove(fromFolder, name, toFolder, NewMoveToFileName, 1);
+  if (!RunMove(fromFolder, name, toFolder, NewMoveToFileName, 1)) {
+    HDD_TAP_PopDir();
+    return 0;
+  }
   if (IsRecordingFile(name)) {
     static const char *const sides[] = {".inf", ".nav"};
     for (int i = 0; i < 2; i++) {

@@ -22,9 +22,19 @@
 #include "sim/script.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
+#include "support/remote.h"
 #include "support/tmpdir.h"
 
 namespace {
+
+using kltest::keys;
+using kltest::listShown;
+using kltest::moveBoxShown;
+using kltest::openList;
+using kltest::playing;
+using kltest::shows;
+using kltest::smallWindowShown;
+using kltest::ticks;
 
 constexpr uint32_t kExit = 0x10017, kOk = 0x1001E, kLeft = 0x1000F, kRight = 0x10015,
                    kBlue = 0x10026, kStop = 0x1003C, kArchive = 0x10042, kNextList = 0x1003A;
@@ -78,39 +88,9 @@ class Delete : public kltest::ReceiverTest {
     return exists(host) && exists(host + ".inf") && exists(host + ".nav");
   }
 
-  // The long press of the activation key opens the list window.
-  static void openList() {
-    uint32_t white = 0;
-    ASSERT_TRUE(sim::script::keyCode("White", white));
-    sim::runtime::pressKey(white);
-    ticks(sim::script::kLongPressTicks);
-    sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
-    ticks(102);
-  }
-
-  static void keys(const std::vector<uint32_t> &k) {
-    for (uint32_t key : k) sim::runtime::pressKey(key);
-  }
-  static void ticks(int n) {
-    for (int i = 0; i < n; i++) sim::runtime::tick();
-  }
-
-  static bool regionShown(int x, int y, int w, int h) {
-    for (const sim::osd::RegionInfo &r : sim::osd::regions())
-      if (r.x == x && r.y == y && r.w == w && r.h == h) return true;
-    return false;
-  }
-  static bool listShown() { return regionShown(0, 0, 720, 576); }
-  static bool dialogShown() { return regionShown(180, 212, 360, 155); }
-  static bool shows(const std::string &text) {
-    for (const sim::osd::TextInfo &t : sim::osd::texts())
-      if (t.text == text) return true;
-    return false;
-  }
   static bool contains(const std::vector<uint32_t> &k, uint32_t key) {
     return std::find(k.begin(), k.end(), key) != k.end();
   }
-  static std::string playing() { return sim::rx().play.mode ? sim::rx().play.path : ""; }
 };
 
 TEST_F(Delete, FileLineGoesWithItsSideFilesAndThumbnailAfterYes) {
@@ -132,10 +112,10 @@ TEST_F(Delete, FileLineGoesWithItsSideFilesAndThumbnailAfterYes) {
     openList();
     // The recordings: Film.rec, Other.rec.
     keys({kNextList, kBlue});
-    ASSERT_TRUE(dialogShown());
+    ASSERT_TRUE(smallWindowShown());
     EXPECT_TRUE(shows("Delete File?"));
     keys(c.answer);
-    EXPECT_FALSE(dialogShown());
+    EXPECT_FALSE(smallWindowShown());
     EXPECT_TRUE(listShown());
     EXPECT_EQ(recordingGone("/DataFiles/Film.rec"), c.deleted) << c.answer.size();
     EXPECT_EQ(exists(filmThumb), !c.deleted) << c.answer.size();
@@ -178,7 +158,7 @@ TEST_F(Delete, FileLineOfAFolderThatHasGoneShowsWhyAndDeletesNothing) {
   openList();
   // Into Old: the parent line, then Film.rec.
   keys({kNextList, kOk, 0x1001D, kBlue, kLeft});
-  ASSERT_TRUE(dialogShown());
+  ASSERT_TRUE(smallWindowShown());
   ASSERT_EQ(::rename((disk / "DataFiles/Old").c_str(), (disk / "DataFiles/New").c_str()), 0);
   keys({kOk});
   EXPECT_TRUE(recordingKept("/DataFiles/New/Film.rec"));
@@ -240,9 +220,9 @@ TEST_F(Delete, QuestionDuringPlaybackStopsAndDeletesByItsAnswer) {
     ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Film.rec"));
     ticks(60);
     keys({kStop});
-    ASSERT_TRUE(dialogShown()) << c.name;
+    ASSERT_TRUE(smallWindowShown()) << c.name;
     keys(c.answer);
-    EXPECT_FALSE(dialogShown()) << c.name;
+    EXPECT_FALSE(smallWindowShown()) << c.name;
     EXPECT_EQ(playing(), c.stopped ? "" : "/DataFiles/Film.rec") << c.name;
     EXPECT_TRUE(recordingKept("/DataFiles/Film.rec")) << c.name;
     ticks(250);

@@ -26,9 +26,19 @@
 #include "sim/script.h"
 #include "sim/shell.h"
 #include "support/receiver.h"
+#include "support/remote.h"
 #include "support/tmpdir.h"
 
 namespace {
+
+using kltest::keys;
+using kltest::listShown;
+using kltest::moveBoxShown;
+using kltest::openList;
+using kltest::playing;
+using kltest::shows;
+using kltest::smallWindowShown;
+using kltest::ticks;
 
 constexpr uint32_t kExit = 0x10017, kOk = 0x1001E, kDown = 0x1001D, kMove = 0x10025,
                    kNextList = 0x1003A;
@@ -63,33 +73,8 @@ class Move : public kltest::ReceiverTest {
   // Opens the list window and goes on to the folder view of area (1
   // recordings, 2 media files).
   static void openArea(int area) {
-    uint32_t white = 0;
-    ASSERT_TRUE(sim::script::keyCode("White", white));
-    sim::runtime::pressKey(white);
-    ticks(sim::script::kLongPressTicks);
-    sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
-    ticks(102);
+    openList();
     for (int i = 0; i < area; i++) sim::runtime::pressKey(kNextList);
-  }
-
-  static void keys(const std::vector<uint32_t> &k) {
-    for (uint32_t key : k) sim::runtime::pressKey(key);
-  }
-  static void ticks(int n) {
-    for (int i = 0; i < n; i++) sim::runtime::tick();
-  }
-
-  static bool regionShown(int x, int y, int w, int h) {
-    for (const sim::osd::RegionInfo &r : sim::osd::regions())
-      if (r.x == x && r.y == y && r.w == w && r.h == h) return true;
-    return false;
-  }
-  static bool listShown() { return regionShown(0, 0, 720, 576); }
-  static bool moveBoxShown() { return regionShown(470, 40, 200, 30); }
-  static bool shows(const std::string &text) {
-    for (const sim::osd::TextInfo &t : sim::osd::texts())
-      if (t.text == text) return true;
-    return false;
   }
 
   // Width of the move box's bar on the screen now.
@@ -110,8 +95,6 @@ class Move : public kltest::ReceiverTest {
     }
     return false;
   }
-
-  static std::string playing() { return sim::rx().play.mode ? sim::rx().play.path : ""; }
 
   // The shell commands that ran an mv.
   static std::vector<std::string> moves() {
