@@ -9,7 +9,9 @@
 **
 ** Files: media/recinfo.cpp (the recordings' information files),
 ** media/playstart.cpp (starting playback and the resume jump),
-** media/playlist.cpp (the player of the play-all list).
+** media/playlist.cpp (the player of the play-all list),
+** media/fileops.cpp (deleting and moving files, the process list),
+** media/id3.cpp (the tags of music files).
 */
 #ifndef KINOLANE_MEDIA_MEDIA_H
 #define KINOLANE_MEDIA_MEDIA_H
@@ -185,5 +187,72 @@ void PlayListStep(void);
 ** before the one playing, from the last entry after the first; the step
 ** follows at once. */
 void PlayListSkip(int back);
+
+/* ---- Delete and move (fileops.cpp) ------------------------------------- */
+
+extern dword copytick;                       /* next progress check of a move; 0: none runs */
+extern dword deletetick;                     /* when the delayed delete runs; 0: none pending */
+extern int sendarchivkey;                    /* 1: the delayed delete hands on the archive key */
+extern char MoveFolder[1024];                /* folder of the file being moved */
+extern char MoveFileName[128];               /* name of the file being moved */
+extern char MoveToFolder[1024];              /* target folder of the move */
+extern char NewMoveToFileName[TAP_MAX_NAME]; /* its name there, made unique */
+extern int64_t FromFileSize;                 /* its size when the move was chosen */
+extern int moveitem;                         /* its list line, selected when the move ends */
+
+/* Appends text to the command line in command (a buffer of size bytes) as
+** one shell word: in single quotes, each quote written as '\'', so that no
+** character of it is interpreted.  0 when it does not fit. */
+int AppendShellQuoted(char *command, int size, const char *text);
+
+/* In the current folder, deletes the file name when it exists, then its
+** information file ("%s.inf") and its navigation file ("%s.nav") when they
+** exist.  1 when name is gone afterwards. */
+int TMS_Hdd_Delete(const char *name);
+
+/* Deletes the file of the selected line (after "Delete File?"), with its
+** side files and thumbnail, and reloads the list.  The file that is playing
+** is stopped instead and deleted two seconds later by DelayedDelete.  A
+** folder that cannot be entered shows a message and deletes nothing. */
+void DeleteSelectedFile(void);
+
+/* Arms the delayed delete of the playing file (DeleteFolder and
+** DeleteFileName) two seconds from now, for its playback is being stopped;
+** with archive 1 the archive key is handed on to the firmware after it. */
+void ArmPlaybackDelete(int archive);
+
+/* Idle step, once deletetick has passed: deletes the file that was playing,
+** its side files and thumbnail, then reloads the list (and injects the
+** archive key when asked) or redraws the open list window. */
+void DelayedDelete(void);
+
+/* Moves file name from folder fromFolder to toFolder: the file in the
+** background by "mv", a recording's side files at once.  In the target it
+** gets a free name, stored in NewMoveToFileName.  0, and nothing run, when
+** the source folder cannot be entered or the file is not there.  Leaves
+** the current folder as it was. */
+int HDD_BGMove(const char *name, const char *fromFolder, const char *toFolder);
+
+/* The move key in a folder view of areas 1 to 3: on a file line it starts
+** the choice of the target (moveisActive); on a folder or parent line then
+** it moves the file there.  A move that is done at once shows the source
+** folder again; one that runs hides the list window and shows the move
+** box, watched by MoveProgress. */
+void MoveKey(void);
+
+/* Idle step, once copytick has passed: the move box shows how far the
+** target has grown, once a second; when the source has gone it shows
+** "Finished" for a second, closes and shows the source folder again. */
+void MoveProgress(void);
+
+/* Lists the receiver's processes and counts the occurrences of pattern in
+** the list (overlapping ones too) into *count.  *pid gets the process
+** number of the line of each match in turn (mode 0, so the last one) or of
+** the first (mode 1); other modes leave it.  wait 1 waits a second first.
+** 0, with a message, when the list cannot be made or read. */
+int getprocess(const char *pattern, int *pid, int *count, int mode, int wait);
+
+/* Asks process pid to end (SIGTERM); 1 when the shell reported success. */
+int killprocess(int pid);
 
 #endif

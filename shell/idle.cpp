@@ -109,7 +109,8 @@ dword IdleEvent(dword param1) {
 
   if (scrsavertick && now > scrsavertick && !mp3update) MP3ScreensaverFade();
 
-  /* Here comes the move progress. */
+  /* A background move is looked at once a second. */
+  if (copytick && now > copytick) MoveProgress();
 
   PlaybackSample();
 
@@ -131,7 +132,8 @@ dword IdleEvent(dword param1) {
       !dialog_c_isActive && !fullinfo)
     ScrollSelectedName();
 
-  /* Here comes the delayed delete. */
+  /* The file whose playback was stopped for deleting goes two seconds later. */
+  if (deletetick && now > deletetick) DelayedDelete();
 
   PlaybackRemember();
   return param1;

@@ -42,10 +42,6 @@ dword passstoptick;    /* Stop goes on to the firmware while set; 0: off */
 #define FORCED_PAUSE 3       /* CurrentState of a forced pause */
 #define PREVIEW_HOLD 100     /* the preview mark lasts a second after the key */
 
-/* Tick of the next progress check of a background move; nonzero while a
-** move runs.  It comes with the moving of files: until then none runs. */
-static const dword copytick = 0;
-
 /* ---- Stages of later parts ---------------------------------------------- */
 
 /* The keys noted in the firmware's own file list; they go on through the
@@ -88,11 +84,6 @@ static int PlaybackKeys(dword key, dword *result) {
   }
   return 0;
 }
-
-/* Placeholder for arming the delayed delete of the playing file once its
-** playback stopped (archive: open the firmware's file list after it); it
-** comes with the deleting of files: until then the file stays. */
-static void ArmPlaybackDelete(int archive) { (void)archive; }
 
 /* Closes the playback delete question and selects the first line. */
 static void ClosePlaybackDialog(void) {
@@ -142,6 +133,9 @@ static dword PlaybackDeleteKey(dword key) {
     }
     ClosePlaybackDialog();
   } else if (key == RKEY_Archive) {
+    /* The injected Stop must reach the firmware, also when Stop is the key
+    ** that asks. */
+    passstoptick = now + HOLD_AFTER_CLOSE;
     ArmPlaybackDelete(1);
     TMS_Hdd_StopTs();
     ClosePlaybackDialog();

@@ -19,9 +19,9 @@
 ** The key blocks are examined in a fixed order and several may act on one
 ** key: an up or down key first closes an open delete question and then
 ** still moves the selection.  The actions that belong to later parts of
-** the program (extended information, moving, deleting and downloading
-** files, playlists, the link's keys) go through functions of their own
-** names here and do nothing until those parts exist.
+** the program (downloading files, the M3U playlists) go through
+** functions of their own names here and do nothing until those parts
+** exist; deleting and moving are in media/fileops.cpp.
 */
 #include <stdio.h>
 #include <string.h>
@@ -62,14 +62,6 @@ static int StartPlaylist(const ListEntry *e) {
   (void)e;
   return 0;
 }
-
-/* Deletes the file of the selected line after dialog b; it comes with the
-** deleting of files: until then the file stays. */
-static void DeleteSelectedFile(void) {}
-
-/* Starts or finishes a move with the move key in areas 1 to 3; it comes
-** with the moving of files. */
-static void MoveKey(void) {}
 
 /* The download of the selected line of the peer's recordings; it comes
 ** with the downloads. */

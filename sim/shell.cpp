@@ -188,7 +188,8 @@ struct Sandbox {
 
 std::mutex g_mutex;  // guards g_box and g_failure; commands run one at a time
 Sandbox g_box;
-std::string g_failure;  // why no sandbox can be made; commands are refused until shutdown()
+std::string g_failure;   // why no sandbox can be made; commands are refused until shutdown()
+bool g_refused = false;  // an injected refusal of every command
 bool g_atexit = false;
 
 // fork() without the C library's fork handlers, optionally into new
@@ -790,6 +791,10 @@ int runLocked(const std::string &command) {
 
 int run(const std::string &command) {
   std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_refused) {
+    note("shell: command refused (injected failure)");
+    return -1;
+  }
   std::string reason;
   if (!ensureLocked(reason)) {
     note("shell: command refused, no sandbox: " + reason);
@@ -801,8 +806,14 @@ int run(const std::string &command) {
 void shutdown() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_failure.clear();
+  g_refused = false;
   if (g_box.owner != ::getpid()) return;  // a forked child does not own the sandbox
   stopLocked();
+}
+
+void refuseCommands(bool refuse) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_refused = refuse;
 }
 
 }  // namespace sim::shell

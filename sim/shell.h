@@ -12,7 +12,13 @@ namespace sim::shell {
 // made (the reason goes to the simulator's log).
 int run(const std::string &command);
 
-// Ends every process of the sandbox and removes its layer.
+// Ends every process of the sandbox and removes its layer; a refusal
+// injected with refuseCommands ends with it.
 void shutdown();
+
+// Injected failure: while refuse is true every command is refused as if no
+// sandbox could be made (run and system() give -1, nothing runs); system()
+// still records the command line.
+void refuseCommands(bool refuse);
 
 }  // namespace sim::shell

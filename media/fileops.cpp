@@ -1,0 +1,377 @@
+/*
+** Deleting and moving files, and the search of the receiver's process list.
+**
+** A delete takes a recording's side files (".inf", ".nav") and its
+** thumbnail with it.  The file that is playing cannot be deleted at once:
+** its playback is stopped and the delete runs two seconds later at an idle
+** event, once the firmware has let go of the file.
+**
+** A move runs "mv" in the background through the receiver's shell, so that
+** a recording copied to another disk does not hold up the receiver; the
+** idle event looks once a second whether the source has gone and how far
+** the target has grown, and shows that in the move box.  Within one disk a
+** move is a rename and usually done before the first look.
+**
+** Every path handed to the shell is one single-quoted word with each quote
+** written as '\'', so that no character of a file or folder name means
+** anything to the shell.
+*/
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+
+#include "catalogue/catalogue.h"
+#include "media/media.h"
+#include "osd/osd.h"
+#include "osd/windows.h"
+#include "platform/kit.h"
+#include "shell/shell.h"
+
+dword copytick;                       /* next progress check of a background move; 0: none */
+dword deletetick;                     /* when the delayed delete runs; 0: none pending */
+int sendarchivkey;                    /* 1: the delayed delete hands on the archive key once */
+char MoveFolder[FOLDER_PATH_SIZE];    /* folder of the file being moved */
+char MoveFileName[LIST_NAME_SIZE];    /* name of the file being moved */
+char MoveToFolder[FOLDER_PATH_SIZE];  /* target folder of the move */
+char NewMoveToFileName[TAP_MAX_NAME]; /* the file's name in the target folder */
+int64_t FromFileSize;                 /* its size when the move was chosen */
+int moveitem;                         /* its line, selected again when the move ends */
+
+/* Thumbnail of the file that the delayed delete removes, named when the
+** delete is armed: by the time it runs the playback is over and the list
+** lines may show other files. */
+static char deletethumb[100];
+
+#define DISK_PREFIX "/mnt/hd"
+#define THUMBS_FOLDER SETTINGS_FOLDER "/Thumbs"
+#define PS_FILE "ps.txt"
+#define DELETE_DELAY 200 /* the firmware releases a stopped file within two seconds */
+#define STOP_PASS 100    /* the injected Stop goes on to the firmware for a second */
+#define CHECK_PERIOD 100 /* one progress check a second */
+#define FINISHED_SHOWN 100
+#define FOLDER_SUFFIX 4      /* the ".fol" ending of a folder line's name */
+#define PS_COMMAND_COLUMN 34 /* the command column starts at least this far into a line */
+#define KIND_LASTFILE 9      /* entry kinds 1..9 are files */
+
+/* Command lines are built here: two quoted paths of up to 1300 bytes, each
+** byte of which may take four when it is a quote. */
+static char shellcommand[12 * 1024];
+
+int AppendShellQuoted(char *command, int size, const char *text) {
+  int n = (int)strlen(command);
+  if (n + 2 >= size) return 0;
+  command[n++] = '\'';
+  for (const char *p = text; *p; p++) {
+    if (*p == '\'') {
+      if (n + 4 >= size) return 0;
+      memcpy(command + n, "'\\''", 4);
+      n += 4;
+    } else {
+      if (n + 1 >= size) return 0;
+      command[n++] = *p;
+    }
+  }
+  if (n + 1 >= size) return 0;
+  command[n++] = '\'';
+  command[n] = 0;
+  return 1;
+}
+
+/* The shell's path of name in folder: "/mnt/hd", the folder with one "/"
+** before and after it, then the name. */
+static void ShellPath(char *path, int size, const char *folder, const char *name) {
+  size_t len = strlen(folder);
+  TAP_SPrint(path, size, "%s%s%s%s%s", DISK_PREFIX, folder[0] == '/' ? "" : "/", folder,
+             len && folder[len - 1] == '/' ? "" : "/", name);
+}
+
+/* Runs "mv SOURCE TARGET", in the background when background is 1.  0 when
+** the command line does not fit; nothing is run then. */
+static int RunMove(const char *fromFolder, const char *fromName, const char *toFolder,
+                   const char *toName, int background) {
+  char path[KIT_PATH_SIZE + TAP_MAX_NAME + 16];
+  strcpy(shellcommand, "mv ");
+  ShellPath(path, sizeof path, fromFolder, fromName);
+  if (!AppendShellQuoted(shellcommand, sizeof shellcommand, path)) return 0;
+  strcat(shellcommand, " ");
+  ShellPath(path, sizeof path, toFolder, toName);
+  if (!AppendShellQuoted(shellcommand, sizeof shellcommand, path)) return 0;
+  if (background) strcat(shellcommand, " &");
+  system(shellcommand);
+  return 1;
+}
+
+/* The name of a recording's side file (side ".inf" or ".nav"), built from
+** the name's components so that an index and a ".del" ending stay where
+** the receiver puts them: Film-2.rec.inf, Film.rec.inf.del. */
+static void SideFileName(char *out, int size, const char *name, const char *side) {
+  char base[TAP_MAX_NAME], ext[TAP_MAX_NAME];
+  int index = 0, isRec = 0, isDel = 0;
+  SeparateFileNameComponents(name, base, ext, &index, &isRec, &isDel);
+  if (index)
+    TAP_SPrint(out, size, "%s-%d%s%s%s", base, index, ext, side, isDel ? ".del" : "");
+  else
+    TAP_SPrint(out, size, "%s%s%s%s", base, ext, side, isDel ? ".del" : "");
+}
+
+static int IsRecordingFile(const char *name) {
+  char base[TAP_MAX_NAME], ext[TAP_MAX_NAME];
+  int index = 0, isRec = 0, isDel = 0;
+  SeparateFileNameComponents(name, base, ext, &index, &isRec, &isDel);
+  return isRec;
+}
+
+/* ---- Delete -------------------------------------------------------------- */
+
+int TMS_Hdd_Delete(const char *name) {
+  char side[TAP_MAX_NAME + 8];
+  if (TAP_Hdd_Exist(name)) TAP_Hdd_Delete(name);
+  TAP_SPrint(side, sizeof side, "%s.inf", name);
+  if (TAP_Hdd_Exist(side)) TAP_Hdd_Delete(side);
+  TAP_SPrint(side, sizeof side, "%s.nav", name);
+  if (TAP_Hdd_Exist(side)) TAP_Hdd_Delete(side);
+  return !TAP_Hdd_Exist(name);
+}
+
+/* Deletes thumbnail name of the Thumbs folder when it is there. */
+static void DeleteThumbnail(const char *name) {
+  if (HDD_ChangeDir(THUMBS_FOLDER) && TAP_Hdd_Exist(name)) TAP_Hdd_Delete(name);
+}
+
+static void ShowNotDeleted(const char *name) {
+  TAP_SPrint(LogBuffer, LOGBUFFER_SIZE,
+             "%s konnte nicht gel\xf6"
+             "scht werden",
+             name);
+  ShowLog(LogBuffer);
+}
+
+void ArmPlaybackDelete(int archive) {
+  deletetick = TAP_GetTick() + DELETE_DELAY;
+  TAP_SPrint(deletethumb, sizeof deletethumb, "%d%lld.bin", inode, (long long)fsize);
+  if (archive) sendarchivkey = 1;
+}
+
+void DeleteSelectedFile(void) {
+  if (maxfiles <= 0 || selecteditem < 0 || selecteditem >= maxfiles) return;
+  const ListEntry *e = &NewLastFiles[selecteditem];
+  if (IsPlaying(myplayinfo.playMode) && inode == e->inode && fsize == e->size) {
+    ArmPlaybackDelete(0);
+    passstoptick = TAP_GetTick() + STOP_PASS;
+    TMS_Hdd_StopTs();
+    return;
+  }
+  if (!HDD_ChangeDir(e->folder)) {
+    ShowNotDeleted(e->fileName);
+    return;
+  }
+  TMS_Hdd_Delete(e->fileName);
+  char thumb[100];
+  TAP_SPrint(thumb, sizeof thumb, "%d%lld.bin", e->inode, (long long)e->size);
+  DeleteThumbnail(thumb);
+  if (filelistisActive == 0) {
+    restore = 0;
+    ReadListe();
+  } else {
+    ReadFileListe(openfolder);
+    prevselected = 0;
+  }
+}
+
+/* Writes a line of the delayed delete to the debug log. */
+static void LogDelete(const char *format, const char *a, const char *b) {
+  if (!debug) return;
+  TAP_SPrint(WriteBuffer, WRITEBUFFER_SIZE, format, a, b);
+  WriteLog(WriteBuffer, 0);
+}
+
+void DelayedDelete(void) {
+  deletetick = 0;
+  WriteLog("----------------------------------------------------\r\n", 0);
+  LogDelete("Delete: %s/%s\r\n", DeleteFolder, DeleteFileName);
+  if (!DeleteFileName[0]) return;
+  LogDelete("Move into Folder: %s\r\n", DeleteFolder, "");
+  if (!HDD_ChangeDir(DeleteFolder)) {
+    ShowNotDeleted(DeleteFileName);
+    return;
+  }
+  TMS_Hdd_Delete(DeleteFileName);
+  LogDelete("File deleted: %s\r\n", DeleteFileName, "");
+  LogDelete("Delete Thumbnail: %s\r\n", deletethumb, "");
+  DeleteThumbnail(deletethumb);
+
+  if (!isActive) {
+    ReadListe();
+    if (sendarchivkey == 1) {
+      TAP_GenerateEvent(EVT_KEY, RKEY_Archive, RKEY_Archive);
+      sendarchivkey = 0;
+    }
+    return;
+  }
+  if (filelistisActive == 0) {
+    ReadListe();
+    selecteditem = prevselected;
+  } else {
+    ReadFileListe(openfolder);
+  }
+  DisplayWindow(selecteditem);
+}
+
+/* ---- Move ---------------------------------------------------------------- */
+
+int HDD_BGMove(const char *name, const char *fromFolder, const char *toFolder) {
+  HDD_TAP_PushDir();
+  if (!HDD_ChangeDir(fromFolder) || !TAP_Hdd_Exist(name)) {
+    HDD_TAP_PopDir();
+    return 0;
+  }
+  HDD_TAP_PushDir();
+  HDD_ChangeDir(toFolder);
+  TAP_SPrint(NewMoveToFileName, sizeof NewMoveToFileName, "%s", name);
+  MakeUniqueFileName(NewMoveToFileName);
+  HDD_TAP_PopDir();
+
+  if (!RunMove(fromFolder, name, toFolder, NewMoveToFileName, 1)) {
+    HDD_TAP_PopDir();
+    return 0;
+  }
+  if (IsRecordingFile(name)) {
+    static const char *const sides[] = {".inf", ".nav"};
+    for (int i = 0; i < 2; i++) {
+      char from[TAP_MAX_NAME + 16], to[TAP_MAX_NAME + 16];
+      SideFileName(from, sizeof from, name, sides[i]);
+      SideFileName(to, sizeof to, NewMoveToFileName, sides[i]);
+      RunMove(fromFolder, from, toFolder, to, 0);
+    }
+  }
+  HDD_TAP_PopDir();
+  return 1;
+}
+
+static int MovedFileGone(void) {
+  dword ino;
+  int64_t size;
+  return !HDD_GetFileSizeAndInode(MoveFolder, MoveFileName, &ino, &size);
+}
+
+/* Shows the folder the file was moved from again, on the file's line. */
+static void ReopenMoveFolder(void) {
+  moveisActive = 0;
+  TAP_SPrint(openfolder, sizeof openfolder, "%s", MoveFolder);
+  ReadFileListe(openfolder);
+  selecteditem = moveitem;
+  DisplayWindow(selecteditem);
+}
+
+void MoveKey(void) {
+  if (maxfiles <= 0 || selecteditem < 0 || selecteditem >= maxfiles) return;
+  const ListEntry *e = &NewLastFiles[selecteditem];
+  int file = e->kind >= 1 && e->kind <= KIND_LASTFILE;
+
+  if (!moveisActive) {
+    if (!file) return;
+    TAP_SPrint(MoveFolder, sizeof MoveFolder, "%s", e->folder);
+    TAP_SPrint(MoveFileName, sizeof MoveFileName, "%s", e->fileName);
+    moveitem = selecteditem;
+    FromFileSize = e->size;
+    moveisActive = 1;
+    selecteditem = 0;
+    DisplayWindow(selecteditem);
+    return;
+  }
+
+  if (e->kind == ENTRY_FOLDER) {
+    TAP_SPrint(MoveToFolder, sizeof MoveToFolder, "%s/%s", e->folder, e->fileName);
+    size_t n = strlen(MoveToFolder);
+    if (n >= FOLDER_SUFFIX) MoveToFolder[n - FOLDER_SUFFIX] = 0;
+  } else if (e->kind == ENTRY_PARENT) {
+    TAP_SPrint(MoveToFolder, sizeof MoveToFolder, "%s", e->folder);
+  } else {
+    return;
+  }
+  if (strcmp(MoveToFolder, MoveFolder) == 0) return;
+
+  HDD_BGMove(MoveFileName, MoveFolder, MoveToFolder);
+  if (MovedFileGone()) {
+    ReopenMoveFolder();
+    return;
+  }
+  HideWindow();
+  DisplayCopyWindow(0);
+  copytick = TAP_GetTick();
+}
+
+void MoveProgress(void) {
+  if (MovedFileGone()) {
+    DisplayCopyWindow(101);
+    TAP_Delay(FINISHED_SHOWN);
+    HideCopyWindow();
+    ReopenMoveFolder();
+    copytick = 0;
+    return;
+  }
+  copytick = TAP_GetTick() + CHECK_PERIOD;
+  dword ino;
+  int64_t size;
+  if (!HDD_GetFileSizeAndInode(MoveToFolder, NewMoveToFileName, &ino, &size)) return;
+  /* A file that was empty when chosen has no share to show. */
+  copytracepercentage = size == 0 || FromFileSize <= 0 ? 0 : (dword)(size * 100 / FromFileSize);
+  DisplayCopyWindow(copytracepercentage);
+}
+
+/* ---- Processes ----------------------------------------------------------- */
+
+/* The exit code of a shell's wait status; other statuses as they are. */
+static int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : status; }
+
+int getprocess(const char *pattern, int *pid, int *count, int mode, int wait) {
+  if (wait) TAP_Delay(100);
+  int status = system("ps > " DISK_PREFIX SETTINGS_FOLDER "/" PS_FILE);
+  if (status != 0) {
+    TAP_SPrint(LogBuffer, LOGBUFFER_SIZE,
+               lang == LANG_GERMAN ? "Prozessliste konnten nicht gelesen werden: %d"
+                                   : "Could not read processlist: %d",
+               ExitCode(status));
+    ShowLog(LogBuffer);
+    return 0;
+  }
+
+  HDD_TAP_PushDir();
+  TYPE_File *f = HDD_ChangeDir(SETTINGS_FOLDER) ? TAP_Hdd_Fopen(PS_FILE) : 0;
+  dword length = f ? TAP_Hdd_Flen(f) : 0;
+  char *list = f ? (char *)TAP_MemAlloc(length + 1) : 0;
+  if (!list) {
+    if (f) TAP_Hdd_Fclose(f);
+    HDD_TAP_PopDir();
+    ShowLog(lang == LANG_GERMAN ? "Prozesslistendatei konnten nicht gelesen werden"
+                                : "Could not read processlist file");
+    return 0;
+  }
+  dword got = TAP_Hdd_Fread(list, 1, length, f);
+  list[got <= length ? got : 0] = 0;
+  TAP_Hdd_Fclose(f);
+  TAP_Hdd_Delete(PS_FILE);
+  HDD_TAP_PopDir();
+
+  /* Matches may overlap: the search goes on one character after the start
+  ** of each match. */
+  int matches = 0;
+  for (char *at = list; *at && (at = strstr(at, pattern)) != 0; at++) {
+    matches++;
+    if (mode == 0 || (mode == 1 && matches == 1)) {
+      char *line = at - list >= PS_COMMAND_COLUMN ? at - PS_COMMAND_COLUMN : list;
+      while (line > list && line[-1] != '\n') line--;
+      while (*line == ' ') line++;
+      *pid = atoi(line);
+    }
+  }
+  *count = matches;
+  TAP_MemFree(list);
+  return 1;
+}
+
+int killprocess(int pid) {
+  char command[32];
+  TAP_SPrint(command, sizeof command, "kill -15 %d", pid);
+  return system(command) == 0;
+}

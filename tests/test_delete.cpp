@@ -1,0 +1,237 @@
+// Deleting files, driven through the loaded plug-in as the firmware would:
+// a file line after "Delete File?" goes with its side files and thumbnail;
+// the file that is playing is stopped first and deleted two seconds later,
+// from the list window or from the question offered during playback, whose
+// archive key then also opens the firmware's file list.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "shell/shell.h"
+#include "sim/core.h"
+#include "sim/osd.h"
+#include "sim/player.h"
+#include "sim/runtime.h"
+#include "sim/script.h"
+#include "support/listfile.h"
+#include "support/receiver.h"
+#include "support/remote.h"
+#include "support/tmpdir.h"
+
+namespace {
+
+using kltest::keys;
+using kltest::listShown;
+using kltest::moveBoxShown;
+using kltest::openList;
+using kltest::playing;
+using kltest::shows;
+using kltest::smallWindowShown;
+using kltest::ticks;
+
+constexpr uint32_t kExit = 0x10017, kOk = 0x1001E, kLeft = 0x1000F, kRight = 0x10015,
+                   kBlue = 0x10026, kStop = 0x1003C, kArchive = 0x10042, kNextList = 0x1003A;
+
+class Delete : public kltest::ReceiverTest {
+ protected:
+  void TearDown() override { sim::runtime::unload(); }
+
+  // Starts the plug-in with the list sorted by name and deletedialog as
+  // given (2: the blue key asks during playback).
+  void start(int deletedialog = 2) {
+    makeSettings();
+    OptionsFile o;
+    std::memset(&o, 0, sizeof o);
+    const int8_t initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 0, 0};
+    std::memcpy(&o, initial, sizeof initial);
+    o.deletedialog = (int8_t)deletedialog;
+    ASSERT_TRUE(
+        kltest::writeFile(settings() + "/Kinolane.ini", std::string((const char *)&o, sizeof o)));
+    std::string error;
+    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
+    ASSERT_EQ(sim::runtime::start(), 1);
+  }
+
+  // A recording of 5000 blocks with its side files, and a thumbnail named
+  // after its inode and size; returns the thumbnail's host path.
+  std::string recording(const std::string &diskPath) {
+    makeSettings();
+    std::string host = disk / diskPath.substr(1);
+    EXPECT_TRUE(kltest::writeFile(host, ""));
+    EXPECT_EQ(::truncate(host.c_str(), 9024LL * 5000), 0);
+    EXPECT_TRUE(kltest::writeFile(host + ".inf", "inf"));
+    EXPECT_TRUE(kltest::writeFile(host + ".nav", "nav"));
+    struct stat st;
+    EXPECT_EQ(::stat(host.c_str(), &st), 0);
+    char thumb[64];
+    std::snprintf(thumb, sizeof thumb, "%d%lld.bin", (int)(uint32_t)st.st_ino,
+                  (long long)st.st_size);
+    ::mkdir((settings() + "/Thumbs").c_str(), 0755);
+    std::string path = settings() + "/Thumbs/" + thumb;
+    EXPECT_TRUE(kltest::writeFile(path, "picture"));
+    return path;
+  }
+
+  bool recordingGone(const std::string &diskPath) {
+    std::string host = disk / diskPath.substr(1);
+    return !exists(host) && !exists(host + ".inf") && !exists(host + ".nav");
+  }
+  bool recordingKept(const std::string &diskPath) {
+    std::string host = disk / diskPath.substr(1);
+    return exists(host) && exists(host + ".inf") && exists(host + ".nav");
+  }
+
+  static bool contains(const std::vector<uint32_t> &k, uint32_t key) {
+    return std::find(k.begin(), k.end(), key) != k.end();
+  }
+};
+
+TEST_F(Delete, FileLineGoesWithItsSideFilesAndThumbnailAfterYes) {
+  const struct {
+    std::vector<uint32_t> answer;
+    bool deleted;
+  } cases[] = {
+      {{kLeft, kOk}, true},
+      {{kOk}, false},  // "No" is marked first
+      {{kLeft, kExit}, false},
+  };
+  for (const auto &c : cases) {
+    sim::runtime::unload();
+    boot();
+    ::mkdir((disk / "DataFiles").c_str(), 0755);
+    std::string filmThumb = recording("/DataFiles/Film.rec");
+    std::string otherThumb = recording("/DataFiles/Other.rec");
+    start();
+    openList();
+    // The recordings: Film.rec, Other.rec.
+    keys({kNextList, kBlue});
+    ASSERT_TRUE(smallWindowShown());
+    EXPECT_TRUE(shows("Delete File?"));
+    keys(c.answer);
+    EXPECT_FALSE(smallWindowShown());
+    EXPECT_TRUE(listShown());
+    EXPECT_EQ(recordingGone("/DataFiles/Film.rec"), c.deleted) << c.answer.size();
+    EXPECT_EQ(exists(filmThumb), !c.deleted) << c.answer.size();
+    EXPECT_TRUE(recordingKept("/DataFiles/Other.rec"));
+    EXPECT_TRUE(exists(otherThumb));
+    // The view was read again: the first line is now the other file.
+    ticks(101);  // Exit holds keys back for a second
+    keys({kOk});
+    ticks(3);
+    EXPECT_EQ(playing(), c.deleted ? "/DataFiles/Other.rec" : "/DataFiles/Film.rec")
+        << c.answer.size();
+  }
+}
+
+TEST_F(Delete, BlueKeyInTheQuickStartListDeletesTheFileOfTheEntry) {
+  ::mkdir((disk / "DataFiles").c_str(), 0755);
+  std::string filmThumb = recording("/DataFiles/Film.rec");
+  recording("/DataFiles/Other.rec");
+  ASSERT_TRUE(kltest::writeListFile(
+      settings(), {kltest::listRecord(disk.path(), "/DataFiles/Film.rec", 2, 100, 5000),
+                   kltest::listRecord(disk.path(), "/DataFiles/Other.rec", 2, 100, 5000)}));
+  start();
+  openList();
+  keys({kBlue, kLeft, kOk});
+  EXPECT_TRUE(recordingGone("/DataFiles/Film.rec"));
+  EXPECT_FALSE(exists(filmThumb));
+  EXPECT_TRUE(listShown());
+  std::vector<ListEntry> list = kltest::readListFile(settings());
+  // The list file was rewritten without the entry of the deleted file.
+  ASSERT_GE(list.size(), 2u);
+  EXPECT_STREQ(list[0].fileName, "Other.rec");
+  EXPECT_EQ(list[1].inode, 0);
+}
+
+TEST_F(Delete, FileLineOfAFolderThatHasGoneShowsWhyAndDeletesNothing) {
+  ::mkdir((disk / "DataFiles").c_str(), 0755);
+  ::mkdir((disk / "DataFiles/Old").c_str(), 0755);
+  recording("/DataFiles/Old/Film.rec");
+  start();
+  openList();
+  // Into Old: the parent line, then Film.rec.
+  keys({kNextList, kOk, 0x1001D, kBlue, kLeft});
+  ASSERT_TRUE(smallWindowShown());
+  ASSERT_EQ(::rename((disk / "DataFiles/Old").c_str(), (disk / "DataFiles/New").c_str()), 0);
+  keys({kOk});
+  EXPECT_TRUE(recordingKept("/DataFiles/New/Film.rec"));
+  const std::vector<std::string> &m = sim::rx().messages;
+  EXPECT_NE(std::find(m.begin(), m.end(), "Film.rec konnte nicht gelöscht werden"), m.end());
+}
+
+TEST_F(Delete, PlayingRecordingIsStoppedFromTheListAndDeletedTwoSecondsLater) {
+  ::mkdir((disk / "DataFiles").c_str(), 0755);
+  std::string filmThumb = recording("/DataFiles/Film.rec");
+  std::string otherThumb = recording("/DataFiles/Other.rec");
+  start();
+  ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Film.rec"));
+  ticks(60);  // identified
+  uint32_t white = 0;
+  ASSERT_TRUE(sim::script::keyCode("White", white));
+  keys({white});
+  ticks(101);
+  ASSERT_TRUE(listShown());
+  keys({kNextList, kBlue, kLeft, kOk});
+  EXPECT_EQ(playing(), "");
+  EXPECT_TRUE(contains(sim::rx().keysToFirmware, kStop));
+  EXPECT_TRUE(recordingKept("/DataFiles/Film.rec"));
+  ticks(190);
+  EXPECT_TRUE(recordingKept("/DataFiles/Film.rec"));
+  ticks(20);
+  EXPECT_TRUE(recordingGone("/DataFiles/Film.rec"));
+  EXPECT_FALSE(exists(filmThumb));
+  EXPECT_TRUE(recordingKept("/DataFiles/Other.rec"));
+  EXPECT_TRUE(exists(otherThumb));
+  EXPECT_TRUE(listShown());
+}
+
+TEST_F(Delete, QuestionDuringPlaybackStopsAndDeletesByItsAnswer) {
+  const struct {
+    const char *name;
+    std::vector<uint32_t> answer;
+    bool stopped, deleted, archive;
+  } cases[] = {
+      {"yes", {kRight, kOk}, true, true, false},
+      {"no", {kOk}, true, false, false},  // Stop asked: no still stops
+      {"archive", {kArchive}, true, true, true},
+      {"exit", {kExit}, false, false, false},
+  };
+  for (const auto &c : cases) {
+    sim::runtime::unload();
+    boot();
+    ::mkdir((disk / "DataFiles").c_str(), 0755);
+    std::string filmThumb = recording("/DataFiles/Film.rec");
+    std::string otherThumb = recording("/DataFiles/Other.rec");
+    makeSettings();
+    ASSERT_TRUE(kltest::writeListFile(
+        settings(), {kltest::listRecord(disk.path(), "/DataFiles/Other.rec", 2, 100, 5000)}));
+    start(1);
+    // The quick-start list was shown once: its first line is Other.rec.
+    openList();
+    keys({kExit});
+    ticks(101);
+    ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Film.rec"));
+    ticks(60);
+    keys({kStop});
+    ASSERT_TRUE(smallWindowShown()) << c.name;
+    keys(c.answer);
+    EXPECT_FALSE(smallWindowShown()) << c.name;
+    EXPECT_EQ(playing(), c.stopped ? "" : "/DataFiles/Film.rec") << c.name;
+    EXPECT_TRUE(recordingKept("/DataFiles/Film.rec")) << c.name;
+    ticks(250);
+    EXPECT_EQ(recordingGone("/DataFiles/Film.rec"), c.deleted) << c.name;
+    EXPECT_EQ(exists(filmThumb), !c.deleted) << c.name;
+    EXPECT_TRUE(exists(otherThumb)) << c.name;
+    EXPECT_EQ(contains(sim::rx().injectedKeys, kArchive), c.archive) << c.name;
+    EXPECT_EQ(contains(sim::rx().keysToFirmware, kArchive), c.archive) << c.name;
+  }
+}
+
+}  // namespace
