@@ -71,8 +71,7 @@ void HideDialogWindow(void) {
   CloseRegion(dialogregion, DIALOG_X, DIALOG_Y, DIALOG_W, DIALOG_H);
   dialogregion = 0;
   /* The pause display under the dialog: its picture fills the hole again. */
-  if (pauseisActive)
-    DisplayPause(pausename, (float)myplayinfo.totalBlock, (float)(dword)PauseBlock, 1);
+  if (pauseisActive) RedrawPause();
   TAP_Osd_Sync();
   TAP_EnterNormal();
   dialogtoggle = 0;

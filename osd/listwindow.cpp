@@ -566,9 +566,9 @@ void HideWindow(void) {
   scrolltick = 0;
   scrolly = 0;
   scrolldigit = 0;
-  /* The pause display, which lies under the list window, redraws itself
-  ** here from its stored picture once the forced pause exists; until then
-  ** it is never shown. */
+  /* The pause display lies under the list window: its picture fills the
+  ** screen again. */
+  if (pauseisActive) RedrawPause();
   TAP_Osd_Sync();
   TAP_EnterNormal();
 }

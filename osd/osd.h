@@ -221,6 +221,11 @@ void DisplayPause(const char *name, float total, float position, int mode);
 ** panel's pause symbol once the playback goes on; syncs. */
 void DisplayPauseStatusSymbol(void);
 
+/* Rebuilds the pause display from its stored picture after a window that
+** lay over it closed, with the play symbol again when the playback goes
+** on already; syncs. */
+void RedrawPause(void);
+
 /* Ends the pause display: puts back the volume (a volume flagged with 128
 ** also gives the mute key back to the firmware) and the OSD transparency,
 ** deletes the region and "klfps.bin", shows again the firmware elements

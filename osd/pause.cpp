@@ -207,6 +207,13 @@ void DisplayPause(const char *name, float total, float position, int mode) {
   pauseisActive = 1;
 }
 
+void RedrawPause(void) {
+  DisplayPause(pausename, (float)myplayinfo.totalBlock, (float)(dword)PauseBlock, 1);
+  /* Rebuilt, the panel shows the pause symbol again; while the playback
+  ** goes on already the play symbol belongs over it. */
+  if (showplaysymbol) DisplayPauseStatusSymbol();
+}
+
 void DisplayPauseStatusSymbol(void) {
   int rec = myplayinfo.playMode == PLAYMODE_RECPLAY;
   if (fourrecs == 1)

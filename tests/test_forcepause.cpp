@@ -457,6 +457,28 @@ TEST_F(ForcedPause, DialogOverThePauseRebuildsThePictureFromItsFile) {
   EXPECT_EQ(kltest::readListFile(settings())[0].resumeBlock, 1000);
 }
 
+// After the resume the still picture waits for the live picture; the list
+// window opened meanwhile covers it, and Exit brings it back.
+TEST_F(ForcedPause, ListWindowClosedOverThePauseShowsThePictureAgain) {
+  sim::rx().decoderDelay = 100000;
+  recording("/DataFiles/Film.rec", 20000, false, 0);
+  startPlugin();
+  play("/DataFiles/Film.rec");
+  ticks(150);
+  pauseAt(1000);
+  sim::runtime::pressKey(kPlay);
+  ticks(110);
+  const std::vector<uint32_t> before = sim::osd::compose();
+  sim::runtime::pressKey(0x10049);  // the activation key opens the list during playback
+  ASSERT_EQ(sim::osd::regions().size(), 2u);
+  ASSERT_NE(sim::osd::compose(), before);
+  ticks(110);
+  sim::runtime::pressKey(0x10017);  // Exit
+  EXPECT_EQ(sim::osd::regions().size(), 1u);
+  EXPECT_EQ(sim::osd::compose(), before);
+  EXPECT_TRUE(pauseShown());
+}
+
 // The live recording of the current service: the panel shows the service
 // and how far the pause lies behind the live end.
 TEST_F(ForcedPause, LiveRecordingShowsTheTimeBehindLive) {
