@@ -108,6 +108,11 @@ extern int process;           /* process number of the running buffer download; 
 extern int lprocessnum;       /* downloads into "/DataFiles/Incoming" running */
 extern dword prevextchecksum; /* checksum of the peer's catalogue held; 0: none */
 
+/* Starts the selected recording e of the peer's catalogue: fetches it into
+** the buffer folder behind the buffering notice; BufferCheck plays it once
+** enough has arrived. */
+void StartExternalPlayback(const struct ListEntry *e);
+
 /* Starts the link at program start: the FTP service, the UDP channel and the
 ** removal of stale catalogue files. */
 void StartLink(void);
@@ -115,16 +120,40 @@ void StartLink(void);
 /* Ends the buffer download and removes the buffer folder. */
 void Killit(void);
 
+extern char dowget[2048];       /* the last wget command line */
+extern int ret;                 /* exit status of the last shell command */
+extern int processnum;          /* process-list lines of the buffer download */
+extern int lprocess;            /* a process number of the downloads */
+extern int lastlprocessnum;     /* running downloads at the previous count */
+extern char externalfilename[]; /* the peer recording being buffered */
+extern dword extchecksum;       /* checksum of the peer's catalogue just fetched */
+
+/* Fetches the peer's catalogue checksum into the External folder and, when
+** it changed or no catalogue is there, the catalogue itself.  0, with a
+** message, after a failed transfer. */
+int TMSGet(const char *address);
+
+/* Fetches the side files of the peer's recording folder/name into the
+** buffer folder and starts the background fetch of the recording; finds
+** that download in the process list.  1 when started. */
+int TMSConnect(const char *address, const char *folder, const char *name);
+
+/* Fetches the peer's recording folder/name with its side files into
+** "/DataFiles/Incoming" under a name free there, the recording in the
+** background, and counts the running downloads.  1 when started. */
+int Download(const char *address, const char *folder, const char *name);
+
 extern dword extdownloadtick;     /* next count of the running downloads */
 extern dword downloadtick;        /* next buffer check, then the watchdog's grace time */
 extern int startexternalplayback; /* 1 while a peer recording is buffered before it plays */
 
 /* The idle step that counts the running downloads every five seconds and
-** reports the count; it comes with the downloads. */
+** reports the count in the peer's view or in the status box. */
 void DownloadMonitor(void);
 
-/* The idle step that starts a buffered peer recording once enough of it
-** has arrived; it comes with the downloads. */
+/* The idle step that starts a buffered peer recording once buffersize MB
+** of it (or the whole file) have arrived, and shows the buffering notice
+** until then. */
 void BufferCheck(void);
 
 /* The idle step that ends a buffer download nobody plays from any more:

@@ -1,38 +1,312 @@
 /*
 ** The FTP service that serves this receiver's disk to the peer, and the
-** transfers from the peer: the buffer download that a peer recording plays
-** from while it arrives, and the downloads into "/DataFiles/Incoming".
+** transfers from the peer.
 **
-** So far only the state the idle processing looks at lives here, with the
-** watchdog of the buffer download; the service and the transfers come with
-** the downloads.  Until then the link never starts its FTP service, no
-** download is ever started, and process and lprocessnum stay 0.
+** Each receiver of the pair runs busybox's tcpsvd with its ftpd on TCP port
+** 60 and fetches from the other with wget, both started through the shell.
+** Three kinds of transfer use it: the peer's published catalogue (checksum
+** first, the index only when it changed), a peer recording fetched into the
+** buffer folder "/DataFiles/Duplink" and played while it arrives, and
+** downloads into "/DataFiles/Incoming" that run on in the background.  The
+** background transfers are watched through the receiver's process list and
+** the size of the file being written, a few times a second at most.
+**
+** Every name and address that goes into a command line is quoted as one
+** shell word: names come from the peer's catalogue and the address from a
+** settings file.
 */
+#include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 
+#include "catalogue/catalogue.h"
 #include "link/link.h"
+#include "media/media.h"
+#include "osd/osd.h"
+#include "osd/windows.h"
 #include "shell/shell.h"
 
-int process;               /* process number of the running buffer download; 0: none */
-int lprocessnum;           /* downloads into "/DataFiles/Incoming" running */
-dword extdownloadtick;     /* next count of the running downloads */
-dword downloadtick;        /* next buffer check, then the watchdog's grace time */
-int startexternalplayback; /* 1 while a peer recording is buffered before it plays */
-dword prevextchecksum;     /* checksum of the peer's catalogue held; 0: none */
+char dowget[2048];                   /* the last wget command line */
+int ret;                             /* exit status of the last shell command */
+int process;                         /* process number of the running buffer download; 0: none */
+int processnum;                      /* process-list lines of the buffer download */
+int lprocess;                        /* a process number of the downloads */
+int lprocessnum;                     /* downloads into "/DataFiles/Incoming" running */
+int lastlprocessnum;                 /* the same at the previous count */
+dword extdownloadtick;               /* next count of the running downloads */
+int startexternalplayback;           /* 1 while a peer recording is buffered before it plays */
+dword downloadtick;                  /* next buffer check, then the watchdog's grace time */
+char externalfilename[TAP_MAX_NAME]; /* the peer recording being buffered */
+static int64_t externalsize;         /* its whole size, as the peer's catalogue gives it */
+dword extchecksum;                   /* checksum of the peer's catalogue just fetched */
+dword prevextchecksum;               /* checksum of the peer's catalogue held; 0: none */
 
+#define DISK "/mnt/hd"
+#define BUFFER_FOLDER "/DataFiles/Duplink"
+#define INCOMING_FOLDER "/DataFiles/Incoming"
+#define EXTERNAL_FOLDER SETTINGS_FOLDER "/External"
+#define LINK_PORT 60
 #define PLAYMODE_RECORDING 2
+#define KEEPALIVE_EVERY 60000
+#define BUFFER_CHECK_EVERY 10
+#define PLAY_GRACE 300    /* the watchdog leaves a started buffer playback alone this long */
+#define MONITOR_EVERY 500 /* the running downloads are counted every five seconds */
+#define STATUS_BOX_HOLD 300
 
-void StartLink(void) {}
+/* Shows the text of the menu language. */
+static void ShowText(const char *english, const char *german) {
+  ShowLog(lang == LANG_GERMAN ? german : english);
+}
 
-void Killit(void) {}
+/* Shows "Could not load File (%d)" with the shell's exit status. */
+static void ShowLoadFailed(int status) {
+  TAP_SPrint(
+      LogBuffer, LOGBUFFER_SIZE,
+      lang == LANG_GERMAN ? "Datei konnte nicht geladen werden (%d)" : "Could not load File (%d)",
+      status);
+  ShowLog(LogBuffer);
+}
 
-void DownloadMonitor(void) {}
+/* Appends text to dowget; 0 when it does not fit. */
+static int Append(const char *text) {
+  size_t used = strlen(dowget), n = strlen(text);
+  if (used + n >= sizeof dowget) return 0;
+  memcpy(dowget + used, text, n + 1);
+  return 1;
+}
 
-void BufferCheck(void) {}
+/* Builds in dowget the wget command that fetches "ftp://address:60" +
+** remote to the local path target (both under /mnt/hd); background 1 lets
+** the shell return at once.  0 when the line does not fit. */
+static int BuildWget(const char *address, const char *remote, const char *target, int background) {
+  char url[1024 + 2 * TAP_MAX_NAME];
+  TAP_SPrint(url, sizeof url, "ftp://%s:%d%s", address, LINK_PORT, remote);
+  dowget[0] = 0;
+  return Append("cd " DISK "/ProgramFiles; ./wget -t 1 --timeout=10 ") &&
+         AppendShellQuoted(dowget, sizeof dowget, url) && Append(" -O ") &&
+         AppendShellQuoted(dowget, sizeof dowget, target) &&
+         Append(background ? " > /dev/null 2>&1 &" : "");
+}
+
+/* Runs dowget; the exit status goes to ret and is returned (-1 when the
+** line could not be built). */
+static int RunWget(int built) {
+  if (!built) return ret = -1;
+  int status = system(dowget);
+  ret = WIFEXITED(status) ? WEXITSTATUS(status) : status;
+  return ret;
+}
+
+/* Fetches the peer's file remoteFolder/name to localFolder/localName; the
+** exit status of wget. */
+static int Fetch(const char *address, const char *remoteFolder, const char *name,
+                 const char *localFolder, const char *localName, int background) {
+  char remote[1024 + TAP_MAX_NAME], target[1024 + TAP_MAX_NAME];
+  TAP_SPrint(remote, sizeof remote, "%s/%s", remoteFolder, name);
+  TAP_SPrint(target, sizeof target, DISK "%s/%s", localFolder, localName);
+  return RunWget(BuildWget(address, remote, target, background));
+}
+
+/* Fetches the side files and starts the background fetch of the peer
+** recording folder/name to localFolder/localName; 1 when started. */
+static int FetchRecording(const char *address, const char *folder, const char *name,
+                          const char *localFolder, const char *localName) {
+  char remoteSide[TAP_MAX_NAME + 8], localSide[TAP_MAX_NAME + 8];
+  /* A recording without navigation file still plays. */
+  TAP_SPrint(remoteSide, sizeof remoteSide, "%s.nav", name);
+  TAP_SPrint(localSide, sizeof localSide, "%s.nav", localName);
+  Fetch(address, folder, remoteSide, localFolder, localSide, 0);
+  TAP_SPrint(remoteSide, sizeof remoteSide, "%s.inf", name);
+  TAP_SPrint(localSide, sizeof localSide, "%s.inf", localName);
+  if (Fetch(address, folder, remoteSide, localFolder, localSide, 0) != 0 ||
+      Fetch(address, folder, name, localFolder, localName, 1) != 0) {
+    ShowLoadFailed(ret);
+    return 0;
+  }
+  return 1;
+}
+
+/* Runs a command whose result nobody acts on. */
+static void Run(const char *command) { ret = system(command); }
+
+void StartLink(void) {
+  int ok = 0;
+  if (HDD_ChangeDir("/ProgramFiles") && !TAP_Hdd_Exist("wget")) {
+    ShowText("File wget is missing!", "Datei wget fehlt!");
+  } else if (system("cd " DISK "/ProgramFiles; chmod 555 wget") != 0) {
+    ShowText("Can't set the rights for wget!", "Rechte f\xfcr wget konnten nicht gesetzt werden!");
+  } else if (!TAP_Hdd_Exist("busybox")) {
+    ShowText("File busybox is missing!", "Datei busybox fehlt!");
+  } else {
+    Run("ln -s " DISK "/ProgramFiles/busybox /bin/ftpd");
+    Run("ln -s " DISK "/ProgramFiles/busybox /bin/tcpsvd");
+    /* The service answers only the peer: each connection first compares
+    ** the caller's address, which tcpsvd hands on in TCPREMOTEIP, with the
+    ** configured one (passed as an argument, never as part of the
+    ** script). */
+    char command[256] =
+        "/bin/tcpsvd -v 0.0.0.0 60 sh -c "
+        "'test \"$TCPREMOTEIP\" = \"$0\" && exec /bin/ftpd " DISK "' ";
+    if (AppendShellQuoted(command, sizeof command, ipaddress) &&
+        strlen(command) + 32 < sizeof command) {
+      strcat(command, " > /dev/null 2>&1 &");
+      Run(command);
+      ok = 1;
+      NetworkOpen(ipaddress, LINK_PORT);
+    }
+  }
+  Run("cd " DISK SETTINGS_FOLDER "; rm *.idx -f");
+  Run("cd " DISK SETTINGS_FOLDER "; rm *.crc -f");
+  Run("cd " DISK SETTINGS_FOLDER "; rm *.num -f");
+  Run("cd " DISK EXTERNAL_FOLDER "; rm *.idx -f");
+  Run("cd " DISK EXTERNAL_FOLDER "; rm *.crc -f");
+  Run("cd " DISK EXTERNAL_FOLDER "; rm *.num -f");
+  keepupdated = TAP_GetTick();
+  if (!ok) connected = 0;
+}
+
+int TMSGet(const char *address) {
+  HDD_ChangeDir("/ProgramFiles");
+  if (Fetch(address, "/ProgramFiles/Settings/Kinolane", "DataFiles.crc", EXTERNAL_FOLDER,
+            "DataFiles.crc", 0) != 0) {
+    ShowLoadFailed(ret);
+    return 0;
+  }
+  int haveIndex = 0, haveChecksum = 0;
+  if (HDD_ChangeDir(EXTERNAL_FOLDER)) {
+    haveIndex = TAP_Hdd_Exist("DataFiles.idx");
+    TYPE_File *f = TAP_Hdd_Exist("DataFiles.crc") ? TAP_Hdd_Fopen("DataFiles.crc") : 0;
+    if (f) {
+      byte b[4];
+      if (TAP_Hdd_Fread(b, 1, 4, f) == 4) {
+        extchecksum = (dword)b[0] | (dword)b[1] << 8 | (dword)b[2] << 16 | (dword)b[3] << 24;
+        haveChecksum = 1;
+      }
+      TAP_Hdd_Fclose(f);
+    }
+  }
+  if (debug) {
+    TAP_SPrint(WriteBuffer, WRITEBUFFER_SIZE, "Extchecksum: %d -> Old Checksum: %d\r\n",
+               (int)extchecksum, (int)prevextchecksum);
+    WriteLog(WriteBuffer, 0);
+  }
+  if (haveChecksum && extchecksum == prevextchecksum && haveIndex) return 1;
+  if (haveChecksum) prevextchecksum = extchecksum;
+  if (Fetch(address, "/ProgramFiles/Settings/Kinolane", "DataFiles.idx", EXTERNAL_FOLDER,
+            "DataFiles.idx", 0) != 0) {
+    ShowLoadFailed(ret);
+    return 0;
+  }
+  return 1;
+}
+
+int TMSConnect(const char *address, const char *folder, const char *name) {
+  HDD_ChangeDir("/ProgramFiles");
+  if (!FetchRecording(address, folder, name, BUFFER_FOLDER, name)) return 0;
+  TAP_Delay(100);
+  char pattern[1024 + 2 * TAP_MAX_NAME];
+  TAP_SPrint(pattern, sizeof pattern, "wget -t 1 --timeout=10 ftp://%s:%d%s/%s", address, LINK_PORT,
+             folder, name);
+  getprocess(pattern, &process, &processnum, 0, 0);
+  return 1;
+}
+
+/* Counts the downloads into "Incoming" that are running. */
+static void CountDownloads(void) {
+  getprocess("mnt/hd" INCOMING_FOLDER "/", &lprocess, &lprocessnum, 0, 0);
+}
+
+int Download(const char *address, const char *folder, const char *name) {
+  if (!HDD_ChangeDir("/DataFiles")) return 0;
+  if (!TAP_Hdd_Exist("Incoming")) TAP_Hdd_Create("Incoming", ATTR_FOLDER);
+  if (!HDD_ChangeDir(INCOMING_FOLDER)) return 0;
+  char target[TAP_MAX_NAME];
+  TAP_SPrint(target, sizeof target, "%s", name);
+  MakeUniqueFileName(target);
+  DisplayConnectWindow(4);
+  int started = FetchRecording(address, folder, name, INCOMING_FOLDER, target);
+  HideConnectWindow();
+  if (!started) return 0;
+  CountDownloads();
+  extdownloadtick = TAP_GetTick() + MONITOR_EVERY;
+  lastlprocessnum = lprocessnum;
+  return 1;
+}
+
+void StartExternalPlayback(const struct ListEntry *e) {
+  if (!HDD_ChangeDir("/DataFiles")) return;
+  if (!TAP_Hdd_Exist("Duplink")) TAP_Hdd_Create("Duplink", ATTR_FOLDER);
+  DisplayInfoWindow(0);
+  if (!TMSConnect(ipaddress, e->folder, e->fileName)) {
+    HideInfoWindow();
+    return;
+  }
+  startexternalplayback = 1;
+  autoshutdown = 1;
+  NetworkSend("4", 2);
+  keepalivetick = TAP_GetTick() + KEEPALIVE_EVERY;
+  TAP_SPrint(externalfilename, sizeof externalfilename, "%s", e->fileName);
+  externalsize = e->size;
+  strcpy(DeleteFolder, BUFFER_FOLDER);
+}
+
+void BufferCheck(void) {
+  int64_t size = 0;
+  dword inode = 0;
+  if (!HDD_GetFileSizeAndInode(BUFFER_FOLDER, externalfilename, &inode, &size)) return;
+  int64_t kb = size / 1000;
+  int64_t wanted = 1000 * (int64_t)buffersize;
+  dword now = TAP_GetTick();
+  if (kb > wanted || size == externalsize) {
+    HideInfoWindow();
+    HDD_ChangeDir(BUFFER_FOLDER);
+    TAP_Hdd_PlayTs(externalfilename);
+    downloadtick = now + PLAY_GRACE;
+    startexternalplayback = 0;
+    return;
+  }
+  DisplayInfoWindow(wanted > 0 ? (int)(kb * 100 / wanted) : 0);
+  downloadtick = now + BUFFER_CHECK_EVERY;
+}
 
 void BufferWatchdog(void) {
   /* A peer recording that plays from the buffer keeps its download. */
-  if (myplayinfo.playMode == PLAYMODE_RECORDING && strcmp(DeleteFolder, "/DataFiles/Duplink") == 0)
-    return;
+  if (myplayinfo.playMode == PLAYMODE_RECORDING && strcmp(DeleteFolder, BUFFER_FOLDER) == 0) return;
   if (process && !startexternalplayback && TAP_GetTick() > downloadtick) Killit();
+}
+
+void Killit(void) {
+  killprocess(process);
+  TAP_Delay(100);
+  process = 0;
+  if (!HDD_ChangeDir(BUFFER_FOLDER)) return;
+  TYPE_FolderEntry entry;
+  /* Deleting changes the listing: start again after each file. */
+  while (TAP_Hdd_FindFirst(&entry, "*") > 0) {
+    int deleted = 0;
+    do {
+      if (entry.attr != ATTR_FOLDER && strcmp(entry.name, ".") && strcmp(entry.name, "..")) {
+        deleted = TAP_Hdd_Delete(entry.name);
+        break;
+      }
+    } while (TAP_Hdd_FindNext(&entry));
+    if (!deleted) break;
+  }
+  if (HDD_ChangeDir("/DataFiles")) TAP_Hdd_Delete("Duplink");
+}
+
+void DownloadMonitor(void) {
+  CountDownloads();
+  if (isActive && filelistisActive == 4) {
+    if (lprocessnum != lastlprocessnum) DisplayWindow(selecteditem);
+  } else if (!isActive) {
+    if (lprocessnum > 0) {
+      DisplayConnectWindow(2);
+    } else {
+      DisplayConnectWindow(3);
+      hideconnecttick = TAP_GetTick() + STATUS_BOX_HOLD;
+    }
+  }
+  extdownloadtick = TAP_GetTick() + MONITOR_EVERY;
+  lastlprocessnum = lprocessnum;
 }

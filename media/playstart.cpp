@@ -22,6 +22,7 @@
 #include <string.h>
 
 #include "catalogue/catalogue.h"
+#include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "platform/firmware.h"
@@ -43,11 +44,6 @@ dword resumetotal;           /* length last seen for the pending jump */
 #define REC_MIN_REST 1200      /* blocks that must remain for a recording to resume */
 #define MEDIA_MIN_REST 18000   /* units that must remain for a media file to resume */
 #define SYMBOL_MISSING_FIRST 2 /* result of PlayMediafile for its first missing routine */
-
-/* Placeholder for the link's start of a peer recording, which fetches the
-** file into the buffer folder and plays it while it arrives.  Until the
-** link's transfers exist nothing is started. */
-static void StartExternalPlayback(const ListEntry *e) { (void)e; }
 
 int PlayMediafile(const char *name) {
   static Appl_StartPlaybackMedia_t Appl_StartPlaybackMedia;     /* 0 until found */

@@ -63,10 +63,6 @@ static int StartPlaylist(const ListEntry *e) {
   return 0;
 }
 
-/* The download of the selected line of the peer's recordings; it comes
-** with the downloads. */
-static void DownloadSelected(void) {}
-
 /* ---- Helpers ------------------------------------------------------------- */
 
 /* The selected line, or 0 when there is none: the list is empty or the
@@ -388,7 +384,7 @@ static void MoveOrDeleteEntryKey(void) {
   } else if (filelistisActive <= 3) {
     if (e->kind != KIND_RUNNING) MoveKey();
   } else if (filelistisActive == PEER_AREA && !folderselected) {
-    DownloadSelected();
+    Download(ipaddress, e->folder, e->fileName);
     DisplayWindow(selecteditem);
   }
 }

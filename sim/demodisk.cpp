@@ -270,11 +270,23 @@ Bytes mp3Header(const Song &s) {
 
 const char kBusybox[] =
     "#!/bin/sh\n"
-    "# The receiver's busybox: tool names are handed on to the PC's own tools.\n"
-    "tool=$1\n"
-    "shift\n"
+    "# The receiver's busybox, called as \"busybox APPLET ...\" or through a link\n"
+    "# named after the applet (/bin/tcpsvd, /bin/ftpd).  The applets are handed\n"
+    "# on to the PC's own tools; its FTP daemon is vsftpd, serving the folder\n"
+    "# given anonymously on the connection that tcpsvd hands it.\n"
+    "tool=${0##*/}\n"
+    "if [ \"$tool\" = busybox ]; then tool=$1; shift; fi\n"
     "case \"$tool\" in\n"
     "  tcpsvd) exec tcpsvd \"$@\" ;;\n"
+    "  ftpd)\n"
+    "    root=/\n"
+    "    for a in \"$@\"; do case \"$a\" in -*) ;; *) root=$a ;; esac; done\n"
+    "    conf=/tmp/ftpd.conf; empty=/tmp/ftpd.empty\n"
+    "    : > \"$conf\"; mkdir -p \"$empty\"\n"
+    "    exec vsftpd \"$conf\" -olisten=NO -olisten_ipv6=NO -oanonymous_enable=YES \\\n"
+    "      -olocal_enable=NO -ono_anon_password=YES -oanon_root=\"$root\" \\\n"
+    "      -osecure_chroot_dir=\"$empty\" -orun_as_launching_user=YES -ocheck_shell=NO \\\n"
+    "      -oseccomp_sandbox=NO ;;\n"
     "  *) exec busybox \"$tool\" \"$@\" ;;\n"
     "esac\n";
 
@@ -284,6 +296,23 @@ const char kWget[] =
     "exec wget \"$@\"\n";
 
 }  // namespace
+
+bool writeLinkTools(const std::string &dir, std::string &error) {
+  if (!folders(dir, "/ProgramFiles")) {
+    error = "cannot write " + dir + "/ProgramFiles: " + std::strerror(errno);
+    return false;
+  }
+  for (auto tool : {std::make_pair("/ProgramFiles/busybox", kBusybox),
+                    std::make_pair("/ProgramFiles/wget", kWget)}) {
+    Bytes text(tool.second, tool.second + std::strlen(tool.second));
+    if (!writeFile(dir + tool.first, text, 0, localTime(1, 1, 0, 0)) ||
+        ::chmod((dir + tool.first).c_str(), 0755) != 0) {
+      error = "cannot write " + dir + tool.first + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
 
 bool write(const std::string &dir, std::string &error) {
   auto fail = [&](const std::string &what) {
@@ -331,13 +360,7 @@ bool write(const std::string &dir, std::string &error) {
   Bytes m3u(kPlaylist, kPlaylist + sizeof kPlaylist - 1);
   if (!writeFile(dir + "/MP3Files/Favoriten.m3u", m3u, 0, localTime(1, 11, 12, 0)))
     return fail("/MP3Files/Favoriten.m3u");
-  for (auto tool : {std::make_pair("/ProgramFiles/busybox", kBusybox),
-                    std::make_pair("/ProgramFiles/wget", kWget)}) {
-    Bytes text(tool.second, tool.second + std::strlen(tool.second));
-    if (!writeFile(dir + tool.first, text, 0, localTime(1, 1, 0, 0)) ||
-        ::chmod((dir + tool.first).c_str(), 0755) != 0)
-      return fail(tool.first);
-  }
+  if (!writeLinkTools(dir, error)) return false;
   // The folders' times would otherwise be those of the writing; they are
   // set last, since writing into a folder changes its time.
   const time_t folderTime = localTime(1, 1, 0, 0);

@@ -8,5 +8,8 @@ namespace sim::demodisk {
 // Writes the demo content into the folder dir (created when missing);
 // false with a reason when it cannot.  The same disk every time.
 bool write(const std::string &dir, std::string &error);
+// Writes only the link tools /ProgramFiles/busybox and /ProgramFiles/wget,
+// which hand the receiver's tool names on to the PC's own tools.
+bool writeLinkTools(const std::string &dir, std::string &error);
 
 }  // namespace sim::demodisk

@@ -11,6 +11,8 @@ packages=(
   busybox util-linux nlohmann-json3-dev
   # The link tests join two network namespaces of their own.
   iproute2
+  # The link between two receivers: its FTP service and client.
+  ipsvd vsftpd wget
   # The web remote and its browser test.
   libcpp-httplib-dev libssl-dev nodejs chromium
 )
