@@ -112,10 +112,13 @@ static int Fetch(const char *address, const char *remoteFolder, const char *name
 static int FetchRecording(const char *address, const char *folder, const char *name,
                           const char *localFolder, const char *localName) {
   char remoteSide[TAP_MAX_NAME + 8], localSide[TAP_MAX_NAME + 8];
-  /* A recording without navigation file still plays. */
+  /* A recording without navigation file still plays; the empty file that
+  ** wget leaves would pass for one and is removed. */
   TAP_SPrint(remoteSide, sizeof remoteSide, "%s.nav", name);
   TAP_SPrint(localSide, sizeof localSide, "%s.nav", localName);
-  Fetch(address, folder, remoteSide, localFolder, localSide, 0);
+  if (Fetch(address, folder, remoteSide, localFolder, localSide, 0) != 0 &&
+      HDD_ChangeDir(localFolder) && TAP_Hdd_Exist(localSide))
+    TAP_Hdd_Delete(localSide);
   TAP_SPrint(remoteSide, sizeof remoteSide, "%s.inf", name);
   TAP_SPrint(localSide, sizeof localSide, "%s.inf", localName);
   if (Fetch(address, folder, remoteSide, localFolder, localSide, 0) != 0 ||
@@ -143,9 +146,9 @@ void StartLink(void) {
     /* The service answers only the peer: each connection first compares
     ** the caller's address, which tcpsvd hands on in TCPREMOTEIP, with the
     ** configured one (passed as an argument, never as part of the
-    ** script). */
+    ** script).  The local name is given so that tcpsvd looks none up. */
     char command[256] =
-        "/bin/tcpsvd -v 0.0.0.0 60 sh -c "
+        "/bin/tcpsvd -v -l receiver 0.0.0.0 60 sh -c "
         "'test \"$TCPREMOTEIP\" = \"$0\" && exec /bin/ftpd " DISK "' ";
     if (AppendShellQuoted(command, sizeof command, ipaddress) &&
         strlen(command) + 32 < sizeof command) {

@@ -277,13 +277,13 @@ const char kBusybox[] =
     "tool=${0##*/}\n"
     "if [ \"$tool\" = busybox ]; then tool=$1; shift; fi\n"
     "case \"$tool\" in\n"
-    "  tcpsvd) exec tcpsvd \"$@\" ;;\n"
+    "  tcpsvd) exec /usr/bin/tcpsvd \"$@\" ;;\n"
     "  ftpd)\n"
     "    root=/\n"
     "    for a in \"$@\"; do case \"$a\" in -*) ;; *) root=$a ;; esac; done\n"
     "    conf=/tmp/ftpd.conf; empty=/tmp/ftpd.empty\n"
     "    : > \"$conf\"; mkdir -p \"$empty\"\n"
-    "    exec vsftpd \"$conf\" -olisten=NO -olisten_ipv6=NO -oanonymous_enable=YES \\\n"
+    "    exec /usr/sbin/vsftpd \"$conf\" -olisten=NO -olisten_ipv6=NO -oanonymous_enable=YES \\\n"
     "      -olocal_enable=NO -ono_anon_password=YES -oanon_root=\"$root\" \\\n"
     "      -osecure_chroot_dir=\"$empty\" -orun_as_launching_user=YES -ocheck_shell=NO \\\n"
     "      -oseccomp_sandbox=NO ;;\n"
@@ -292,8 +292,9 @@ const char kBusybox[] =
 
 const char kWget[] =
     "#!/bin/sh\n"
-    "# The receiver's wget, handed on to GNU wget.\n"
-    "exec wget \"$@\"\n";
+    "# The receiver's wget, handed on to GNU wget (not to busybox's, which the\n"
+    "# sandbox finds first and which lacks --timeout).\n"
+    "exec /usr/bin/wget \"$@\"\n";
 
 }  // namespace
 

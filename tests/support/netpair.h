@@ -22,6 +22,8 @@ class NetPair {
  public:
   static constexpr const char *kHere = "10.77.0.1";
   static constexpr const char *kThere = "10.77.0.2";
+  static constexpr const char *kHereMac = "02:6b:6c:00:00:01";
+  static constexpr const char *kThereMac = "02:6b:6c:00:00:02";
 
   // Empty when the namespaces are ready, else why not.
   std::string setUp() {
@@ -32,9 +34,11 @@ class NetPair {
     std::string fdThere = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(there_);
     const std::vector<std::vector<std::string>> hereSteps = {
         {ip, "link", "set", "lo", "up"},
-        {ip, "link", "add", "klhere", "type", "veth", "peer", "name", "klthere"},
+        {ip, "link", "add", "klhere", "address", kHereMac, "type", "veth", "peer", "name",
+         "klthere", "address", kThereMac},
         {ip, "link", "set", "klthere", "netns", fdThere},
         {ip, "addr", "add", std::string(kHere) + "/24", "dev", "klhere"},
+        {ip, "neigh", "add", kThere, "lladdr", kThereMac, "dev", "klhere", "nud", "permanent"},
         {ip, "link", "set", "klhere", "up"}};
     for (const auto &step : hereSteps) {
       RunResult r = runProgram(step);
@@ -44,12 +48,21 @@ class NetPair {
     const std::vector<std::vector<std::string>> thereSteps = {
         {ip, "link", "set", "lo", "up"},
         {ip, "addr", "add", std::string(kThere) + "/24", "dev", "klthere"},
+        {ip, "neigh", "add", kHere, "lladdr", kHereMac, "dev", "klthere", "nud", "permanent"},
         {ip, "link", "set", "klthere", "up"}};
     std::string error;
     for (const auto &step : thereSteps)
       if (error.empty() && runProgram(step).status != 0) error = "ip " + step[1] + " failed";
     if (::setns(here_, CLONE_NEWNET) != 0) return "setns failed";
-    return error;
+    if (!error.empty()) return error;
+    // The cable carries nothing until both ends report it up; the fixed
+    // neighbour entries spare the first datagram an address lookup.
+    for (int i = 0; i < 200; i++) {
+      if (runProgram({ip, "link", "show", "klhere"}).out.find("LOWER_UP") != std::string::npos)
+        return "";
+      ::usleep(10000);
+    }
+    return "the virtual cable does not come up";
   }
 
   // A UDP socket of the peer bound to port on its address, non-blocking;
@@ -64,6 +77,18 @@ class NetPair {
     }
     ::setns(here_, CLONE_NEWNET);
     return s;
+  }
+
+  // Runs f inside the peer's namespace: sockets it makes and programs it
+  // starts live there.
+  template <class F>
+  auto there(F f) -> decltype(f()) {
+    struct Back {
+      int fd;
+      ~Back() { ::setns(fd, CLONE_NEWNET); }
+    } back{here_};
+    ::setns(there_, CLONE_NEWNET);
+    return f();
   }
 
   static sockaddr_in address(const char *ip, int port) {

@@ -1,0 +1,295 @@
+// The transfers between two receivers over FTP: the peer is an FTP service
+// (tcpsvd with vsftpd, as the demo disk's busybox runs it) serving a folder
+// of the test's own from the second network namespace, and this receiver
+// fetches from it with the sandboxed shell's wget, as the plug-in's code
+// does it (called directly).  Also this receiver's own FTP service, which
+// must answer the peer and nobody else.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "link/link.h"
+#include "media/media.h"
+#include "osd/osd.h"
+#include "osd/windows.h"
+#include "shell/shell.h"
+#include "sim/core.h"
+#include "sim/demodisk.h"
+#include "sim/osd.h"
+#include "sim/player.h"
+#include "sim/shell.h"
+#include "support/netpair.h"
+#include "support/receiver.h"
+
+namespace {
+
+using kltest::NetPair;
+
+void idleFor(uint32_t ticks) {
+  for (uint32_t i = 0; i < ticks; i++) {
+    sim::advanceClock(1);
+    IdleEvent(0);
+  }
+}
+
+// The text of the link status box or else of the message line; "" when
+// neither is shown.
+std::string shown() {
+  std::vector<sim::osd::RegionInfo> regions = sim::osd::regions();
+  for (word region : {connectregion, inforegion})
+    for (const sim::osd::TextInfo &t : sim::osd::texts())
+      if (region && regions[(size_t)t.region].handle == region) return t.text;
+  return "";
+}
+
+class Remote : public kltest::ReceiverTest {
+ protected:
+  void SetUp() override {
+    ReceiverTest::SetUp();
+    ASSERT_EQ(net.setUp(), "");
+    std::string error;
+    ASSERT_TRUE(sim::demodisk::writeLinkTools(disk.path(), error)) << error;
+    ASSERT_TRUE(sim::demodisk::writeLinkTools(peerDisk.path(), error)) << error;
+    makeSettings();
+    ::mkdir((settings() + "/External").c_str(), 0755);
+    std::snprintf(ipaddress, sizeof ipaddress, "%s", NetPair::kThere);
+    buffersize = 30;
+  }
+
+  void TearDown() override {
+    if (server > 0) {
+      ::kill(server, SIGTERM);
+      ::waitpid(server, nullptr, 0);
+    }
+    sim::shell::shutdown();
+  }
+
+  // Starts the peer's FTP service on port 60 of its address, serving
+  // peerDisk; extra vsftpd options (a rate limit) when given.
+  void startPeer(const std::string &extra = "") {
+    const std::string root = peerDisk.path();
+    server = net.there([&] {
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        ::setpgid(0, 0);
+        std::string conf = root + "/vsftpd.conf";
+        std::vector<std::string> args = {"/usr/bin/tcpsvd",
+                                         "-v",
+                                         "-l",
+                                         "peer",
+                                         NetPair::kThere,
+                                         "60",
+                                         "/usr/sbin/vsftpd",
+                                         conf,
+                                         "-olisten=NO",
+                                         "-olisten_ipv6=NO",
+                                         "-oanonymous_enable=YES",
+                                         "-olocal_enable=NO",
+                                         "-ono_anon_password=YES",
+                                         "-oanon_root=" + root,
+                                         "-osecure_chroot_dir=" + root,
+                                         "-orun_as_launching_user=YES",
+                                         "-ocheck_shell=NO",
+                                         "-oseccomp_sandbox=NO"};
+        if (!extra.empty()) args.push_back(extra);
+        FILE *f = std::fopen(conf.c_str(), "w");
+        if (f) std::fclose(f);
+        std::vector<char *> argv;
+        for (std::string &a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+      }
+      return pid;
+    });
+    ASSERT_GT(server, 0);
+    // Until it listens.
+    for (int i = 0; i < 100; i++) {
+      int s = net.there([] { return ::socket(AF_INET, SOCK_STREAM, 0); });
+      sockaddr_in a = NetPair::address(NetPair::kThere, 60);
+      bool up = ::connect(s, (sockaddr *)&a, sizeof a) == 0;
+      ::close(s);
+      if (up) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    FAIL() << "the peer's FTP service does not listen";
+  }
+
+  // Writes a file of the peer's disk, and its folders.
+  void peerFile(const std::string &path, const std::string &content) {
+    writeWithFolders(peerDisk / path, content);
+  }
+
+  static void writeWithFolders(const std::string &host, const std::string &content) {
+    std::filesystem::create_directories(host.substr(0, host.rfind('/')));
+    ASSERT_TRUE(kltest::writeFile(host, content));
+  }
+
+  // Waits (in real time) until the file at hostPath has size bytes.
+  static bool arrives(const std::string &hostPath, long long size) {
+    for (int i = 0; i < 500; i++) {
+      struct stat st;
+      if (::stat(hostPath.c_str(), &st) == 0 && st.st_size == size) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  int wgetRuns() const {
+    int n = 0;
+    for (const std::string &c : sim::rx().shellCommands)
+      if (c.find("./wget") != std::string::npos) n++;
+    return n;
+  }
+
+  NetPair net;
+  kltest::TempDir peerDisk;
+  pid_t server = -1;
+};
+
+TEST_F(Remote, TheCatalogueIsFetchedOnlyWhenItsChecksumChanged) {
+  peerFile("ProgramFiles/Settings/Kinolane/DataFiles.crc", std::string("\x07\0\0\0", 4));
+  peerFile("ProgramFiles/Settings/Kinolane/DataFiles.idx", "index one");
+  startPeer();
+  ASSERT_EQ(TMSGet(ipaddress), 1);
+  EXPECT_EQ(kltest::readFile(settings() + "/External/DataFiles.idx"), "index one");
+  EXPECT_EQ(prevextchecksum, 7u);
+  EXPECT_EQ(wgetRuns(), 2);
+  // The same checksum and a copy held: only the checksum is fetched.
+  peerFile("ProgramFiles/Settings/Kinolane/DataFiles.idx", "index two");
+  ASSERT_EQ(TMSGet(ipaddress), 1);
+  EXPECT_EQ(wgetRuns(), 3);
+  EXPECT_EQ(kltest::readFile(settings() + "/External/DataFiles.idx"), "index one");
+  // After "refreshed" the held checksum is 0: fetched again.
+  prevextchecksum = 0;
+  ASSERT_EQ(TMSGet(ipaddress), 1);
+  EXPECT_EQ(kltest::readFile(settings() + "/External/DataFiles.idx"), "index two");
+}
+
+TEST_F(Remote, AFailedFetchIsReportedWithWgetsStatus) {
+  startPeer();  // serves no catalogue
+  EXPECT_EQ(TMSGet(ipaddress), 0);
+  EXPECT_EQ(shown().rfind("Could not load File (", 0), 0u) << shown();
+  EXPECT_NE(shown(), "Could not load File (0)");
+}
+
+TEST_F(Remote, ADownloadGetsAFreeNameWithItsSideFiles) {
+  const std::string film(200000, 'f');
+  peerFile("DataFiles/Krimi/Film.rec", film);
+  peerFile("DataFiles/Krimi/Film.rec.inf", "info");
+  writeWithFolders(disk / "DataFiles/Incoming/Film.rec", "mine");
+  startPeer();
+  ASSERT_EQ(Download(ipaddress, "/DataFiles/Krimi", "Film.rec"), 1);
+  EXPECT_EQ(kltest::readFile(disk / "DataFiles/Incoming/Film-2.rec.inf"), "info");
+  EXPECT_TRUE(arrives(disk / "DataFiles/Incoming/Film-2.rec", (long long)film.size()));
+  EXPECT_EQ(kltest::readFile(disk / "DataFiles/Incoming/Film.rec"), "mine");
+  // The peer has no navigation file for it: none is left behind.
+  EXPECT_FALSE(exists(disk / "DataFiles/Incoming/Film-2.rec.nav"));
+  EXPECT_EQ(connectisActive, 0);  // "Please wait..." closed again
+}
+
+// The monitor sees the downloads only in the process list: two processes
+// whose command lines name the "Incoming" folder stand for two downloads
+// that take long, as Download leaves them counted.
+TEST_F(Remote, RunningDownloadsAreCountedUntilTheyAreFinished) {
+  for (const char *name : {"A.rec", "B.rec"})
+    ASSERT_EQ(sim::shell::run(std::string("sh -c 'sleep 30; :' /mnt/hd/DataFiles/Incoming/") +
+                              name + " > /dev/null 2>&1 &"),
+              0);
+  lprocessnum = lastlprocessnum = 2;
+  extdownloadtick = sim::rx().tick + 500;
+  idleFor(501);
+  EXPECT_EQ(lprocessnum, 2);
+  EXPECT_EQ(shown(), "Active Downloads: 2");
+  ASSERT_EQ(sim::shell::run("pkill -f /mnt/hd/DataFiles/Incoming/A.rec"), 0);
+  idleFor(501);
+  EXPECT_EQ(shown(), "Active Downloads: 1");
+  ASSERT_EQ(sim::shell::run("pkill -f /mnt/hd/DataFiles/Incoming/B.rec"), 0);
+  idleFor(501);
+  EXPECT_EQ(lprocessnum, 0);
+  EXPECT_EQ(shown(), "Finished");
+  idleFor(301);
+  EXPECT_EQ(connectisActive, 0);
+  // With none left the monitor stops.
+  sim::rx().shellCommands.clear();
+  idleFor(600);
+  EXPECT_TRUE(sim::rx().shellCommands.empty());
+}
+
+TEST_F(Remote, APeerRecordingPlaysFromTheBufferAndTheBufferGoesAfterwards) {
+  const std::string film(9024 * 40, 'r');
+  peerFile("DataFiles/Film.rec", film);
+  peerFile("DataFiles/Film.rec.inf", "info");
+  startPeer();
+  // A recording this small arrives before the process list is read; a
+  // process with the download's command line stands for one that runs on.
+  ASSERT_EQ(
+      sim::shell::run("sh -c 'sleep 30; :' 'wget -t 1 --timeout=10 ftp://" +
+                      std::string(NetPair::kThere) + ":60/DataFiles/Film.rec' > /dev/null 2>&1 &"),
+      0);
+  ListEntry e;
+  std::memset(&e, 0, sizeof e);
+  std::snprintf(e.folder, sizeof e.folder, "/DataFiles");
+  std::snprintf(e.fileName, sizeof e.fileName, "Film.rec");
+  e.size = (int64_t)film.size();
+  StartExternalPlayback(&e);
+  ASSERT_EQ(startexternalplayback, 1);
+  EXPECT_EQ(infoisActive, 1);  // "Buffering..."
+  EXPECT_EQ(autoshutdown, 1);
+  EXPECT_STREQ(DeleteFolder, "/DataFiles/Duplink");
+  // The whole file arrives (it is smaller than the buffer): it plays.
+  ASSERT_TRUE(arrives(disk / "DataFiles/Duplink/Film.rec", (long long)film.size()));
+  idleFor(11);
+  EXPECT_EQ(startexternalplayback, 0);
+  EXPECT_EQ(infoisActive, 0);
+  EXPECT_EQ(sim::rx().play.path, "/DataFiles/Duplink/Film.rec");
+  EXPECT_GT(process, 1);
+  // Once it ended and the grace time passed, the download is ended and the
+  // buffer folder goes.
+  sim::player::stop();
+  idleFor(301);
+  EXPECT_EQ(process, 0);
+  EXPECT_FALSE(exists(disk / "DataFiles/Duplink"));
+  EXPECT_NE(sim::shell::run("pgrep -f 'ftp://" + std::string(NetPair::kThere) + "'"), 0);
+}
+
+TEST_F(Remote, OwnServiceAnswersOnlyThePeer) {
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Shared.rec", "shared"));
+  StartLink();
+  EXPECT_GT(Socket, 0);
+
+  const std::string got = peerDisk / "got";
+  const std::string url = std::string("ftp://") + NetPair::kHere + ":60/DataFiles/Shared.rec";
+  // From the peer's address it is served.
+  bool served = false;
+  for (int i = 0; i < 50 && !served; i++) {
+    kltest::RunResult r = net.there([&] {
+      return kltest::runProgram({"/usr/bin/wget", "-q", "-t", "1", "--timeout=5", url, "-O", got});
+    });
+    served = r.status == 0;
+    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(served);
+  EXPECT_EQ(kltest::readFile(got), "shared");
+  // From any other address it is not.
+  kltest::RunResult other = kltest::runProgram(
+      {"/usr/bin/wget", "-q", "-t", "1", "--timeout=5", url, "-O", peerDisk / "other"});
+  EXPECT_NE(other.status, 0);
+  NetworkClose();
+}
+
+}  // namespace
