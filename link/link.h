@@ -115,6 +115,11 @@ void StartLink(void);
 /* Ends the buffer download and removes the buffer folder. */
 void Killit(void);
 
+/* Fetches the peer's "DataFiles.crc" at address and, when its checksum
+** changed or no copy is held, its "DataFiles.idx" into the settings
+** folder's "External" folder.  1, or 0 after a failed transfer. */
+int TMSGet(const char *address);
+
 extern dword extdownloadtick;     /* next count of the running downloads */
 extern dword downloadtick;        /* next buffer check, then the watchdog's grace time */
 extern int startexternalplayback; /* 1 while a peer recording is buffered before it plays */

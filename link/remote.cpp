@@ -26,6 +26,13 @@ void StartLink(void) {}
 
 void Killit(void) {}
 
+/* The fetch of the peer's catalogue comes with the downloads; until then
+** the copy in the "External" folder is whatever is there. */
+int TMSGet(const char *address) {
+  (void)address;
+  return 1;
+}
+
 void DownloadMonitor(void) {}
 
 void BufferCheck(void) {}
