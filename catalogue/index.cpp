@@ -33,6 +33,7 @@
 ** ends early gives what it held whole, and records whose name or folder
 ** no table slot or file name can hold are left out.
 */
+#include <assert.h>
 #include <string.h>
 
 #include "catalogue/catalogue.h"
@@ -142,6 +143,8 @@ static TYPE_File *OpenOrCreate(const char *name) {
 ** only when both files were written whole; otherwise the next walk tries
 ** again. */
 static void PublishIndex(void) {
+  /* A full catalogue is never published: the record after it exists. */
+  assert(fccount >= 0 && fccount + 1 < FILELIST_MAX && folnum < FILELIST_FOLDERS);
   if (!HDD_ChangeDir(SETTINGS_FOLDER)) return;
 
   TYPE_File *f = OpenOrCreate(INDEX_FILE);
