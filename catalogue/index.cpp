@@ -303,7 +303,11 @@ static int WalkArea(int area, const char *startFolder) {
   ScanQueueRelease(&q);
 
   checksum = CRC32(0xFFFFFFFF, FileinList, (dword)fccount * (dword)sizeof(FileEntry));
-  if (area == AREA_RECORDINGS && ipaddress[0] && checksum != prevchecksum) PublishIndex();
+  /* Only the whole area is the peer's catalogue; the walk of a sub-folder
+  ** for a play-all list is not published. */
+  if (area == AREA_RECORDINGS && ipaddress[0] && strcmp(first, WalkRoot(area)) == 0 &&
+      checksum != prevchecksum)
+    PublishIndex();
   return 1;
 }
 

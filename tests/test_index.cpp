@@ -216,6 +216,14 @@ TEST_F(Index, PublishesOnlyRecordingsForAPeerAndOnlyWhenChanged) {
   ASSERT_EQ(walk(AREA_MEDIA), 1);
   EXPECT_FALSE(published()) << "only the recordings are published";
 
+  // The play-all walk of a sub-folder is no catalogue of the area.
+  makeFile("/DataFiles/Sub/s.rec", 10);
+  fccount = 0;
+  folnum = -1;
+  ASSERT_EQ(FilesToArray(AREA_RECORDINGS, "/DataFiles/Sub"), 1);
+  EXPECT_NE(checksum, 0u);
+  EXPECT_FALSE(published()) << "a sub-folder's walk is not published";
+
   ASSERT_EQ(walk(AREA_RECORDINGS), 1);
   EXPECT_TRUE(exists(sim::hostPath(kIndex)));
   EXPECT_TRUE(exists(sim::hostPath(kChecksum)));
@@ -232,7 +240,7 @@ TEST_F(Index, PublishesOnlyRecordingsForAPeerAndOnlyWhenChanged) {
   unpublish();
   makeFile("/DataFiles/b.rec", 10);
   ASSERT_EQ(walk(AREA_RECORDINGS), 1);
-  EXPECT_EQ(kltest::readFile(sim::hostPath(kIndex)).substr(0, 8), std::string("0002000", 8));
+  EXPECT_EQ(kltest::readFile(sim::hostPath(kIndex)).substr(0, 8), std::string("0004001", 8));
 }
 
 TEST_F(Index, IndexThatCannotBeWrittenIsTriedAgainWithoutAChecksum) {
