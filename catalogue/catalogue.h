@@ -257,14 +257,6 @@ int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area);
 ** folder outside the media areas. */
 int FolderToArray(const char *folder);
 
-/* Fills FileinList and FileinListFolder with a whole area breadth-first
-** from startFolder (the area's root when empty) for areas 1 to 3, or loads
-** the peer's fetched catalogue for area 4.  The caller resets fccount and
-** folnum first.  1 when the walk or load ended normally. */
-int FilesToArray(int area, const char *startFolder);
-
-extern dword prevchecksum; /* checksum of the index last published; 0: publish at the next walk */
-
 /* Exchange-sorts the first fccount records of FileinList ascending: mode
 ** 1 by dateKey (equal keys are swapped too), 0 by name ignoring case,
 ** other modes leave the order. */
@@ -346,10 +338,20 @@ extern dword prevchecksum; /* checksum of the index published last; 0: publish a
 ** folder index when it is visited.  Recordings named "...(DEC).rec" lose
 ** the "(DEC)", with their side files, unless that name is taken.  Stops
 ** after 500 folders; a full catalogue (5999 records) ends the walk at once
-** without a checksum.  Area 4 stands for the peer's catalogue.  The caller
-** sets fccount to 0 and folnum to -1 first.  Returns 1 when the walk ended
-** normally or at a limit; 0, with a message, when no memory could be had
-** or a folder cannot be entered. */
+** without a checksum.  A walk of area 1 with a peer address (ipaddress)
+** whose checksum differs from prevchecksum publishes the catalogue as
+** "DataFiles.idx" and "DataFiles.crc" in the settings folder.
+**
+** Area 4 fetches the peer's catalogue (TMSGet) and loads its copy in the
+** settings folder's "External" folder instead, startFolder unused: the
+** records and folder paths its header announces, cut to the tables and to
+** what the file holds, without the records whose folder index, folder path
+** or name is unusable.  No copy, or a header that cannot be read, leaves
+** the catalogue empty.
+**
+** The caller sets fccount to 0 and folnum to -1 first.  Returns 1 when the
+** walk or load ended normally or at a limit; 0, with a message, when no
+** memory could be had or a folder cannot be entered. */
 int FilesToArray(int area, const char *startFolder);
 
 #endif

@@ -14,10 +14,30 @@
 ** On the way, a recording whose name carries the "(DEC)" mark of a
 ** decrypted copy takes its name without the mark, together with its side
 ** files, as long as no file of that name exists.
+**
+** When a peer is configured and the catalogue of "/DataFiles" has changed,
+** it is published in the settings folder for the peer to fetch:
+**
+**   "DataFiles.idx"  the header "%04d%03d" of the record count N and the
+**                    last folder index L in 10 bytes, N records and one
+**                    zeroed record more, then L + 1 folder paths of 1024
+**                    bytes each;
+**   "DataFiles.crc"  the 4 bytes of the checksum.
+**
+** The index goes first and the checksum after it, so that a checksum on
+** the disk never announces an index that is not there yet.
+**
+** The peer's copy of that index (its "External" folder) is loaded back
+** into the same tables for area 4.  It comes from another machine, so
+** nothing of it is believed: the header is cut to the tables, a file that
+** ends early gives what it held whole, and records whose name or folder
+** no table slot or file name can hold are left out.
 */
+#include <assert.h>
 #include <string.h>
 
 #include "catalogue/catalogue.h"
+#include "link/link.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
@@ -31,6 +51,12 @@ dword prevchecksum; /* checksum of the index published last; 0: none yet */
 #define DEC_MARK "(DEC)"
 #define DEC_MARK_LENGTH 5
 #define EXTENSION_LENGTH 4 /* ".rec", ".mpg" */
+
+#define INDEX_FILE "DataFiles.idx"
+#define CHECKSUM_FILE "DataFiles.crc"
+#define EXTERNAL_FOLDER SETTINGS_FOLDER "/External"
+#define INDEX_HEADER_SIZE 10 /* "%04d%03d", its terminator and two zero bytes */
+#define INDEX_COUNT_DIGITS 4 /* the record count's characters of the header */
 
 /* The root folder of a local area; 0 for any other area. */
 static const char *WalkRoot(int area) {
@@ -105,6 +131,127 @@ static int QueueFolder(FolderScanQueue *q, const char *path, const char *name) {
   return 1;
 }
 
+/* Opens name in the current folder, creating it first when it is not
+** there; 0 when it cannot be had. */
+static TYPE_File *OpenOrCreate(const char *name) {
+  if (!TAP_Hdd_Exist(name) && !TAP_Hdd_Create(name, ATTR_NORMAL)) return 0;
+  return TAP_Hdd_Fopen(name);
+}
+
+/* Writes the catalogue of the walk just ended as the index and its
+** checksum into the settings folder.  prevchecksum takes the new checksum
+** only when both files were written whole; otherwise the next walk tries
+** again. */
+static void PublishIndex(void) {
+  /* A full catalogue is never published: the record after it exists. */
+  assert(fccount >= 0 && fccount + 1 < FILELIST_MAX && folnum < FILELIST_FOLDERS);
+  if (!HDD_ChangeDir(SETTINGS_FOLDER)) return;
+
+  TYPE_File *f = OpenOrCreate(INDEX_FILE);
+  if (!f) return;
+  char header[INDEX_HEADER_SIZE];
+  memset(header, 0, sizeof header);
+  TAP_SPrint(header, sizeof header, "%04d%03d", fccount, folnum);
+  /* The record after the catalogue is written too and means nothing. */
+  memset(&FileinList[fccount], 0, sizeof FileinList[fccount]);
+  int whole =
+      TAP_Hdd_Fwrite(header, sizeof header, 1, f) == 1 &&
+      TAP_Hdd_Fwrite(FileinList, sizeof(FileEntry), (dword)fccount + 1, f) == (dword)fccount + 1 &&
+      TAP_Hdd_Fwrite(FileinListFolder, FILELIST_PATH_SIZE, (dword)(folnum + 1), f) ==
+          (dword)(folnum + 1);
+  TAP_Hdd_Fclose(f);
+  if (!whole) return;
+
+  f = OpenOrCreate(CHECKSUM_FILE);
+  if (!f) return;
+  whole = TAP_Hdd_Fwrite(&checksum, sizeof checksum, 1, f) == 1;
+  TAP_Hdd_Fclose(f);
+  if (whole) prevchecksum = checksum;
+}
+
+/* Reads a number of the index header: digits, after an optional "-", and
+** nothing else.  0 when the text is no such number. */
+static int HeaderNumber(const char *text, int length, int *value) {
+  int i = 0, negative = 0, number = 0;
+  if (length > 0 && text[0] == '-') {
+    negative = 1;
+    i = 1;
+  }
+  if (i >= length) return 0;
+  for (; i < length; i++) {
+    if (text[i] < '0' || text[i] > '9') return 0;
+    number = number * 10 + (text[i] - '0');
+  }
+  *value = negative ? -number : number;
+  return 1;
+}
+
+/* 1 when a loaded record can be shown and fetched: a terminated name that
+** is a plain file name, in a folder of the loaded folder table. */
+static int UsableRecord(const FileEntry *r) {
+  if (r->folderIndex < 0 || r->folderIndex > folnum) return 0;
+  if (FileinListFolder[r->folderIndex][0] != '/') return 0;
+  size_t length = strnlen(r->name, FILEENTRY_NAME_SIZE);
+  if (length == 0 || length >= FILEENTRY_NAME_SIZE) return 0;
+  if (memchr(r->name, '/', length)) return 0;
+  return strcmp(r->name, ".") != 0 && strcmp(r->name, "..") != 0;
+}
+
+/* Loads the open index f of the peer into FileinList and
+** FileinListFolder: as many records and folder paths as its header
+** announces, cut to the tables, and as far as the file holds them whole.
+** A folder path that does not start with "/" or has no terminator in its
+** slot is emptied; then the records that UsableRecord refuses are dropped.
+** A header that is no "%04d%03d" text gives an empty catalogue. */
+static void LoadPeerIndex(TYPE_File *f) {
+  char header[INDEX_HEADER_SIZE];
+  if (TAP_Hdd_Fread(header, sizeof header, 1, f) != 1) return;
+  const char *end = (const char *)memchr(header, 0, sizeof header);
+  if (!end || end - header <= INDEX_COUNT_DIGITS) return;
+  int announced = 0, last = 0;
+  if (!HeaderNumber(header, INDEX_COUNT_DIGITS, &announced) ||
+      !HeaderNumber(header + INDEX_COUNT_DIGITS, (int)(end - header) - INDEX_COUNT_DIGITS, &last))
+    return;
+  if (announced < 0 || last < -1) return;
+
+  int records = announced < FILELIST_MAX - 1 ? announced : FILELIST_MAX - 1;
+  int slots = last < FILELIST_FOLDERS - 1 ? last + 1 : FILELIST_FOLDERS;
+  dword got = TAP_Hdd_Fread(FileinList, sizeof(FileEntry), (dword)records + 1, f);
+  if ((int)got < records) records = (int)got;
+
+  /* The folder paths follow the records that the header announced, also
+  ** when not all of them fitted the table. */
+  int32_t pathsAt = INDEX_HEADER_SIZE + (announced + 1) * (int32_t)sizeof(FileEntry);
+  folnum = -1;
+  if (slots > 0 && TAP_Hdd_Fseek(f, pathsAt, SEEK_SET_TAP) == (dword)pathsAt)
+    folnum = (int)TAP_Hdd_Fread(FileinListFolder, FILELIST_PATH_SIZE, (dword)slots, f) - 1;
+  for (int i = 0; i <= folnum; i++) {
+    char *path = FileinListFolder[i];
+    if (path[0] != '/' || !memchr(path, 0, FILELIST_PATH_SIZE)) path[0] = 0;
+  }
+
+  fccount = 0;
+  for (int i = 0; i < records; i++) {
+    if (!UsableRecord(&FileinList[i])) continue;
+    if (fccount != i) FileinList[fccount] = FileinList[i];
+    fccount++;
+  }
+}
+
+/* Fetches the peer's catalogue and loads it; the result of FilesToArray
+** for area 4.  The catalogue stays empty when there is no copy. */
+static int LoadPeer(void) {
+  fccount = 0;
+  folnum = -1;
+  TMSGet(ipaddress);
+  if (!HDD_ChangeDir(EXTERNAL_FOLDER) || !TAP_Hdd_Exist(INDEX_FILE)) return 1;
+  TYPE_File *f = TAP_Hdd_Fopen(INDEX_FILE);
+  if (!f) return 1;
+  LoadPeerIndex(f);
+  TAP_Hdd_Fclose(f);
+  return 1;
+}
+
 /* Walks one local area from startFolder; the result of FilesToArray. */
 static int WalkArea(int area, const char *startFolder) {
   GatherRecordingNames();
@@ -122,6 +269,8 @@ static int WalkArea(int area, const char *startFolder) {
   int grown = 1;
   while (grown && folnum + 1 < WALK_FOLDERS && ScanQueueTake(&q, path, sizeof path)) {
     folnum++;
+    /* The whole slot is written to the index: no bytes of an older path. */
+    memset(FileinListFolder[folnum], 0, FILELIST_PATH_SIZE);
     strcpy(FileinListFolder[folnum], path);
     if (debug) {
       TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%d - > %s\r\n", folnum, path);
@@ -154,8 +303,11 @@ static int WalkArea(int area, const char *startFolder) {
   ScanQueueRelease(&q);
 
   checksum = CRC32(0xFFFFFFFF, FileinList, (dword)fccount * (dword)sizeof(FileEntry));
-  /* Here comes the publishing of "DataFiles.crc" and "DataFiles.idx" for
-  ** the peer receiver when the catalogue of area 1 changed. */
+  /* Only the whole area is the peer's catalogue; the walk of a sub-folder
+  ** for a play-all list is not published. */
+  if (area == AREA_RECORDINGS && ipaddress[0] && strcmp(first, WalkRoot(area)) == 0 &&
+      checksum != prevchecksum)
+    PublishIndex();
   return 1;
 }
 
@@ -165,8 +317,7 @@ int FilesToArray(int area, const char *startFolder) {
     TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "\r\nFilesToArray(%d)\r\n", area);
     WriteLog(WriteBuffer, 0);
   }
-  /* Here comes the loading of the peer's fetched index for area 4; until
-  ** then the peer's catalogue is empty. */
+  if (area == AREA_PEER) return LoadPeer();
   if (!WalkRoot(area)) return 1;
   return WalkArea(area, startFolder ? startFolder : "");
 }

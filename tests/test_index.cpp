@@ -1,0 +1,394 @@
+// The recording index: the files "DataFiles.idx" and "DataFiles.crc" that a
+// walk of the recordings publishes for the peer receiver, byte for byte;
+// when they are written and when not; and the load of the peer's copy from
+// the "External" folder into the catalogue that the peer's folder view,
+// folder counts and positions are built from, with damaged and hostile
+// copies.  Expected files are built here field by field, independently of
+// the plug-in's record structure.  Each case calls the catalogue code
+// directly on a fresh disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "link/link.h"
+#include "osd/osd.h"
+#include "platform/kit.h"
+#include "shell/shell.h"
+#include "sim/core.h"
+#include "sim/disk.h"
+#include "support/listfile.h"
+#include "support/receiver.h"
+#include "support/tmpdir.h"
+
+namespace {
+
+const char *const kIndex = "/ProgramFiles/Settings/Kinolane/DataFiles.idx";
+const char *const kChecksum = "/ProgramFiles/Settings/Kinolane/DataFiles.crc";
+const char *const kPeerIndex = "/ProgramFiles/Settings/Kinolane/External/DataFiles.idx";
+
+// ---- The file format, field by field -----------------------------------------
+
+void put32(std::string &out, uint32_t v) {
+  for (int i = 0; i < 4; i++) out += (char)((v >> (8 * i)) & 0xFF);
+}
+void put64(std::string &out, uint64_t v) {
+  for (int i = 0; i < 8; i++) out += (char)((v >> (8 * i)) & 0xFF);
+}
+// A text in a zero-filled field of size bytes; a text of size bytes or
+// more fills the field without a terminator.
+std::string field(const std::string &text, size_t size) {
+  std::string out = text.substr(0, size);
+  out.resize(size, '\0');
+  return out;
+}
+
+// One 160-byte catalogue record.
+std::string record(int32_t inode, int64_t size, const std::string &name, int32_t folder,
+                   uint32_t kind, uint32_t dateKey) {
+  std::string r;
+  put32(r, (uint32_t)inode);
+  put32(r, 0);
+  put64(r, (uint64_t)size);
+  r += field(name, 128);
+  put32(r, (uint32_t)folder);
+  put32(r, kind);
+  put32(r, dateKey);
+  put32(r, 0);
+  return r;
+}
+std::string fileRecord(const std::string &name, int32_t folder, int32_t inode = 7,
+                       int64_t size = 1000) {
+  return record(inode, size, name, folder, ENTRY_RECORDING, 0);
+}
+std::string folderRecord(const std::string &name, int32_t folder, uint32_t position) {
+  return record(1, 0, name, folder, ENTRY_FOLDER, position);
+}
+std::string slot(const std::string &path) { return field(path, 1024); }
+// The 10-byte header: its text, the terminator and two zero bytes.
+std::string header(const std::string &text) { return field(text, 10); }
+
+// A whole index: the header made from the counts, the records, one
+// zeroed record, the folder slots.
+std::string indexFile(const std::vector<std::string> &records,
+                      const std::vector<std::string> &folders) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%03d", (int)records.size(), (int)folders.size() - 1);
+  std::string out = header(text);
+  for (const std::string &r : records) out += r;
+  out += std::string(160, '\0');
+  for (const std::string &f : folders) out += slot(f);
+  return out;
+}
+
+class Index : public kltest::ReceiverTest {
+ protected:
+  void SetUp() override {
+    boot();
+    makeSettings();
+    std::filesystem::create_directories(settings() + "/External");
+    ListEntry empty;
+    std::memset(&empty, 0, sizeof empty);
+    ASSERT_TRUE(kltest::writeListFile(settings(), {empty}));
+    debug = 0;
+    lang = 0;
+    fourrecs = 0;
+    sortbydate = 0;
+    filelistisActive = 1;
+    ipaddress[0] = 0;
+    checksum = 0;
+    prevchecksum = 0;
+  }
+  void TearDown() override { sim::disk::setOrder({}); }
+
+  void makeFile(const std::string &diskPath, size_t size) {
+    std::string host = sim::hostPath(diskPath);
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    ASSERT_TRUE(kltest::writeFile(host, std::string(size, 'x')));
+  }
+  static int32_t inodeOf(const std::string &diskPath) {
+    struct stat st;
+    EXPECT_EQ(::stat(sim::hostPath(diskPath).c_str(), &st), 0) << diskPath;
+    return (int32_t)st.st_ino;
+  }
+  static void listInOrder(const std::vector<std::string> &names) {
+    std::map<std::string, int> rank;
+    for (size_t i = 0; i < names.size(); i++) rank[names[i]] = (int)i;
+    sim::disk::setOrder([rank](const std::string &a, const std::string &b) {
+      int ra = rank.count(a) ? rank.at(a) : 1000, rb = rank.count(b) ? rank.at(b) : 1000;
+      return ra < rb || (ra == rb && a < b);
+    });
+  }
+
+  static int walk(int area) {
+    fccount = 0;
+    folnum = -1;
+    return FilesToArray(area, "");
+  }
+  static bool published() {
+    return exists(sim::hostPath(kIndex)) || exists(sim::hostPath(kChecksum));
+  }
+  static void unpublish() {
+    std::filesystem::remove_all(sim::hostPath(kIndex));
+    std::filesystem::remove_all(sim::hostPath(kChecksum));
+  }
+  static std::string crcOf(const std::string &bytes) {
+    std::string out;
+    put32(out, CRC32(0xFFFFFFFF, bytes.data(), (dword)bytes.size()));
+    return out;
+  }
+
+  // Loads bytes as the peer's index, as the peer's view does.
+  static int load(const std::string &bytes) {
+    EXPECT_TRUE(kltest::writeFile(sim::hostPath(kPeerIndex), bytes));
+    return walk(AREA_PEER);
+  }
+  // The catalogue as "folder/name" (folders end in "/").
+  static std::vector<std::string> catalogue() {
+    std::vector<std::string> out;
+    for (int i = 0; i < fccount; i++) {
+      const FileEntry &r = FileinList[i];
+      out.push_back(std::string(FileinListFolder[r.folderIndex]) + "/" + r.name +
+                    (r.kind == ENTRY_FOLDER ? "/" : ""));
+    }
+    return out;
+  }
+  // The lines of the view as "kind name folder".
+  static std::vector<std::string> lines() {
+    std::vector<std::string> out;
+    for (int i = 0; i < maxfiles; i++)
+      out.push_back(std::to_string(NewLastFiles[i].kind) + " " + NewLastFiles[i].fileName + " " +
+                    NewLastFiles[i].folder);
+    return out;
+  }
+};
+
+// ---- Publishing ----------------------------------------------------------------
+
+TEST_F(Index, PublishedFilesHoldTheCatalogueByteForByte) {
+  std::strcpy(ipaddress, "127.0.0.2");
+  // Leftovers of an earlier, larger walk must not reach the files: a long
+  // path in the second folder slot and a record behind the catalogue.
+  std::memset(FileinListFolder[1], 'Z', 1000);
+  FileinListFolder[1][1000] = 0;
+  std::memset(&FileinList[3], 'Q', sizeof FileinList[3]);
+
+  // An empty area: no records, the root as the one folder.
+  std::filesystem::create_directories(sim::hostPath("/DataFiles"));
+  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  EXPECT_EQ(kltest::readFile(sim::hostPath(kIndex)),
+            header("0000000") + std::string(160, '\0') + slot("/DataFiles"));
+  EXPECT_EQ(kltest::readFile(sim::hostPath(kChecksum)), crcOf(""));
+  unpublish();
+
+  makeFile("/DataFiles/a.rec", 10);
+  makeFile("/DataFiles/Sub/b.mpg", 20);
+  makeFile("/DataFiles/Duplink/peer.rec", 30);
+  makeFile("/DataFiles/notes.txt", 40);
+  listInOrder({"a.rec", "Sub", "Duplink"});
+  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  std::string records = fileRecord("a.rec", 0, inodeOf("/DataFiles/a.rec"), 10) +
+                        folderRecord("Sub", 0, 2) +
+                        fileRecord("b.mpg", 1, inodeOf("/DataFiles/Sub/b.mpg"), 20);
+  EXPECT_EQ(kltest::readFile(sim::hostPath(kIndex)),
+            header("0003001") + records + std::string(160, '\0') + slot("/DataFiles") +
+                slot("/DataFiles/Sub"));
+  EXPECT_EQ(kltest::readFile(sim::hostPath(kChecksum)), crcOf(records));
+  EXPECT_EQ(prevchecksum, checksum);
+}
+
+TEST_F(Index, PublishesOnlyRecordingsForAPeerAndOnlyWhenChanged) {
+  makeFile("/DataFiles/a.rec", 10);
+  makeFile("/MediaFiles/v.avi", 10);
+
+  // No peer: the walk still sums the catalogue up.
+  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  EXPECT_NE(checksum, 0u);
+  EXPECT_FALSE(published());
+
+  std::strcpy(ipaddress, "127.0.0.2");
+  ASSERT_EQ(walk(AREA_MEDIA), 1);
+  EXPECT_FALSE(published()) << "only the recordings are published";
+
+  // The play-all walk of a sub-folder is no catalogue of the area.
+  makeFile("/DataFiles/Sub/s.rec", 10);
+  fccount = 0;
+  folnum = -1;
+  ASSERT_EQ(FilesToArray(AREA_RECORDINGS, "/DataFiles/Sub"), 1);
+  EXPECT_NE(checksum, 0u);
+  EXPECT_FALSE(published()) << "a sub-folder's walk is not published";
+
+  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  EXPECT_TRUE(exists(sim::hostPath(kIndex)));
+  EXPECT_TRUE(exists(sim::hostPath(kChecksum)));
+
+  unpublish();
+  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  EXPECT_FALSE(published()) << "an unchanged catalogue is not written again";
+
+  prevchecksum = 0;  // the peer asked for a refresh
+  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  EXPECT_TRUE(exists(sim::hostPath(kIndex)));
+  EXPECT_TRUE(exists(sim::hostPath(kChecksum)));
+
+  unpublish();
+  makeFile("/DataFiles/b.rec", 10);
+  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  EXPECT_EQ(kltest::readFile(sim::hostPath(kIndex)).substr(0, 8), std::string("0004001", 8));
+}
+
+TEST_F(Index, IndexThatCannotBeWrittenIsTriedAgainWithoutAChecksum) {
+  std::strcpy(ipaddress, "127.0.0.2");
+  makeFile("/DataFiles/a.rec", 10);
+  // A folder in the way: the index cannot be opened.
+  std::filesystem::create_directories(sim::hostPath(kIndex));
+  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  EXPECT_FALSE(exists(sim::hostPath(kChecksum)))
+      << "no checksum may announce an index that is not there";
+  EXPECT_EQ(prevchecksum, 0u);
+
+  std::filesystem::remove_all(sim::hostPath(kIndex));
+  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  EXPECT_TRUE(exists(sim::hostPath(kIndex)));
+  EXPECT_TRUE(exists(sim::hostPath(kChecksum)));
+}
+
+// ---- The peer's view ----------------------------------------------------------------
+
+TEST_F(Index, PublishedIndexLoadsAsThePeersView) {
+  // The peer's tree, published, copied to the External folder and gone
+  // from this disk: the view comes from the file alone.
+  std::strcpy(ipaddress, "127.0.0.2");
+  makeFile("/DataFiles/top.rec", 10);
+  makeFile("/DataFiles/Movies/b.rec", 30);
+  makeFile("/DataFiles/Movies/a.rec", 20);
+  makeFile("/DataFiles/Movies/2011/old.rec", 40);
+  makeFile("/DataFiles/Movies/2011/Deep/x.rec", 50);
+  makeFile("/DataFiles/News/n.rec", 60);
+  int32_t a = inodeOf("/DataFiles/Movies/a.rec");
+  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  std::filesystem::copy_file(sim::hostPath(kIndex), sim::hostPath(kPeerIndex));
+  std::filesystem::remove_all(sim::hostPath("/DataFiles"));
+
+  filelistisActive = AREA_PEER;
+  fccount = 0;
+  folnum = -1;
+  ASSERT_EQ(ReadFileListe("/DataFiles/Movies"), 1);
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{"99 ...fol /DataFiles", "0 2011.fol /DataFiles/Movies",
+                                      "2 a.rec /DataFiles/Movies", "2 b.rec /DataFiles/Movies"}));
+  EXPECT_EQ(NewLastFiles[2].inode, a);
+  EXPECT_EQ(NewLastFiles[2].size, 20);
+  EXPECT_EQ(NewLastFiles[2].cryptFlag, 0);
+  EXPECT_EQ(currentlist, 1);
+  EXPECT_EQ(ExtFilesinFolder("/DataFiles/Movies"), 2);
+  EXPECT_EQ(ExtFoldersinFolder("/DataFiles/Movies"), 1);
+  EXPECT_EQ(ExtFoldersinFolder("/DataFiles/Movies/2011"), 1);
+
+  // Going up from Movies selects its line in the root view: after "Movies"
+  // comes "News" by name.
+  EXPECT_EQ(ExtPosofFolder("/DataFiles/Movies/2011"), 1);
+  ASSERT_EQ(ReadFileListe("/DataFiles"), 1);
+  EXPECT_EQ(ExtPosofFolder("/DataFiles/News"), 1);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"0 Movies.fol /DataFiles", "0 News.fol /DataFiles",
+                                               "2 top.rec /DataFiles"}));
+}
+
+TEST_F(Index, NoPeerIndexGivesAnEmptyView) {
+  filelistisActive = AREA_PEER;
+  fccount = 5;  // what a caller forgot to reset
+  folnum = 3;
+  ASSERT_EQ(FilesToArray(AREA_PEER, ""), 1);
+  EXPECT_EQ(fccount, 0);
+  EXPECT_EQ(folnum, -1);
+  ASSERT_EQ(ReadFileListe("/DataFiles"), 1);
+  EXPECT_EQ(maxfiles, 0);
+}
+
+// ---- Damaged and hostile copies ------------------------------------------------------
+
+TEST_F(Index, DamagedPeerIndexesLoadSafely) {
+  const std::string a = fileRecord("a.rec", 0), b = fileRecord("b.rec", 1);
+  const std::string good = indexFile({a, b}, {"/DataFiles", "/DataFiles/Sub"});
+  const size_t recordsEnd = 10 + 3 * 160;
+  const std::string unterminated(128, 'A');
+  const struct {
+    const char *what;
+    std::string bytes;
+    std::vector<std::string> catalogue;
+  } cases[] = {
+      {"intact", good, {"/DataFiles/a.rec", "/DataFiles/Sub/b.rec"}},
+      {"empty file", "", {}},
+      {"short header", good.substr(0, 5), {}},
+      {"header only", good.substr(0, 10), {}},
+      {"ends inside the records", good.substr(0, 10 + 160 + 80), {}},
+      {"ends inside the folder paths",
+       good.substr(0, recordsEnd + 1024 + 500),
+       {"/DataFiles/a.rec"}},
+      {"no records, no folders", header("0000-01") + std::string(160, '\0'), {}},
+      {"lengths beyond the file", header("9999999") + good.substr(10), {}},
+      {"header text not a number", header("00a2001") + good.substr(10), {}},
+      {"header without terminator", std::string("0002001xyz") + good.substr(10), {}},
+      {"negative record count", header("-002001") + good.substr(10), {}},
+      {"folder index out of range",
+       indexFile(
+           {fileRecord("hi.rec", 2), fileRecord("neg.rec", -3), fileRecord("huge.rec", 1 << 30), a},
+           {"/DataFiles", "/DataFiles/Sub"}),
+       {"/DataFiles/a.rec"}},
+      {"name without terminator",
+       indexFile({record(7, 1, unterminated, 0, 2, 0), a}, {"/DataFiles"}),
+       {"/DataFiles/a.rec"}},
+      {"folder path without terminator",
+       indexFile({a, b}, {"/DataFiles", "/" + std::string(1023, 'S')}),
+       {"/DataFiles/a.rec"}},
+      {"names that leave their folder",
+       indexFile({fileRecord("../../ProgramFiles/x.rec", 0), fileRecord("..", 0),
+                  folderRecord(".", 0, 3), fileRecord("", 0), a},
+                 {"/DataFiles"}),
+       {"/DataFiles/a.rec"}},
+      {"folder path not from the root",
+       indexFile({a, b}, {"/DataFiles", "@127.0.0.9/x"}),
+       {"/DataFiles/a.rec"}},
+  };
+  filelistisActive = AREA_PEER;
+  for (const auto &c : cases) {
+    ASSERT_EQ(load(c.bytes), 1) << c.what;
+    EXPECT_EQ(catalogue(), c.catalogue) << c.what;
+    // The view and the counts run over whatever was loaded.
+    ASSERT_EQ(ReadFileListe("/DataFiles"), 1);
+    int inRoot = 0;
+    for (const std::string &e : c.catalogue)
+      inRoot += e.rfind("/DataFiles/", 0) == 0 && e.find('/', 11) == std::string::npos;
+    EXPECT_EQ(maxfiles, inRoot) << c.what;
+    EXPECT_EQ(ExtFilesinFolder("/DataFiles"), inRoot) << c.what;
+  }
+}
+
+TEST_F(Index, HeaderIsCutToTheTables) {
+  // More records than the table holds: 5999 of them are loaded, and the
+  // folder paths are found behind all the records the header announced.
+  std::vector<std::string> many;
+  for (int i = 0; i < 6500; i++) many.push_back(fileRecord("f" + std::to_string(i) + ".rec", 0));
+  ASSERT_EQ(load(indexFile(many, {"/DataFiles"})), 1);
+  EXPECT_EQ(fccount, FILELIST_MAX - 1);
+  EXPECT_EQ(folnum, 0);
+  EXPECT_STREQ(FileinListFolder[0], "/DataFiles");
+  EXPECT_STREQ(FileinList[FILELIST_MAX - 2].name, "f5998.rec");
+
+  // More folders than the table holds: the first 500 are loaded; a record
+  // in the 600th has no folder.
+  std::vector<std::string> folders;
+  for (int i = 0; i < 600; i++) folders.push_back("/DataFiles/F" + std::to_string(i));
+  ASSERT_EQ(load(indexFile({fileRecord("last.rec", 499), fileRecord("beyond.rec", 599)}, folders)),
+            1);
+  EXPECT_EQ(folnum, FILELIST_FOLDERS - 1);
+  EXPECT_EQ(catalogue(), std::vector<std::string>{"/DataFiles/F499/last.rec"});
+}
+
+}  // namespace
