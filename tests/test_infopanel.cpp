@@ -28,10 +28,13 @@
 #include "sim/script.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
+#include "support/remote.h"
 #include "support/screen.h"
 
 namespace {
 
+using kltest::keys;
+using kltest::openList;
 using kltest::pixelAt;
 using kltest::showsImage;
 using kltest::textAt;
@@ -404,22 +407,6 @@ class InfoPanelKeys : public kltest::ReceiverTest {
     std::string err;
     ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, err)) << err;
     ASSERT_EQ(sim::runtime::start(), 1);
-  }
-
-  static void ticks(int n) {
-    for (int i = 0; i < n; i++) sim::runtime::tick();
-  }
-  static void keys(const std::vector<uint32_t> &k) {
-    for (uint32_t key : k) sim::runtime::pressKey(key);
-  }
-  // Opens the quick-start list with a long press of the activation key.
-  static void openList() {
-    uint32_t white = 0;
-    ASSERT_TRUE(sim::script::keyCode("White", white));
-    sim::runtime::pressKey(white);
-    ticks(sim::script::kLongPressTicks);
-    sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
-    ticks(102);
   }
 };
 

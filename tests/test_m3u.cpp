@@ -20,9 +20,13 @@
 #include "sim/script.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
+#include "support/remote.h"
 #include "support/screen.h"
 
 namespace {
+
+using kltest::keys;
+using kltest::ticks;
 
 constexpr uint32_t kOk = 0x1001E, kDown = 0x1001D, kUp = 0x10012, kNext = 0x1003A;
 
@@ -126,22 +130,11 @@ class M3UKeys : public kltest::ReceiverTest {
     ASSERT_EQ(sim::runtime::start(), 1);
   }
 
-  static void ticks(int n) {
-    for (int i = 0; i < n; i++) sim::runtime::tick();
-  }
-  static void keys(const std::vector<uint32_t> &k) {
-    for (uint32_t key : k) sim::runtime::pressKey(key);
-  }
   // Opens the list window on "/MP3Files": the quick-start list first, then
   // three times the next list.
   static void openMusic() {
-    uint32_t white = 0;
-    ASSERT_TRUE(sim::script::keyCode("White", white));
-    sim::runtime::pressKey(white);
-    ticks(sim::script::kLongPressTicks);
-    sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
-    ticks(102);
-    keys({kNext, kNext, kNext});
+    kltest::openList();
+    kltest::keys({kNext, kNext, kNext});
   }
 
   // Every file the player started since the log had seen entries.
