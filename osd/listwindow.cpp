@@ -212,9 +212,15 @@ static void DrawWaitingNotice(void) {
 #define COLOR_PanelT3b 0xffbeed53u
 #define COLOR_PanelT3c 0xffafe715u
 
-/* What the panel shows about the selected line, gathered for each display. */
-static char T1[INFO_TEXT_SIZE], T2[INFO_TEXT_SIZE], T3[INFO_TEXT_SIZE], T4[INFO_TEXT_SIZE],
-    T5[INFO_TEXT_SIZE];
+/* What the panel shows about the selected line, gathered for each display:
+** the five texts of the recording information (service, title, short
+** description, duration, date; other kinds give their own), or the
+** panel's texts for folders, playlists and the peer's recordings. */
+static char T1[INFO_TEXT_SIZE];                 /* first text row */
+static char T2[INFO_TEXT_SIZE];                 /* second text row */
+static char T3[INFO_TEXT_SIZE];                 /* description, shown in up to three lines */
+static char T4[INFO_TEXT_SIZE];                 /* duration text, after the size */
+static char T5[INFO_TEXT_SIZE];                 /* date text */
 static int infominutes;                         /* the recording's duration, minutes */
 static char t3line[3][INFO_TEXT_SIZE];          /* T3 broken into lines */
 static char sizetext[2 * INFO_TEXT_SIZE];       /* the size, and T4 after it */
