@@ -289,6 +289,7 @@ typedef struct PlayListEntry {
 extern PlayListEntry PlayList[PLAYLIST_MAX]; /* the play-all list */
 extern int filesinfolder;                    /* entries of PlayList in use */
 extern int currentfile;                      /* the entry to consider next */
+extern int invalidlinks; /* unusable lines of the playlist read last (media/m3u.cpp) */
 
 /* The 0-based line of folder path in the view of its parent folder on the
 ** local disk: after the parent line (outside the area roots), among the

@@ -11,7 +11,8 @@
 ** media/playstart.cpp (starting playback and the resume jump),
 ** media/playlist.cpp (the player of the play-all list),
 ** media/fileops.cpp (deleting and moving files, the process list),
-** media/id3.cpp (the tags of music files).
+** media/id3.cpp (the tags of music files), media/m3u.cpp (playlist
+** files).
 */
 #ifndef KINOLANE_MEDIA_MEDIA_H
 #define KINOLANE_MEDIA_MEDIA_H
@@ -254,5 +255,21 @@ int getprocess(const char *pattern, int *pid, int *count, int mode, int wait);
 
 /* Asks process pid to end (SIGTERM); 1 when the shell reported success. */
 int killprocess(int pid);
+
+/* ---- Playlist files (m3u.cpp) ------------------------------------------ */
+
+/* Reads playlist name of folder into PlayList: one music entry (kind 5,
+** the name as written in the line, relative to folder, "\" taken as "/")
+** per line that names an existing ".mp3" file.  Sets filesinfolder to the
+** entries, invalidlinks to the other lines that are not comments, and
+** currentfile to 0.  1 when the file was read; 0, and both counts 0, when
+** the folder cannot be entered, the file cannot be opened or no memory is
+** left.  Changes the current folder to folder. */
+int ReadM3UListe(const char *folder, const char *name);
+
+/* Counts the entries of playlist name of folder as ReadM3UListe would
+** store them into *valid, the invalid lines into *invalid, leaving
+** PlayList and its counters alone.  Results as ReadM3UListe. */
+int CountM3UListe(const char *folder, const char *name, int *valid, int *invalid);
 
 #endif

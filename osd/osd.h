@@ -246,6 +246,22 @@ int CurrentServiceSlot(int svcType, int svcNum, TYPE_RecInfo *rec);
 ** when the file could not be written). */
 int CaptureThumbScreen(void);
 
+/* Draws the receiver's own 196 x 156 picture of recording name in folder
+** (a name ending in ".rec", or in ".mpg" under "/DataFiles") from its
+** information file into the list window's thumbnail frame, and syncs.  1
+** when the file holds a picture (also when no memory was left to draw
+** it); 0 when the name is no recording or the information file is
+** missing, cannot be opened or is too short.  Changes the current folder
+** to folder. */
+int ReadScreenshot(const char *folder, const char *name);
+
+/* Draws the thumbnail file thumbName of the Thumbs folder into the list
+** window's thumbnail frame at its header's size and pixel type.  1 when
+** the file opened with a header that fits the frame (the frame stays
+** empty when no memory was left for the pixels); 0 when it is missing or
+** its header is damaged.  Changes the current folder. */
+int DrawThumbnail(const char *thumbName);
+
 /* ---- MP3 screensaver (screensaver.cpp) --------------------------------- */
 
 extern char mp3titel[256];  /* title of the playing track */

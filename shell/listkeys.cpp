@@ -56,11 +56,11 @@ static int pinfromstart;
 
 /* ---- Actions of later parts ---------------------------------------------- */
 
-/* Loads and starts the playlist of the selected line; 0 when it holds no
-** entries.  It comes with the playlists. */
+/* Loads the playlist of the selected line and lets the play-list player
+** start its entries from the next idle event on; 0 when it holds none. */
 static int StartPlaylist(const ListEntry *e) {
-  (void)e;
-  return 0;
+  ReadM3UListe(e->folder, e->fileName);
+  return BeginPlayList(PLAYMODE_MP3);
 }
 
 /* ---- Helpers ------------------------------------------------------------- */

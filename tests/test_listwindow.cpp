@@ -436,8 +436,10 @@ TEST_F(ListWindow, ExtendedStyleShowsThePanelFrameAndLogo) {
   EXPECT_EQ(pixelAt(s, 75, 95), 0xff808080);
   EXPECT_EQ(pixelAt(s, 274, 254), 0xff808080);
   EXPECT_EQ(pixelAt(s, 80, 100), kListBack);
-  // The panel covers the left end of the list area.
-  EXPECT_TRUE(filled(s, 0, 300, 300, 150, kBack));
+  // The panel covers the left end of the list area (right of its short
+  // texts about the selected line).
+  EXPECT_TRUE(filled(s, 0, 300, 60, 150, kBack));
+  EXPECT_TRUE(filled(s, 200, 300, 100, 150, kBack));
   EXPECT_EQ(kltest::textsOnRow(459, 60, 61).size(), 1u);  // the disk's free space
 
   filelistisActive = 4;
