@@ -18,8 +18,8 @@
 
 #include "assets/images.h"
 #include "catalogue/catalogue.h"
-#include "osd/osd.h"
 #include "link/link.h"
+#include "osd/osd.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/osd.h"

@@ -26,9 +26,14 @@
 #include "sim/script.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
+#include "support/remote.h"
 #include "support/screen.h"
 
 namespace {
+
+using kltest::keys;
+using kltest::openList;
+using kltest::ticks;
 
 using kltest::pixelAt;
 using kltest::showsImage;
@@ -97,24 +102,6 @@ class FolderKeys : public kltest::ReceiverTest {
   }
 
   std::string ini() { return kltest::readFile(settings() + "/Kinolane.ini"); }
-
-  // The long press of the activation key opens the quick-start list; keys
-  // are taken again a second later.
-  static void openList() {
-    uint32_t white = 0;
-    ASSERT_TRUE(sim::script::keyCode("White", white));
-    sim::runtime::pressKey(white);
-    ticks(sim::script::kLongPressTicks);
-    sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
-    ticks(102);
-  }
-
-  static void keys(const std::vector<uint32_t> &k) {
-    for (uint32_t key : k) sim::runtime::pressKey(key);
-  }
-  static void ticks(int n) {
-    for (int i = 0; i < n; i++) sim::runtime::tick();
-  }
 
   // The names shown on the first rows of the extended style, until the
   // first empty row.

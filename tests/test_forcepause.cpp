@@ -24,9 +24,12 @@
 #include "sim/runtime.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
+#include "support/remote.h"
 #include "support/screen.h"
 
 namespace {
+
+using kltest::ticks;
 
 constexpr uint32_t kPause = 0x1001A, kPlay = 0x10039, kStop = 0x1003C;
 constexpr uint32_t kPauseTap = 0x80000107, kPauseNotice = 0x802;
@@ -80,10 +83,6 @@ class ForcedPause : public kltest::ReceiverTest {
   static void play(const std::string &diskPath) {
     ASSERT_TRUE(sim::player::startFromFileList(diskPath));
     ticks(60);
-  }
-
-  static void ticks(int n) {
-    for (int i = 0; i < n; i++) sim::runtime::tick();
   }
 
   static bool handedBack(uint32_t key) {

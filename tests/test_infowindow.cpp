@@ -22,9 +22,13 @@
 #include "sim/script.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
+#include "support/remote.h"
 #include "support/screen.h"
 
 namespace {
+
+using kltest::openList;
+using kltest::ticks;
 
 constexpr uint32_t kInfo = 0x10014, kExit = 0x10017, kUp = 0x10012, kDown = 0x1001D, kOne = 0x10001;
 
@@ -151,16 +155,7 @@ class InfoKeys : public kltest::ReceiverTest {
     std::string error;
     ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
     ASSERT_EQ(sim::runtime::start(), 1);
-    uint32_t white = 0;
-    ASSERT_TRUE(sim::script::keyCode("White", white));
-    sim::runtime::pressKey(white);
-    ticks(sim::script::kLongPressTicks);
-    sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
-    ticks(102);
-  }
-
-  static void ticks(int n) {
-    for (int i = 0; i < n; i++) sim::runtime::tick();
+    kltest::openList();
   }
 
   // The loaded plug-in's window: the region at 90,73 and its counter.

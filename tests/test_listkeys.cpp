@@ -25,9 +25,14 @@
 #include "sim/script.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
+#include "support/remote.h"
 #include "support/screen.h"
 
 namespace {
+
+using kltest::keys;
+using kltest::openList;
+using kltest::ticks;
 
 using kltest::textAt;
 
@@ -84,25 +89,6 @@ class ListKeys : public kltest::ReceiverTest {
     std::memset(&o, 0, sizeof o);
     std::memcpy(&o, image.data(), std::min(image.size(), sizeof o));
     return o;
-  }
-
-  // Opens the quick-start list with a long press of the activation key and
-  // waits out the second in which keys are held back.
-  static void openList() {
-    uint32_t white = 0;
-    ASSERT_TRUE(sim::script::keyCode("White", white));
-    sim::runtime::pressKey(white);
-    ticks(sim::script::kLongPressTicks);
-    sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
-    ticks(102);
-  }
-
-  static void keys(const std::vector<uint32_t> &k) {
-    for (uint32_t key : k) sim::runtime::pressKey(key);
-  }
-
-  static void ticks(int n) {
-    for (int i = 0; i < n; i++) sim::runtime::tick();
   }
 
   static bool listShown() {

@@ -27,8 +27,13 @@
 #include "sim/script.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
+#include "support/remote.h"
 
 namespace {
+
+using kltest::keys;
+using kltest::openList;
+using kltest::ticks;
 
 constexpr uint32_t kOk = 0x1001E, kDown = 0x1001D, kPlay = 0x10039, kStop = 0x1003C,
                    kNext = 0x1003A, kPlNext = 0x10043, kPlPrev = 0x10041;
@@ -90,23 +95,11 @@ class PlayAll : public kltest::ReceiverTest {
     });
   }
 
-  static void ticks(int n) {
-    for (int i = 0; i < n; i++) sim::runtime::tick();
-  }
-  static void keys(const std::vector<uint32_t> &k) {
-    for (uint32_t key : k) sim::runtime::pressKey(key);
-  }
-
   // Opens the list window on the recordings: the long press of the
   // activation key opens the quick-start list, the next-list key goes on
   // to "/DataFiles".
   static void openRecordings() {
-    uint32_t white = 0;
-    ASSERT_TRUE(sim::script::keyCode("White", white));
-    sim::runtime::pressKey(white);
-    ticks(sim::script::kLongPressTicks);
-    sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
-    ticks(102);
+    kltest::openList();
     keys({kNext});
   }
 

@@ -26,8 +26,12 @@
 #include "sim/script.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
+#include "support/remote.h"
 
 namespace {
+
+using kltest::openList;
+using kltest::ticks;
 
 constexpr int kRec = PLAYMODE_PLAYING, kMedia = PLAYMODE_MEDIA;
 
@@ -87,21 +91,6 @@ class Playback : public kltest::ReceiverTest {
   static bool handedBack(uint32_t key) {
     const std::vector<uint32_t> &k = sim::rx().keysToFirmware;
     return std::find(k.begin(), k.end(), key) != k.end();
-  }
-
-  static void ticks(int n) {
-    for (int i = 0; i < n; i++) sim::runtime::tick();
-  }
-
-  // The long press of the activation key opens the quick-start list; keys
-  // are taken again a second later.
-  static void openList() {
-    uint32_t white = 0;
-    ASSERT_TRUE(sim::script::keyCode("White", white));
-    sim::runtime::pressKey(white);
-    ticks(sim::script::kLongPressTicks);
-    sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
-    ticks(102);
   }
 };
 

@@ -28,9 +28,13 @@
 #include "sim/script.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
+#include "support/remote.h"
 #include "support/screen.h"
 
 namespace {
+
+using kltest::keys;
+using kltest::ticks;
 
 using kltest::filled;
 using kltest::pixelAt;
@@ -273,14 +277,8 @@ class SettingsKeys : public kltest::ReceiverTest {
   // The settings page through the receiver's command, first row selected.
   static void openPage() { sim::runtime::deliver(EVT_TAPCMD, 2, 0); }
 
-  static void keys(const std::vector<uint32_t> &k) {
-    for (uint32_t key : k) sim::runtime::pressKey(key);
-  }
   static void down(int n) {
     for (int i = 0; i < n; i++) sim::runtime::pressKey(kDown);
-  }
-  static void ticks(int n) {
-    for (int i = 0; i < n; i++) sim::runtime::tick();
   }
 
   // The label shown at page position r; "" when there is none.

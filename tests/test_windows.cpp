@@ -30,9 +30,14 @@
 #include "sim/script.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
+#include "support/remote.h"
 #include "support/screen.h"
 
 namespace {
+
+using kltest::keys;
+using kltest::openList;
+using kltest::ticks;
 
 using kltest::filled;
 using kltest::pixelAt;
@@ -415,22 +420,6 @@ class DialogKeys : public kltest::ReceiverTest {
     std::string error;
     ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
     ASSERT_EQ(sim::runtime::start(), 1);
-  }
-
-  static void openList() {
-    uint32_t white = 0;
-    ASSERT_TRUE(sim::script::keyCode("White", white));
-    sim::runtime::pressKey(white);
-    ticks(sim::script::kLongPressTicks);
-    sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
-    ticks(102);
-  }
-
-  static void keys(const std::vector<uint32_t> &k) {
-    for (uint32_t key : k) sim::runtime::pressKey(key);
-  }
-  static void ticks(int n) {
-    for (int i = 0; i < n; i++) sim::runtime::tick();
   }
 
   bool listed(int inode) {
