@@ -15,9 +15,9 @@
 ** playback, and last the list window's own keys, which consume whatever
 ** they do not hand back explicitly.
 **
-** The stages whose windows and modes come with later parts of the program
-** go through functions of their own names here; until those parts exist
-** they do nothing, and the routing around them is already final.
+** The stages hand their keys to the windows and modes they belong to
+** (the PIN prompt, the extended information, the forced pause, the
+** play-all list, the delete question over a playback, the list window).
 */
 #include "assets/assets.h"
 #include "link/link.h"
