@@ -43,7 +43,11 @@ TEST(DemoDisk, SameDiskEveryTime) {
   ASSERT_TRUE(sim::demodisk::write(b / "d", error)) << error;
   auto ta = tree(a / "d"), tb = tree(b / "d");
   EXPECT_GT(ta.size(), 30u);
-  EXPECT_TRUE(ta == tb);
+  for (const auto &[path, what] : ta) {
+    auto other = tb.find(path);
+    EXPECT_TRUE(other != tb.end() && other->second == what) << path;
+  }
+  EXPECT_EQ(ta.size(), tb.size());
 }
 
 TEST(DemoDisk, HoldsWhatTheWindowsRead) {

@@ -28,9 +28,11 @@
 #include "sim/demodisk.h"
 #include "sim/osd.h"
 #include "sim/player.h"
+#include "sim/runtime.h"
 #include "sim/shell.h"
 #include "support/netpair.h"
 #include "support/receiver.h"
+#include "support/remote.h"
 
 namespace {
 
@@ -257,14 +259,15 @@ TEST_F(Remote, APeerRecordingPlaysFromTheBufferAndTheBufferGoesAfterwards) {
   EXPECT_EQ(startexternalplayback, 0);
   EXPECT_EQ(infoisActive, 0);
   EXPECT_EQ(sim::rx().play.path, "/DataFiles/Duplink/Film.rec");
-  EXPECT_GT(process, 1);
+  const int download = process;
+  EXPECT_GT(download, 1);
   // Once it ended and the grace time passed, the download is ended and the
   // buffer folder goes.
   sim::player::stop();
   idleFor(301);
   EXPECT_EQ(process, 0);
   EXPECT_FALSE(exists(disk / "DataFiles/Duplink"));
-  EXPECT_NE(sim::shell::run("pgrep -f 'ftp://" + std::string(NetPair::kThere) + "'"), 0);
+  EXPECT_NE(sim::shell::run("kill -0 " + std::to_string(download)), 0);
 }
 
 TEST_F(Remote, OwnServiceAnswersOnlyThePeer) {
@@ -290,6 +293,91 @@ TEST_F(Remote, OwnServiceAnswersOnlyThePeer) {
       {"/usr/bin/wget", "-q", "-t", "1", "--timeout=5", url, "-O", peerDisk / "other"});
   EXPECT_NE(other.status, 0);
   NetworkClose();
+}
+
+}  // namespace
+
+namespace {
+
+// Browsing and playing the peer's recordings through the keys of the
+// loaded plug-in: its start-up starts the link, the peer's presence makes
+// it connected, its catalogue view comes from the index the peer published,
+// and OK on a recording buffers and plays it.
+class PeerView : public Remote {
+ protected:
+  void TearDown() override {
+    sim::runtime::unload();
+    if (udp >= 0) ::close(udp);
+    Remote::TearDown();
+  }
+
+  // The peer's disk: a recording and the index its own walk published.
+  void peerRecordings() {
+    peerFile("DataFiles/Krimi.rec", std::string(9024 * 30, 'k'));
+    peerFile("DataFiles/Krimi.rec.inf", "i");
+    peerFile("ProgramFiles/Settings/Kinolane/.keep", "");
+    sim::Options peer;
+    peer.disk = peerDisk.path();
+    sim::reset(peer);
+    folnum = -1;
+    fccount = 0;
+    prevchecksum = 0;
+    ASSERT_EQ(FilesToArray(AREA_RECORDINGS, ""), 1);
+    ASSERT_TRUE(exists(peerDisk / "ProgramFiles/Settings/Kinolane/DataFiles.idx"));
+    boot();
+    makeSettings();
+  }
+
+  std::string textsShown() {
+    std::string all;
+    for (const sim::osd::TextInfo &t : sim::osd::texts()) all += t.text + "|";
+    return all;
+  }
+
+  int udp = -1;
+};
+
+TEST_F(PeerView, ThePeersRecordingsAreListedAndOnePlaysFromTheBuffer) {
+  peerRecordings();
+  std::string error;
+  ASSERT_TRUE(sim::demodisk::writeLinkTools(disk.path(), error)) << error;
+  ::mkdir((settings() + "/External").c_str(), 0755);
+  ASSERT_TRUE(kltest::writeFile(settings() + "/Duplink.ini",
+                                std::string("IP-Address=") + NetPair::kThere + "\r\n"));
+  startPeer();
+  udp = net.peerSocket(60);
+  ASSERT_GE(udp, 0);
+  ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
+  ASSERT_EQ(sim::runtime::start(), 1);
+
+  // The peer says it is there.
+  sockaddr_in to = NetPair::address(NetPair::kHere, 60);
+  ASSERT_EQ(::sendto(udp, "1", 2, 0, (sockaddr *)&to, sizeof to), 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kltest::ticks(2);
+  EXPECT_TRUE(kltest::shows("Connected")) << textsShown();
+
+  kltest::openList();
+  kltest::keys({0x10038});  // previous list: from the quick-start list to the peer's
+  EXPECT_TRUE(kltest::shows("Duplink")) << textsShown();
+  EXPECT_TRUE(kltest::shows("Krimi")) << textsShown();
+  EXPECT_TRUE(exists(settings() + "/External/DataFiles.idx"));
+
+  kltest::keys({0x1001E});  // OK
+  for (int i = 0; i < 500 && kltest::playing().empty(); i++) {
+    kltest::ticks(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(kltest::playing(), "/DataFiles/Duplink/Krimi.rec");
+  // The peer is asked to stay awake while its recording plays here.
+  char buffer[16] = {0};
+  bool keepAwake = false;
+  for (int i = 0; i < 100 && !keepAwake; i++) {
+    ssize_t n = ::recv(udp, buffer, sizeof buffer, 0);
+    if (n == 2 && std::string(buffer) == "4") keepAwake = true;
+    if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(keepAwake);
 }
 
 }  // namespace
