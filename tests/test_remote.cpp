@@ -270,6 +270,36 @@ TEST_F(Remote, APeerRecordingPlaysFromTheBufferAndTheBufferGoesAfterwards) {
   EXPECT_NE(sim::shell::run("kill -0 " + std::to_string(download)), 0);
 }
 
+// A long recording plays once more than buffersize MB have arrived: here
+// the peer's catalogue says 2 GB, the first part comes over FTP and the
+// rest of the growing file is written by the test.
+TEST_F(Remote, ALongRecordingPlaysOnceTheBufferHoldsMoreThanItsSize) {
+  peerFile("DataFiles/Long.rec", std::string(9024 * 10, 'l'));
+  peerFile("DataFiles/Long.rec.inf", "info");
+  startPeer();
+  buffersize = 50;
+  ListEntry e;
+  std::memset(&e, 0, sizeof e);
+  std::snprintf(e.folder, sizeof e.folder, "/DataFiles");
+  std::snprintf(e.fileName, sizeof e.fileName, "Long.rec");
+  e.size = 2000000000;
+  StartExternalPlayback(&e);
+  ASSERT_EQ(startexternalplayback, 1);
+  const std::string buffer = disk / "DataFiles/Duplink/Long.rec";
+  ASSERT_TRUE(arrives(buffer, 9024 * 10));
+  const struct {
+    long long size;
+    bool plays;
+  } steps[] = {{25000000, false}, {50000999, false}, {50001000, true}};
+  for (const auto &step : steps) {
+    ASSERT_EQ(::truncate(buffer.c_str(), step.size), 0);
+    idleFor(11);
+    EXPECT_EQ(startexternalplayback == 0, step.plays) << step.size;
+    EXPECT_EQ(infoisActive == 0, step.plays);
+  }
+  EXPECT_EQ(sim::rx().play.path, "/DataFiles/Duplink/Long.rec");
+}
+
 TEST_F(Remote, OwnServiceAnswersOnlyThePeer) {
   ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Shared.rec", "shared"));
   StartLink();
