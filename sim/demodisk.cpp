@@ -296,6 +296,13 @@ const char kWget[] =
     "# sandbox finds first and which lacks --timeout).\n"
     "exec /usr/bin/wget \"$@\"\n";
 
+// Gives a file the modification time mtime, so that the disk is the same
+// whatever second it was written in.
+bool setTime(const std::string &file, time_t mtime) {
+  struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+  return ::utimensat(AT_FDCWD, file.c_str(), times, 0) == 0;
+}
+
 }  // namespace
 
 bool writeLinkTools(const std::string &dir, std::string &error) {
@@ -338,7 +345,8 @@ bool write(const std::string &dir, std::string &error) {
     long long blocks = (long long)r.minutes * 60 * 750000 / player::kBlockBytes;
     time_t end = inf.start + r.minutes * 60;
     if (!writeFile(dir + path, {}, blocks * player::kBlockBytes, end)) return fail(path);
-    if (!writeRecInfo(dir + path + ".inf", inf)) return fail(path + ".inf");
+    if (!writeRecInfo(dir + path + ".inf", inf) || !setTime(dir + path + ".inf", end))
+      return fail(path + ".inf");
     if (!writeFile(dir + path.substr(0, path.size() - 4) + ".nav", {}, blocks / 25 * 24, end))
       return fail(path + ".nav");
   }
