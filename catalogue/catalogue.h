@@ -270,6 +270,11 @@ void SortArray(int mode);
 ** shows "-", block 0 of 1.  Sets maxfiles and currentlist 1; returns 1. */
 int ReadFileListe(const char *folder);
 
+/* Writes to path (size bytes) the folder that the folder line e stands
+** for: its folder and its name joined by "/", without the ".fol" ending of
+** the name. */
+void FolderOfLine(const ListEntry *e, char *path, int size);
+
 /* Writes the parent of path to parent (as many bytes as path): path cut
 ** before its last "/" after the first character, or "" when there is
 ** none.  0 with a copy of path when path is shorter than 2 characters. */

@@ -320,3 +320,9 @@ int ReadFileListe(const char *folder) {
   currentlist = 1;
   return 1;
 }
+
+void FolderOfLine(const ListEntry *e, char *path, int size) {
+  TAP_SPrint(path, size, "%s/%s", e->folder, e->fileName);
+  int n = (int)strlen(path);
+  if (n >= 4) path[n - 4] = 0; /* the ".fol" ending */
+}

@@ -265,14 +265,6 @@ static void BreakDescription(void) {
   }
 }
 
-/* The folder a folder line stands for: its folder and its name joined,
-** without the ".fol" ending. */
-static void FolderOfLine(const ListEntry *e, char *path, int size) {
-  TAP_SPrint(path, size, "%s/%s", e->folder, e->fileName);
-  int n = (int)strlen(path);
-  if (n >= 4) path[n - 4] = 0;
-}
-
 /* Gathers the panel's texts for the selected line sel.  Returns the number
 ** of files of a selected folder, which is counted in the extended style
 ** and for the peer's recordings in either style, else 0. */

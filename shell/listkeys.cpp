@@ -51,7 +51,6 @@ static int pinfromstart;
 #define KIND_RUNNING 3 /* a recording still being made */
 #define KIND_MUSIC 5
 #define KIND_LASTFILE 9 /* kinds 1..9 are files */
-#define FOLDER_SUFFIX 4 /* the ".fol" ending of a folder line's name */
 #define PEER_AREA 4     /* the linked receiver's recordings */
 
 /* ---- Actions of later parts ---------------------------------------------- */
@@ -73,14 +72,6 @@ static ListEntry *Selected(void) {
 }
 
 static int IsFile(const ListEntry *e) { return e->kind >= 1 && e->kind <= KIND_LASTFILE; }
-
-/* The folder that a folder line stands for: its folder and name joined by
-** "/", without the ".fol" ending of the name. */
-static void FolderOfLine(const ListEntry *e, char *path, int size) {
-  snprintf(path, size, "%s/%s", e->folder, e->fileName);
-  int n = (int)strlen(path);
-  if (n >= FOLDER_SUFFIX) path[n - FOLDER_SUFFIX] = 0;
-}
 
 /* Requests the start of the selected line and closes the window; a line
 ** without inode is not started. */
