@@ -65,27 +65,20 @@ void FillCatalogue(int n) {
   }
 }
 
-void SortByName(benchmark::State &state) {
+// range(0) records sorted by name (range(1) 0) or by date (1).
+void SortCatalogue(benchmark::State &state) {
   Receiver rx;
   for (auto _ : state) {
     state.PauseTiming();
     FillCatalogue((int)state.range(0));
     state.ResumeTiming();
-    SortArray(0);
+    SortArray((int)state.range(1));
   }
 }
-BENCHMARK(SortByName)->Arg(511)->Arg(5999)->Unit(benchmark::kMillisecond);
-
-void SortByDate(benchmark::State &state) {
-  Receiver rx;
-  for (auto _ : state) {
-    state.PauseTiming();
-    FillCatalogue((int)state.range(0));
-    state.ResumeTiming();
-    SortArray(1);
-  }
-}
-BENCHMARK(SortByDate)->Arg(511)->Arg(5999)->Unit(benchmark::kMillisecond);
+BENCHMARK(SortCatalogue)
+    ->ArgsProduct({{511, 5999}, {0, 1}})
+    ->ArgNames({"records", "bydate"})
+    ->Unit(benchmark::kMillisecond);
 
 // A recordings area of ten folders with range(0) recordings each.
 void WalkRecordings(benchmark::State &state) {
