@@ -79,7 +79,7 @@ extern "C" int TAP_Main(void) {
 ** screen back when the pause display holds it, store the position of the
 ** tracked item, end a download and the FTP service. */
 static void ExitWork(void) {
-  if (autoshutdown == 1) NetworkSend("999", 4);
+  if (autoshutdown == 1) SendPeerShutdown();
   NetworkClose();
 
   if (pauseisActive) {
