@@ -300,6 +300,30 @@ TEST_F(Remote, ALongRecordingPlaysOnceTheBufferHoldsMoreThanItsSize) {
   EXPECT_EQ(sim::rx().play.path, "/DataFiles/Duplink/Long.rec");
 }
 
+TEST_F(Remote, WithoutItsToolsTheLinkDoesNotStart) {
+  const struct {
+    const char *missing, *message;
+    int lang;
+  } cases[] = {{"wget", "File wget is missing!", 0},
+               {"busybox", "File busybox is missing!", 0},
+               {"wget", "Datei wget fehlt!", LANG_GERMAN}};
+  for (const auto &c : cases) {
+    std::string error;
+    ASSERT_TRUE(sim::demodisk::writeLinkTools(disk.path(), error)) << error;
+    ::unlink((disk / "ProgramFiles/" + c.missing).c_str());
+    ASSERT_TRUE(kltest::writeFile(settings() + "/DataFiles.idx", "stale"));
+    lang = c.lang;
+    connected = 1;
+    StartLink();
+    EXPECT_EQ(shown(), c.message);
+    EXPECT_EQ(connected, 0);
+    EXPECT_LE(Socket, 0);
+    // The stale catalogue goes all the same.
+    EXPECT_FALSE(exists(settings() + "/DataFiles.idx"));
+    HideLog();
+  }
+}
+
 TEST_F(Remote, OwnServiceAnswersOnlyThePeer) {
   ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Shared.rec", "shared"));
   StartLink();
