@@ -164,7 +164,10 @@ void StartLink(void) {
   Run("cd " DISK EXTERNAL_FOLDER "; rm *.idx -f");
   Run("cd " DISK EXTERNAL_FOLDER "; rm *.crc -f");
   Run("cd " DISK EXTERNAL_FOLDER "; rm *.num -f");
+  /* The first walk follows soon; a timer of 0 would be off, which the
+  ** tick count can be at the very start. */
   keepupdated = TAP_GetTick();
+  if (!keepupdated) keepupdated = 1;
   if (!ok) connected = 0;
 }
 

@@ -326,8 +326,12 @@ TEST_F(Remote, WithoutItsToolsTheLinkDoesNotStart) {
 
 TEST_F(Remote, OwnServiceAnswersOnlyThePeer) {
   ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Shared.rec", "shared"));
+  ASSERT_EQ(sim::rx().tick, 0u);  // the start of a receiver
   StartLink();
   EXPECT_GT(Socket, 0);
+  // The first catalogue walk follows at once and publishes for the peer.
+  idleFor(2);
+  EXPECT_TRUE(exists(settings() + "/DataFiles.crc"));
 
   const std::string got = peerDisk / "got";
   const std::string url = std::string("ftp://") + NetPair::kHere + ":60/DataFiles/Shared.rec";
