@@ -75,12 +75,32 @@ static int Append(const char *text) {
   return 1;
 }
 
+/* Writes "ftp://address:60" and the path remote to url (size bytes), each
+** byte of the path other than letters, digits, "/", "-", "_", "." and "~"
+** as "%XX": a "#", "?" or ";" in a name would otherwise end the path for
+** wget, which then fetches another file.  0 when it does not fit. */
+static int BuildUrl(char *url, int size, const char *address, const char *remote) {
+  TAP_SPrint(url, size, "ftp://%s:%d", address, LINK_PORT);
+  int n = (int)strlen(url);
+  for (const unsigned char *p = (const unsigned char *)remote; *p; p++) {
+    int plain = (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') ||
+                strchr("/-_.~", *p) != 0;
+    if (n + (plain ? 1 : 3) >= size) return 0;
+    if (plain)
+      url[n++] = (char)*p;
+    else
+      n += TAP_SPrint(url + n, size - n, "%%%02X", *p);
+  }
+  url[n] = 0;
+  return 1;
+}
+
 /* Builds in dowget the wget command that fetches "ftp://address:60" +
 ** remote to the local path target (both under /mnt/hd); background 1 lets
 ** the shell return at once.  0 when the line does not fit. */
 static int BuildWget(const char *address, const char *remote, const char *target, int background) {
-  char url[1024 + 2 * TAP_MAX_NAME];
-  TAP_SPrint(url, sizeof url, "ftp://%s:%d%s", address, LINK_PORT, remote);
+  char url[3 * (1024 + 2 * TAP_MAX_NAME)];
+  if (!BuildUrl(url, sizeof url, address, remote)) return 0;
   dowget[0] = 0;
   return Append("cd " DISK "/ProgramFiles; ./wget -t 1 --timeout=10 ") &&
          AppendShellQuoted(dowget, sizeof dowget, url) && Append(" -O ") &&
@@ -210,9 +230,12 @@ int TMSConnect(const char *address, const char *folder, const char *name) {
   HDD_ChangeDir("/ProgramFiles");
   if (!FetchRecording(address, folder, name, BUFFER_FOLDER, name)) return 0;
   TAP_Delay(100);
-  char pattern[1024 + 2 * TAP_MAX_NAME];
-  TAP_SPrint(pattern, sizeof pattern, "wget -t 1 --timeout=10 ftp://%s:%d%s/%s", address, LINK_PORT,
-             folder, name);
+  /* The process list shows the command as it was given, URL and all. */
+  char remote[1024 + TAP_MAX_NAME], url[3 * (1024 + TAP_MAX_NAME) + 64];
+  char pattern[sizeof url + 32];
+  TAP_SPrint(remote, sizeof remote, "%s/%s", folder, name);
+  if (!BuildUrl(url, sizeof url, address, remote)) return 1;
+  TAP_SPrint(pattern, sizeof pattern, "wget -t 1 --timeout=10 %s", url);
   getprocess(pattern, &process, &processnum, 0, 0);
   return 1;
 }

@@ -204,6 +204,25 @@ TEST_F(Remote, ADownloadGetsAFreeNameWithItsSideFiles) {
   EXPECT_EQ(connectisActive, 0);  // "Please wait..." closed again
 }
 
+// Names that mean something in a URL or to a shell are fetched as they
+// are, and nothing runs.
+TEST_F(Remote, NamesWithUrlAndShellCharactersAreFetchedAsTheyAre) {
+  const std::vector<std::string> names = {"Tatort #1?.rec", "50% Rabatt; $(touch x).rec",
+                                          "It's `here`.rec"};
+  for (const std::string &name : names) {
+    peerFile("DataFiles/Odd/" + name, "rec " + name);
+    peerFile("DataFiles/Odd/" + name + ".inf", "inf");
+  }
+  startPeer();
+  for (const std::string &name : names) {
+    ASSERT_EQ(Download(ipaddress, "/DataFiles/Odd", name.c_str()), 1) << name;
+    EXPECT_TRUE(arrives(disk / ("DataFiles/Incoming/" + name), (long long)name.size() + 4)) << name;
+    EXPECT_EQ(kltest::readFile(disk / ("DataFiles/Incoming/" + name + ".inf")), "inf");
+  }
+  EXPECT_FALSE(exists(disk / "ProgramFiles/x"));
+  EXPECT_FALSE(exists(disk / "DataFiles/Incoming/x"));
+}
+
 // The monitor sees the downloads only in the process list: two processes
 // whose command lines name the "Incoming" folder stand for two downloads
 // that take long, as Download leaves them counted.
