@@ -390,7 +390,7 @@ class PeerView : public Remote {
 
   // The peer's disk: a recording and the index its own walk published.
   void peerRecordings() {
-    peerFile("DataFiles/Krimi.rec", std::string(9024 * 30, 'k'));
+    peerFile("DataFiles/Krimi.rec", std::string(9024 * 1500, 'k'));
     peerFile("DataFiles/Krimi.rec.inf", "i");
     peerFile("ProgramFiles/Settings/Kinolane/.keep", "");
     sim::Options peer;
@@ -455,6 +455,56 @@ TEST_F(PeerView, ThePeersRecordingsAreListedAndOnePlaysFromTheBuffer) {
     if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(keepAwake);
+}
+
+// Starting a recording of this receiver while a peer recording plays from
+// the buffer ends that download and removes the buffer folder.
+TEST_F(PeerView, StartingALocalRecordingEndsTheBufferDownload) {
+  peerRecordings();
+  std::string error;
+  ASSERT_TRUE(sim::demodisk::writeLinkTools(disk.path(), error)) << error;
+  ::mkdir((settings() + "/External").c_str(), 0755);
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Local.rec", std::string(9024 * 20, 'l')));
+  ASSERT_TRUE(kltest::writeFile(settings() + "/Duplink.ini",
+                                std::string("IP-Address=") + NetPair::kThere + "\r\n"));
+  startPeer();
+  udp = net.peerSocket(60);
+  ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
+  ASSERT_EQ(sim::runtime::start(), 1);
+  sockaddr_in to = NetPair::address(NetPair::kHere, 60);
+  ASSERT_EQ(::sendto(udp, "1", 2, 0, (sockaddr *)&to, sizeof to), 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kltest::ticks(2);
+  // A small recording arrives before the process list is read; this
+  // process stands for its download running on.
+  ASSERT_EQ(
+      sim::shell::run("sh -c 'sleep 30; :' 'wget -t 1 --timeout=10 ftp://" +
+                      std::string(NetPair::kThere) + ":60/DataFiles/Krimi.rec' > /dev/null 2>&1 &"),
+      0);
+  kltest::openList();
+  kltest::keys({0x10038, 0x1001E});  // the peer's list, OK on its recording
+  for (int i = 0; i < 500 && kltest::playing().empty(); i++) {
+    kltest::ticks(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(kltest::playing(), "/DataFiles/Duplink/Krimi.rec");
+
+  // A second after the list closed the activation key opens it again
+  // during playback, on the peer's list it showed last; the recordings,
+  // OK on the local recording.
+  kltest::ticks(110);
+  kltest::keys({0x10049});
+  kltest::ticks(110);                // the keys after opening are held a second
+  kltest::keys({0x1003A, 0x1003A});  // the previous list was the peer's: on to the recordings
+  EXPECT_TRUE(kltest::shows("Local")) << textsShown();
+  kltest::keys({0x1001E});
+  kltest::ticks(5);
+  EXPECT_EQ(kltest::playing(), "/DataFiles/Local.rec");
+  EXPECT_FALSE(exists(disk / "DataFiles/Duplink"));
+  bool ended = false;
+  for (const std::string &c : sim::rx().shellCommands)
+    if (c.rfind("kill -15 ", 0) == 0) ended = true;
+  EXPECT_TRUE(ended);
 }
 
 }  // namespace
