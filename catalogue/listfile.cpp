@@ -332,8 +332,7 @@ int FindFile(int inode, int64_t size, const char *folder, const char *fileName, 
     WriteLog(WriteBuffer, 0);
   }
   if (!Increase(&q.start, &q.capacity, &q.read, &q.write)) {
-    ShowLog(lang == LANG_GERMAN ? "Es konnte nicht gen\xfcgend Speicher reserviert werden\n"
-                                : "Failed to reserve memory for the directory list\n");
+    ShowNoMemory();
     if (debug) WriteLog("FindFile: Increase failed!\r\n", 0);
     return 0;
   }
