@@ -246,6 +246,11 @@ int CurrentServiceSlot(int svcType, int svcNum, TYPE_RecInfo *rec);
 ** when the file could not be written). */
 int CaptureThumbScreen(void);
 
+/* Writes the captured picture bank as the picture file name in the Thumbs
+** folder: the 16-byte header, then width x height pixels.  Nothing is
+** written when the folder cannot be entered or the file cannot be made. */
+void WritePictureFile(const char *name, const TYPE_VideoBank *bank);
+
 /* Draws the receiver's own 196 x 156 picture of recording name in folder
 ** (a name ending in ".rec", or in ".mpg" under "/DataFiles") from its
 ** information file into the list window's thumbnail frame, and syncs.  1

@@ -83,19 +83,9 @@ static int DrawNewPicture(void) {
   bank.height = OSD_HEIGHT;
   if (TAP_CaptureScreen(1, &bank, CAPTURE_FULL) != 0) return 0;
   FixBlackPixelBug(bank.pixels, bank.width, bank.height);
-  /* Without the folder the file would land in whatever folder is current;
-  ** the picture is drawn from memory all the same. */
-  if (HDD_ChangeDir(THUMBS_FOLDER)) {
-    TAP_Hdd_Create(PICTURE_FILE, ATTR_NORMAL);
-    TYPE_File *f = TAP_Hdd_Fopen(PICTURE_FILE);
-    if (f) {
-      dword header[PICTURE_HEADER_WORDS] = {(dword)(uintptr_t)bank.pixels, bank.type, bank.width,
-                                            bank.height};
-      TAP_Hdd_Fwrite(header, sizeof header, 1, f);
-      TAP_Hdd_Fwrite(bank.pixels, OSD_WIDTH * OSD_HEIGHT * 4, 1, f);
-      TAP_Hdd_Fclose(f);
-    }
-  }
+  /* Without the Thumbs folder no file is kept; the picture is drawn from
+  ** memory all the same. */
+  WritePictureFile(PICTURE_FILE, &bank);
   TAP_Osd_DrawPixmap(pauseregion, 0, 0, OSD_WIDTH, OSD_HEIGHT, bank.pixels, 0, OSD_8888);
   TAP_MemFree(bank.pixels);
   return 1;

@@ -38,6 +38,20 @@
 #define THUMB_MAX_WIDTH 198 /* inside of the 200 x 160 frame from THUMB_X on */
 #define THUMB_MAX_HEIGHT 158
 
+void WritePictureFile(const char *name, const TYPE_VideoBank *bank) {
+  /* A folder that cannot be entered takes no file: it would land in
+  ** whatever folder is current. */
+  if (!HDD_ChangeDir(SETTINGS_FOLDER "/Thumbs")) return;
+  TAP_Hdd_Create(name, ATTR_NORMAL);
+  TYPE_File *f = TAP_Hdd_Fopen(name);
+  if (!f) return;
+  dword header[THUMB_HEADER_WORDS] = {(dword)(uintptr_t)bank->pixels, bank->type, bank->width,
+                                      bank->height};
+  TAP_Hdd_Fwrite(header, sizeof header, 1, f);
+  TAP_Hdd_Fwrite(bank->pixels, bank->width * bank->height * 4, 1, f);
+  TAP_Hdd_Fclose(f);
+}
+
 int CaptureThumbScreen(void) {
   if (strcmp(thumbname, "noname") == 0) return 0;
 
@@ -48,20 +62,8 @@ int CaptureThumbScreen(void) {
   bank.height = THUMB_HEIGHT;
   if (TAP_CaptureScreen(1, &bank, CAPTURE_REDUCED) != 0) return 0;
 
-  /* A folder that cannot be entered takes no file: it would land in
-  ** whatever folder is current. */
-  if (HDD_ChangeDir(SETTINGS_FOLDER "/Thumbs")) {
-    TAP_Hdd_Create(thumbname, ATTR_NORMAL);
-    TYPE_File *f = TAP_Hdd_Fopen(thumbname);
-    if (f) {
-      FixBlackPixelBug(bank.pixels, bank.width, bank.height);
-      dword header[THUMB_HEADER_WORDS] = {(dword)(uintptr_t)bank.pixels, bank.type, bank.width,
-                                          bank.height};
-      TAP_Hdd_Fwrite(header, sizeof header, 1, f);
-      TAP_Hdd_Fwrite(bank.pixels, bank.width * bank.height * 4, 1, f);
-      TAP_Hdd_Fclose(f);
-    }
-  }
+  FixBlackPixelBug(bank.pixels, bank.width, bank.height);
+  WritePictureFile(thumbname, &bank);
   TAP_MemFree(bank.pixels);
   return 1;
 }

@@ -46,17 +46,9 @@ class Delete : public kltest::ReceiverTest {
   // Starts the plug-in with the list sorted by name and deletedialog as
   // given (2: the blue key asks during playback).
   void start(int deletedialog = 2) {
-    makeSettings();
-    OptionsFile o;
-    std::memset(&o, 0, sizeof o);
-    const int8_t initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 0, 0};
-    std::memcpy(&o, initial, sizeof initial);
+    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 0, 0});
     o.deletedialog = (int8_t)deletedialog;
-    ASSERT_TRUE(
-        kltest::writeFile(settings() + "/Kinolane.ini", std::string((const char *)&o, sizeof o)));
-    std::string error;
-    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
-    ASSERT_EQ(sim::runtime::start(), 1);
+    startWith(o);
   }
 
   // A recording of 5000 blocks with its side files, and a thumbnail named

@@ -46,19 +46,11 @@ class Dispatch : public kltest::ReceiverTest {
   // The options file of a first start, with these changes, is written
   // before the plug-in starts.
   void start(int klactivate = 1, int klplayactivate = 1, int style = 1) {
-    makeSettings();
-    OptionsFile o;
-    std::memset(&o, 0, sizeof o);
-    const int8_t initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0};
-    std::memcpy(&o, initial, sizeof initial);
+    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
     o.klactivate = (int8_t)klactivate;
     o.klplayactivate = (int8_t)klplayactivate;
     o.style = (int8_t)style;
-    ASSERT_TRUE(
-        kltest::writeFile(settings() + "/Kinolane.ini", std::string((const char *)&o, sizeof o)));
-    std::string error;
-    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
-    ASSERT_EQ(sim::runtime::start(), 1);
+    startWith(o);
   }
 
   // Three recordings on the disk and the list file that holds them, the

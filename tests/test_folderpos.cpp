@@ -22,10 +22,13 @@
 #include "sim/core.h"
 #include "sim/disk.h"
 #include "sim/recinfo.h"
+#include "support/catalogue.h"
 #include "support/receiver.h"
 #include "support/tmpdir.h"
 
 namespace {
+
+using kltest::catalogue;
 
 class FolderPos : public kltest::ReceiverTest {
  protected:
@@ -68,17 +71,6 @@ class FolderPos : public kltest::ReceiverTest {
     fccount = 0;
     folnum = -1;
     return FilesToArray(area, start);
-  }
-
-  // The catalogue as "folder/name" (folders end in "/").
-  static std::vector<std::string> catalogue() {
-    std::vector<std::string> out;
-    for (int i = 0; i < fccount; i++) {
-      const FileEntry &r = FileinList[i];
-      out.push_back(std::string(FileinListFolder[r.folderIndex]) + "/" + r.name +
-                    (r.kind == ENTRY_FOLDER ? "/" : ""));
-    }
-    return out;
   }
 
   static std::vector<std::string> playList() {

@@ -45,18 +45,11 @@ class ForcedPause : public kltest::ReceiverTest {
 
   // Starts the plug-in with the options of a first start and these.
   void startPlugin(int deletedialog = 0, int forcepause = 1) {
-    OptionsFile o;
-    std::memset(&o, 0, sizeof o);
-    const int8_t initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0};
-    std::memcpy(&o, initial, sizeof initial);
+    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
     o.storeshortplayed = 1;
     o.deletedialog = (int8_t)deletedialog;
     o.forcepause = (int8_t)forcepause;
-    ASSERT_TRUE(
-        kltest::writeFile(settings() + "/Kinolane.ini", std::string((const char *)&o, sizeof o)));
-    std::string error;
-    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
-    ASSERT_EQ(sim::runtime::start(), 1);
+    startWith(o);
   }
 
   // A recording of blocks blocks at diskPath, with a navigation file when

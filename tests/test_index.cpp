@@ -23,11 +23,14 @@
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/disk.h"
+#include "support/catalogue.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/tmpdir.h"
 
 namespace {
+
+using kltest::catalogue;
 
 const char *const kIndex = "/ProgramFiles/Settings/Kinolane/DataFiles.idx";
 const char *const kChecksum = "/ProgramFiles/Settings/Kinolane/DataFiles.crc";
@@ -148,16 +151,6 @@ class Index : public kltest::ReceiverTest {
   static int load(const std::string &bytes) {
     EXPECT_TRUE(kltest::writeFile(sim::hostPath(kPeerIndex), bytes));
     return walk(AREA_PEER);
-  }
-  // The catalogue as "folder/name" (folders end in "/").
-  static std::vector<std::string> catalogue() {
-    std::vector<std::string> out;
-    for (int i = 0; i < fccount; i++) {
-      const FileEntry &r = FileinList[i];
-      out.push_back(std::string(FileinListFolder[r.folderIndex]) + "/" + r.name +
-                    (r.kind == ENTRY_FOLDER ? "/" : ""));
-    }
-    return out;
   }
   // The lines of the view as "kind name folder".
   static std::vector<std::string> lines() {

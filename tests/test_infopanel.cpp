@@ -397,16 +397,9 @@ class InfoPanelKeys : public kltest::ReceiverTest {
     opt.lang = language;
     boot(opt);
     ASSERT_TRUE(kltest::writeListFile(settings(), records));
-    OptionsFile o;
-    std::memset(&o, 0, sizeof o);
-    const int8_t initial[] = {1, 2, 0, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0};
-    std::memcpy(&o, initial, sizeof initial);
+    OptionsFile o = options({1, 2, 0, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
     o.playprogress = (int8_t)progress;
-    ASSERT_TRUE(
-        kltest::writeFile(settings() + "/Kinolane.ini", std::string((const char *)&o, sizeof o)));
-    std::string err;
-    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, err)) << err;
-    ASSERT_EQ(sim::runtime::start(), 1);
+    startWith(o);
   }
 };
 

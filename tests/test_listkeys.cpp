@@ -47,18 +47,10 @@ class ListKeys : public kltest::ReceiverTest {
 
   // The options file of a first start with style as given, then the start.
   void start(int style = 1, OptionsFile *changed = nullptr) {
-    makeSettings();
-    OptionsFile o;
-    std::memset(&o, 0, sizeof o);
-    const int8_t initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0};
-    std::memcpy(&o, initial, sizeof initial);
+    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
     o.style = (int8_t)style;
     if (changed) o = *changed;
-    ASSERT_TRUE(
-        kltest::writeFile(settings() + "/Kinolane.ini", std::string((const char *)&o, sizeof o)));
-    std::string error;
-    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
-    ASSERT_EQ(sim::runtime::start(), 1);
+    startWith(o);
   }
 
   // Three recordings of 6000 blocks, each stopped at block 5000, and the
@@ -333,11 +325,7 @@ TEST_F(ListKeys, SettingsRowsStepByWrapOrClampAndAreSavedWhenThePageIsLeft) {
     for (uint32_t leave : {kMenu, kExit}) {
       sim::runtime::unload();
       boot();
-      makeSettings();
-      OptionsFile o;
-      std::memset(&o, 0, sizeof o);
-      const int8_t initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0};
-      std::memcpy(&o, initial, sizeof initial);
+      OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
       o.*c.field = c.before;
       start(1, &o);
       sim::runtime::deliver(EVT_TAPCMD, 2, 0);

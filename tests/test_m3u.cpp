@@ -119,15 +119,8 @@ class M3UKeys : public kltest::ReceiverTest {
   void TearDown() override { sim::runtime::unload(); }
 
   void start() {
-    OptionsFile o;
-    std::memset(&o, 0, sizeof o);
-    const int8_t initial[] = {1, 2, 0, 1, 1, 3, 1, 1, 1, 0, 0, 0, 0, 1, 0};
-    std::memcpy(&o, initial, sizeof initial);
-    ASSERT_TRUE(
-        kltest::writeFile(settings() + "/Kinolane.ini", std::string((const char *)&o, sizeof o)));
-    std::string error;
-    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
-    ASSERT_EQ(sim::runtime::start(), 1);
+    OptionsFile o = options({1, 2, 0, 1, 1, 3, 1, 1, 1, 0, 0, 0, 0, 1, 0});
+    startWith(o);
   }
 
   // Opens the list window on "/MP3Files": the quick-start list first, then

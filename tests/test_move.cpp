@@ -53,16 +53,8 @@ class Move : public kltest::ReceiverTest {
 
   // Starts the plug-in with the list sorted by name.
   void start() {
-    makeSettings();
-    OptionsFile o;
-    std::memset(&o, 0, sizeof o);
-    const int8_t initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 0, 0};
-    std::memcpy(&o, initial, sizeof initial);
-    ASSERT_TRUE(
-        kltest::writeFile(settings() + "/Kinolane.ini", std::string((const char *)&o, sizeof o)));
-    std::string error;
-    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
-    ASSERT_EQ(sim::runtime::start(), 1);
+    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 0, 0});
+    startWith(o);
   }
 
   void file(const std::string &diskPath, const std::string &text) {

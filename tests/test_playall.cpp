@@ -53,17 +53,10 @@ class PlayAll : public kltest::ReceiverTest {
 
   // Starts the plug-in with the options of a first start and sortbydate.
   void start(int sortbydate = 1) {
-    OptionsFile o;
-    std::memset(&o, 0, sizeof o);
-    const int8_t initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0};
-    std::memcpy(&o, initial, sizeof initial);
+    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
     o.sortbydate = (int8_t)sortbydate;
     o.forcepause = 0;
-    ASSERT_TRUE(
-        kltest::writeFile(settings() + "/Kinolane.ini", std::string((const char *)&o, sizeof o)));
-    std::string error;
-    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
-    ASSERT_EQ(sim::runtime::start(), 1);
+    startWith(o);
   }
 
   // A sparse file at a disk path, with its folders.

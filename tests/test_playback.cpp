@@ -64,18 +64,11 @@ class Playback : public kltest::ReceiverTest {
   // of the activation key starts the first item), storeshortplayed and
   // domedia as given.
   void startPlugin(int storeshortplayed = 0, int domedia = 1, int deletedialog = 0) {
-    OptionsFile o;
-    std::memset(&o, 0, sizeof o);
-    const int8_t initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0};
-    std::memcpy(&o, initial, sizeof initial);
+    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
     o.storeshortplayed = (int8_t)storeshortplayed;
     o.domedia = (int8_t)domedia;
     o.deletedialog = (int8_t)deletedialog;
-    ASSERT_TRUE(
-        kltest::writeFile(settings() + "/Kinolane.ini", std::string((const char *)&o, sizeof o)));
-    std::string error;
-    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
-    ASSERT_EQ(sim::runtime::start(), 1);
+    startWith(o);
   }
 
   // The short press of the activation key, as the remote sends it.

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
+#include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/runtime.h"
 #include "support/tmpdir.h"
@@ -28,6 +32,25 @@ class ReceiverTest : public ::testing::Test {
   void makeSettings() const {
     ::mkdir((disk / "ProgramFiles/Settings").c_str(), 0755);
     ::mkdir(settings().c_str(), 0755);
+  }
+
+  // The options file of a first start: the first fifteen bytes (the
+  // options in their file order) as given, the rest zero.
+  static OptionsFile options(std::initializer_list<int8_t> first) {
+    OptionsFile o;
+    std::memset(&o, 0, sizeof o);
+    std::copy(first.begin(), first.end(), reinterpret_cast<int8_t *>(&o));
+    return o;
+  }
+
+  // Writes the options file o and starts the plug-in (kinolane.so) as the
+  // firmware does.
+  void startWith(const OptionsFile &o) {
+    makeSettings();
+    ASSERT_TRUE(writeFile(settings() + "/Kinolane.ini", std::string((const char *)&o, sizeof o)));
+    std::string error;
+    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
+    ASSERT_EQ(sim::runtime::start(), 1);
   }
 
   static bool exists(const std::string &hostPath) {
