@@ -800,6 +800,10 @@ TEST_F(ListFile, CryptFlagComesFromTheRecordingsInformationFile) {
     }
     EXPECT_EQ(ReadCrypt(c.folder, c.name), c.flag) << c.folder << "/" << c.name;
   }
+  // An information file that is there but does not open (a folder in the
+  // way) may hold a lock: the recording counts as locked.
+  std::filesystem::create_directories(sim::hostPath("/DataFiles/g.rec.inf"));
+  EXPECT_EQ(ReadCrypt("/DataFiles", "g.rec"), 8);
   // Another recording's information file in the current folder is not
   // taken for the missing one.
   ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
