@@ -294,8 +294,10 @@ static int WalkArea(int area, const char *startFolder) {
 
   checksum = CRC32(0xFFFFFFFF, FileinList, (dword)fccount * (dword)sizeof(FileEntry));
   /* Only the whole area is the peer's catalogue; the walk of a sub-folder
-  ** for a play-all list is not published. */
-  if (area == AREA_RECORDINGS && ipaddress[0] && strcmp(first, WalkRoot(area)) == 0 &&
+  ** for a play-all list is not published, nor a walk that could not queue
+  ** every folder, which would tell the peer of recordings gone that are
+  ** there. */
+  if (grown && area == AREA_RECORDINGS && ipaddress[0] && strcmp(first, WalkRoot(area)) == 0 &&
       checksum != prevchecksum)
     PublishIndex();
   return 1;
