@@ -13,6 +13,7 @@
 #include "platform/kit.h"
 #include "platform/tap.h"
 #include "sim/core.h"
+#include "sim/player.h"
 #include "support/receiver.h"
 #include "support/tmpdir.h"
 
@@ -104,6 +105,20 @@ TEST_F(Faults, FailIoFailsTheNthAndEveryLaterOperation) {
       EXPECT_FALSE(HDD_ChangeDir("/"));
     }
   }
+}
+
+// The firmware's own file list reads the disk itself: a failing disk of the
+// plug-in neither stops it nor counts its operations.
+TEST_F(Faults, FirmwareFileListIsNotThePluginsDisk) {
+  ASSERT_TRUE(writeFile(disk / "DataFiles/a.rec", std::string(9024, 'r')));
+  sim::Options opt;
+  opt.failIo = 1;
+  boot(opt);
+  sim::player::openFileList();
+  sim::player::firmwareKey(0x1001E);  // OK plays the line under the cursor
+  EXPECT_EQ(sim::rx().play.path, "/DataFiles/a.rec");
+  EXPECT_EQ(sim::rx().ioCount, 0);
+  EXPECT_FALSE(HDD_ChangeDir("/DataFiles"));
 }
 
 // A disk of a given size takes new bytes only up to that size; rewriting
