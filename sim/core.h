@@ -23,7 +23,10 @@ struct Options {
   std::string model = "PC-Receiver";
   int slots = 2;
   int pin = 1234;
-  long failAlloc = 0;  // the N-th and every later plug-in allocation fails
+  long failAlloc = 0;    // the N-th and every later plug-in allocation fails
+  long failIo = 0;       // the N-th and every later plug-in disk operation fails
+  int64_t diskSize = 0;  // bytes of file data the disk holds; 0: the host's disk
+  long powerLoss = 0;    // the power fails inside the N-th plug-in write
 };
 
 struct SentEvent {
@@ -96,6 +99,9 @@ struct Receiver {
   // Plug-in memory accounting.
   long allocCount = 0;
   long liveBlocks = 0;
+  // Plug-in disk operations and writes so far (sim/faults.h).
+  long ioCount = 0;
+  long writeCount = 0;
 };
 
 Receiver &rx();

@@ -29,6 +29,7 @@
 
 #include "platform/tap.h"
 #include "sim/core.h"
+#include "sim/faults.h"
 
 namespace sim::disk {
 
@@ -250,6 +251,7 @@ int TAP_Hdd_Exist(const char *name) {
 }
 
 int TAP_Hdd_Create(const char *name, byte attr) {
+  if (!sim::faults::diskOp()) return 0;
   std::string path, host;
   if (!locate(name, path, host) || path == "/") return 0;
   struct stat st;
@@ -266,6 +268,7 @@ int TAP_Hdd_Create(const char *name, byte attr) {
 }
 
 int TAP_Hdd_Delete(const char *name) {
+  if (!sim::faults::diskOp()) return 0;
   std::string path, host;
   if (!locate(name, path, host) || path == "/") return 0;
   struct stat st;
@@ -280,6 +283,7 @@ int TAP_Hdd_Delete(const char *name) {
 }
 
 int TAP_Hdd_Rename(const char *oldName, const char *newName) {
+  if (!sim::faults::diskOp()) return 0;
   std::string from, fromHost, to, toHost;
   if (!locate(oldName, from, fromHost) || !locate(newName, to, toHost)) return 0;
   if (from == "/" || to == "/") return 0;
@@ -290,6 +294,7 @@ int TAP_Hdd_Rename(const char *oldName, const char *newName) {
 }
 
 TYPE_File *TAP_Hdd_Fopen(const char *name) {
+  if (!sim::faults::diskOp()) return nullptr;
   std::string path, host;
   if (!locate(name, path, host)) return nullptr;
   int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
@@ -321,6 +326,7 @@ void TAP_Hdd_Fclose(TYPE_File *file) {
 }
 
 dword TAP_Hdd_Fread(void *buf, dword size, dword count, TYPE_File *file) {
+  if (!sim::faults::diskOp()) return 0;
   OpenFile *of = openRecord(file);
   if (!of || !buf || size == 0 || count == 0) return 0;
   uint64_t want = static_cast<uint64_t>(size) * count, got = 0;
@@ -336,9 +342,17 @@ dword TAP_Hdd_Fread(void *buf, dword size, dword count, TYPE_File *file) {
 }
 
 dword TAP_Hdd_Fwrite(const void *buf, dword size, dword count, TYPE_File *file) {
+  if (!sim::faults::diskOp()) return 0;
+  bool cut = sim::faults::powerFailsNow();
   OpenFile *of = openRecord(file);
-  if (!of || !buf || size == 0 || count == 0) return 0;
+  if (!of || !buf || size == 0 || count == 0) {
+    if (cut) sim::faults::powerCut();
+    return 0;
+  }
   uint64_t want = static_cast<uint64_t>(size) * count, put = 0;
+  want = sim::faults::room(of->fd, want);
+  // The power fails with half of the write on the disk.
+  if (cut) want /= 2;
   const char *p = static_cast<const char *>(buf);
   while (put < want) {
     size_t chunk = static_cast<size_t>(std::min<uint64_t>(want - put, 1u << 30));
@@ -347,6 +361,7 @@ dword TAP_Hdd_Fwrite(const void *buf, dword size, dword count, TYPE_File *file) 
     if (n <= 0) break;
     put += static_cast<uint64_t>(n);
   }
+  if (cut) sim::faults::powerCut();
   return static_cast<dword>(put / size);
 }
 
@@ -354,6 +369,7 @@ dword TAP_Hdd_Fseek(TYPE_File *file, int32_t offset, int whence) {
   OpenFile *of = openRecord(file);
   if (!of) return 0;
   off_t here = ::lseek(of->fd, 0, SEEK_CUR);
+  if (!sim::faults::diskOp()) return static_cast<dword>(here);
   int how = whence == SEEK_SET_TAP   ? SEEK_SET
             : whence == SEEK_CUR_TAP ? SEEK_CUR
             : whence == SEEK_END_TAP ? SEEK_END
@@ -379,7 +395,7 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
   using namespace sim::disk;
   g_found.clear();
   g_nextFound = 0;
-  if (!entry) return 0;
+  if (!sim::faults::diskOp() || !entry) return 0;
   DIR *d = ::opendir(sim::hostPath(g_cwd).c_str());
   if (!d) return 0;
   std::vector<std::string> names;
@@ -421,6 +437,7 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
 
 dword TAP_Hdd_FindNext(TYPE_FolderEntry *entry) {
   using namespace sim::disk;
+  if (!sim::faults::diskOp()) return 0;
   if (!entry || g_nextFound >= g_found.size()) return 0;
   *entry = g_found[g_nextFound++];
   return 1;
@@ -434,7 +451,14 @@ static dword diskMegabytes(bool freeOnly) {
   return static_cast<dword>(std::min<uint64_t>(mb, UINT32_MAX));
 }
 
-dword TAP_Hdd_TotalSize(void) { return diskMegabytes(false); }
-dword TAP_Hdd_FreeSize(void) { return diskMegabytes(true); }
+dword TAP_Hdd_TotalSize(void) {
+  dword total, free;
+  return sim::faults::diskSize(total, free) ? total : diskMegabytes(false);
+}
+
+dword TAP_Hdd_FreeSize(void) {
+  dword total, free;
+  return sim::faults::diskSize(total, free) ? free : diskMegabytes(true);
+}
 
 }  // extern "C"

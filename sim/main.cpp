@@ -37,6 +37,13 @@ const char kUsage[] =
     "  --slots 2|4     number of recording slots (default 2)\n"
     "  --pin NNNN      the parental PIN (default 1234)\n"
     "  --fail-alloc N  the N-th and every later memory request of the plug-in fails\n"
+    "  --fail-io N     the N-th and every later disk operation of the plug-in fails (open,\n"
+    "                  create, read, write, seek, rename, delete, find, folder change)\n"
+    "  --disk-size BYTES  the disk is full beyond that many bytes of file data\n"
+    "  --power-loss N  the power fails inside the plug-in's N-th write: part of it is\n"
+    "                  written, then the simulator ends at once with exit status 3\n"
+    "  --counts FILE   at the end writes how many memory requests, disk operations and\n"
+    "                  writes the plug-in made: {\"alloc\": A, \"io\": I, \"write\": W}\n"
     "  --time 'YYYY-MM-DD HH:MM'  the local time at start (default: now)\n";
 
 int usage(const std::string &why) {
@@ -70,11 +77,19 @@ bool parseTime(const std::string &s, time_t &t) {
   return t != (time_t)-1;
 }
 
+bool writeCounts(const std::string &file) {
+  std::ofstream out(file);
+  const sim::Receiver &r = sim::rx();
+  out << "{\"alloc\": " << r.allocCount << ", \"io\": " << r.ioCount
+      << ", \"write\": " << r.writeCount << "}\n";
+  return static_cast<bool>(out.flush());
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   sim::Options opt;
-  std::string scriptFile, web, demoDir;
+  std::string scriptFile, web, demoDir, countsFile;
   bool diskGiven = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
@@ -122,6 +137,14 @@ int main(int argc, char **argv) {
     } else if (a == "--fail-alloc") {
       if (!number(n) || n < 0) return usage("--fail-alloc is a count");
       opt.failAlloc = n;
+    } else if (a == "--fail-io" || a == "--power-loss") {
+      if (!number(n) || n < 0) return usage(a + " is a count");
+      (a == "--fail-io" ? opt.failIo : opt.powerLoss) = n;
+    } else if (a == "--disk-size") {
+      if (!number(n) || n <= 0) return usage("--disk-size is a number of bytes");
+      opt.diskSize = n;
+    } else if (a == "--counts") {
+      if (!value(countsFile)) return usage("--counts needs a file");
     } else if (a == "--time") {
       time_t t;
       if (!value(s) || !parseTime(s, t)) return usage("--time is 'YYYY-MM-DD HH:MM'");
@@ -184,5 +207,7 @@ int main(int argc, char **argv) {
     status = sim::script::run(*in, name);
   }
   sim::runtime::unload();
+  if (!countsFile.empty() && !writeCounts(countsFile))
+    std::cerr << "kinolane-sim: cannot write " << countsFile << "\n";
   return status;
 }

@@ -18,6 +18,7 @@
 #include "platform/tap.h"
 #include "sim/core.h"
 #include "sim/disk.h"
+#include "sim/faults.h"
 #include "sim/firmware.h"
 #include "sim/recinfo.h"
 
@@ -206,6 +207,7 @@ void openFileList() {
   g_fileList.clear();
   std::string save = sim::disk::cwd();
   TYPE_FolderEntry e;
+  sim::faults::Firmware own;
   if (HDD_ChangeDir("/DataFiles")) {
     for (dword n = TAP_Hdd_FindFirst(&e, "rec|mpg"); n; n = TAP_Hdd_FindNext(&e))
       if (e.attr == ATTR_NORMAL) g_fileList.push_back(std::string("/DataFiles/") + e.name);

@@ -108,6 +108,8 @@ std::string json() {
   o << ",\n  \"keyTranslate\": " << (r.keyTranslate ? "true" : "false");
   o << ",\n  \"normalDepth\": " << r.normalDepth;
   o << ",\n  \"shutdown\": " << r.shutdownCode;
+  o << ",\n  \"counts\": {\"alloc\": " << r.allocCount << ", \"io\": " << r.ioCount
+    << ", \"write\": " << r.writeCount << "}";
   o << ",\n  \"log\": ";
   list(o, r.log, [&](const std::string &s) { o << quote(osd::latin1ToUtf8(s)); });
   o << "\n}\n";

@@ -16,6 +16,7 @@
 #include "platform/kit.h"
 #include "sim/core.h"
 #include "sim/disk.h"
+#include "sim/faults.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void copyText(char *dest, const char *src, size_t len) {
 extern "C" {
 
 int HDD_ChangeDir(const char *dir) {
-  if (!dir || !*dir) return 0;
+  if (!sim::faults::diskOp() || !dir || !*dir) return 0;
   return sim::disk::setCwd(sim::disk::resolve(dir));
 }
 
