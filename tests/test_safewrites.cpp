@@ -195,6 +195,75 @@ TEST_F(SafeWrites, AFullDiskKeepsTheOldFileAndShowsTheFailure) {
   EXPECT_EQ(sim::rx().messages, std::vector<std::string>{"Konnte 'Kinolane.ini' nicht schreiben"});
 }
 
+// A crash after any disk operation of a write is the same as every later
+// operation failing: the disk then holds what it held at that moment, and
+// after start-up's recovery each file is its old or its new content.
+TEST_F(SafeWrites, ACrashAtAnyStepOfAWriteLeavesTheOldOrTheNewFile) {
+  TYPE_VideoBank bank;
+  std::memset(&bank, 0, sizeof bank);
+  std::vector<dword> pixels(20 * 10, 0xff808080u);
+  bank.width = 20;
+  bank.height = 10;
+  bank.pixels = pixels.data();
+  const struct {
+    std::vector<std::pair<std::string, std::string>> files;  // with their old content
+    std::function<void()> write;
+  } cases[] = {
+      {{{"Kinolane.lst", listImage('o')}}, [] { WriteListe(5, 500, 10, 20, PLAYMODE_PLAYING); }},
+      {{{"Kinolane.ini", optionsImage(2)}}, [] { SaveOptions(); }},
+      {{{"Duplink.ini", linkImage(60)}},
+       [] {
+         HDD_ChangeDir(SETTINGS_FOLDER);
+         buffersize = 90;
+         SaveINI();
+       }},
+      {{{"DataFiles.idx", "old index"}, {"DataFiles.crc", "crc!"}},
+       [] {
+         std::strcpy(ipaddress, "127.0.0.2");
+         fccount = 0;
+         folnum = -1;
+         prevchecksum = 0;
+         FilesToArray(AREA_RECORDINGS, "");
+       }},
+      {{{"Thumbs/12345678.bin", "old picture"}},
+       [&bank] { WritePictureFile("12345678.bin", &bank); }},
+  };
+  ::mkdir(sim::hostPath("/DataFiles").c_str(), 0755);
+  ASSERT_TRUE(kltest::writeFile(sim::hostPath("/DataFiles/a.rec"), "recording"));
+  for (const auto &c : cases) {
+    auto putOld = [&] {
+      for (const auto &f : c.files)
+        ASSERT_TRUE(kltest::writeFile(settings() + "/" + f.first, f.second));
+    };
+    putOld();
+    long before = sim::rx().ioCount;
+    c.write();
+    long steps = sim::rx().ioCount - before;
+    std::vector<std::string> newContent;
+    for (const auto &f : c.files)
+      newContent.push_back(kltest::readFile(settings() + "/" + f.first));
+    for (size_t i = 0; i < c.files.size(); i++)
+      ASSERT_NE(newContent[i], c.files[i].second) << c.files[i].first;
+
+    for (long n = 1; n <= steps; n++) {
+      putOld();
+      sim::rx().opt.failIo = sim::rx().ioCount + n;
+      c.write();
+      sim::rx().opt.failIo = 0;
+      for (const char *folder : {SETTINGS_FOLDER, SETTINGS_FOLDER "/Thumbs"}) {
+        ASSERT_TRUE(HDD_ChangeDir(folder));
+        RecoverFolder();
+      }
+      for (size_t i = 0; i < c.files.size(); i++) {
+        std::string now = kltest::readFile(settings() + "/" + c.files[i].first);
+        EXPECT_TRUE(now == c.files[i].second || now == newContent[i])
+            << c.files[i].first << " after step " << n << " of " << steps;
+      }
+      EXPECT_EQ(leftovers(), std::vector<std::string>{}) << n;
+    }
+  }
+}
+
 TEST_F(SafeWrites, AWrittenFileTakesTheOldOnesPlaceWhole) {
   // A list file longer than its 100 records, left by some other program,
   // becomes exactly 100 records at the next write.
