@@ -117,11 +117,13 @@ TEST_F(SafeWrites, StartFinishesAReplacementThatWasCutShort) {
         return f.newContent.substr(0, f.newContent.size() / 2);
       };
       std::string path = settings() + "/" + f.file;
-      if (std::string(m.at) != "-") ASSERT_TRUE(kltest::writeFile(path, content(m.at)));
-      if (std::string(m.atNew) != "-")
-        ASSERT_TRUE(kltest::writeFile(path + ".new", content(m.atNew)));
-      if (std::string(m.atOld) != "-")
-        ASSERT_TRUE(kltest::writeFile(path + ".old", content(m.atOld)));
+      const std::pair<const char *, std::string> lying[] = {
+          {m.at, path}, {m.atNew, path + ".new"}, {m.atOld, path + ".old"}};
+      for (const auto &l : lying) {
+        if (std::string(l.first) != "-") {
+          ASSERT_TRUE(kltest::writeFile(l.second, content(l.first)));
+        }
+      }
       std::string error;
       ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
       ASSERT_EQ(sim::runtime::start(), 1);
