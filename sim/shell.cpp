@@ -34,6 +34,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -78,6 +81,14 @@ const char *const kEnvironment[] = {
 // where the host has a symbolic link such as /bin -> usr/bin, the same link).
 const char *const kSystemFolders[] = {"bin",   "sbin",  "usr",    "etc", "lib",
                                       "lib32", "lib64", "libx32", "var"};
+
+// The tools that the receiver's plug-in links into /bin itself at the
+// start of its FTP service.  Where the host has programs of these names in
+// its system folders, the sandbox takes them out there (the links are then
+// made as on the receiver, without "File exists") and offers them in
+// kHostToolDir, where the demo disk's busybox hands the applets on to them.
+const char *const kReceiverLinks[] = {"tcpsvd", "ftpd"};
+const char kHostToolDir[] = "/opt/host/bin";
 
 // Device nodes bound into the sandbox's /dev when the host has them.
 const char *const kDevices[] = {"null", "zero", "full", "random", "urandom", "tty"};
@@ -133,7 +144,7 @@ done
 
 // One step of the sandbox's construction, carried out by its init process.
 struct Op {
-  enum Kind { WriteProc, Mkdir, Symlink, Touch, WriteFile, Mount } kind;
+  enum Kind { WriteProc, Mkdir, Symlink, Touch, WriteFile, Mount, Remove } kind;
   std::string path;    // the file, folder or mount point
   std::string source;  // link target, file text, or mount source
   std::string fstype, data;
@@ -171,6 +182,8 @@ std::string describe(const Op &op) {
       return "creating file " + op.path;
     case Op::Mount:
       return "mounting " + (op.fstype.empty() ? op.source : op.fstype) + " on " + op.path;
+    case Op::Remove:
+      return "removing " + op.path;
   }
   return op.path;
 }
@@ -275,6 +288,8 @@ int perform(const Op &op) {
       ::close(fd);
       return r;
     }
+    case Op::Remove:
+      return ::unlink(op.path.c_str()) == 0 ? 0 : errno;
     case Op::Mount:
       return ::mount(op.source.empty() ? nullptr : op.source.c_str(), op.path.c_str(),
                      op.fstype.empty() ? nullptr : op.fstype.c_str(), op.flags,
@@ -283,6 +298,35 @@ int perform(const Op &op) {
                  : errno;
   }
   return EINVAL;
+}
+
+// Inside a user namespace that maps only the user, the supplementary
+// groups cannot be changed (setgroups is denied so that the group map could
+// be written), yet daemons that drop to a session user, vsftpd among them,
+// give up when setgroups fails.  For the sandbox's processes the call
+// succeeds without changing anything: the groups were the user's own
+// before.  Installed by each command's helper; inherited by everything the
+// command starts.  Async-signal-safe.
+void acceptSetgroups() {
+#if defined(__x86_64__)
+  const uint32_t arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  const uint32_t arch = AUDIT_ARCH_AARCH64;
+#elif defined(__i386__)
+  const uint32_t arch = AUDIT_ARCH_I386;
+#else
+  return;
+#endif
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_setgroups, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog prog = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog, 0, 0);
 }
 
 void onChild(int) {}
@@ -480,6 +524,27 @@ Plan makePlan(const Sandbox &box, const std::vector<std::string> &applets) {
   ops.push_back(mountOp("proc", root + "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, ""));
 
   ops.push_back(mkdirOp(root + "/opt", 0755));
+  ops.push_back(mkdirOp(root + "/opt/host", 0755));
+  ops.push_back(mkdirOp(root + kHostToolDir, 0755));
+  for (const char *name : kReceiverLinks) {
+    bool offered = false;
+    for (const char *folder : {"/bin/", "/sbin/", "/usr/bin/", "/usr/sbin/"}) {
+      std::string host = folder + std::string(name);
+      char real[PATH_MAX];
+      struct stat st;
+      if (::lstat(host.c_str(), &st) != 0) continue;
+      if (!offered && ::realpath(host.c_str(), real)) {
+        std::string copy = root + kHostToolDir + "/" + name;
+        ops.push_back(fileOp(Op::Touch, copy, "", 0755));
+        ops.push_back(mountOp(real, copy, "", MS_BIND, ""));
+        offered = true;
+      }
+      // Where /bin is a link to usr/bin the same file is met twice.
+      Op remove{Op::Remove, root + host, "", "", ""};
+      remove.optional = true;
+      ops.push_back(remove);
+    }
+  }
   ops.push_back(mkdirOp(root + "/opt/busybox", 0755));
   ops.push_back(mkdirOp(root + kAppletDir, 0755));
   for (const std::string &a : applets)
@@ -753,6 +818,7 @@ int runLocked(const std::string &command) {
       writeAll(fds[1], result, sizeof result);
       ::_exit(1);
     }
+    if (g_box.nsUser >= 0) acceptSetgroups();
     pid_t sh = rawFork(0);
     if (sh == 0) {
       ::execve(busybox, argv.data(), envp);
