@@ -49,12 +49,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/core.h"
@@ -867,6 +869,52 @@ int run(const std::string &command) {
     return -1;
   }
   return runLocked(command);
+}
+
+namespace {
+
+// The processes whose parent is pid, read from the host's /proc.  The
+// sandbox's init adopts what background commands leave behind, so its
+// children are exactly the sandbox's processes still running.
+int childrenOf(pid_t pid) {
+  int n = 0;
+  DIR *proc = ::opendir("/proc");
+  if (!proc) return 0;
+  while (struct dirent *e = ::readdir(proc)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::string stat = "/proc/" + std::string(e->d_name) + "/stat";
+    int fd = ::open(stat.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buf[512];
+    ssize_t len = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (len <= 0) continue;
+    buf[len] = 0;
+    // "pid (name) state ppid ...": the name may hold anything but ends at
+    // the last ")".
+    const char *close = std::strrchr(buf, ')');
+    char state;
+    int ppid;
+    if (close && std::sscanf(close + 1, " %c %d", &state, &ppid) == 2 && ppid == pid) n++;
+  }
+  ::closedir(proc);
+  return n;
+}
+
+}  // namespace
+
+bool settle(double seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    pid_t init;
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      init = g_box.owner == ::getpid() ? g_box.init : -1;
+      if (init <= 0 || childrenOf(init) == 0) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 void shutdown() {
