@@ -152,6 +152,23 @@ class Remote : public kltest::ReceiverTest {
     return false;
   }
 
+  // The processes below pid, children first found, from /proc.
+  static std::vector<pid_t> descendants(pid_t pid) {
+    std::vector<pid_t> found = {pid};
+    for (size_t i = 0; i < found.size(); i++) {
+      for (const auto &e : std::filesystem::directory_iterator("/proc")) {
+        std::string stat = kltest::readFile(e.path().string() + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid) == 1 && ppid == found[i])
+          found.push_back(std::atoi(e.path().filename().c_str()));
+      }
+    }
+    found.erase(found.begin());
+    return found;
+  }
+
   int wgetRuns() const {
     int n = 0;
     for (const std::string &c : sim::rx().shellCommands)
@@ -196,13 +213,83 @@ TEST_F(Remote, ADownloadGetsAFreeNameWithItsSideFiles) {
   peerFile("DataFiles/Krimi/Film.rec.inf", "info");
   writeWithFolders(disk / "DataFiles/Incoming/Film.rec", "mine");
   startPeer();
-  ASSERT_EQ(Download(ipaddress, "/DataFiles/Krimi", "Film.rec"), 1);
+  ASSERT_EQ(Download(ipaddress, "/DataFiles/Krimi", "Film.rec", (int64_t)film.size()), 1);
   EXPECT_EQ(kltest::readFile(disk / "DataFiles/Incoming/Film-2.rec.inf"), "info");
-  EXPECT_TRUE(arrives(disk / "DataFiles/Incoming/Film-2.rec", (long long)film.size()));
+  EXPECT_TRUE(arrives(disk / "DataFiles/Incoming/Film-2.rec.part", (long long)film.size()));
+  ASSERT_TRUE(sim::shell::settle(30));
+  idleFor(501);  // the monitor's count names it
+  EXPECT_EQ(kltest::readFile(disk / "DataFiles/Incoming/Film-2.rec"), film);
+  EXPECT_FALSE(exists(disk / "DataFiles/Incoming/Film-2.rec.part"));
   EXPECT_EQ(kltest::readFile(disk / "DataFiles/Incoming/Film.rec"), "mine");
   // The peer has no navigation file for it: none is left behind.
   EXPECT_FALSE(exists(disk / "DataFiles/Incoming/Film-2.rec.nav"));
-  EXPECT_EQ(connectisActive, 0);  // "Please wait..." closed again
+  EXPECT_EQ(shown(), "Finished");
+}
+
+// A second download of a name whose first still arrives gets the next
+// free name, not the same partial file.
+TEST_F(Remote, ADownloadOfANameStillArrivingGetsTheNextName) {
+  writeWithFolders(disk / "DataFiles/Incoming/Film.rec.part", "arriving");
+  writeWithFolders(disk / "DataFiles/Incoming/Film-2.rec.part", "arriving");
+  peerFile("DataFiles/Film.rec", "film");
+  peerFile("DataFiles/Film.rec.inf", "info");
+  startPeer();
+  ASSERT_EQ(Download(ipaddress, "/DataFiles", "Film.rec", 4), 1);
+  EXPECT_TRUE(arrives(disk / "DataFiles/Incoming/Film-3.rec.part", 4));
+  EXPECT_EQ(kltest::readFile(disk / "DataFiles/Incoming/Film-3.rec.inf"), "info");
+  for (const char *other : {"Film.rec.part", "Film-2.rec.part"})
+    EXPECT_EQ(kltest::readFile(disk / ("DataFiles/Incoming/" + std::string(other))), "arriving");
+  EXPECT_FALSE(exists(disk / "DataFiles/Incoming/Film.rec"));
+}
+
+// A download that ends short of the catalogue's size is no recording: the
+// partial file and its side files go, and the message line says so
+// instead of the status box saying "Finished".
+TEST_F(Remote, ADownloadThatEndsShortIsRemovedAndReported) {
+  const std::string film(4 << 20, 'f');
+  peerFile("DataFiles/Film.rec", film);
+  peerFile("DataFiles/Film.rec.inf", "info");
+  peerFile("DataFiles/Film.rec.nav", "nav");
+  const struct {
+    const char *what;
+    int64_t catalogueSize;
+    bool cutOff;  // the peer goes away during the transfer
+    int lang;
+    const char *message;
+  } cases[] = {
+      {"the peer goes away", (int64_t)film.size(), true, 0, "Download of 'Film.rec' failed"},
+      {"the file is shorter than the catalogue says", (int64_t)film.size() + 9024, false,
+       LANG_GERMAN, "Download von 'Film.rec' fehlgeschlagen"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    lang = c.lang;
+    startPeer(c.cutOff ? "-oanon_max_rate=500000" : "");
+    ASSERT_EQ(Download(ipaddress, "/DataFiles", "Film.rec", c.catalogueSize), 1);
+    if (c.cutOff) {
+      const std::string partial = disk / "DataFiles/Incoming/Film.rec.part";
+      struct stat st = {};
+      for (int i = 0; i < 500 && (::stat(partial.c_str(), &st) != 0 || st.st_size == 0); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      // The service and the processes serving its connections end at once.
+      for (pid_t p : descendants(server)) ::kill(p, SIGKILL);
+      ::kill(server, SIGKILL);
+      ::waitpid(server, nullptr, 0);
+      server = -1;
+    }
+    ASSERT_TRUE(sim::shell::settle(30));
+    idleFor(501);
+    EXPECT_EQ(sim::rx().messages.back(), c.message);
+    EXPECT_NE(shown(), "Finished");
+    for (const char *gone : {"Film.rec", "Film.rec.part", "Film.rec.inf", "Film.rec.nav"})
+      EXPECT_FALSE(exists(disk / ("DataFiles/Incoming/" + std::string(gone)))) << gone;
+    EXPECT_EQ(pendingdownloads, 0);
+    if (server > 0) {
+      ::kill(server, SIGTERM);
+      ::waitpid(server, nullptr, 0);
+      server = -1;
+    }
+  }
 }
 
 // Names that mean something in a URL or to a shell are fetched as they
@@ -216,10 +303,14 @@ TEST_F(Remote, NamesWithUrlAndShellCharactersAreFetchedAsTheyAre) {
   }
   startPeer();
   for (const std::string &name : names) {
-    ASSERT_EQ(Download(ipaddress, "/DataFiles/Odd", name.c_str()), 1) << name;
-    EXPECT_TRUE(arrives(disk / ("DataFiles/Incoming/" + name), (long long)name.size() + 4)) << name;
+    ASSERT_EQ(Download(ipaddress, "/DataFiles/Odd", name.c_str(), (int64_t)name.size() + 4), 1)
+        << name;
     EXPECT_EQ(kltest::readFile(disk / ("DataFiles/Incoming/" + name + ".inf")), "inf");
   }
+  ASSERT_TRUE(sim::shell::settle(30));
+  idleFor(501);
+  for (const std::string &name : names)
+    EXPECT_EQ(kltest::readFile(disk / ("DataFiles/Incoming/" + name)), "rec " + name) << name;
   EXPECT_FALSE(exists(disk / "ProgramFiles/x"));
   EXPECT_FALSE(exists(disk / "DataFiles/Incoming/x"));
 }
@@ -287,7 +378,13 @@ TEST_F(Remote, APeerRecordingPlaysFromTheBufferAndTheBufferGoesAfterwards) {
   idleFor(301);
   EXPECT_EQ(process, 0);
   EXPECT_FALSE(exists(disk / "DataFiles/Duplink"));
-  EXPECT_NE(sim::shell::run("kill -0 " + std::to_string(download)), 0);
+  // Ended: gone once the sandbox's init has reaped it.
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; i++) {
+    gone = sim::shell::run("kill -0 " + std::to_string(download) + " 2> /dev/null") != 0;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone);
 }
 
 // A long recording plays once more than buffersize MB have arrived: here
