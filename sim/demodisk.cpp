@@ -342,6 +342,22 @@ bool writeLinkTools(const std::string &dir, std::string &error) {
   return true;
 }
 
+bool refreshLinkTools(const std::string &dir) {
+  const std::string file = dir + "/ProgramFiles/busybox";
+  // The first two lines every version of it has had.
+  const char *const mark = "#!/bin/sh\n# The receiver's busybox, called as";
+  std::string text;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < 65536) text.append(buf, (size_t)n);
+  ::close(fd);
+  if (text.rfind(mark, 0) != 0 || text == kBusybox) return true;
+  Bytes current(kBusybox, kBusybox + std::strlen(kBusybox));
+  return writeFile(file, current, 0, localTime(1, 1, 0, 0)) && ::chmod(file.c_str(), 0755) == 0;
+}
+
 bool write(const std::string &dir, std::string &error) {
   auto fail = [&](const std::string &what) {
     error = "cannot write " + dir + what + ": " + std::strerror(errno);
