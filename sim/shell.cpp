@@ -194,6 +194,9 @@ struct Sandbox {
   pid_t init = -1;  // the sandbox's process 1, as this process sees it
   pid_t owner = 0;  // the process that made it (forked children leave it alone)
   bool userns = false;
+  // Its root does not own the host's system folders: a user namespace of
+  // its own, or the simulator's root is that of a namespace a user made.
+  bool unprivileged = false;
   bool groupsDenied = false;  // setgroups is refused in the sandbox's user namespace
   int lifeline = -1;          // write end; the init ends when it closes
   int nsUser = -1, nsMnt = -1, nsPid = -1;
@@ -475,7 +478,7 @@ Plan makePlan(const Sandbox &box, const std::vector<std::string> &applets) {
     ops.push_back(mkdirOp(upper, st.st_mode & 07777));
     ops.push_back(mkdirOp(work, 0700));
     ops.push_back(mkdirOp(root + host, 0755));
-    if (box.userns) {
+    if (box.unprivileged) {
       // Inside a user namespace the host's root-owned folders cannot be
       // written.  A folder that already exists in the upper layer lends
       // its owner (the sandbox's root) to the merged folder, so each
@@ -494,7 +497,7 @@ Plan makePlan(const Sandbox &box, const std::vector<std::string> &applets) {
     }
     ops.push_back(mountOp("overlay", root + host, "overlay", 0,
                           "lowerdir=" + host + ",upperdir=" + upper + ",workdir=" + work +
-                              (box.userns ? ",userxattr" : "")));
+                              (box.unprivileged ? ",userxattr" : "")));
   }
 
   ops.push_back(mkdirOp(root + "/tmp", 01777));
@@ -736,8 +739,9 @@ void atExit() { shutdown(); }
 
 // True when this process's user namespace is the system's own, where root
 // owns the host's system folders.  Root of a namespace an ordinary user
-// made (as for two linked receivers without root) does not, and gets a user
-// namespace of the sandbox's own, whose layers it can write.
+// made (as for two linked receivers without root) does not: its sandbox
+// needs the same layers as an ordinary user's, and keeps the rights over
+// the network namespace that such a root may have made with it.
 bool inInitialUserNamespace() {
   int fd = ::open("/proc/self/uid_map", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return true;
@@ -785,8 +789,9 @@ bool startLocked(std::string &reason) {
 
   std::string reasons;
   for (bool userns : {false, true}) {
-    if (!userns && (::geteuid() != 0 || !inInitialUserNamespace())) continue;
+    if (!userns && ::geteuid() != 0) continue;
     box.userns = userns;
+    box.unprivileged = userns || !inInitialUserNamespace();
     std::string why;
     if (launch(box, applets, why)) {
       g_box = box;
