@@ -56,19 +56,29 @@ TEST(DemoDisk, HoldsWhatTheWindowsRead) {
   ASSERT_TRUE(sim::demodisk::write(d.path(), error)) << error;
   std::string root = d.path();
 
-  // Recordings have information files with the receiver's picture, and one
-  // is locked.
-  int locked = 0, recordings = 0;
+  // Recordings have information files with the receiver's picture and
+  // navigation files, both named after the whole file name (Film.rec.nav),
+  // and one is locked.  A few are small enough to fetch over the link in
+  // seconds.
+  int locked = 0, recordings = 0, small = 0;
   for (const auto &e : fs::recursive_directory_iterator(root + "/DataFiles")) {
+    const std::string path = e.path().string();
+    if (e.path().extension() == ".nav" || e.path().extension() == ".inf") {
+      EXPECT_TRUE(fs::exists(path.substr(0, path.size() - 4))) << "side file of nothing: " << path;
+    }
     if (e.path().extension() != ".rec") continue;
     recordings++;
-    std::string inf = readFile(e.path().string() + ".inf");
+    std::string inf = readFile(path + ".inf");
     ASSERT_GT(inf.size(), 132634u) << e.path();
     if ((unsigned char)inf[16] >= 8) locked++;
     EXPECT_EQ(fs::file_size(e.path()) % 9024, 0u);
+    EXPECT_TRUE(fs::is_regular_file(path + ".nav")) << path;
+    uintmax_t size = fs::file_size(e.path());
+    if (size >= (1u << 20) && size <= (8u << 20)) small++;
   }
   EXPECT_GE(recordings, 8);
   EXPECT_EQ(locked, 1);
+  EXPECT_GE(small, 2);
   EXPECT_TRUE(fs::exists(root + "/DataFiles/Movies/2012/Nosferatu (DEC).rec"));
 
   // A two-part film whose AVI headers carry the frame size and codec.
@@ -102,6 +112,38 @@ TEST(DemoDisk, HoldsWhatTheWindowsRead) {
   struct stat st;
   ASSERT_EQ(::stat((root + "/MediaFiles/Film1.avi").c_str(), &st), 0);
   EXPECT_LT(st.st_blocks * 512, 1 << 20);
+}
+
+}  // namespace
+
+namespace {
+
+// A disk written by an earlier simulator gets the current busybox of the
+// link tools; a busybox that is not the simulator's stays as it is.
+TEST(DemoDisk, EarlierLinkToolsAreBroughtUpToDate) {
+  kltest::TempDir fresh, d;
+  std::string error;
+  ASSERT_TRUE(sim::demodisk::writeLinkTools(fresh.path(), error)) << error;
+  const std::string current = readFile(fresh / "ProgramFiles/busybox");
+  const struct {
+    const char *what, *before;
+    bool replaced;
+  } cases[] = {
+      {"an earlier version",
+       "#!/bin/sh\n# The receiver's busybox, called as \"busybox APPLET ...\"\nexec /usr/bin/x\n",
+       true},
+      {"the current version", nullptr, false},
+      {"a busybox of the user's own", "#!/bin/sh\nexec /usr/bin/busybox \"$@\"\n", false},
+  };
+  fs::create_directories(d / "ProgramFiles");
+  for (const auto &c : cases) {
+    const std::string before = c.before ? c.before : current;
+    ASSERT_TRUE(kltest::writeFile(d / "ProgramFiles/busybox", before));
+    EXPECT_TRUE(sim::demodisk::refreshLinkTools(d.path())) << c.what;
+    EXPECT_EQ(readFile(d / "ProgramFiles/busybox"), c.replaced ? current : before) << c.what;
+  }
+  EXPECT_TRUE(sim::demodisk::refreshLinkTools(fresh / "none"));
+  EXPECT_FALSE(fs::exists(fresh / "none"));
 }
 
 }  // namespace

@@ -189,6 +189,34 @@ TEST_F(Shell, SystemFoldersHaveAWritableLayerOfTheirOwn) {
   EXPECT_EQ(system("test -e /bin/true && ! test -e /bin/ftpd && ! test -e /etc/kl-shell-test"), 0);
 }
 
+// The receiver's FTP service starts with links of its own in /bin; the
+// PC's programs of those names are not in the way there but are offered
+// in /opt/host/bin, and ln says nothing.
+TEST_F(Shell, TheReceiversToolLinksAreMadeWithoutComplaint) {
+  ASSERT_EQ(system("ln -s /mnt/hd/ProgramFiles/busybox /bin/tcpsvd 2> /mnt/hd/err && "
+                   "ln -s /mnt/hd/ProgramFiles/busybox /bin/ftpd 2>> /mnt/hd/err && "
+                   "test -L /bin/tcpsvd && test -L /bin/ftpd"),
+            0);
+  EXPECT_EQ(kltest::readFile(disk / "err"), "");
+  if (exists("/usr/bin/tcpsvd")) {
+    EXPECT_EQ(system("/opt/host/bin/tcpsvd -V 2>&1 | grep -q 'usage: /opt/host/bin/tcpsvd'"), 0);
+  }
+}
+
+// settle waits for what runs in the background, and for what that started
+// (here a sleep inside a subshell), but no longer than it is told.
+TEST_F(Shell, SettleWaitsUntilTheBackgroundCommandsHaveEnded) {
+  EXPECT_TRUE(sim::shell::settle(0));  // no sandbox yet: nothing runs
+  ASSERT_EQ(system("(sleep 0.3; sh -c 'sleep 0.2; echo done > /mnt/hd/done') > /dev/null 2>&1 &"),
+            0);
+  EXPECT_TRUE(sim::shell::settle(30));
+  EXPECT_EQ(kltest::readFile(disk / "done"), "done\n");
+  EXPECT_EQ(system("sleep 300 > /dev/null 2>&1 &"), 0);
+  EXPECT_FALSE(sim::shell::settle(0.2));
+  EXPECT_EQ(system("killall sleep"), 0);
+  EXPECT_TRUE(sim::shell::settle(30));
+}
+
 TEST_F(Shell, BackgroundCommandsRunOnAndOnlyTheSandboxsProcessesAreSeen) {
   pid_t hostSleep = spawnHostSleep();
   ASSERT_GT(hostSleep, 0);
@@ -311,14 +339,31 @@ TEST_F(Shell, NewDiskGetsANewSandbox) {
 // Runs in a child that has dropped root: the sandbox then needs an
 // unprivileged user namespace.  Exit code: the command's, or 100 when it
 // was refused.
-[[noreturn]] void runAsNobody(const std::string &disk, const std::string &tmp) {
+[[noreturn]] void runAsNobody(const std::string &disk, const std::string &tmp,
+                              bool ownNamespace = false) {
   if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
       ::setresuid(65534, 65534, 65534) != 0)
     ::_exit(101);
+  // As root of a user namespace of its own, as a simulator started in one
+  // is (two linked receivers without root).  Having changed its user the
+  // process is not dumpable, which would leave its /proc/self files to root.
+  auto put = [](const char *file, const char *text) {
+    int fd = ::open(file, O_WRONLY);
+    bool ok = fd >= 0 && ::write(fd, text, std::strlen(text)) == (ssize_t)std::strlen(text);
+    if (fd >= 0) ::close(fd);
+    return ok;
+  };
+  if (ownNamespace &&
+      (::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0 || ::unshare(CLONE_NEWUSER) != 0 ||
+       !put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 65534 1\n") ||
+       !put("/proc/self/gid_map", "0 65534 1\n")))
+    ::_exit(103);
   ::setenv("TMPDIR", tmp.c_str(), 1);
+  // setpriv drops the supplementary groups, as daemons do that change
+  // their user.
   int st = system(
       "ln -s /bin/busybox /bin/ftpd && rm /bin/true && test \"$(id -u)\" = 0 && "
-      "echo ok > /mnt/hd/ok && ps > /mnt/hd/ps.txt");
+      "/usr/bin/setpriv --clear-groups true && echo ok > /mnt/hd/ok && ps > /mnt/hd/ps.txt");
   std::string log;
   for (const std::string &line : sim::rx().log) log += line + "\n";
   kltest::writeFile(disk + "/log", log);
@@ -346,26 +391,34 @@ TEST_F(Shell, UnprivilegedUserGetsTheSameSandbox) {
   ASSERT_EQ(::chown(disk.path().c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chown(tmp.path().c_str(), 65534, 65534), 0);
   bool possible = nobodyMayUnshareUsers();
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) runAsNobody(disk.path(), tmp.path());
-  int st = 0;
-  ASSERT_EQ(::waitpid(child, &st, 0), child);
-  ASSERT_TRUE(WIFEXITED(st));
-  std::string log = kltest::readFile(disk / "log");
-  EXPECT_FALSE(exists("/bin/ftpd"));
-  EXPECT_TRUE(exists("/bin/true"));
-  if (!possible) {
-    EXPECT_EQ(WEXITSTATUS(st), 100) << log;
-    EXPECT_NE(log.find("user namespace"), std::string::npos) << log;
-    EXPECT_FALSE(exists(disk / "ok"));
-    return;
+  // An ordinary user, and root of a user namespace an ordinary user made.
+  for (bool ownNamespace : {false, true}) {
+    SCOPED_TRACE(ownNamespace ? "root of the user's own namespace" : "an ordinary user");
+    ::unlink((disk / "ok").c_str());
+    ::unlink((disk / "ps.txt").c_str());
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) runAsNobody(disk.path(), tmp.path(), ownNamespace);
+    int st = 0;
+    ASSERT_EQ(::waitpid(child, &st, 0), child);
+    ASSERT_TRUE(WIFEXITED(st));
+    std::string log = kltest::readFile(disk / "log");
+    EXPECT_FALSE(exists("/bin/ftpd"));
+    EXPECT_TRUE(exists("/bin/true"));
+    if (!possible) {
+      EXPECT_EQ(WEXITSTATUS(st), ownNamespace ? 103 : 100) << log;
+      if (!ownNamespace) {
+        EXPECT_NE(log.find("user namespace"), std::string::npos) << log;
+      }
+      EXPECT_FALSE(exists(disk / "ok"));
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(st), 0) << log;
+    struct stat ok;
+    ASSERT_EQ(::stat((disk / "ok").c_str(), &ok), 0);
+    EXPECT_EQ(ok.st_uid, 65534u);
+    EXPECT_NE(kltest::readFile(disk / "ps.txt").find(" init\n"), std::string::npos);
   }
-  EXPECT_EQ(WEXITSTATUS(st), 0) << log;
-  struct stat ok;
-  ASSERT_EQ(::stat((disk / "ok").c_str(), &ok), 0);
-  EXPECT_EQ(ok.st_uid, 65534u);
-  EXPECT_NE(kltest::readFile(disk / "ps.txt").find(" init\n"), std::string::npos);
 }
 
 // A seccomp filter that refuses every new namespace, as a system without

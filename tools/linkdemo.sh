@@ -7,7 +7,8 @@
 # removes the namespace and the cable.  Needs root (namespaces), and port
 # 60 free on this machine for receiver A's link.  Playing or downloading a
 # recording of the other receiver copies it for real: the demo disks'
-# recordings are sparse, their copies take their full size (about 1 GB).
+# recordings are sparse, their copies take their full size (about 1 GB),
+# except the few megabytes of each in /DataFiles/Clips.
 #   tools/linkdemo.sh            remotes on 127.0.0.1:8080 (A) and 10.77.1.2:8081 (B)
 set -euo pipefail
 cd "$(dirname "$0")/.."
