@@ -22,8 +22,9 @@ std::string cwd();
 // symbolic link on the way whose target lies outside the disk folder.
 std::string resolve(const std::string &name);
 
-// Makes an existing folder of the disk (a disk path) the current folder;
-// false, and the folder unchanged, when it is no folder of the disk.
+// Makes an existing folder of the disk the current folder: a disk path, or a
+// name relative to the current folder as for resolve(); false, and the
+// folder unchanged, when it is no folder of the disk.
 bool setCwd(const std::string &diskPath);
 
 // Disk path of a file opened with TAP_Hdd_Fopen or filled by

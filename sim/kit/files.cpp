@@ -44,7 +44,7 @@ extern "C" {
 
 int HDD_ChangeDir(const char *dir) {
   if (!dir || !*dir) return 0;
-  return sim::disk::setCwd(sim::disk::resolve(dir));
+  return sim::disk::setCwd(dir);
 }
 
 void HDD_TAP_PushDir(void) {
