@@ -59,6 +59,20 @@ Order g_order;
 std::vector<TYPE_FolderEntry> g_found;  // snapshot of the last TAP_Hdd_FindFirst
 size_t g_nextFound = 0;
 
+// What the last listing learnt of the files it returned, so that asking for
+// the inode and size of each listed file right after the listing costs no
+// second look at the disk.  It holds only within the tick of the listing and
+// until the disk is changed (g_changes counts the changes).
+struct SeenFile {
+  uint64_t inode;
+  int64_t size;
+};
+std::vector<SeenFile> g_seen;  // by the index of g_found
+std::string g_seenFolder;      // disk path of the folder listed
+uint32_t g_seenTick = 0;
+uint64_t g_seenChanges = 0, g_changes = 0;
+size_t g_seenNext = 0;  // where the next question most likely points
+
 // Descriptor (O_PATH) of the disk folder g_rootOf, opened on first use;
 // g_openat2 is false when the kernel cannot open beneath it.
 int g_rootFd = -1;
@@ -206,9 +220,10 @@ bool staysInside(const std::string &diskPath) {
 
 bool validName(const char *name) { return name && *name; }
 
-// Disk and host path of a name given to a TAP_Hdd_ operation; false when the
-// name is missing or leaves the disk.
+// Disk and host path of a name given to a TAP_Hdd_ operation that changes
+// the disk; false when the name is missing or leaves the disk.
 bool locate(const char *name, std::string &diskPath, std::string &host) {
+  changed();
   if (!validName(name)) return false;
   diskPath = resolve(name);
   if (diskPath.empty()) return false;
@@ -277,6 +292,35 @@ void reset() {
 }
 
 std::string cwd() { return g_cwd; }
+
+void changed() { g_changes++; }
+
+std::string normal(const std::string &name) { return lexical(name); }
+
+bool fileSizeAndInode(const std::string &diskPath, uint64_t *inode, int64_t *size) {
+  if (diskPath.empty()) return false;
+  if (g_seenTick == rx().tick && g_seenChanges == g_changes && parentOf(diskPath) == g_seenFolder &&
+      !g_seen.empty()) {
+    const std::string name = bareName(diskPath);
+    for (size_t n = 0; n < g_found.size(); n++) {
+      size_t i = (g_seenNext + n) % g_found.size();
+      if (g_found[i].attr != ATTR_NORMAL || name != g_found[i].name) continue;
+      g_seenNext = i + 1;
+      *inode = g_seen[i].inode;
+      *size = g_seen[i].size;
+      return true;
+    }
+  }
+  int fd = openConfined(diskPath, O_PATH);
+  if (fd < 0) return false;
+  struct stat st;
+  bool file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  if (!file) return false;
+  *inode = static_cast<uint64_t>(st.st_ino);
+  *size = static_cast<int64_t>(st.st_size);
+  return true;
+}
 
 std::string resolve(const std::string &name) {
   std::string p = lexical(name);
@@ -433,6 +477,7 @@ dword TAP_Hdd_Fwrite(const void *buf, dword size, dword count, TYPE_File *file) 
     if (n <= 0) break;
     put += static_cast<uint64_t>(n);
   }
+  sim::disk::changed();
   return static_cast<dword>(put / size);
 }
 
@@ -465,6 +510,11 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
   using namespace sim::disk;
   g_found.clear();
   g_nextFound = 0;
+  g_seen.clear();
+  g_seenFolder = g_cwd;
+  g_seenTick = sim::rx().tick;
+  g_seenChanges = g_changes;
+  g_seenNext = 0;
   if (!entry) return 0;
   int dirFd = openConfined(g_cwd, O_RDONLY | O_DIRECTORY);
   DIR *d = dirFd < 0 ? nullptr : ::fdopendir(dirFd);
@@ -518,6 +568,7 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
     std::memcpy(e.name, n.name.c_str(), n.name.size() + 1);
     e.dateTime = dateTimeOf(st.st_mtime);
     g_found.push_back(e);
+    g_seen.push_back({static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size)});
   }
   ::closedir(d);
   if (g_found.empty()) return 0;
