@@ -517,21 +517,26 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
   g_seenNext = 0;
   if (!entry) return 0;
   int dirFd = openConfined(g_cwd, O_RDONLY | O_DIRECTORY);
-  DIR *d = dirFd < 0 ? nullptr : ::fdopendir(dirFd);
-  if (!d) {
-    if (dirFd >= 0) ::close(dirFd);
-    return 0;
-  }
+  if (dirFd < 0) return 0;
   struct Name {
     std::string name;
     unsigned char type;  // d_type
   };
   std::vector<Name> names;
-  while (struct dirent *de = ::readdir(d)) {
-    std::string n = de->d_name;
-    // A name the entry record cannot hold whole is not listed.
-    if (n == "." || n == ".." || n.size() >= TAP_MAX_NAME) continue;
-    names.push_back({n, de->d_type});
+  // The entries are read in large batches straight from the kernel.
+  std::vector<char> batch(64 * 1024);
+  for (;;) {
+    long n = ::syscall(SYS_getdents64, dirFd, batch.data(), batch.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (long at = 0; at < n;) {
+      const struct dirent64 *de = reinterpret_cast<const struct dirent64 *>(&batch[at]);
+      at += de->d_reclen;
+      std::string name = de->d_name;
+      // A name the entry record cannot hold whole is not listed.
+      if (name == "." || name == ".." || name.size() >= TAP_MAX_NAME) continue;
+      names.push_back({name, de->d_type});
+    }
   }
   auto byName = [](const Name &a, const Name &b) {
     return g_order ? g_order(a.name, b.name) : a.name < b.name;
@@ -570,7 +575,7 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
     g_found.push_back(e);
     g_seen.push_back({static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size)});
   }
-  ::closedir(d);
+  ::close(dirFd);
   if (g_found.empty()) return 0;
   *entry = g_found[0];
   g_nextFound = 1;
