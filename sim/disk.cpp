@@ -71,7 +71,8 @@ std::vector<SeenFile> g_seen;  // by the index of g_found
 std::string g_seenFolder;      // disk path of the folder listed
 uint32_t g_seenTick = 0;
 uint64_t g_seenChanges = 0, g_changes = 0;
-size_t g_seenNext = 0;  // where the next question most likely points
+size_t g_seenNext = 0;    // where the next question most likely points
+bool g_shellRan = false;  // the receiver's shell ran a command (changed())
 
 // Descriptor (O_PATH) of the disk folder g_rootOf, opened on first use;
 // g_openat2 is false when the kernel cannot open beneath it.
@@ -223,7 +224,7 @@ bool validName(const char *name) { return name && *name; }
 // Disk and host path of a name given to a TAP_Hdd_ operation that changes
 // the disk; false when the name is missing or leaves the disk.
 bool locate(const char *name, std::string &diskPath, std::string &host) {
-  changed();
+  g_changes++;
   if (!validName(name)) return false;
   diskPath = resolve(name);
   if (diskPath.empty()) return false;
@@ -293,7 +294,14 @@ void reset() {
 
 std::string cwd() { return g_cwd; }
 
-void changed() { g_changes++; }
+void changed() {
+  g_changes++;
+  g_shellRan = true;
+}
+
+uint64_t changes() { return g_changes; }
+
+bool changesByItself() { return g_shellRan; }
 
 std::string normal(const std::string &name) { return lexical(name); }
 
@@ -477,7 +485,7 @@ dword TAP_Hdd_Fwrite(const void *buf, dword size, dword count, TYPE_File *file) 
     if (n <= 0) break;
     put += static_cast<uint64_t>(n);
   }
-  sim::disk::changed();
+  sim::disk::g_changes++;
   return static_cast<dword>(put / size);
 }
 

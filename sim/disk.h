@@ -34,9 +34,20 @@ std::string normal(const std::string &name);
 // as the tick and the disk are unchanged since.
 bool fileSizeAndInode(const std::string &diskPath, uint64_t *inode, int64_t *size);
 
-// The disk may have been changed other than through the TAP_Hdd_ operations
-// (the receiver's shell ran): what the latest listing saw no longer holds.
+// The receiver's shell ran a command: the disk may have been changed other
+// than through the TAP_Hdd_ operations, so what the latest listing saw no
+// longer holds, and from now on it may change at any moment (a command
+// started with "&" goes on running).
 void changed();
+
+// A count that grows with every change of the disk made through the
+// TAP_Hdd_ operations or announced by changed().
+uint64_t changes();
+
+// Whether the disk may change at any moment by itself: true once the shell
+// ran a command.  Until then only the TAP_Hdd_ operations, the simulator's
+// own recordings and programs outside the receiver change it.
+bool changesByItself();
 
 // Makes an existing folder of the disk the current folder: a disk path, or a
 // name relative to the current folder as for resolve(); false, and the
