@@ -6,9 +6,10 @@
 // the way may lead out of the disk folder, so nothing the plug-in names can
 // touch the host outside its disk.  The common case, a path without any
 // link, is opened by the kernel relative to a descriptor of the disk folder
-// with every link refused (openat2), which confines it in one call; only a
-// path with a link on the way, or a kernel without openat2, takes the slow
-// check that follows each link to where it really leads.  Open
+// with every link refused (openat2), which confines it in one call; a kernel
+// without openat2 walks the components the same way.  Only a path with a
+// link on the way takes the slow check that follows each link to where it
+// really leads.  Open
 // files live in a table owned here; TYPE_File.handle points at the table's
 // record, which keeps the descriptor and the disk path.  Folder listings are
 // snapshots taken by TAP_Hdd_FindFirst, in a deterministic order.
@@ -80,40 +81,27 @@ int g_rootFd = -1;
 std::string g_rootOf;
 bool g_openat2 = true;
 
-std::string joinPath(const std::vector<std::string> &parts) {
-  if (parts.empty()) return "/";
-  std::string s;
-  for (const std::string &p : parts) s += "/" + p;
-  return s;
-}
-
-std::vector<std::string> splitPath(const std::string &path) {
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string::npos) j = path.size();
-    if (j > i) parts.push_back(path.substr(i, j - i));
-    i = j + 1;
-  }
-  return parts;
-}
-
 // Normalises name against the current folder without looking at the disk;
 // "" when ".." would climb above the root.
 std::string lexical(const std::string &name) {
-  std::vector<std::string> parts;
-  if (name.empty() || name[0] != '/') parts = splitPath(g_cwd);
-  for (const std::string &c : splitPath(name)) {
-    if (c == ".") continue;
-    if (c == "..") {
-      if (parts.empty()) return "";
-      parts.pop_back();
-    } else {
-      parts.push_back(c);
+  // Built as "/a/b" with the root as "" until the end.
+  std::string out;
+  if (name.empty() || name[0] != '/') out = g_cwd == "/" ? "" : g_cwd;
+  size_t i = 0;
+  while (i < name.size()) {
+    size_t j = name.find('/', i);
+    if (j == std::string::npos) j = name.size();
+    const size_t len = j - i;
+    if (len == 2 && name[i] == '.' && name[i + 1] == '.') {
+      if (out.empty()) return "";
+      out.resize(out.rfind('/'));
+    } else if (len > 0 && !(len == 1 && name[i] == '.')) {
+      out += '/';
+      out.append(name, i, len);
     }
+    i = j + 1;
   }
-  return joinPath(parts);
+  return out.empty() ? "/" : out;
 }
 
 std::string parentOf(const std::string &diskPath) {
@@ -162,32 +150,66 @@ int rootFd() {
   return g_rootFd;
 }
 
+// The same as openBeneath for kernels without openat2: a walk over the
+// components, each folder opened relative to the one before it without
+// following a link.
+int walkBeneath(const std::string &diskPath, int flags, mode_t mode) {
+  if (diskPath.size() <= 1) return ::openat(g_rootFd, ".", flags | O_CLOEXEC, mode);
+  int dir = g_rootFd;
+  for (size_t i = 1;;) {
+    const size_t j = diskPath.find('/', i);
+    const bool last = j == std::string::npos;
+    const std::string c = diskPath.substr(i, last ? std::string::npos : j - i);
+    int fd = ::openat(dir, c.c_str(),
+                      (last ? flags : O_PATH | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC, mode);
+    int err = errno;
+    struct stat st;
+    // A link met where a folder is wanted, or opened as itself by O_PATH.
+    if (fd < 0 && err == ENOTDIR && ::fstatat(dir, c.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode))
+      err = ELOOP;
+    if (fd >= 0 && last && (flags & O_PATH) && (::fstat(fd, &st) != 0 || S_ISLNK(st.st_mode))) {
+      ::close(fd);
+      fd = -1;
+      err = ELOOP;
+    }
+    if (dir != g_rootFd) ::close(dir);
+    if (fd < 0 || last) {
+      errno = err;
+      return fd;
+    }
+    dir = fd;
+    i = j + 1;
+  }
+}
+
 // Opens a lexically normal disk path beneath the disk folder, refusing every
 // symbolic link on the way and at the end.  -1 with errno as open(2) sets
-// it; ELOOP or EXDEV when a link is met, ENOSYS when the kernel cannot.
+// it; ELOOP when a link is met, ENOSYS when the disk folder cannot be opened.
 int openBeneath(const std::string &diskPath, int flags, mode_t mode = 0) {
-  if (!g_openat2 || rootFd() < 0) {
+  if (rootFd() < 0) {
     errno = ENOSYS;
     return -1;
   }
-  struct open_how how;
-  std::memset(&how, 0, sizeof how);
-  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
-  how.mode = flags & O_CREAT ? mode : 0;
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
-  const char *rel = diskPath.size() > 1 ? diskPath.c_str() + 1 : ".";
-  int fd = static_cast<int>(::syscall(SYS_openat2, g_rootFd, rel, &how, sizeof how));
-  // A kernel or sandbox without the call makes every later path take the
-  // slow check.
-  if (fd < 0 && (errno == ENOSYS || errno == EPERM) && (flags & O_ACCMODE) == O_RDONLY) {
+  if (g_openat2) {
+    struct open_how how;
+    std::memset(&how, 0, sizeof how);
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+    how.mode = flags & O_CREAT ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    const char *rel = diskPath.size() > 1 ? diskPath.c_str() + 1 : ".";
+    int fd = static_cast<int>(::syscall(SYS_openat2, g_rootFd, rel, &how, sizeof how));
+    // A kernel or sandbox without the call makes every later path take the
+    // walk.
+    if (fd >= 0 || !(errno == ENOSYS || (errno == EPERM && (flags & O_ACCMODE) == O_RDONLY)))
+      return fd;
     g_openat2 = false;
-    errno = ENOSYS;
   }
-  return fd;
+  return walkBeneath(diskPath, flags, mode);
 }
 
-// Whether openBeneath failed only because the fast way cannot decide: a link
-// on the way, or no openat2.
+// Whether openBeneath failed only because it cannot decide: a link on the
+// way, or no descriptor of the disk folder.
 bool undecided(int err) { return err == ELOOP || err == EXDEV || err == ENOSYS; }
 
 // Opens a lexically normal disk path for flags: beneath the disk folder in
@@ -532,9 +554,9 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
   };
   std::vector<Name> names;
   // The entries are read in large batches straight from the kernel.
-  std::vector<char> batch(64 * 1024);
+  static char batch[64 * 1024] alignas(struct dirent64);
   for (;;) {
-    long n = ::syscall(SYS_getdents64, dirFd, batch.data(), batch.size());
+    long n = ::syscall(SYS_getdents64, dirFd, batch, sizeof batch);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     for (long at = 0; at < n;) {
