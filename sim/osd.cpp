@@ -106,11 +106,14 @@ void blit(Region &r, long x, long y, long w, long h, const uint32_t *src, bool s
   for (long row = c.y0; row < c.y1; row++) {
     const uint32_t *s = src + (row - y) * w + (c.x0 - x);
     uint32_t *d = &r.px[row * r.w + c.x0];
-    for (long col = c.x0; col < c.x1; col++, s++, d++) {
-      if (blend)
-        *d = over(*d, *s);
-      else if (!skipTransparent || (*s >> 24))
-        *d = *s;
+    const long n = c.x1 - c.x0;
+    if (blend) {
+      for (long i = 0; i < n; i++) d[i] = over(d[i], s[i]);
+    } else if (skipTransparent) {
+      for (long i = 0; i < n; i++)
+        if (s[i] >> 24) d[i] = s[i];
+    } else {
+      std::memcpy(d, s, n * sizeof *d);
     }
   }
 }
