@@ -2,8 +2,8 @@
 ** Folder views: one folder of a media area turned into window lines.
 **
 ** FolderToArray lists the sub-folders and media files of one folder into
-** the catalogue FileinList, SortArray orders the catalogue by name or by
-** date, and ReadFileListe builds the window lines in NewLastFiles from it:
+** the catalogue FileinList, SortArray (sortarray.cpp) orders the catalogue
+** by name or by date, and ReadFileListe builds the window lines in NewLastFiles from it:
 ** the parent line, the folder lines, then the file lines, where a file
 ** that is in the quick-start list takes its resume position, date text,
 ** name and folder from the list file.
@@ -18,7 +18,6 @@
 ** player or the folder change to a file that is not there.
 */
 #include <string.h>
-#include <strings.h>
 
 #include "catalogue/catalogue.h"
 #include "media/media.h"
@@ -38,9 +37,6 @@ int folnum = -1; /* index of the last path in FileinListFolder; -1: none */
 /* The names of the files the recording slots write now; "" for an idle
 ** slot. */
 static char recordingNames[4][TAP_MAX_NAME];
-
-/* The record being moved by SortArray. */
-static FileEntry sortSwap;
 
 int FolderArea(const char *path) {
   if (TMS_StrStartsWith(path, "/DataFiles")) return AREA_RECORDINGS;
@@ -207,20 +203,6 @@ int FolderToArray(const char *folder) {
   }
   ScanQueueRelease(&q);
   return 1;
-}
-
-void SortArray(int mode) {
-  if (mode != 0 && mode != 1) return;
-  for (int i = 0; i < fccount - 1; i++) {
-    for (int j = i + 1; j < fccount; j++) {
-      int swap = mode == 1 ? FileinList[i].dateKey >= FileinList[j].dateKey
-                           : strcasecmp(FileinList[i].name, FileinList[j].name) > 0;
-      if (!swap) continue;
-      sortSwap = FileinList[i];
-      FileinList[i] = FileinList[j];
-      FileinList[j] = sortSwap;
-    }
-  }
 }
 
 int ParentFolder(const char *path, char *parent) {
