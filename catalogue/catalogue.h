@@ -244,7 +244,8 @@ void ShowNoMemory(void);
 /* Applies the catalogue's entry rules to one directory entry of folder
 ** path, which is entry f of FileinListFolder and lies in area: appends a
 ** record for a sub-folder (not "Duplink") or a media file, or nothing.
-** Returns 1 when a record was appended. */
+** path is the current folder, where a recording's information file is
+** read (ListFileTime).  Returns 1 when a record was appended. */
 int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area);
 
 /* Appends the sub-folders (except "Duplink") and the media files of the

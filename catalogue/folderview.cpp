@@ -134,7 +134,7 @@ int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area) {
   if (area == AREA_MUSIC) kind = ENTRY_MUSIC;
   dword dateKey = entry->dateTime;
   if (EndsWith(name, ".rec") || (EndsWith(name, ".mpg") && TMS_StrStartsWith(path, "/DataFiles")))
-    dateKey = ReadFileTime(path, name, inode, size);
+    dateKey = ListFileTime(name, inode, size);
   if (!AppendRecord((int)inode, size, name, f, kind, dateKey)) return 0;
   if (debug) WriteLog("Added\r\n", 0);
   return 1;
@@ -151,6 +151,7 @@ int FolderToArray(const char *folder) {
     WriteLog(WriteBuffer, 0);
   }
   GatherRecordingNames();
+  NewInfoListing();
 
   FolderScanQueue q;
   memset(&q, 0, sizeof q);
@@ -286,7 +287,10 @@ int ReadFileListe(const char *folder) {
     if (r->kind == ENTRY_FOLDER || strcmp(RecordFolder(r), folder) != 0) continue;
     ListEntry *e = NewLine(r->inode, r->size, (int)r->kind, r->name, folder);
     if (!e) break;
-    if ((r->kind == ENTRY_RECORDING || r->kind == ENTRY_RECORDING_NOW) && filelistisActive != 4)
+    /* The listing read the flag along with the start time, unless the
+    ** time came from the cache. */
+    if ((r->kind == ENTRY_RECORDING || r->kind == ENTRY_RECORDING_NOW) && filelistisActive != 4 &&
+        !ListedCrypt((dword)r->inode, r->size, &e->cryptFlag))
       e->cryptFlag = ReadCrypt(folder, r->name);
     for (int k = 0; k < LIST_RECORDS; k++) {
       const ListEntry *l = &LastFiles[k];
