@@ -87,11 +87,12 @@ void MakeRecordings(const std::string &folder, int count, int first) {
   }
 }
 
+// A tick of the receiver (its player included) and the idle event.
 void IdleNothingToDo(benchmark::State &state) {
   Receiver rx;
   for (auto _ : state) {
-    sim::advanceClock(1);
     Measured m(state);
+    sim::advanceClock(1);
     benchmark::DoNotOptimize(IdleEvent(0));
   }
 }
@@ -103,8 +104,8 @@ void IdleWhileARecordingPlays(benchmark::State &state) {
   ::truncate((rx.disk / "DataFiles/Film.rec").c_str(), 9024LL * 1000000);
   sim::player::start("/DataFiles/Film.rec", 2);
   for (auto _ : state) {
-    sim::advanceClock(1);
     Measured m(state);
+    sim::advanceClock(1);
     benchmark::DoNotOptimize(IdleEvent(0));
   }
 }
