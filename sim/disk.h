@@ -3,6 +3,7 @@
 // folder, name, CRC and settings-file routines (platform/tap.h, kit.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -22,8 +23,24 @@ std::string cwd();
 // symbolic link on the way whose target lies outside the disk folder.
 std::string resolve(const std::string &name);
 
-// Makes an existing folder of the disk (a disk path) the current folder;
-// false, and the folder unchanged, when it is no folder of the disk.
+// Disk path of a name as resolve() gives it, from the name alone: "" only
+// when ".." would climb above "/".  Whether it leaves the disk by a link is
+// for the operation that uses it to find out.
+std::string normal(const std::string &name);
+
+// Inode and size of the regular file at a lexically normal disk path (links
+// followed while they stay inside the disk); false for anything else.  A
+// file of the latest listing is answered from what the listing saw, as long
+// as the tick and the disk are unchanged since.
+bool fileSizeAndInode(const std::string &diskPath, uint64_t *inode, int64_t *size);
+
+// The disk may have been changed other than through the TAP_Hdd_ operations
+// (the receiver's shell ran): what the latest listing saw no longer holds.
+void changed();
+
+// Makes an existing folder of the disk the current folder: a disk path, or a
+// name relative to the current folder as for resolve(); false, and the
+// folder unchanged, when it is no folder of the disk.
 bool setCwd(const std::string &diskPath);
 
 // Disk path of a file opened with TAP_Hdd_Fopen or filled by
