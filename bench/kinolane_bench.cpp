@@ -185,7 +185,8 @@ void WalkRecordings(benchmark::State &state) {
 BENCHMARK(WalkRecordings)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // OK on a folder of 511 recordings with information files, seen for the
-// first time: start times and lock flags are all read.
+// first time: start times and lock flags are all read, and the window
+// shows the view's first page.
 void FolderView511(benchmark::State &state) {
   Receiver rx;
   ::mkdir((rx.disk / "ProgramFiles/Settings").c_str(), 0755);
@@ -193,11 +194,15 @@ void FolderView511(benchmark::State &state) {
   MakeRecordings(rx.disk / "DataFiles/Big", 511, 0);
   filelistisActive = 1;
   sortbydate = 1;
+  ReadFileListe("/DataFiles");
+  DisplayWindow(0);
   for (auto _ : state) {
     filedatecount = 0;
     Measured m(state);
-    benchmark::DoNotOptimize(ReadFileListe("/DataFiles/Big"));
+    ReadFileListe("/DataFiles/Big");
+    DisplayWindow(0);
   }
+  HideWindow();
 }
 BENCHMARK(FolderView511)->Unit(benchmark::kMillisecond);
 
