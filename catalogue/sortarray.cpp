@@ -10,16 +10,16 @@
 **
 **   Pass i carries the smallest record seen so far along the positions
 **   behind i and drops the one it holds wherever it picks up a smaller
-**   one.  Look at one group G of equal keys, the records below them (L)
-**   and ignore the ones above, which only move among themselves or out of
-**   the way.  By date, a leading run of G is picked up one after the other
-**   and dropped in order, so G keeps its order until its turn comes; then
-**   every pass passes the last of G to the front: G ends up reversed.  By
-**   name, each pass that outputs an L record takes the first record of G
-**   only when G comes first, and drops it where the first L was; written
-**   as the runs of G between the L records in the original order, run 0
-**   R and then, for every L record, R = R rotated by one, then the next run
-**   appended.  G is output in the order of R.
+**   one.  Look at one group G of equal keys and the records below them
+**   (L); the ones above only move among themselves or out of the way.
+**   By date, a leading run of G is picked up one after the other and
+**   dropped in order, so G keeps its order until its turn comes; then
+**   every pass takes the last of G to the front: G ends up reversed.  By
+**   name, a pass that outputs an L record picks up the first record of G
+**   only when no L comes before it, and drops it where the first L after
+**   it was.  With G cut into runs by the L records of the original order:
+**   R starts as run 0, and for every L record R is rotated left by one
+**   and the next run appended.  G is output in the order of R.
 **
 ** The runs are found with the positions of the smaller keys counted in a
 ** binary indexed tree, so the whole sort takes n log n comparisons plus
@@ -28,7 +28,7 @@
 ** The permutation of the last sort is kept together with a hash of the
 ** keys it was made for: the peer's catalogue is loaded again for every
 ** folder of it that is shown, and its order is taken from there while its
-** records are the same.
+** keys are the same.
 */
 #include <string.h>
 #include <strings.h>
