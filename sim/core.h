@@ -96,6 +96,8 @@ struct Receiver {
   // Plug-in memory accounting.
   long allocCount = 0;
   long liveBlocks = 0;
+  long liveBytes = 0;  // usable bytes of the live blocks
+  long peakBytes = 0;  // most liveBytes so far; a caller may set it back
 };
 
 Receiver &rx();
