@@ -554,7 +554,7 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
   };
   std::vector<Name> names;
   // The entries are read in large batches straight from the kernel.
-  static char batch[64 * 1024] alignas(struct dirent64);
+  alignas(struct dirent64) static char batch[64 * 1024];
   for (;;) {
     long n = ::syscall(SYS_getdents64, dirFd, batch, sizeof batch);
     if (n < 0 && errno == EINTR) continue;
