@@ -389,6 +389,8 @@ void fillPlayingFile(TYPE_File *f, const std::string &diskPath) {
 
 void setOrder(Order order) { g_order = std::move(order); }
 
+void useOpenat2(bool use) { g_openat2 = use; }
+
 }  // namespace sim::disk
 
 using sim::disk::locate;
