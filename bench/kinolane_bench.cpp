@@ -1,17 +1,32 @@
 // What the plug-in does most often or with the most data, measured on the
-// simulated receiver: an idle event with nothing to do and one while a
-// recording plays, the exchange sort of a folder view and of the peer's
-// whole catalogue, the walk of a recordings area, and the list window's
-// redraw on a key.
+// simulated receiver: the idle event, the sort of the peer's whole
+// catalogue (its first view and every further folder), the catalogue walk
+// at two sizes and over many folders, the view of a full folder of
+// recordings, and the list window's redraw beside one full fill.
+//
+// Every benchmark brackets the operation it measures, once per iteration:
+// callgrind collects instructions only inside (run it with
+// --collect-atstart=no), and a failing write(-1, "kl-begin"/"kl-end")
+// marks the bracket in an strace log.  tools/bench.sh reads both and prints
+// the table.  The counters give the plug-in's largest heap use inside the
+// bracket and the blocks it left allocated.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "catalogue/catalogue.h"
+#include "link/link.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
 #include "sim/core.h"
@@ -30,9 +45,53 @@ struct Receiver {
   }
 };
 
+void Mark(const char *what) { syscall(SYS_write, -1, what, std::strlen(what)); }
+
+// The measured part of one iteration, and what it left on the heap.
+class Measured {
+ public:
+  explicit Measured(benchmark::State &state) : state_(state) {
+    blocks_ = sim::rx().liveBlocks;
+    base_ = sim::rx().peakBytes = sim::rx().liveBytes;
+    Mark("kl-begin");
+    CALLGRIND_TOGGLE_COLLECT;
+  }
+  ~Measured() {
+    CALLGRIND_TOGGLE_COLLECT;
+    Mark("kl-end");
+    double heap = (double)(sim::rx().peakBytes - base_);
+    if (heap > state_.counters["heap"].value) state_.counters["heap"] = heap;
+    state_.counters["left"] = (double)(sim::rx().liveBlocks - blocks_);
+  }
+
+ private:
+  benchmark::State &state_;
+  long blocks_, base_;
+};
+
+// An information file with this start time and lock flag.
+void WriteInf(const std::string &rec, uint32_t start, int flag) {
+  std::string b(512, '\0');
+  for (int i = 0; i < 4; i++) b[8 + i] = (char)(start >> (8 * i));
+  b[16] = (char)flag;
+  kltest::writeFile(rec + ".inf", b);
+}
+
+// count recordings, each with its information file, in folder.
+void MakeRecordings(const std::string &folder, int count, int first) {
+  ::mkdir(folder.c_str(), 0755);
+  for (int i = 0; i < count; i++) {
+    std::string rec = folder + "/Rec" + std::to_string(first + i) + ".rec";
+    kltest::writeFile(rec, std::string(1 + (first + i) % 7, 'x'));
+    WriteInf(rec, (uint32_t)((first + i) * 2654435761u), (first + i) % 9 == 0 ? 8 : 0);
+  }
+}
+
+// A tick of the receiver (its player included) and the idle event.
 void IdleNothingToDo(benchmark::State &state) {
   Receiver rx;
   for (auto _ : state) {
+    Measured m(state);
     sim::advanceClock(1);
     benchmark::DoNotOptimize(IdleEvent(0));
   }
@@ -45,58 +104,180 @@ void IdleWhileARecordingPlays(benchmark::State &state) {
   ::truncate((rx.disk / "DataFiles/Film.rec").c_str(), 9024LL * 1000000);
   sim::player::start("/DataFiles/Film.rec", 2);
   for (auto _ : state) {
+    Measured m(state);
     sim::advanceClock(1);
     benchmark::DoNotOptimize(IdleEvent(0));
   }
 }
 BENCHMARK(IdleWhileARecordingPlays);
 
-// Records with names and dates in an order that makes the sort work.
-void FillCatalogue(int n) {
+// n records of the peer's catalogue, names and dates in an order that
+// makes the sort work; round gives another order of the same keys.
+void FillCatalogue(int n, int round) {
   fccount = n;
   for (int i = 0; i < n; i++) {
     FileEntry &r = FileinList[i];
     std::memset(&r, 0, sizeof r);
-    std::snprintf(r.name, sizeof r.name, "Recording %05d.rec", (i * 7919) % n);
+    int k = (int)(((long)i * 7919 + (long)round * 104729) % n);
+    std::snprintf(r.name, sizeof r.name, "Recording %05d.rec", k);
     r.kind = 2;
-    r.dateKey = (uint32_t)((i * 104729) % n);
+    r.dateKey = (uint32_t)(((long)k * 104729) % n);
     r.inode = i + 2;
     r.size = 9024;
   }
 }
 
-// range(0) records sorted by name (range(1) 0) or by date (1).
-void SortCatalogue(benchmark::State &state) {
+// The first view of a catalogue of range(0) records by name (range(1) 0)
+// or by date (1): every iteration brings records in another order.
+void SortFirstView(benchmark::State &state) {
   Receiver rx;
+  int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    FillCatalogue((int)state.range(0));
+    FillCatalogue((int)state.range(0), ++round);
     state.ResumeTiming();
+    Measured m(state);
     SortArray((int)state.range(1));
   }
 }
-BENCHMARK(SortCatalogue)
+BENCHMARK(SortFirstView)
     ->ArgsProduct({{511, 5999}, {0, 1}})
     ->ArgNames({"records", "bydate"})
     ->Unit(benchmark::kMillisecond);
 
-// A recordings area of ten folders with range(0) recordings each.
+// A further folder of the same catalogue: loaded again as it came and
+// sorted again.
+void SortFurtherFolder(benchmark::State &state) {
+  Receiver rx;
+  FillCatalogue((int)state.range(0), 1);
+  std::vector<FileEntry> loaded(FileinList, FileinList + fccount);
+  SortArray((int)state.range(1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(FileinList, loaded.data(), loaded.size() * sizeof(FileEntry));
+    state.ResumeTiming();
+    Measured m(state);
+    SortArray((int)state.range(1));
+  }
+}
+BENCHMARK(SortFurtherFolder)
+    ->ArgsProduct({{5999}, {0, 1}})
+    ->ArgNames({"records", "bydate"})
+    ->Unit(benchmark::kMillisecond);
+
+// The periodic walk of a recordings area of ten folders with range(0)
+// recordings in all, their start times cached by the walk before.
 void WalkRecordings(benchmark::State &state) {
   Receiver rx;
-  for (int f = 0; f < 10; f++) {
-    std::string folder = rx.disk / ("DataFiles/Folder" + std::to_string(f));
-    ::mkdir(folder.c_str(), 0755);
-    for (int i = 0; i < state.range(0); i++)
-      kltest::writeFile(folder + "/Rec" + std::to_string(i) + ".rec", "x");
-  }
+  int per = (int)state.range(0) / 10;
+  for (int f = 0; f < 10; f++)
+    MakeRecordings(rx.disk / ("DataFiles/Folder" + std::to_string(f)), per, f * per);
+  folnum = -1;
+  fccount = 0;
+  FilesToArray(AREA_RECORDINGS, "");
   for (auto _ : state) {
     folnum = -1;
     fccount = 0;
+    Measured m(state);
     benchmark::DoNotOptimize(FilesToArray(AREA_RECORDINGS, ""));
   }
 }
-BENCHMARK(WalkRecordings)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(WalkRecordings)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// OK on a folder of 511 recordings with information files, seen for the
+// first time: start times and lock flags are all read, and the window
+// shows the view's first page.
+void FolderView511(benchmark::State &state) {
+  Receiver rx;
+  ::mkdir((rx.disk / "ProgramFiles/Settings").c_str(), 0755);
+  ::mkdir((rx.disk / "ProgramFiles/Settings/Kinolane").c_str(), 0755);
+  MakeRecordings(rx.disk / "DataFiles/Big", 511, 0);
+  filelistisActive = 1;
+  sortbydate = 1;
+  ReadFileListe("/DataFiles");
+  DisplayWindow(0);
+  for (auto _ : state) {
+    filedatecount = 0;
+    Measured m(state);
+    ReadFileListe("/DataFiles/Big");
+    DisplayWindow(0);
+  }
+  HideWindow();
+}
+BENCHMARK(FolderView511)->Unit(benchmark::kMillisecond);
+
+// 5499 recordings in 500 folders, built once for the walk and for find.
+struct ManyFolders {
+  Receiver rx;
+  std::string stamp;
+  ManyFolders() {
+    ::mkdir((rx.disk / "ProgramFiles/Settings").c_str(), 0755);
+    ::mkdir((rx.disk / "ProgramFiles/Settings/Kinolane").c_str(), 0755);
+    stamp = rx.disk / "stamp";
+    kltest::writeFile(stamp, "");
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, stamp.c_str(), old, 0);
+    int made = 0;
+    for (int f = 0; f < 500; f++) {
+      std::string folder =
+          f == 0 ? rx.disk / "DataFiles" : rx.disk / ("DataFiles/F" + std::to_string(f));
+      int count = f == 0 ? 10 : 11;
+      MakeRecordings(folder, count, made);
+      made += count;
+    }
+  }
+};
+
+ManyFolders &Tree() {
+  static ManyFolders tree;
+  return tree;
+}
+
+// The walk as the link publishes it: start times read afresh, the index
+// written.
+void WalkManyFolders(benchmark::State &state) {
+  ManyFolders &t = Tree();
+  sim::Options opt;
+  opt.disk = t.rx.disk.path();
+  sim::reset(opt);
+  std::snprintf(ipaddress, sizeof ipaddress, "%s", "127.0.0.2");
+  for (auto _ : state) {
+    state.PauseTiming();
+    filedatecount = 0;
+    prevchecksum = 0;
+    folnum = -1;
+    fccount = 0;
+    state.ResumeTiming();
+    Measured m(state);
+    benchmark::DoNotOptimize(FilesToArray(AREA_RECORDINGS, ""));
+  }
+  state.counters["records"] = fccount;
+}
+BENCHMARK(WalkManyFolders)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same tree listed by find, for the ratio of the wall times; started
+// directly, since the simulator's system() is the receiver's shell.
+void FindManyFolders(benchmark::State &state) {
+  ManyFolders &t = Tree();
+  std::string root = t.rx.disk.path() + "/DataFiles";
+  for (auto _ : state) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::execlp("find", "find", root.c_str(), "-newer", t.stamp.c_str(), "-printf", "%s\n",
+               (char *)nullptr);
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("find failed");
+  }
+}
+BENCHMARK(FindManyFolders)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A key in the list window: ten lines of a folder view and, in the
+// extended style (1), the information panel.
 void RedrawListWindow(benchmark::State &state) {
   Receiver rx;
   style = (int)state.range(0);
@@ -108,11 +289,24 @@ void RedrawListWindow(benchmark::State &state) {
   int line = 0;
   for (auto _ : state) {
     line = (line + 1) % 20;
+    Measured m(state);
     DisplayWindow(line);
   }
   HideWindow();
 }
 BENCHMARK(RedrawListWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// One fill of the whole screen, the measure of a redraw.
+void FullFill(benchmark::State &state) {
+  Receiver rx;
+  word region = TAP_Osd_Create(0, 0, OSD_WIDTH, OSD_HEIGHT, 0, 0);
+  for (auto _ : state) {
+    Measured m(state);
+    TAP_Osd_FillBox(region, 0, 0, OSD_WIDTH, OSD_HEIGHT, 0);
+  }
+  TAP_Osd_Delete(region);
+}
+BENCHMARK(FullFill)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 ** Files: catalogue/listfile.cpp (the quick-start list and its file),
 ** catalogue/scanqueue.cpp (the work list of breadth-first folder walks),
 ** catalogue/folderview.cpp (the folder views and their catalogue),
+** catalogue/sortarray.cpp (the catalogue's sort),
 ** catalogue/folderpos.cpp (folder positions and counts, the play-all
 ** list), catalogue/index.cpp (the recording index and its walk).
 */
@@ -290,7 +291,8 @@ void ShowNoMemory(void);
 /* Applies the catalogue's entry rules to one directory entry of folder
 ** path, which is entry f of FileinListFolder and lies in area: appends a
 ** record for a sub-folder (not "Duplink") or a media file, or nothing.
-** Returns 1 when a record was appended. */
+** path is the current folder, where a recording's information file is
+** read (ListFileTime).  Returns 1 when a record was appended. */
 int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area);
 
 /* Appends the sub-folders (except "Duplink") and the media files of the
@@ -304,9 +306,12 @@ int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area);
 ** folder outside the media areas. */
 int FolderToArray(const char *folder);
 
-/* Exchange-sorts the first fccount records of FileinList ascending: mode
-** 1 by dateKey (equal keys are swapped too), 0 by name ignoring case,
-** other modes leave the order. */
+/* Sorts the first fccount records of FileinList ascending into the order
+** of an exchange sort (each record against every later one, swapped when
+** the later one is smaller): mode 1 by dateKey, where equal keys are
+** swapped too, 0 by name ignoring case; other modes leave the order.  The
+** order made last is kept and used again for records with the same keys.
+** Without working memory the exchange sort itself runs. */
 void SortArray(int mode);
 
 /* Builds the view of folder in NewLastFiles: the parent line (kind 99,

@@ -2,8 +2,8 @@
 ** Folder views: one folder of a media area turned into window lines.
 **
 ** FolderToArray lists the sub-folders and media files of one folder into
-** the catalogue FileinList, SortArray orders the catalogue by name or by
-** date, and ReadFileListe builds the window lines in NewLastFiles from it:
+** the catalogue FileinList, SortArray (sortarray.cpp) orders the catalogue
+** by name or by date, and ReadFileListe builds the window lines in NewLastFiles from it:
 ** the parent line, the folder lines, then the file lines, where a file
 ** that is in the quick-start list takes its resume position, date text,
 ** name and folder from the list file.
@@ -18,7 +18,6 @@
 ** player or the folder change to a file that is not there.
 */
 #include <string.h>
-#include <strings.h>
 
 #include "catalogue/catalogue.h"
 #include "media/media.h"
@@ -38,9 +37,6 @@ int folnum = -1; /* index of the last path in FileinListFolder; -1: none */
 /* The names of the files the recording slots write now; "" for an idle
 ** slot. */
 static char recordingNames[4][TAP_MAX_NAME];
-
-/* The record being moved by SortArray. */
-static FileEntry sortSwap;
 
 int FolderArea(const char *path) {
   if (TMS_StrStartsWith(path, "/DataFiles")) return AREA_RECORDINGS;
@@ -138,7 +134,7 @@ int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area) {
   if (area == AREA_MUSIC) kind = ENTRY_MUSIC;
   dword dateKey = entry->dateTime;
   if (EndsWith(name, ".rec") || (EndsWith(name, ".mpg") && TMS_StrStartsWith(path, "/DataFiles")))
-    dateKey = ReadFileTime(path, name, inode, size);
+    dateKey = ListFileTime(name, inode, size);
   if (!AppendRecord((int)inode, size, name, f, kind, dateKey)) return 0;
   if (debug) WriteLog("Added\r\n", 0);
   return 1;
@@ -155,6 +151,7 @@ int FolderToArray(const char *folder) {
     WriteLog(WriteBuffer, 0);
   }
   GatherRecordingNames();
+  NewInfoListing();
 
   FolderScanQueue q;
   memset(&q, 0, sizeof q);
@@ -207,20 +204,6 @@ int FolderToArray(const char *folder) {
   }
   ScanQueueRelease(&q);
   return 1;
-}
-
-void SortArray(int mode) {
-  if (mode != 0 && mode != 1) return;
-  for (int i = 0; i < fccount - 1; i++) {
-    for (int j = i + 1; j < fccount; j++) {
-      int swap = mode == 1 ? FileinList[i].dateKey >= FileinList[j].dateKey
-                           : strcasecmp(FileinList[i].name, FileinList[j].name) > 0;
-      if (!swap) continue;
-      sortSwap = FileinList[i];
-      FileinList[i] = FileinList[j];
-      FileinList[j] = sortSwap;
-    }
-  }
 }
 
 int ParentFolder(const char *path, char *parent) {
@@ -304,7 +287,10 @@ int ReadFileListe(const char *folder) {
     if (r->kind == ENTRY_FOLDER || strcmp(RecordFolder(r), folder) != 0) continue;
     ListEntry *e = NewLine(r->inode, r->size, (int)r->kind, r->name, folder);
     if (!e) break;
-    if ((r->kind == ENTRY_RECORDING || r->kind == ENTRY_RECORDING_NOW) && filelistisActive != 4)
+    /* The listing read the flag along with the start time, unless the
+    ** time came from the cache. */
+    if ((r->kind == ENTRY_RECORDING || r->kind == ENTRY_RECORDING_NOW) && filelistisActive != 4 &&
+        !ListedCrypt((dword)r->inode, r->size, &e->cryptFlag))
       e->cryptFlag = ReadCrypt(folder, r->name);
     for (int k = 0; k < LIST_RECORDS; k++) {
       const ListEntry *l = &LastFiles[k];

@@ -79,6 +79,22 @@ int ReadExtInfo(const char *folder, const char *name, char *service, char *title
 ** bytes.  May change the current folder to folder. */
 dword ReadFileTime(const char *folder, const char *name, dword inode, int64_t size);
 
+/* Starts a new folder listing: the flags that ListFileTime read before
+** are no longer given by ListedCrypt. */
+void NewInfoListing(void);
+
+/* ReadFileTime for recording name in the current folder, without changing
+** it: a start time not cached yet comes from one read of the information
+** file's first bytes, which also gives the encryption and lock flag;
+** ListedCrypt gives that flag until the next NewInfoListing, as long as
+** the time could be cached. */
+dword ListFileTime(const char *name, dword inode, int64_t size);
+
+/* 1 with *crypt the flag (as ReadCrypt gives it) of the recording of this
+** inode and size when ListFileTime read its information file since the
+** last NewInfoListing; 0 otherwise. */
+int ListedCrypt(dword inode, int64_t size, word *crypt);
+
 /* Replaces every occurrence of pattern in text by replacement, left to
 ** right, without rescanning what was inserted; text's buffer must hold the
 ** longer result.  1 when something was replaced; 0 when an argument is

@@ -10,7 +10,8 @@
 ** Other media files get comparable texts: their type from the extension,
 ** and for AVI files the codec, picture size and aspect class from the
 ** header.  Start times, the sort key of the catalogue walks, are read once
-** per recording and kept in FileDateTime for as long as the program runs.
+** per recording and kept in FileDateTime for as long as the program runs;
+** a folder listing takes the lock flag from the same read.
 */
 #include <string.h>
 
@@ -298,27 +299,125 @@ int ReadExtInfo(const char *folder, const char *name, char *service, char *title
   return 1;
 }
 
+/* ---- The start-time cache ----------------------------------------------- */
+
+/* FileDateTime is found by a hash of inode and size: dateSlots holds 1 +
+** the record index of each cached recording, 0 for an empty slot, and
+** covers the first dateIndexed records.  Records added or a count set
+** back from outside are taken in at the next lookup. */
+#define DATE_SLOTS 8192 /* a power of two, well above FILEDATE_MAX */
+static word dateSlots[DATE_SLOTS];
+static int dateIndexed;
+static_assert(FILEDATE_MAX < DATE_SLOTS && FILEDATE_MAX <= 65535, "the slots index FileDateTime");
+
+/* The flags that ListFileTime read with the start times, by record of
+** FileDateTime: valid while dateListing equals infoListing. */
+static word dateCrypt[FILEDATE_MAX];
+static word dateListing[FILEDATE_MAX];
+static word infoListing = 1;
+
+static int DateSlot(dword inode, int64_t size) {
+  uint64_t h = ((uint64_t)inode << 32 ^ (uint64_t)size) * 0x9E3779B97F4A7C15ull;
+  return (int)(h >> 51) & (DATE_SLOTS - 1);
+}
+
+/* Takes the records of FileDateTime that are not in the slots yet. */
+static void IndexFileDates(void) {
+  if (dateIndexed > filedatecount) {
+    memset(dateSlots, 0, sizeof dateSlots);
+    dateIndexed = 0;
+  }
+  for (; dateIndexed < filedatecount && dateIndexed < FILEDATE_MAX; dateIndexed++) {
+    const FileDate *d = &FileDateTime[dateIndexed];
+    int s = DateSlot(d->inode, d->size);
+    while (dateSlots[s]) s = (s + 1) & (DATE_SLOTS - 1);
+    dateSlots[s] = (word)(dateIndexed + 1);
+  }
+}
+
+/* The record of FileDateTime of this recording; -1 when none. */
+static int FindFileDate(dword inode, int64_t size) {
+  IndexFileDates();
+  for (int s = DateSlot(inode, size); dateSlots[s]; s = (s + 1) & (DATE_SLOTS - 1)) {
+    const FileDate *d = &FileDateTime[dateSlots[s] - 1];
+    if (d->inode == inode && d->size == size) return dateSlots[s] - 1;
+  }
+  return -1;
+}
+
+/* Caches a start time while the table has room; the record, or -1. */
+static int CacheFileDate(dword inode, int64_t size, dword start) {
+  if (filedatecount >= FILEDATE_MAX) return -1;
+  FileDate *d = &FileDateTime[filedatecount++];
+  memset(d, 0, sizeof *d);
+  d->inode = inode;
+  d->size = size;
+  d->startTime = start;
+  return filedatecount - 1;
+}
+
+/* The start time and the flag from one read of the first bytes of the
+** open information file f; 0 when it holds fewer than 12 bytes.  A file
+** too short for the flag gives flag 0. */
+static int ReadInfHead(TYPE_File *f, dword *start, word *crypt) {
+  byte head[INF_CRYPT_OFFSET + 1];
+  dword got = TAP_Hdd_Fread(head, 1, sizeof head, f);
+  if (got < INF_START_OFFSET + 4) return 0;
+  *start = Get32(head + INF_START_OFFSET);
+  *crypt = got == sizeof head ? (word)(int16_t)(int8_t)head[INF_CRYPT_OFFSET] : 0;
+  return 1;
+}
+
 dword ReadFileTime(const char *folder, const char *name, dword inode, int64_t size) {
-  for (int i = 0; i < filedatecount; i++)
-    if (FileDateTime[i].inode == inode && FileDateTime[i].size == size)
-      return FileDateTime[i].startTime;
+  int cached = FindFileDate(inode, size);
+  if (cached >= 0) return FileDateTime[cached].startTime;
   if (!folder || !name || !HDD_ChangeDir(folder)) return 0;
   TYPE_File *f = OpenInf(name);
   if (!f) return 0;
-  byte head[INF_START_OFFSET + 4];
-  dword got = TAP_Hdd_Fread(head, 1, sizeof head, f);
+  dword start = 0;
+  word crypt = 0;
+  int read = ReadInfHead(f, &start, &crypt);
   TAP_Hdd_Fclose(f);
-  if (got != sizeof head) return 0;
-  dword start = Get32(head + INF_START_OFFSET);
+  if (!read) return 0;
   /* A full table still gives the time; only the caching stops. */
-  if (filedatecount < FILEDATE_MAX) {
-    FileDate *d = &FileDateTime[filedatecount++];
-    memset(d, 0, sizeof *d);
-    d->inode = inode;
-    d->size = size;
-    d->startTime = start;
+  CacheFileDate(inode, size, start);
+  return start;
+}
+
+void NewInfoListing(void) {
+  if (++infoListing == 0) {
+    memset(dateListing, 0, sizeof dateListing);
+    infoListing = 1;
+  }
+}
+
+dword ListFileTime(const char *name, dword inode, int64_t size) {
+  int cached = FindFileDate(inode, size);
+  if (cached >= 0) return FileDateTime[cached].startTime;
+  char inf[TAP_MAX_NAME + 4];
+  if (!name || strlen(name) + 5 > sizeof inf) return 0;
+  TAP_SPrint(inf, sizeof inf, "%s.inf", name);
+  /* Opening fails for a missing file just as the existence test would. */
+  TYPE_File *f = TAP_Hdd_Fopen(inf);
+  if (!f) return 0;
+  dword start = 0;
+  word crypt = 0;
+  int read = ReadInfHead(f, &start, &crypt);
+  TAP_Hdd_Fclose(f);
+  if (!read) return 0;
+  int d = CacheFileDate(inode, size, start);
+  if (d >= 0) {
+    dateCrypt[d] = crypt;
+    dateListing[d] = infoListing;
   }
   return start;
+}
+
+int ListedCrypt(dword inode, int64_t size, word *crypt) {
+  int d = FindFileDate(inode, size);
+  if (d < 0 || dateListing[d] != infoListing) return 0;
+  *crypt = dateCrypt[d];
+  return 1;
 }
 
 int strReplace(char *text, const char *pattern, const char *replacement) {

@@ -121,10 +121,9 @@ int TMS_StrStartsWith(const char *text, const char *prefix) {
 void FixBlackPixelBug(dword *pixels, dword width, dword height) {
   if (!pixels) return;
   dword n = width * height;
-  for (dword i = 0; i < n; i++) {
-    dword p = pixels[i];
-    if (((p >> 16) & 0xFF) < 4 && ((p >> 8) & 0xFF) < 4 && (p & 0xFF) < 4) pixels[i] = 0xff040404;
-  }
+  /* Red, green and blue each below 4: none of their upper six bits set. */
+  for (dword i = 0; i < n; i++)
+    if ((pixels[i] & 0x00FCFCFCu) == 0) pixels[i] = 0xff040404;
 }
 
 int TAP_GetSysOsdControl(int element) {

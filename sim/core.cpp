@@ -1,6 +1,7 @@
 // The receiver's shared state, its clock and the plug-in's memory.
 #include "sim/core.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -55,13 +56,17 @@ void *pluginAlloc(size_t n) {
   g_rx.allocCount++;
   if (g_rx.opt.failAlloc > 0 && g_rx.allocCount >= g_rx.opt.failAlloc) return nullptr;
   void *p = std::malloc(n ? n : 1);
-  if (p) g_rx.liveBlocks++;
+  if (!p) return p;
+  g_rx.liveBlocks++;
+  g_rx.liveBytes += static_cast<long>(malloc_usable_size(p));
+  if (g_rx.liveBytes > g_rx.peakBytes) g_rx.peakBytes = g_rx.liveBytes;
   return p;
 }
 
 void pluginFree(void *p) {
   if (!p) return;
   g_rx.liveBlocks--;
+  g_rx.liveBytes -= static_cast<long>(malloc_usable_size(p));
   std::free(p);
 }
 

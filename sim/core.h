@@ -102,6 +102,8 @@ struct Receiver {
   // Plug-in disk operations and writes so far (sim/faults.h).
   long ioCount = 0;
   long writeCount = 0;
+  long liveBytes = 0;  // usable bytes of the live blocks
+  long peakBytes = 0;  // most liveBytes so far; a caller may set it back
 };
 
 Receiver &rx();

@@ -2,9 +2,14 @@
 //
 // The host folder rx().diskRoot is the whole disk; the plug-in sees it as
 // "/" and names everything relative to a current folder that starts at "/".
-// Every name goes through resolve(), which normalises it lexically and then
-// makes sure that no symbolic link on the way leads out of the disk folder,
-// so nothing the plug-in names can touch the host outside its disk.  Open
+// Every name is normalised lexically and then confined: no symbolic link on
+// the way may lead out of the disk folder, so nothing the plug-in names can
+// touch the host outside its disk.  The common case, a path without any
+// link, is opened by the kernel relative to a descriptor of the disk folder
+// with every link refused (openat2), which confines it in one call; a kernel
+// without openat2 walks the components the same way.  Only a path with a
+// link on the way takes the slow check that follows each link to where it
+// really leads.  Open
 // files live in a table owned here; TYPE_File.handle points at the table's
 // record, which keeps the descriptor and the disk path.  Folder listings are
 // snapshots taken by TAP_Hdd_FindFirst, in a deterministic order.
@@ -12,8 +17,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,40 +61,48 @@ Order g_order;
 std::vector<TYPE_FolderEntry> g_found;  // snapshot of the last TAP_Hdd_FindFirst
 size_t g_nextFound = 0;
 
-std::string joinPath(const std::vector<std::string> &parts) {
-  if (parts.empty()) return "/";
-  std::string s;
-  for (const std::string &p : parts) s += "/" + p;
-  return s;
-}
+// What the last listing learnt of the files it returned, so that asking for
+// the inode and size of each listed file right after the listing costs no
+// second look at the disk.  It holds only within the tick of the listing and
+// until the disk is changed (g_changes counts the changes).
+struct SeenFile {
+  uint64_t inode;
+  int64_t size;
+};
+std::vector<SeenFile> g_seen;  // by the index of g_found
+std::string g_seenFolder;      // disk path of the folder listed
+uint32_t g_seenTick = 0;
+uint64_t g_seenChanges = 0, g_changes = 0;
+size_t g_seenNext = 0;    // where the next question most likely points
+bool g_shellRan = false;  // the receiver's shell ran a command (changed())
 
-std::vector<std::string> splitPath(const std::string &path) {
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string::npos) j = path.size();
-    if (j > i) parts.push_back(path.substr(i, j - i));
-    i = j + 1;
-  }
-  return parts;
-}
+// Descriptor (O_PATH) of the disk folder g_rootOf, opened on first use;
+// g_openat2 is false when the kernel cannot open beneath it.
+int g_rootFd = -1;
+std::string g_rootOf;
+bool g_openat2 = true;
 
 // Normalises name against the current folder without looking at the disk;
 // "" when ".." would climb above the root.
 std::string lexical(const std::string &name) {
-  std::vector<std::string> parts;
-  if (name.empty() || name[0] != '/') parts = splitPath(g_cwd);
-  for (const std::string &c : splitPath(name)) {
-    if (c == ".") continue;
-    if (c == "..") {
-      if (parts.empty()) return "";
-      parts.pop_back();
-    } else {
-      parts.push_back(c);
+  // Built as "/a/b" with the root as "" until the end.
+  std::string out;
+  if (name.empty() || name[0] != '/') out = g_cwd == "/" ? "" : g_cwd;
+  size_t i = 0;
+  while (i < name.size()) {
+    size_t j = name.find('/', i);
+    if (j == std::string::npos) j = name.size();
+    const size_t len = j - i;
+    if (len == 2 && name[i] == '.' && name[i + 1] == '.') {
+      if (out.empty()) return "";
+      out.resize(out.rfind('/'));
+    } else if (len > 0 && !(len == 1 && name[i] == '.')) {
+      out += '/';
+      out.append(name, i, len);
     }
+    i = j + 1;
   }
-  return joinPath(parts);
+  return out.empty() ? "/" : out;
 }
 
 std::string parentOf(const std::string &diskPath) {
@@ -111,7 +126,7 @@ std::string realPath(const std::string &hostPath) {
 // True when the deepest existing part of diskPath lies inside the disk
 // folder once every symbolic link is followed.  A link whose target does not
 // exist is refused: creating through it would write wherever it points.
-bool staysInside(const std::string &diskPath) {
+bool followsLinksInside(const std::string &diskPath) {
   std::string root = realPath(rx().diskRoot);
   if (root.empty()) return false;
   std::string p = diskPath;
@@ -128,11 +143,111 @@ bool staysInside(const std::string &diskPath) {
   }
 }
 
+int rootFd() {
+  if (g_rootFd >= 0 && g_rootOf == rx().diskRoot) return g_rootFd;
+  if (g_rootFd >= 0) ::close(g_rootFd);
+  g_rootOf = rx().diskRoot;
+  g_rootFd = ::open(g_rootOf.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return g_rootFd;
+}
+
+// The same as openBeneath for kernels without openat2: a walk over the
+// components, each folder opened relative to the one before it without
+// following a link.
+int walkBeneath(const std::string &diskPath, int flags, mode_t mode) {
+  if (diskPath.size() <= 1) return ::openat(g_rootFd, ".", flags | O_CLOEXEC, mode);
+  int dir = g_rootFd;
+  for (size_t i = 1;;) {
+    const size_t j = diskPath.find('/', i);
+    const bool last = j == std::string::npos;
+    const std::string c = diskPath.substr(i, last ? std::string::npos : j - i);
+    int fd = ::openat(dir, c.c_str(),
+                      (last ? flags : O_PATH | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC, mode);
+    int err = errno;
+    struct stat st;
+    // A link met where a folder is wanted, or opened as itself by O_PATH.
+    if (fd < 0 && err == ENOTDIR && ::fstatat(dir, c.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode))
+      err = ELOOP;
+    if (fd >= 0 && last && (flags & O_PATH) && (::fstat(fd, &st) != 0 || S_ISLNK(st.st_mode))) {
+      ::close(fd);
+      fd = -1;
+      err = ELOOP;
+    }
+    if (dir != g_rootFd) ::close(dir);
+    if (fd < 0 || last) {
+      errno = err;
+      return fd;
+    }
+    dir = fd;
+    i = j + 1;
+  }
+}
+
+// Opens a lexically normal disk path beneath the disk folder, refusing every
+// symbolic link on the way and at the end.  -1 with errno as open(2) sets
+// it; ELOOP when a link is met, ENOSYS when the disk folder cannot be opened.
+int openBeneath(const std::string &diskPath, int flags, mode_t mode = 0) {
+  if (rootFd() < 0) {
+    errno = ENOSYS;
+    return -1;
+  }
+  if (g_openat2) {
+    struct open_how how;
+    std::memset(&how, 0, sizeof how);
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+    how.mode = flags & O_CREAT ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    const char *rel = diskPath.size() > 1 ? diskPath.c_str() + 1 : ".";
+    int fd = static_cast<int>(::syscall(SYS_openat2, g_rootFd, rel, &how, sizeof how));
+    // A kernel or sandbox without the call makes every later path take the
+    // walk.
+    if (fd >= 0 || !(errno == ENOSYS || (errno == EPERM && (flags & O_ACCMODE) == O_RDONLY)))
+      return fd;
+    g_openat2 = false;
+  }
+  return walkBeneath(diskPath, flags, mode);
+}
+
+// Whether openBeneath failed only because it cannot decide: a link on the
+// way, or no descriptor of the disk folder.
+bool undecided(int err) { return err == ELOOP || err == EXDEV || err == ENOSYS; }
+
+// Opens a lexically normal disk path for flags: beneath the disk folder in
+// one call when no link is on the way, else by its host path once the links
+// are known to stay inside.  -1 when it cannot be opened or leads outside.
+int openConfined(const std::string &diskPath, int flags, mode_t mode = 0) {
+  int fd = openBeneath(diskPath, flags, mode);
+  if (fd >= 0 || !undecided(errno)) return fd;
+  if (!followsLinksInside(diskPath)) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::open(hostPath(diskPath).c_str(), flags | O_CLOEXEC, mode);
+}
+
+// True when the deepest existing part of diskPath lies inside the disk
+// folder (see followsLinksInside); a path without links is settled by
+// opening its deepest existing part beneath the disk folder.
+bool staysInside(const std::string &diskPath) {
+  std::string p = diskPath;
+  for (;;) {
+    int fd = openBeneath(p, O_PATH);
+    if (fd >= 0) {
+      ::close(fd);
+      return true;
+    }
+    if ((errno != ENOENT && errno != ENOTDIR) || p == "/") return followsLinksInside(p);
+    p = parentOf(p);
+  }
+}
+
 bool validName(const char *name) { return name && *name; }
 
-// Disk and host path of a name given to a TAP_Hdd_ operation; false when the
-// name is missing or leaves the disk.
+// Disk and host path of a name given to a TAP_Hdd_ operation that changes
+// the disk; false when the name is missing or leaves the disk.
 bool locate(const char *name, std::string &diskPath, std::string &host) {
+  g_changes++;
   if (!validName(name)) return false;
   diskPath = resolve(name);
   if (diskPath.empty()) return false;
@@ -190,6 +305,8 @@ bool passesFilter(const std::string &name, const char *filter) {
 }  // namespace
 
 void reset() {
+  if (g_rootFd >= 0) ::close(g_rootFd);
+  g_rootFd = -1;
   for (auto &entry : g_open) ::close(entry.second->fd);
   g_open.clear();
   g_cwd = "/";
@@ -200,6 +317,42 @@ void reset() {
 
 std::string cwd() { return g_cwd; }
 
+void changed() {
+  g_changes++;
+  g_shellRan = true;
+}
+
+uint64_t changes() { return g_changes; }
+
+bool changesByItself() { return g_shellRan; }
+
+std::string normal(const std::string &name) { return lexical(name); }
+
+bool fileSizeAndInode(const std::string &diskPath, uint64_t *inode, int64_t *size) {
+  if (diskPath.empty()) return false;
+  if (g_seenTick == rx().tick && g_seenChanges == g_changes && parentOf(diskPath) == g_seenFolder &&
+      !g_seen.empty()) {
+    const std::string name = bareName(diskPath);
+    for (size_t n = 0; n < g_found.size(); n++) {
+      size_t i = (g_seenNext + n) % g_found.size();
+      if (g_found[i].attr != ATTR_NORMAL || name != g_found[i].name) continue;
+      g_seenNext = i + 1;
+      *inode = g_seen[i].inode;
+      *size = g_seen[i].size;
+      return true;
+    }
+  }
+  int fd = openConfined(diskPath, O_PATH);
+  if (fd < 0) return false;
+  struct stat st;
+  bool file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  if (!file) return false;
+  *inode = static_cast<uint64_t>(st.st_ino);
+  *size = static_cast<int64_t>(st.st_size);
+  return true;
+}
+
 std::string resolve(const std::string &name) {
   std::string p = lexical(name);
   if (p.empty() || !staysInside(p)) return "";
@@ -208,10 +361,11 @@ std::string resolve(const std::string &name) {
 
 bool setCwd(const std::string &diskPath) {
   if (diskPath.empty()) return false;
-  std::string p = resolve(diskPath);
+  std::string p = lexical(diskPath);
   if (p.empty()) return false;
-  struct stat st;
-  if (::stat(hostPath(p).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  int fd = openConfined(p, O_PATH | O_DIRECTORY);
+  if (fd < 0) return false;
+  ::close(fd);
   g_cwd = p;
   return true;
 }
@@ -236,6 +390,8 @@ void fillPlayingFile(TYPE_File *f, const std::string &diskPath) {
 
 void setOrder(Order order) { g_order = std::move(order); }
 
+void useOpenat2(bool use) { g_openat2 = use; }
+
 }  // namespace sim::disk
 
 using sim::disk::locate;
@@ -245,9 +401,12 @@ using sim::disk::openRecord;
 extern "C" {
 
 int TAP_Hdd_Exist(const char *name) {
-  std::string path, host;
-  struct stat st;
-  return locate(name, path, host) && ::stat(host.c_str(), &st) == 0;
+  std::string path = sim::disk::validName(name) ? sim::disk::lexical(name) : "";
+  if (path.empty()) return 0;
+  int fd = sim::disk::openConfined(path, O_PATH);
+  if (fd < 0) return 0;
+  ::close(fd);
+  return 1;
 }
 
 int TAP_Hdd_Create(const char *name, byte attr) {
@@ -295,17 +454,20 @@ int TAP_Hdd_Rename(const char *oldName, const char *newName) {
 
 TYPE_File *TAP_Hdd_Fopen(const char *name) {
   if (!sim::faults::diskOp()) return nullptr;
-  std::string path, host;
-  if (!locate(name, path, host)) return nullptr;
-  int fd = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-    fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  std::string path = sim::disk::validName(name) ? sim::disk::lexical(name) : "";
+  if (path.empty()) return nullptr;
+  // A folder never opens for writing, so only a file opened for reading
+  // needs its type checked.
+  int fd = sim::disk::openConfined(path, O_RDWR);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd = sim::disk::openConfined(path, O_RDONLY);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd);
+      return nullptr;
+    }
   }
+  if (fd < 0) return nullptr;
   auto of = std::make_unique<OpenFile>();
   std::memset(&of->file, 0, sizeof of->file);
   std::snprintf(of->file.name, sizeof of->file.name, "%s", sim::disk::bareName(path).c_str());
@@ -361,6 +523,7 @@ dword TAP_Hdd_Fwrite(const void *buf, dword size, dword count, TYPE_File *file) 
     if (n <= 0) break;
     put += static_cast<uint64_t>(n);
   }
+  sim::disk::g_changes++;
   if (cut) sim::faults::powerCut();
   return static_cast<dword>(put / size);
 }
@@ -395,40 +558,72 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
   using namespace sim::disk;
   g_found.clear();
   g_nextFound = 0;
+  g_seen.clear();
+  g_seenFolder = g_cwd;
+  g_seenTick = sim::rx().tick;
+  g_seenChanges = g_changes;
+  g_seenNext = 0;
   if (!sim::faults::diskOp() || !entry) return 0;
-  DIR *d = ::opendir(sim::hostPath(g_cwd).c_str());
-  if (!d) return 0;
-  std::vector<std::string> names;
-  while (struct dirent *de = ::readdir(d)) {
-    std::string n = de->d_name;
-    // A name the entry record cannot hold whole is not listed.
-    if (n == "." || n == ".." || n.size() >= TAP_MAX_NAME) continue;
-    names.push_back(n);
+  int dirFd = openConfined(g_cwd, O_RDONLY | O_DIRECTORY);
+  if (dirFd < 0) return 0;
+  struct Name {
+    std::string name;
+    unsigned char type;  // d_type
+  };
+  std::vector<Name> names;
+  // The entries are read in large batches straight from the kernel.
+  alignas(struct dirent64) static char batch[64 * 1024];
+  for (;;) {
+    long n = ::syscall(SYS_getdents64, dirFd, batch, sizeof batch);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (long at = 0; at < n;) {
+      const struct dirent64 *de = reinterpret_cast<const struct dirent64 *>(&batch[at]);
+      at += de->d_reclen;
+      std::string name = de->d_name;
+      // A name the entry record cannot hold whole is not listed.
+      if (name == "." || name == ".." || name.size() >= TAP_MAX_NAME) continue;
+      names.push_back({name, de->d_type});
+    }
   }
-  ::closedir(d);
+  auto byName = [](const Name &a, const Name &b) {
+    return g_order ? g_order(a.name, b.name) : a.name < b.name;
+  };
   if (g_order)
-    std::stable_sort(names.begin(), names.end(), g_order);
+    std::stable_sort(names.begin(), names.end(), byName);
   else
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(), byName);
   std::string base = g_cwd == "/" ? "" : g_cwd;
-  for (const std::string &n : names) {
-    std::string path = base + "/" + n;
+  for (const Name &n : names) {
+    // The folder itself lies inside the disk, so a file or folder in it that
+    // is no link does too; only links need following.
+    if (n.type == DT_REG && !passesFilter(n.name, filter)) continue;
     struct stat st;
-    if (!staysInside(path) || ::stat(sim::hostPath(path).c_str(), &st) != 0) continue;
+    bool plain = false;
+    if (n.type == DT_REG || n.type == DT_DIR) {
+      if (::fstatat(dirFd, n.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      plain = !S_ISLNK(st.st_mode);
+    } else if (n.type != DT_LNK && n.type != DT_UNKNOWN) {
+      continue;  // no file or folder of the disk
+    }
+    std::string path = base + "/" + n.name;
+    if (!plain && (!staysInside(path) || ::stat(sim::hostPath(path).c_str(), &st) != 0)) continue;
     TYPE_FolderEntry e;
     std::memset(&e, 0, sizeof e);
     if (S_ISDIR(st.st_mode)) {
       e.attr = ATTR_FOLDER;
-    } else if (S_ISREG(st.st_mode) && passesFilter(n, filter)) {
+    } else if (S_ISREG(st.st_mode) && passesFilter(n.name, filter)) {
       e.attr = ATTR_NORMAL;
       e.size = static_cast<uint64_t>(st.st_size);
     } else {
       continue;
     }
-    std::memcpy(e.name, n.c_str(), n.size() + 1);
+    std::memcpy(e.name, n.name.c_str(), n.name.size() + 1);
     e.dateTime = dateTimeOf(st.st_mtime);
     g_found.push_back(e);
+    g_seen.push_back({static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size)});
   }
+  ::close(dirFd);
   if (g_found.empty()) return 0;
   *entry = g_found[0];
   g_nextFound = 1;

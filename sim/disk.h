@@ -3,6 +3,7 @@
 // folder, name, CRC and settings-file routines (platform/tap.h, kit.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -22,8 +23,35 @@ std::string cwd();
 // symbolic link on the way whose target lies outside the disk folder.
 std::string resolve(const std::string &name);
 
-// Makes an existing folder of the disk (a disk path) the current folder;
-// false, and the folder unchanged, when it is no folder of the disk.
+// Disk path of a name as resolve() gives it, from the name alone: "" only
+// when ".." would climb above "/".  Whether it leaves the disk by a link is
+// for the operation that uses it to find out.
+std::string normal(const std::string &name);
+
+// Inode and size of the regular file at a lexically normal disk path (links
+// followed while they stay inside the disk); false for anything else.  A
+// file of the latest listing is answered from what the listing saw, as long
+// as the tick and the disk are unchanged since.
+bool fileSizeAndInode(const std::string &diskPath, uint64_t *inode, int64_t *size);
+
+// The receiver's shell ran a command: the disk may have been changed other
+// than through the TAP_Hdd_ operations, so what the latest listing saw no
+// longer holds, and from now on it may change at any moment (a command
+// started with "&" goes on running).
+void changed();
+
+// A count that grows with every change of the disk made through the
+// TAP_Hdd_ operations or announced by changed().
+uint64_t changes();
+
+// Whether the disk may change at any moment by itself: true once the shell
+// ran a command.  Until then only the TAP_Hdd_ operations, the simulator's
+// own recordings and programs outside the receiver change it.
+bool changesByItself();
+
+// Makes an existing folder of the disk the current folder: a disk path, or a
+// name relative to the current folder as for resolve(); false, and the
+// folder unchanged, when it is no folder of the disk.
 bool setCwd(const std::string &diskPath);
 
 // Disk path of a file opened with TAP_Hdd_Fopen or filled by
@@ -35,6 +63,11 @@ std::string pathOf(const TYPE_File *file);
 // diskPath.  The handle refers to one record kept here, so only the file
 // filled last is known.  An empty diskPath clears *f.
 void fillPlayingFile(TYPE_File *f, const std::string &diskPath);
+
+// Whether paths are opened beneath the disk folder with openat2 (the
+// default, where the kernel has it) or by the component walk that kernels
+// without it take; a test can choose the walk.
+void useOpenat2(bool use);
 
 // The order in which folder listings return their entries; by default the
 // byte order of the names.  A test can impose another; an empty function

@@ -11,7 +11,7 @@ uint32_t argb1555To8888(uint16_t p) {
   return a << 24 | r << 16 | g << 8 | b;
 }
 
-bool decode(const TYPE_GrData &gd, std::vector<uint32_t> &out, size_t available) {
+bool decode(const TYPE_GrData &gd, std::vector<uint32_t> &out, size_t available, size_t *used) {
   out.clear();
   if (gd.version != 1 || gd.compress != 2 || !gd.data) return false;
   if (gd.psFormat != OSD_1555 && gd.psFormat != OSD_8888) return false;
@@ -54,6 +54,7 @@ bool decode(const TYPE_GrData &gd, std::vector<uint32_t> &out, size_t available)
     out.clear();
     return false;
   }
+  if (used) *used = (size_t)(p - gd.data);
   return true;
 }
 

@@ -43,7 +43,9 @@ uint32_t argb1555To8888(uint16_t p);
 // itself carries no compressed length; SIZE_MAX trusts the runs).  Returns
 // false, with out emptied, for an unknown version, pixel type or method, a
 // size that does not match width and height, an empty or oversized image,
-// missing data or malformed runs.
-bool decode(const TYPE_GrData &gd, std::vector<uint32_t> &out, size_t available = SIZE_MAX);
+// missing data or malformed runs.  *used, when given, receives the number
+// of bytes of gd.data the runs took.
+bool decode(const TYPE_GrData &gd, std::vector<uint32_t> &out, size_t available = SIZE_MAX,
+            size_t *used = nullptr);
 
 }  // namespace sim::gd

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "platform/tap.h"
 #include "sim/core.h"
@@ -105,13 +106,49 @@ void blit(Region &r, long x, long y, long w, long h, const uint32_t *src, bool s
   for (long row = c.y0; row < c.y1; row++) {
     const uint32_t *s = src + (row - y) * w + (c.x0 - x);
     uint32_t *d = &r.px[row * r.w + c.x0];
-    for (long col = c.x0; col < c.x1; col++, s++, d++) {
-      if (blend)
-        *d = over(*d, *s);
-      else if (!skipTransparent || (*s >> 24))
-        *d = *s;
+    const long n = c.x1 - c.x0;
+    if (blend) {
+      for (long i = 0; i < n; i++) d[i] = over(d[i], s[i]);
+    } else if (skipTransparent) {
+      for (long i = 0; i < n; i++)
+        if (s[i] >> 24) d[i] = s[i];
+    } else {
+      std::memcpy(d, s, n * sizeof *d);
     }
   }
+}
+
+// Images decoded earlier, by descriptor: the plug-in draws the same few
+// images again and again.  An entry holds while the descriptor and the
+// compressed bytes are those it was decoded from.
+struct DecodedImage {
+  TYPE_GrData gd;
+  std::vector<byte> data;
+  std::vector<uint32_t> px;
+};
+constexpr size_t kMaxImages = 256;
+std::map<const TYPE_GrData *, DecodedImage> g_images;
+
+const std::vector<uint32_t> *decoded(const TYPE_GrData &gd) {
+  auto it = g_images.find(&gd);
+  if (it != g_images.end()) {
+    const DecodedImage &d = it->second;
+    // Compared byte by byte up to the first change, so that no byte is read
+    // that decoding would not read.
+    if (std::memcmp(&d.gd, &gd, sizeof gd) == 0 &&
+        std::mismatch(d.data.begin(), d.data.end(), gd.data).first == d.data.end())
+      return &d.px;
+    g_images.erase(it);
+  }
+  std::vector<uint32_t> px;
+  size_t used = 0;
+  if (!sim::gd::decode(gd, px, SIZE_MAX, &used)) return nullptr;
+  if (g_images.size() >= kMaxImages) g_images.clear();
+  DecodedImage &d = g_images[&gd];
+  d.gd = gd;
+  d.data.assign(gd.data, gd.data + used);
+  d.px = std::move(px);
+  return &d.px;
 }
 
 }  // namespace
@@ -169,6 +206,7 @@ void recordText(uint16_t rgn, int x, int y, int w, int h, const std::string &lat
 
 void reset() {
   g_regions.clear();
+  g_images.clear();
   g_syncs = 0;
   g_seenPicture = PictureKey();
 }
@@ -284,9 +322,9 @@ int TAP_Osd_PutPixel(word rgn, dword x, dword y, dword color) {
 int TAP_Osd_PutGd(word rgn, int x, int y, const TYPE_GrData *gd, int flag) {
   Region *r = sim::osd::find(rgn);
   if (!r || !gd) return 0;
-  std::vector<uint32_t> px;
-  if (!sim::gd::decode(*gd, px)) return 0;
-  sim::osd::blit(*r, x, y, gd->width, gd->height, px.data(), true, flag == 1);
+  const std::vector<uint32_t> *px = sim::osd::decoded(*gd);
+  if (!px) return 0;
+  sim::osd::blit(*r, x, y, gd->width, gd->height, px->data(), true, flag == 1);
   sim::osd::covered(rgn, x, y, gd->width, gd->height);
   return 1;
 }

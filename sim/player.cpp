@@ -3,7 +3,9 @@
 // Positions move once per tick: the recording player one block, the music
 // and media players 10 ms, unless a playback's rate says otherwise (a
 // recording of a higher bit rate).  Totals come from the file size and
-// follow a file that grows (a recording in progress).  A playback that
+// follow a file that grows (a recording in progress); the size is kept and
+// read again only when it may have changed, so that a tick costs no system
+// call while nothing writes to the disk.  A playback that
 // reaches its total ends by itself, unless its file is still being
 // recorded.  After a start or a jump the decoder needs decoderDelay ticks
 // before it shows a picture; screen captures fail until then.
@@ -67,20 +69,43 @@ void tickSlots() {
   }
 }
 
+// The size of the playing file as last looked at: of g_watchPath, when the
+// disk's change count was g_watchChanges; -1 when unknown.
+std::string g_watchPath;
+int64_t g_watchSize = -1;
+uint64_t g_watchChanges = 0;
+
+// The size of the playing file, -1 when it is gone.  The file is looked at
+// again only when its size may have changed since: the disk was changed
+// through the platform or may change by itself, a slot records into the
+// file, or the position reaches the end that the known size gives (a file
+// that grew must not end early, one that went must end).
+int64_t playingSize(const Playback &p, uint32_t step) {
+  if (p.path != g_watchPath || g_watchSize < 0 || g_watchChanges != disk::changes() ||
+      disk::changesByItself() || beingRecorded(p.path) ||
+      (uint64_t)p.current + step >= totalOf(p.mode, g_watchSize)) {
+    g_watchPath = p.path;
+    g_watchSize = fileSize(p.path);
+    g_watchChanges = disk::changes();
+  }
+  return g_watchSize;
+}
+
 void tickPlayer() {
   Playback &p = rx().play;
   if (p.mode == PLAYMODE_NONE) return;
-  int64_t size = fileSize(p.path);
+  uint32_t step = p.trick == TRICKMODE_PAUSE                                   ? 0
+                  : p.rate                                                     ? p.rate
+                  : (p.mode == PLAYMODE_PLAYING || p.mode == PLAYMODE_RECPLAY) ? 1
+                                                                               : 10;
+  int64_t size = playingSize(p, step);
   if (size < 0) {  // the file was deleted under the player
     stop();
     return;
   }
   p.total = totalOf(p.mode, size);
   if (p.trick == TRICKMODE_PAUSE) return;
-  if (p.rate)
-    p.current += p.rate;
-  else
-    p.current += (p.mode == PLAYMODE_PLAYING || p.mode == PLAYMODE_RECPLAY) ? 1 : 10;
+  p.current += step;
   if (p.current >= p.total) {
     p.current = p.total;
     if (!beingRecorded(p.path)) stop();
@@ -108,6 +133,8 @@ TYPE_File *playingFile() {
 void reset() {
   hook();
   g_tuner = 0;
+  g_watchPath.clear();
+  g_watchSize = -1;
   std::memset(&g_playFile, 0, sizeof g_playFile);
   g_fileList.clear();
   g_fileListPos = 0;
@@ -127,6 +154,9 @@ bool start(const std::string &diskPath, int mode) {
   p.path = diskPath;
   p.rate = 0;
   p.pictureTick = rx().tick + rx().decoderDelay;
+  g_watchPath = diskPath;
+  g_watchSize = size;
+  g_watchChanges = disk::changes();
   sim::note("play " + diskPath + " mode " + std::to_string(mode));
   return true;
 }

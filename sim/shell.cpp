@@ -60,6 +60,7 @@
 #include <vector>
 
 #include "sim/core.h"
+#include "sim/disk.h"
 
 extern char **environ;
 
@@ -978,5 +979,6 @@ extern "C" int system(const char *command) {
     return sim::shell::run(":") == 0 ? 1 : 0;
   }
   sim::rx().shellCommands.push_back(command);
+  sim::disk::changed();
   return sim::shell::run(command);
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,136 @@ TEST_F(Disk, NothingLeavesTheDiskFolder) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "dangling:file"), 0);
   ASSERT_TRUE(HDD_ChangeDir("DataFiles"));
   EXPECT_TRUE(listing(nullptr).empty());
+}
+
+// Every way out of the disk folder, each tried by every operation that takes
+// a name, with openat2 and with the walk of kernels without it; links that
+// stay inside work as their targets.
+class Escapes : public Disk, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Escapes, AreRefusedByEveryOperation) {
+  sim::disk::useOpenat2(GetParam());
+  kltest::TempDir outside;
+  ASSERT_TRUE(kltest::writeFile(outside / "secret", "s"));
+  ASSERT_EQ(::mkdir((outside / "dir").c_str(), 0755), 0);
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/in.rec", "in"));
+  const struct {
+    const char *link, *target;
+  } links[] = {
+      {"DataFiles/up", "../.."},                        // relative, climbs out
+      {"DataFiles/abs", nullptr},                       // absolute, outside
+      {"DataFiles/file", nullptr},                      // a file outside
+      {"DataFiles/loop", "loop"},                       // a link to itself
+      {"DataFiles/inAbs", nullptr},                     // absolute, back inside
+      {"DataFiles/Sub", "../MP3Files"},                 // relative, stays inside
+      {"DataFiles/chain", "Sub/../../DataFiles/up/x"},  // a chain that ends outside
+  };
+  const std::string absOut = outside.path(), fileOut = outside / "secret";
+  const std::string inAbs = disk / "DataFiles/in.rec";
+  for (const auto &l : links) {
+    std::string target = l.target ? l.target : "";
+    if (!l.target) {
+      std::string n = l.link;
+      target = n == "DataFiles/abs" ? absOut : n == "DataFiles/file" ? fileOut : inAbs;
+    }
+    ASSERT_EQ(::symlink(target.c_str(), (disk / l.link).c_str()), 0) << l.link;
+  }
+  // Both temporary folders have the same parent, which "up" leads to.
+  ASSERT_EQ(outside.path().substr(0, outside.path().rfind('/')),
+            disk.path().substr(0, disk.path().rfind('/')));
+  const std::string viaUp = "/DataFiles/up" + outside.path().substr(outside.path().rfind('/'));
+  ASSERT_TRUE(kltest::writeFile(disk / "MP3Files/in.rec", "in"));
+
+  const struct {
+    const char *name;
+    bool inside;  // names a file of the disk
+  } cases[] = {
+      {"up", false},
+      {"/DataFiles/abs/secret", false},
+      {"/DataFiles/file", false},
+      {"/DataFiles/loop", false},
+      {"/DataFiles/chain", false},
+      {"/../secret", false},
+      {"DataFiles/../../secret", false},
+      {"/DataFiles/inAbs", true},
+      {"/DataFiles/Sub/in.rec", true},
+      {"/DataFiles/./in.rec", true},
+  };
+  dword inode;
+  int64_t size;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string name = std::string(c.name) == "up" ? viaUp + "/secret" : c.name;
+    ASSERT_TRUE(HDD_ChangeDir("/"));
+    EXPECT_EQ(sim::disk::resolve(name).empty(), !c.inside);
+    EXPECT_EQ(TAP_Hdd_Exist(name.c_str()), c.inside ? 1 : 0);
+    TYPE_File *f = TAP_Hdd_Fopen(name.c_str());
+    EXPECT_EQ(f != nullptr, c.inside);
+    if (f) {
+      char text[3] = {};
+      EXPECT_EQ(TAP_Hdd_Fread(text, 1, 2, f), 2u);
+      EXPECT_STREQ(text, "in");
+      TAP_Hdd_Fclose(f);
+    }
+    EXPECT_EQ(HDD_GetFileSizeAndInode("/", name.c_str(), &inode, &size), c.inside ? 1 : 0);
+    EXPECT_EQ(HDD_ChangeDir(name.c_str()), 0);
+    EXPECT_EQ(TAP_Hdd_Create((name + "/new").c_str(), ATTR_NORMAL), 0);
+  }
+  // The listing shows the links that lead to a file or folder of the disk.
+  ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+  std::vector<std::string> names = listing(nullptr);
+  EXPECT_EQ(names, (std::vector<std::string>{"Sub:dir", "in.rec:file", "inAbs:file"}));
+  ASSERT_TRUE(HDD_ChangeDir("Sub"));
+  EXPECT_EQ(currentDir(), "/DataFiles/Sub");
+  EXPECT_EQ(kltest::readFile(outside / "secret"), "s");
+  EXPECT_NE(::access((outside / "new").c_str(), F_OK), 0);
+  EXPECT_NE(::access((outside / "dir/new").c_str(), F_OK), 0);
+}
+INSTANTIATE_TEST_SUITE_P(Disk, Escapes, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &p) {
+                           return p.param ? "Openat2" : "ComponentWalk";
+                         });
+
+// A file's inode and size right after a listing are what the file has then,
+// whatever changed it since the listing.
+TEST_F(Disk, SizeAfterAListingFollowsTheFile) {
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/a.rec", "abc"));
+  const std::string host = disk / "DataFiles/a.rec";
+  const struct {
+    const char *how;
+    std::function<void()> grow;
+  } changes[] = {
+      {"unchanged", [] {}},
+      {"through the disk's file operations",
+       [] {
+         TYPE_File *f = TAP_Hdd_Fopen("a.rec");
+         ASSERT_NE(f, nullptr);
+         ASSERT_EQ(TAP_Hdd_Fseek(f, 0, SEEK_END_TAP), 3u);
+         ASSERT_EQ(TAP_Hdd_Fwrite("d", 1, 1, f), 1u);
+         TAP_Hdd_Fclose(f);
+       }},
+      {"by the receiver's shell", [] { ASSERT_EQ(std::system("echo x >> a.rec"), 0); }},
+      {"by another program, a tick later",
+       [&] {
+         ASSERT_EQ(::truncate(host.c_str(), 9024), 0);
+         sim::advanceClock(1);
+       }},
+      {"renamed away", [] { ASSERT_TRUE(TAP_Hdd_Rename("a.rec", "b.rec")); }},
+  };
+  ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+  for (const auto &c : changes) {
+    SCOPED_TRACE(c.how);
+    ASSERT_FALSE(listing("rec").empty());
+    c.grow();
+    struct stat st;
+    const bool present = ::stat(host.c_str(), &st) == 0;
+    dword inode = 0;
+    int64_t size = 0;
+    EXPECT_EQ(HDD_GetFileSizeAndInode("/DataFiles", "a.rec", &inode, &size), present ? 1 : 0);
+    if (!present) break;
+    EXPECT_EQ(size, st.st_size);
+    EXPECT_EQ(inode, static_cast<dword>(st.st_ino));
+  }
 }
 
 TEST_F(Disk, SizeAndInodeAreThoseOfTheFile) {

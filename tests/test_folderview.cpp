@@ -147,6 +147,45 @@ TEST_F(FolderView, SortArrayExchangesEqualDateKeysAndKeepsEqualNames) {
   }
 }
 
+TEST_F(FolderView, RecordingLinesCarryTheFlagOfTheirInformationFileInEveryView) {
+  // Information files give the start time (bytes 8 to 11) and the flag
+  // (byte 16); one is too short for the flag, one recording has none.
+  auto inf = [&](const std::string &rec, uint32_t start, int flag, size_t size = 512) {
+    std::string b(size, '\0');
+    for (int i = 0; i < 4; i++) b[8 + i] = (char)(start >> (8 * i));
+    if (size > 16) b[16] = (char)flag;
+    ASSERT_TRUE(kltest::writeFile(sim::hostPath(rec + ".inf"), b));
+  };
+  makeFile("/DataFiles/R/clear.rec", 0, 11);
+  makeFile("/DataFiles/R/locked.rec", 0, 12);
+  makeFile("/DataFiles/R/short.rec", 0, 13);
+  makeFile("/DataFiles/R/none.rec", 0, 14);
+  makeFile("/DataFiles/R/signed.mpg", 0, 15);
+  inf("/DataFiles/R/clear.rec", 0x300, 0);
+  inf("/DataFiles/R/locked.rec", 0x100, 8);
+  inf("/DataFiles/R/short.rec", 0x200, 8, 14);
+  inf("/DataFiles/R/signed.mpg", 0x400, 0x90);
+  struct Case {
+    const char *name;
+    uint16_t first, second;  // flag in the first view and after a change
+  } cases[] = {
+      {"none.rec", 0, 0},  {"locked.rec", 8, 0},           {"short.rec", 0, 0},
+      {"clear.rec", 0, 1}, {"signed.mpg", 0xFF90, 0xFF90},
+  };
+  sortbydate = 1;
+  ASSERT_EQ(ReadFileListe("/DataFiles/R"), 1);
+  std::vector<std::string> order = {"...fol"};
+  for (const Case &c : cases) order.push_back(c.name);
+  EXPECT_EQ(lineNames(), order);
+  for (const Case &c : cases) EXPECT_EQ(line(c.name)->cryptFlag, c.first) << c.name;
+
+  // The start times are cached now; a flag changed on the disk still shows.
+  inf("/DataFiles/R/locked.rec", 0x100, 0);
+  inf("/DataFiles/R/clear.rec", 0x300, 1);
+  ASSERT_EQ(ReadFileListe("/DataFiles/R"), 1);
+  for (const Case &c : cases) EXPECT_EQ(line(c.name)->cryptFlag, c.second) << c.name;
+}
+
 TEST_F(FolderView, ParentFolderCutsBeforeTheLastSlash) {
   struct Case {
     const char *path;

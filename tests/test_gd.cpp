@@ -192,6 +192,54 @@ TEST_F(GdTest, FlagOneBlendsFlagZeroCopies) {
   }
 }
 
+// The same descriptor drawn again after its image changed shows the new
+// image: other pixels in the same bytes, another size, other bytes.
+TEST_F(GdTest, AnImageChangedInPlaceIsDrawnAnew) {
+  word rgn = TAP_Osd_Create(0, 0, 4, 1, 0, 2);
+  std::vector<uint32_t> px = {0xFF111111, 0xFF222222};
+  std::vector<uint8_t> data = gdpack::pack8888(px.data(), px.size());
+  std::vector<uint8_t> other;
+  TYPE_GrData gd = descriptor(data, OSD_8888, 2, 1);
+  const struct {
+    const char *change;
+    std::function<void()> apply;
+    uint32_t first, second;
+  } changes[] = {
+      {"unchanged", [] {}, 0xFF111111, 0xFF222222},
+      {"a pixel in place",
+       [&] {
+         px[1] = 0xFF333333;
+         std::vector<uint8_t> d = gdpack::pack8888(px.data(), px.size());
+         ASSERT_EQ(d.size(), data.size());
+         std::copy(d.begin(), d.end(), data.begin());
+       },
+       0xFF111111, 0xFF333333},
+      {"one pixel wide",
+       [&] {
+         gd.width = 1;
+         gd.size = 4;
+         px = {0xFF444444};
+         std::vector<uint8_t> d = gdpack::pack8888(px.data(), px.size());
+         std::copy(d.begin(), d.end(), data.begin());
+       },
+       0xFF444444, 0xFF000000},
+      {"other bytes",
+       [&] {
+         px = {0xFF555555};
+         other = gdpack::pack8888(px.data(), px.size());
+         gd.data = other.data();
+       },
+       0xFF555555, 0xFF000000},
+  };
+  for (const auto &c : changes) {
+    c.apply();
+    TAP_Osd_FillBox(rgn, 0, 0, 4, 1, 0xFF000000);
+    ASSERT_EQ(TAP_Osd_PutGd(rgn, 0, 0, &gd, 0), 1) << c.change;
+    EXPECT_EQ(pixelAt(rgn, 0, 0), c.first) << c.change;
+    EXPECT_EQ(pixelAt(rgn, 1, 0), c.second) << c.change;
+  }
+}
+
 TEST(Gd, ArbitraryBytesNeverReadPastTheirEnd) {
   // Random run streams, each decoded with an exact byte bound: the result is
   // all pixels or none, and the sanitizer build catches any read beyond.

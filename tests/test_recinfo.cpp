@@ -343,6 +343,39 @@ TEST_F(RecInfo, FileTimeIsCachedByInodeAndSize) {
   EXPECT_EQ(filedatecount, 1);
 }
 
+TEST_F(RecInfo, FileTimeCacheAnswersEveryRecordingOfAFullTable) {
+  // A full table of recordings that differ only in inode or only in size
+  // (so that many share hash neighbourhoods); no information file exists.
+  for (int i = 0; i < FILEDATE_MAX; i++) {
+    FileDate &d = FileDateTime[i];
+    std::memset(&d, 0, sizeof d);
+    d.inode = i % 2 ? (dword)(i / 2) : 77;
+    d.size = i % 2 ? 4096 : 100000 + i;
+    d.startTime = 0x1000 + (dword)i;
+  }
+  filedatecount = FILEDATE_MAX;
+  struct Case {
+    int count;  // filedatecount set from outside before the lookups
+    int record;
+    dword expected;
+  } cases[] = {
+      {FILEDATE_MAX, 0, 0x1000},
+      {FILEDATE_MAX, 1, 0x1001},
+      {FILEDATE_MAX, 4243, 0x1000 + 4243},
+      {FILEDATE_MAX, FILEDATE_MAX - 1, 0x1000 + FILEDATE_MAX - 1},
+      {10, 9, 0x1009},
+      {10, 10, 0},  // no longer in use
+      {0, 0, 0},
+      {FILEDATE_MAX, 5998, 0x1000 + 5998},
+  };
+  for (const Case &c : cases) {
+    filedatecount = c.count;
+    const FileDate &d = FileDateTime[c.record];
+    EXPECT_EQ(ReadFileTime("/DataFiles", "Gone.rec", d.inode, d.size), c.expected)
+        << "record " << c.record << " of " << c.count;
+  }
+}
+
 TEST_F(RecInfo, ShortFileTimeIsNotCached) {
   write("DataFiles/Film.rec.inf", Bytes(11, 1));
   EXPECT_EQ(ReadFileTime("/DataFiles", "Film.rec", 7, 1000), 0u);

@@ -2,7 +2,9 @@
 // handed back to the firmware, the plug-in ending itself.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/tap.h"
@@ -86,6 +88,48 @@ TEST_F(Player, PlaybackEndsAtItsTotalUnlessTheFileIsStillRecorded) {
   ASSERT_TRUE(sim::player::recordStop(0));
   sim::advanceClock(100);
   EXPECT_EQ(sim::rx().play.mode, PLAYMODE_NONE);
+}
+
+// The player follows changes of its file: made through the platform at the
+// next tick, made by another program at the latest when the position reaches
+// the end it knew (a file that grew plays on, one that went ends there).
+TEST_F(Player, PlaybackFollowsChangesOfItsFile) {
+  const std::string host = disk / "DataFiles/film.rec";
+  const struct {
+    const char *change;
+    std::function<void()> apply;
+    int ticks;  // after the change
+    int mode;
+    uint32_t total;
+  } cases[] = {
+      {"grown through the platform",
+       [] {
+         TYPE_File *f = TAP_Hdd_Fopen("/DataFiles/film.rec");
+         ASSERT_NE(f, nullptr);
+         TAP_Hdd_Fseek(f, 0, SEEK_END_TAP);
+         const std::string block(9024 * 5, 'y');
+         ASSERT_EQ(TAP_Hdd_Fwrite(block.data(), 9024, 5, f), 5u);
+         TAP_Hdd_Fclose(f);
+       },
+       1, PLAYMODE_PLAYING, 15},
+      {"deleted through the platform", [] { ASSERT_TRUE(TAP_Hdd_Delete("/DataFiles/film.rec")); },
+       1, PLAYMODE_NONE, 0},
+      {"grown by another program", [&] { ASSERT_EQ(::truncate(host.c_str(), 9024 * 30), 0); }, 15,
+       PLAYMODE_PLAYING, 30},
+      {"removed by another program", [&] { ASSERT_EQ(::unlink(host.c_str()), 0); }, 10,
+       PLAYMODE_NONE, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.change);
+    ASSERT_TRUE(kltest::writeFile(host, std::string(9024 * 10, 'x')));
+    ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/film.rec"));
+    sim::advanceClock(2);
+    c.apply();
+    sim::advanceClock(c.ticks);
+    EXPECT_EQ(sim::rx().play.mode, c.mode);
+    EXPECT_EQ(sim::rx().play.total, c.total);
+    sim::player::stop();
+  }
 }
 
 TEST_F(Runtime, PluginThatEndsItselfGetsNoMoreEvents) {

@@ -236,6 +236,54 @@ TEST_F(TextTest, CoverageMixesIntoWhatIsThere) {
   EXPECT_EQ(at(rgn, 1, 3), 0xFF204060u);
 }
 
+// Every glyph pixel mixes with the pixel below it, whatever was mixed
+// before: backgrounds that change from column to column, and colours that
+// change from text to text over the same background.
+TEST_F(TextTest, EveryMixTakesItsOwnBackgroundAndColour) {
+  word rgn = TAP_Osd_Create(0, 0, 6, 4, 0, 2);
+  const uint32_t below[] = {0xFF000000, 0xFFFFFFFF, 0x00000000};
+  for (int x = 0; x < 6; x++) TAP_Osd_FillBox(rgn, x, 0, 1, 4, below[x % 3]);
+  FM_PutString(rgn, 0, 0, 5, "hhhhhh", 0xFFFFFFFF, 0, &testFont(), 0, 0);
+  const uint32_t white[] = {0xFF808080, 0xFFFFFFFF, 0x80808080};
+  for (int x = 0; x < 6; x++) EXPECT_EQ(at(rgn, x, 1), white[x % 3]) << x;
+  // Over the same backgrounds again, now in black.
+  for (int x = 0; x < 6; x++) TAP_Osd_FillBox(rgn, x, 0, 1, 4, below[x % 3]);
+  FM_PutString(rgn, 0, 0, 5, "hhhhhh", 0xFF000000, 0, &testFont(), 0, 0);
+  const uint32_t black[] = {0xFF000000, 0xFF7F7F7F, 0x80000000};
+  for (int x = 0; x < 6; x++) EXPECT_EQ(at(rgn, x, 1), black[x % 3]) << x;
+}
+
+// A font whose glyphs change at the same address (a plug-in loaded again)
+// draws as it is now.
+TEST_F(TextTest, AChangedFontDrawsAsItIsNow) {
+  static std::vector<byte> bits(3 * kLine, 255);
+  KitFont font = testFont();
+  word rgn = TAP_Osd_Create(0, 0, 4, kLine + 1, 0, 2);
+  FM_PutString(rgn, 0, 0, 3, "A", 0xFFFFFFFF, 0, &font, 0, 0);
+  EXPECT_EQ(lit(rgn, 0), std::make_pair(0, 2));
+  const struct {
+    const char *change;
+    std::function<void()> apply;
+    std::pair<int, int> lit;
+  } changes[] = {
+      {"narrower glyph", [&] { font.glyph['A' - 0x20].width = 1; }, {0, 0}},
+      {"other bitmap",
+       [&] {
+         font.glyph['A' - 0x20] = {3, (dword)kLine, 0};
+         bits.assign(3 * kLine, 0);
+         bits[1] = bits[2] = 255;
+         font.bitmap = bits.data();
+       },
+       {1, 2}},
+  };
+  for (const auto &c : changes) {
+    TAP_Osd_FillBox(rgn, 0, 0, 4, kLine + 1, 0);
+    c.apply();
+    FM_PutString(rgn, 0, 0, 3, "A", 0xFFFFFFFF, 0, &font, 0, 0);
+    EXPECT_EQ(lit(rgn, 0), c.lit) << c.change;
+  }
+}
+
 TEST_F(TextTest, TextsAreDecodedFromLatin1) {
   word rgn = TAP_Osd_Create(0, 0, 20, 6, 0, 2);
   put(rgn, 0, 0, 19,

@@ -15,6 +15,8 @@ packages=(
   ipsvd vsftpd wget
   # The web remote and its browser test.
   libcpp-httplib-dev libssl-dev nodejs chromium
+  # tools/bench.sh: instruction counts and system calls.
+  valgrind strace
 )
 # Node.js packages that bring their own npm (as the machine's Node.js 20
 # does) conflict with Debian's npm package: it is needed only without one.

@@ -45,7 +45,7 @@ extern "C" {
 
 int HDD_ChangeDir(const char *dir) {
   if (!sim::faults::diskOp() || !dir || !*dir) return 0;
-  return sim::disk::setCwd(sim::disk::resolve(dir));
+  return sim::disk::setCwd(dir);
 }
 
 void HDD_TAP_PushDir(void) {
@@ -67,14 +67,14 @@ int HDD_TAP_GetCurrentDir(char *path) {
 
 int HDD_GetFileSizeAndInode(const char *dir, const char *name, dword *inode, int64_t *size) {
   if (!name || !*name) return 0;
-  std::string folder = dir && *dir ? sim::disk::resolve(dir) : sim::disk::cwd();
+  std::string folder = dir && *dir ? sim::disk::normal(dir) : sim::disk::cwd();
   if (folder.empty()) return 0;
-  std::string path = sim::disk::resolve(folder + "/" + name);
-  struct stat st;
-  if (path.empty() || ::stat(sim::hostPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+  uint64_t fileInode;
+  int64_t fileSize;
+  if (!sim::disk::fileSizeAndInode(sim::disk::normal(folder + "/" + name), &fileInode, &fileSize))
     return 0;
-  if (inode) *inode = static_cast<dword>(st.st_ino);
-  if (size) *size = static_cast<int64_t>(st.st_size);
+  if (inode) *inode = static_cast<dword>(fileInode);
+  if (size) *size = fileSize;
   return 1;
 }
 

@@ -3,13 +3,15 @@
 // the firmware's TAP_Osd_PutS shares (sim/kit/fm.h).
 //
 // A text is laid out first (bytes without a glyph dropped, cut to fit,
-// aligned), then its rectangle of the region is copied out once, the back
-// colour and the glyphs are mixed into the copy and the copy is written back
-// once.
+// aligned), then the back colour fills its rectangle of the region and the
+// glyphs are mixed in, clipped to that rectangle.  Each glyph's inked pixels
+// are found once per font, so drawing visits only those.
 #include "sim/kit/fm.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace sim::kit {
@@ -81,25 +83,102 @@ inline uint32_t mix(uint32_t bg, uint32_t fg, unsigned cov) {
   return out;
 }
 
-// Mixes the glyphs of text into buf (w x h), the text's top left at (x, y),
-// each glyph pixel a scale x scale block.
-void mixGlyphs(uint32_t *buf, long w, long h, long x, long y, const std::string &text,
+// The pixels of a glyph that carry ink, found once per font and glyph.
+struct Ink {
+  uint16_t col, row;
+  uint8_t cov;
+};
+struct PreparedFont {
+  KitGlyph glyph[FONT_GLYPHS];  // the table the ink was found from
+  const byte *bitmap;
+  std::vector<Ink> ink[FONT_GLYPHS];
+  bool ready[FONT_GLYPHS] = {};
+};
+std::map<const KitFont *, std::unique_ptr<PreparedFont>> g_prepared;
+
+// The prepared ink of font.  A font at the address of an earlier one (a
+// plug-in loaded again) is prepared anew.
+PreparedFont &prepared(const KitFont &font) {
+  std::unique_ptr<PreparedFont> &p = g_prepared[&font];
+  if (!p || p->bitmap != font.bitmap || std::memcmp(p->glyph, font.glyph, sizeof font.glyph)) {
+    p = std::make_unique<PreparedFont>();
+    std::memcpy(p->glyph, font.glyph, sizeof font.glyph);
+    p->bitmap = font.bitmap;
+  }
+  return *p;
+}
+
+// The ink of glyph g of font, found on first use.
+const std::vector<Ink> &inkOf(PreparedFont &p, const KitFont &font, const KitGlyph &g) {
+  const size_t i = &g - font.glyph;
+  if (!p.ready[i]) {
+    const byte *bits = font.bitmap + g.offset;
+    for (dword r = 0; r < g.height; r++)
+      for (dword c = 0; c < g.width; c++)
+        if (const byte cov = bits[r * g.width + c])
+          p.ink[i].push_back({(uint16_t)c, (uint16_t)r, cov});
+    p.ready[i] = true;
+  }
+  return p.ink[i];
+}
+
+// Mixes of one background and text colour by coverage: under a text the
+// background is mostly one colour, so each mix is worked out once.
+struct MixMemo {
+  uint32_t bg = 0, fg = 0, round = 1;
+  uint32_t out[256];
+  uint32_t roundOf[256] = {};
+  uint32_t get(uint32_t b, unsigned cov) {
+    if (b != bg) {
+      bg = b;
+      round++;
+    }
+    if (roundOf[cov] != round) {
+      out[cov] = mix(b, fg, cov);
+      roundOf[cov] = round;
+    }
+    return out[cov];
+  }
+  void use(uint32_t f) {
+    if (f != fg) {
+      fg = f;
+      round++;
+    }
+  }
+} g_mixMemo;
+
+// Mixes the glyphs of text into buf (w x h, rows `stride` pixels apart), the
+// text's top left at (x, y), each glyph pixel a scale x scale block.
+void mixGlyphs(uint32_t *buf, long stride, long w, long h, long x, long y, const std::string &text,
                const KitFont &font, uint32_t color, int scale) {
+  PreparedFont &p = prepared(font);
+  g_mixMemo.use(color);
   long pen = x;
   for (char ch : text) {
     const KitGlyph &g = *glyphOf(font, (unsigned char)ch);
-    const byte *bits = font.bitmap + g.offset;
-    for (long r = 0; r < (long)g.height * scale; r++) {
-      const long row = y + r;
-      if (row < 0 || row >= h) continue;
-      for (long c = 0; c < (long)g.width * scale; c++) {
-        const long col = pen + c;
-        if (col < 0 || col >= w) continue;
-        const unsigned cov = bits[(r / scale) * g.width + c / scale];
-        if (cov) buf[row * w + col] = mix(buf[row * w + col], color, cov);
+    const long gw = (long)g.width * scale, gh = (long)g.height * scale;
+    if (scale == 1 && pen >= 0 && pen + gw <= w && y >= 0 && y + gh <= h) {
+      // Wholly inside: no clipping.
+      uint32_t *at = buf + y * stride + pen;
+      for (const Ink &ink : inkOf(p, font, g)) {
+        uint32_t &px = at[ink.row * stride + ink.col];
+        px = g_mixMemo.get(px, ink.cov);
+      }
+    } else if (pen < w && pen + gw > 0 && y < h && y + gh > 0) {
+      for (const Ink &ink : inkOf(p, font, g)) {
+        for (long r = 0; r < scale; r++) {
+          const long row = y + (long)ink.row * scale + r;
+          if (row < 0 || row >= h) continue;
+          for (long c = 0; c < scale; c++) {
+            const long col = pen + (long)ink.col * scale + c;
+            if (col < 0 || col >= w) continue;
+            uint32_t &px = buf[row * stride + col];
+            px = g_mixMemo.get(px, ink.cov);
+          }
+        }
       }
     }
-    pen += (long)g.width * scale;
+    pen += gw;
   }
 }
 
@@ -138,17 +217,15 @@ void putString(uint16_t rgn, uint32_t x, uint32_t y, uint32_t maxX, const char *
   if (align == ALIGN_RIGHT) start = right + 1 - textWidth;
 
   // The rectangle from x to maxX, one row taller than the line (the back
-  // colour's box), clipped at the region's bottom.
+  // colour's box), clipped at the region's bottom; the glyphs are clipped
+  // to it.
   const long lineH = lineHeight(font);
   const long top = y, rows = std::min<long>(lineH + 1, s.h - top), cols = room;
   const bool fill = (backColor >> 24) != 0;
-  std::vector<uint32_t> box((size_t)(rows * cols));
-  for (long r = 0; r < rows; r++)
-    std::memcpy(&box[r * cols], &s.px[(top + r) * s.w + left], cols * sizeof(uint32_t));
-  if (fill) std::fill(box.begin(), box.end(), backColor);
-  mixGlyphs(box.data(), cols, rows, start - left, 0, text, font, textColor, 1);
-  for (long r = 0; r < rows; r++)
-    std::memcpy(&s.px[(top + r) * s.w + left], &box[r * cols], cols * sizeof(uint32_t));
+  uint32_t *box = &s.px[top * s.w + left];
+  if (fill)
+    for (long r = 0; r < rows; r++) std::fill(box + r * s.w, box + r * s.w + cols, backColor);
+  mixGlyphs(box, s.w, cols, rows, start - left, 0, text, font, textColor, 1);
 
   if (fill) osd::covered(rgn, left, top, cols, lineH + 1);
   if (!text.empty()) osd::recordText(rgn, (int)start, (int)top, (int)textWidth, (int)lineH, text);
@@ -156,7 +233,7 @@ void putString(uint16_t rgn, uint32_t x, uint32_t y, uint32_t maxX, const char *
 
 void drawInto(uint32_t *buf, int w, int h, int x, int y, const std::string &latin1,
               const KitFont &font, uint32_t color, int scale) {
-  mixGlyphs(buf, w, h, x, y, drawable(latin1.c_str(), latin1.size(), font), font, color,
+  mixGlyphs(buf, w, w, h, x, y, drawable(latin1.c_str(), latin1.size(), font), font, color,
             std::max(scale, 1));
 }
 
