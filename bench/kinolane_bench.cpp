@@ -184,9 +184,10 @@ void WalkRecordings(benchmark::State &state) {
 }
 BENCHMARK(WalkRecordings)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// OK on a folder of 511 recordings with information files, seen for the
-// first time: start times and lock flags are all read, and the window
-// shows the view's first page.
+// OK on a folder of 511 recordings with information files, and the window
+// showing the view's first page: seen for the first time (range(0) 0),
+// start times and lock flags are all read; seen again (1), the start times
+// are known and only the lock flags are read.
 void FolderView511(benchmark::State &state) {
   Receiver rx;
   ::mkdir((rx.disk / "ProgramFiles/Settings").c_str(), 0755);
@@ -197,14 +198,14 @@ void FolderView511(benchmark::State &state) {
   ReadFileListe("/DataFiles");
   DisplayWindow(0);
   for (auto _ : state) {
-    filedatecount = 0;
+    if (!state.range(0)) filedatecount = 0;
     Measured m(state);
     ReadFileListe("/DataFiles/Big");
     DisplayWindow(0);
   }
   HideWindow();
 }
-BENCHMARK(FolderView511)->Unit(benchmark::kMillisecond);
+BENCHMARK(FolderView511)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 5499 recordings in 500 folders, built once for the walk and for find.
 struct ManyFolders {
