@@ -389,6 +389,8 @@ void fillPlayingFile(TYPE_File *f, const std::string &diskPath) {
 
 void setOrder(Order order) { g_order = std::move(order); }
 
+void useOpenat2(bool use) { g_openat2 = use; }
+
 }  // namespace sim::disk
 
 using sim::disk::locate;
@@ -554,7 +556,7 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
   };
   std::vector<Name> names;
   // The entries are read in large batches straight from the kernel.
-  static char batch[64 * 1024] alignas(struct dirent64);
+  alignas(struct dirent64) static char batch[64 * 1024];
   for (;;) {
     long n = ::syscall(SYS_getdents64, dirFd, batch, sizeof batch);
     if (n < 0 && errno == EINTR) continue;

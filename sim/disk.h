@@ -64,6 +64,11 @@ std::string pathOf(const TYPE_File *file);
 // filled last is known.  An empty diskPath clears *f.
 void fillPlayingFile(TYPE_File *f, const std::string &diskPath);
 
+// Whether paths are opened beneath the disk folder with openat2 (the
+// default, where the kernel has it) or by the component walk that kernels
+// without it take; a test can choose the walk.
+void useOpenat2(bool use);
+
 // The order in which folder listings return their entries; by default the
 // byte order of the names.  A test can impose another; an empty function
 // restores the default.  The extensions of a TAP_Hdd_FindFirst filter are

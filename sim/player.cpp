@@ -3,7 +3,9 @@
 // Positions move once per tick: the recording player one block, the music
 // and media players 10 ms, unless a playback's rate says otherwise (a
 // recording of a higher bit rate).  Totals come from the file size and
-// follow a file that grows (a recording in progress).  A playback that
+// follow a file that grows (a recording in progress); the size is kept and
+// read again only when it may have changed, so that a tick costs no system
+// call while nothing writes to the disk.  A playback that
 // reaches its total ends by itself, unless its file is still being
 // recorded.  After a start or a jump the decoder needs decoderDelay ticks
 // before it shows a picture; screen captures fail until then.

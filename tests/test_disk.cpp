@@ -352,8 +352,12 @@ TEST_F(Disk, NothingLeavesTheDiskFolder) {
 }
 
 // Every way out of the disk folder, each tried by every operation that takes
-// a name; links that stay inside work as their targets.
-TEST_F(Disk, EscapesAreRefusedByEveryOperation) {
+// a name, with openat2 and with the walk of kernels without it; links that
+// stay inside work as their targets.
+class Escapes : public Disk, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Escapes, AreRefusedByEveryOperation) {
+  sim::disk::useOpenat2(GetParam());
   kltest::TempDir outside;
   ASSERT_TRUE(kltest::writeFile(outside / "secret", "s"));
   ASSERT_EQ(::mkdir((outside / "dir").c_str(), 0755), 0);
@@ -430,6 +434,10 @@ TEST_F(Disk, EscapesAreRefusedByEveryOperation) {
   EXPECT_NE(::access((outside / "new").c_str(), F_OK), 0);
   EXPECT_NE(::access((outside / "dir/new").c_str(), F_OK), 0);
 }
+INSTANTIATE_TEST_SUITE_P(Disk, Escapes, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &p) {
+                           return p.param ? "Openat2" : "ComponentWalk";
+                         });
 
 // A file's inode and size right after a listing are what the file has then,
 // whatever changed it since the listing.
