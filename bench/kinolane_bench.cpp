@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 
@@ -256,26 +257,56 @@ void WalkManyFolders(benchmark::State &state) {
 }
 BENCHMARK(WalkManyFolders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same tree listed by find, for the ratio of the wall times; started
-// directly, since the simulator's system() is the receiver's shell.
-void FindManyFolders(benchmark::State &state) {
-  ManyFolders &t = Tree();
+// Runs find over the tree as a user would; 1 when it ran through.
+int RunFind(const ManyFolders &t) {
   std::string root = t.rx.disk.path() + "/DataFiles";
-  for (auto _ : state) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::execlp("find", "find", root.c_str(), "-newer", t.stamp.c_str(), "-printf", "%s\n",
-               (char *)nullptr);
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("find failed");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::execlp("find", "find", root.c_str(), "-newer", t.stamp.c_str(), "-printf", "%s\\n",
+             (char *)nullptr);
+    ::_exit(127);
   }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-BENCHMARK(FindManyFolders)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double Seconds() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (double)ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// The walk of WalkManyFolders and find over the same tree, one after the
+// other in every iteration, so that both meet the same load of the
+// machine; the counters give the fastest of each and their ratio.
+void WalkBesideFind(benchmark::State &state) {
+  ManyFolders &t = Tree();
+  sim::Options opt;
+  opt.disk = t.rx.disk.path();
+  sim::reset(opt);
+  std::snprintf(ipaddress, sizeof ipaddress, "%s", "127.0.0.2");
+  double walk = 1e9, find = 1e9;
+  for (auto _ : state) {
+    filedatecount = 0;
+    prevchecksum = 0;
+    folnum = -1;
+    fccount = 0;
+    double start = Seconds();
+    FilesToArray(AREA_RECORDINGS, "");
+    double middle = Seconds();
+    if (!RunFind(t)) state.SkipWithError("find failed");
+    double end = Seconds();
+    if (middle - start < walk) walk = middle - start;
+    if (end - middle < find) find = end - middle;
+  }
+  state.counters["walk_ms"] = walk * 1e3;
+  state.counters["find_ms"] = find * 1e3;
+  state.counters["ratio"] = walk / find;
+}
+BENCHMARK(WalkBesideFind)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A key in the list window: ten lines of a folder view and, in the
 // extended style (1), the information panel.
