@@ -306,7 +306,7 @@ void WalkBesideFind(benchmark::State &state) {
   state.counters["find_ms"] = find * 1e3;
   state.counters["ratio"] = walk / find;
 }
-BENCHMARK(WalkBesideFind)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WalkBesideFind)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // A key in the list window: ten lines of a folder view and, in the
 // extended style (1), the information panel.

@@ -82,8 +82,8 @@ read -r again_calls again_links < <(syscalls "FolderView511/1")
 read -r walk_calls walk_links < <(syscalls "WalkManyFolders/real_time")
 read -r idle_calls idle_links < <(syscalls "IdleWhileARecordingPlays")
 
-walk_ms=$(counter "WalkBesideFind/real_time" walk_ms)
-find_ms=$(counter "WalkBesideFind/real_time" find_ms)
+walk_ms=$(counter "WalkBesideFind/min_time:2.000/real_time" walk_ms)
+find_ms=$(counter "WalkBesideFind/min_time:2.000/real_time" find_ms)
 
 # The minimum system calls: a recording's stat and its information
 # file's open, read and close, plus about ten for the view; for the walk 4
