@@ -332,6 +332,7 @@ BENCHMARK(RedrawListWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void FullFill(benchmark::State &state) {
   Receiver rx;
   word region = TAP_Osd_Create(0, 0, OSD_WIDTH, OSD_HEIGHT, 0, 0);
+  TAP_Osd_FillBox(region, 0, 0, OSD_WIDTH, OSD_HEIGHT, 0);
   for (auto _ : state) {
     Measured m(state);
     TAP_Osd_FillBox(region, 0, 0, OSD_WIDTH, OSD_HEIGHT, 0);
