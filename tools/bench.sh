@@ -16,6 +16,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 asan=${2:-build-asan}
 bench=$build/bench/kinolane_bench
+[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target kinolane_bench kinolane >/dev/null
 
 work=$(mktemp -d)
