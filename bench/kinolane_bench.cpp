@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 
@@ -184,9 +185,10 @@ void WalkRecordings(benchmark::State &state) {
 }
 BENCHMARK(WalkRecordings)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// OK on a folder of 511 recordings with information files, seen for the
-// first time: start times and lock flags are all read, and the window
-// shows the view's first page.
+// OK on a folder of 511 recordings with information files, and the window
+// showing the view's first page: seen for the first time (range(0) 0),
+// start times and lock flags are all read; seen again (1), the start times
+// are known and only the lock flags are read.
 void FolderView511(benchmark::State &state) {
   Receiver rx;
   ::mkdir((rx.disk / "ProgramFiles/Settings").c_str(), 0755);
@@ -197,14 +199,14 @@ void FolderView511(benchmark::State &state) {
   ReadFileListe("/DataFiles");
   DisplayWindow(0);
   for (auto _ : state) {
-    filedatecount = 0;
+    if (!state.range(0)) filedatecount = 0;
     Measured m(state);
     ReadFileListe("/DataFiles/Big");
     DisplayWindow(0);
   }
   HideWindow();
 }
-BENCHMARK(FolderView511)->Unit(benchmark::kMillisecond);
+BENCHMARK(FolderView511)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 5499 recordings in 500 folders, built once for the walk and for find.
 struct ManyFolders {
@@ -255,26 +257,56 @@ void WalkManyFolders(benchmark::State &state) {
 }
 BENCHMARK(WalkManyFolders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same tree listed by find, for the ratio of the wall times; started
-// directly, since the simulator's system() is the receiver's shell.
-void FindManyFolders(benchmark::State &state) {
-  ManyFolders &t = Tree();
+// Runs find over the tree as a user would; 1 when it ran through.
+int RunFind(const ManyFolders &t) {
   std::string root = t.rx.disk.path() + "/DataFiles";
-  for (auto _ : state) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::execlp("find", "find", root.c_str(), "-newer", t.stamp.c_str(), "-printf", "%s\n",
-               (char *)nullptr);
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("find failed");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::execlp("find", "find", root.c_str(), "-newer", t.stamp.c_str(), "-printf", "%s\\n",
+             (char *)nullptr);
+    ::_exit(127);
   }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
-BENCHMARK(FindManyFolders)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double Seconds() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (double)ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// The walk of WalkManyFolders and find over the same tree, one after the
+// other in every iteration, so that both meet the same load of the
+// machine; the counters give the fastest of each and their ratio.
+void WalkBesideFind(benchmark::State &state) {
+  ManyFolders &t = Tree();
+  sim::Options opt;
+  opt.disk = t.rx.disk.path();
+  sim::reset(opt);
+  std::snprintf(ipaddress, sizeof ipaddress, "%s", "127.0.0.2");
+  double walk = 1e9, find = 1e9;
+  for (auto _ : state) {
+    filedatecount = 0;
+    prevchecksum = 0;
+    folnum = -1;
+    fccount = 0;
+    double start = Seconds();
+    FilesToArray(AREA_RECORDINGS, "");
+    double middle = Seconds();
+    if (!RunFind(t)) state.SkipWithError("find failed");
+    double end = Seconds();
+    if (middle - start < walk) walk = middle - start;
+    if (end - middle < find) find = end - middle;
+  }
+  state.counters["walk_ms"] = walk * 1e3;
+  state.counters["find_ms"] = find * 1e3;
+  state.counters["ratio"] = walk / find;
+}
+BENCHMARK(WalkBesideFind)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // A key in the list window: ten lines of a folder view and, in the
 // extended style (1), the information panel.
@@ -300,6 +332,7 @@ BENCHMARK(RedrawListWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void FullFill(benchmark::State &state) {
   Receiver rx;
   word region = TAP_Osd_Create(0, 0, OSD_WIDTH, OSD_HEIGHT, 0, 0);
+  TAP_Osd_FillBox(region, 0, 0, OSD_WIDTH, OSD_HEIGHT, 0);
   for (auto _ : state) {
     Measured m(state);
     TAP_Osd_FillBox(region, 0, 0, OSD_WIDTH, OSD_HEIGHT, 0);

@@ -395,8 +395,10 @@ dword ListFileTime(const char *name, dword inode, int64_t size) {
   int cached = FindFileDate(inode, size);
   if (cached >= 0) return FileDateTime[cached].startTime;
   char inf[TAP_MAX_NAME + 4];
-  if (!name || strlen(name) + 5 > sizeof inf) return 0;
-  TAP_SPrint(inf, sizeof inf, "%s.inf", name);
+  size_t length = name ? strlen(name) : sizeof inf;
+  if (length + 5 > sizeof inf) return 0;
+  memcpy(inf, name, length);
+  memcpy(inf + length, ".inf", 5);
   /* Opening fails for a missing file just as the existence test would. */
   TYPE_File *f = TAP_Hdd_Fopen(inf);
   if (!f) return 0;

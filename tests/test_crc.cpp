@@ -30,6 +30,25 @@ TEST(Crc32, PiecesChainToTheWhole) {
   EXPECT_NE(whole, CRC32(0xFFFFFFFFu, data.data(), static_cast<dword>(data.size() - 1)));
 }
 
+TEST(Crc32, EveryLengthAndAlignmentAgreesWithTheBitwiseDefinition) {
+  auto bitwise = [](dword crc, const unsigned char *p, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+      crc ^= (dword)p[i] << 24;
+      for (int bit = 0; bit < 8; bit++) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+  };
+  std::string data;
+  for (int i = 0; i < 1031; i++) data += static_cast<char>(i * 7 + (i >> 2) * 29);
+  const unsigned char *bytes = reinterpret_cast<const unsigned char *>(data.data());
+  for (size_t at : {0, 1, 2, 3})
+    for (size_t n : {0, 1, 3, 4, 5, 8, 255, 1024}) {
+      EXPECT_EQ(CRC32(0xFFFFFFFFu, bytes + at, (dword)n), bitwise(0xFFFFFFFFu, bytes + at, n))
+          << "at " << at << ", " << n << " bytes";
+      EXPECT_EQ(CRC32(0x1234ABCDu, bytes + at, (dword)n), bitwise(0x1234ABCDu, bytes + at, n));
+    }
+}
+
 TEST(Crc32, NoDataKeepsTheStartValue) {
   EXPECT_EQ(CRC32(0x12345678u, "", 0), 0x12345678u);
   EXPECT_EQ(CRC32(0xCAFEBABEu, nullptr, 5), 0xCAFEBABEu);

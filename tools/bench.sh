@@ -16,6 +16,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 asan=${2:-build-asan}
 bench=$build/bench/kinolane_bench
+[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target kinolane_bench kinolane >/dev/null
 
 work=$(mktemp -d)
@@ -70,18 +71,20 @@ further_name=$(instructions "SortFurtherFolder/records:5999/bydate:0")
 further_date=$(instructions "SortFurtherFolder/records:5999/bydate:1")
 walk500=$(instructions "WalkRecordings/500")
 walk5000=$(instructions "WalkRecordings/5000")
-view=$(instructions "FolderView511")
+view=$(instructions "FolderView511/0")
+view_again=$(instructions "FolderView511/1")
 redraw=$(instructions "RedrawListWindow/1")
 fill=$(instructions "FullFill")
 idle=$(instructions "IdleWhileARecordingPlays")
 
 echo "Counting system calls (strace)..." >&2
-read -r view_calls view_links < <(syscalls "FolderView511")
+read -r view_calls view_links < <(syscalls "FolderView511/0")
+read -r again_calls again_links < <(syscalls "FolderView511/1")
 read -r walk_calls walk_links < <(syscalls "WalkManyFolders/real_time")
 read -r idle_calls idle_links < <(syscalls "IdleWhileARecordingPlays")
 
-walk_ms=$(counter "WalkManyFolders/real_time" real_time)
-find_ms=$(counter "FindManyFolders/real_time" real_time)
+walk_ms=$(counter "WalkBesideFind/min_time:2.000/real_time" walk_ms)
+find_ms=$(counter "WalkBesideFind/min_time:2.000/real_time" find_ms)
 
 # The minimum system calls: a recording's stat and its information
 # file's open, read and close, plus about ten for the view; for the walk 4
@@ -99,6 +102,7 @@ echo "| the same, every further folder | $(mega "$further_date") by date, $(mega
 echo "| catalogue walk: 500 → 5000 recordings | $(mega "$walk500") → $(mega "$walk5000") ($(ratio "$walk5000" "$walk500")×) | ≤ 10.5× |"
 echo "| folder view of 511 recordings with information files | $(mega "$view") | ≤ 35 M |"
 echo "| the same, system calls | $view_calls ($(ratio "$view_calls" "$view_min")× the minimum of $view_min; $view_links readlink) | ≤ 1.2× |"
+echo "| the same folder again (start times known) | $(mega "$view_again"), $again_calls system calls | |"
 echo "| walk of 5499 recordings in 500 folders, system calls | $walk_calls ($(ratio "$walk_calls" "$walk_min")× the minimum of $walk_min; $walk_links readlink) | ≤ 1.2× |"
 echo "| the same walk, wall time beside find | $(ratio "$walk_ms" "$find_ms")× ($(ms "$walk_ms") ms, find $(ms "$find_ms") ms) | ≤ 1.5× |"
 echo "| list window redraw, 10 lines with the information panel | $(mega "$redraw"), $(ratio "$redraw" "$fill")× one full fill ($(mega "$fill")) | ≤ 2× |"
