@@ -158,6 +158,8 @@ bool read(const std::string &path, Info &info, std::string &error) {
   }
   bool ok;
   std::string why;
+  if (file.size() >= 20)
+    info.machine = (uint16_t)((unsigned char)file[18] | (unsigned char)file[19] << 8);
   if (file[EI_CLASS] == ELFCLASS32 && file.size() >= sizeof(Elf32_Ehdr)) {
     info.bits = 32;
     ok = parse<Elf32>(file, info, why);
@@ -172,7 +174,9 @@ bool read(const std::string &path, Info &info, std::string &error) {
   return ok;
 }
 
-bool check(const Info &info, const std::string &path, std::string &error) {
+namespace {
+
+bool checkMachine(const Info &info, const std::string &path, std::string &error) {
   if (info.machine != ownMachine()) {
     error = path + " is built for " + machineName(info.machine) + ", this receiver runs " +
             machineName(ownMachine()) + " plug-ins";
@@ -183,6 +187,22 @@ bool check(const Info &info, const std::string &path, std::string &error) {
             std::to_string(kOwnBits) + "-bit plug-ins";
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool check(const std::string &path, std::string &error) {
+  Info info;
+  std::string why;
+  bool readable = read(path, info, why);
+  // Machine and word size come from the ELF header alone, so they are
+  // named even when the rest of a foreign file cannot be read as ours.
+  if (info.bits == 0 || (!readable && info.machine == ownMachine() && info.bits == kOwnBits)) {
+    error = why;
+    return false;
+  }
+  if (!checkMachine(info, path, error)) return false;
   if (!info.hasIdentity) {
     error = path + " carries no plug-in identity (no section " TAP_IDENTITY_SECTION ")";
     return false;

@@ -25,13 +25,14 @@ struct Info {
 };
 
 // Reads path.  false with a reason when it is no little-endian ELF file
-// that can be read.
+// that can be read; bits and machine are filled as soon as the ELF header
+// gives them (bits 0: not even that).
 bool read(const std::string &path, Info &info, std::string &error);
 
-// Checks what the loader checks before TAP_Main: an identity with the
-// right magic and layout, for this program's machine and word size.
+// What the loader checks before it loads path: a file for this program's
+// machine and word size, with an identity of the right magic and layout.
 // false with a reason that names what is wrong.
-bool check(const Info &info, const std::string &path, std::string &error);
+bool check(const std::string &path, std::string &error);
 
 // The machine's name for messages ("MIPS", "x86-64", ...).
 std::string machineName(uint16_t machine);
