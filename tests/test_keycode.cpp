@@ -29,7 +29,9 @@ TEST(KeyCode, NumbersCoverAll32Bits) {
   for (const Case &c : cases) {
     uint32_t code = 0;
     EXPECT_EQ(sim::script::keyCode(c.text, code), c.valid) << c.text;
-    if (c.valid) EXPECT_EQ(code, c.code) << c.text;
+    if (c.valid) {
+      EXPECT_EQ(code, c.code) << c.text;
+    }
   }
 }
 
