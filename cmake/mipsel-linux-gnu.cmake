@@ -34,6 +34,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# An absolute path: tests start the simulator through it with execv.
+find_program(KINOLANE_QEMU_MIPSEL NAMES qemu-mipsel-static qemu-mipsel)
+if(NOT KINOLANE_QEMU_MIPSEL)
+  set(KINOLANE_QEMU_MIPSEL qemu-mipsel-static)
+endif()
+
 if(KINOLANE_MIPSEL_SYSROOT)
   set(kl_sr ${KINOLANE_MIPSEL_SYSROOT})
   list(APPEND CMAKE_FIND_ROOT_PATH ${kl_sr})
@@ -47,7 +53,7 @@ if(KINOLANE_MIPSEL_SYSROOT)
   set(CMAKE_MODULE_LINKER_FLAGS_INIT "-Wl,-rpath-link=${kl_libs}")
   # The sysroot holds the target's C library too, so the emulator finds
   # every library there.
-  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-mipsel-static -L ${kl_sr})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${KINOLANE_QEMU_MIPSEL} -L ${kl_sr})
 else()
-  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-mipsel-static -L /usr/mipsel-linux-gnu)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${KINOLANE_QEMU_MIPSEL} -L /usr/mipsel-linux-gnu)
 endif()
