@@ -6,6 +6,8 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config git
+  # The receiver build and the suite on its CPU.
+  g++-mipsel-linux-gnu qemu-user-static
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libfreetype-dev fonts-liberation2
   busybox util-linux nlohmann-json3-dev
