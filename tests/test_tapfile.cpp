@@ -63,7 +63,7 @@ TEST(TapFile, ImportsOnlyWhatTheReceiverOffers) {
         << n << " is neither a platform operation nor on the C library list";
   }
   // Nothing the receiver cannot offer: no libgcc_s for the compiler's
-  // helpers, no C++ library; the receiver file names no library at all.
+  // support routines, no C++ library; the receiver file names none.
   for (const std::string &lib : info.needed) {
     bool allowed = info.machine != EM_MIPS && lib == "libc.so.6";
 #ifdef KINOLANE_SANITIZE
