@@ -141,6 +141,20 @@ TEST(TapFile, LoaderRefusesFilesItCannotRun) {
   }
 }
 
+// A cut-off file is refused with a reason; every offset it gives is
+// checked against its length before use.
+TEST(TapFile, LoaderRefusesCutOffFiles) {
+  const std::string whole = readFile(PROBE_TAP);
+  for (size_t length : {size_t(0), size_t(4), size_t(16), size_t(60), size_t(200), whole.size() / 2,
+                        whole.size() - 1}) {
+    TempDir d;
+    ASSERT_TRUE(writeFile(d / "cut.tap", whole.substr(0, length)));
+    std::string error;
+    EXPECT_FALSE(sim::tapfile::check(d / "cut.tap", error)) << length;
+    EXPECT_FALSE(error.empty()) << length;
+  }
+}
+
 TEST(TapFile, TapInfoShowsIdentityAndImports) {
   kltest::RunResult r = kltest::runProgram({KINOLANE_SIM, "--tap-info", KINOLANE_PLUGIN});
   ASSERT_EQ(r.status, 0) << r.err;
