@@ -5,6 +5,8 @@
 // screenshot.  Runs in a cross build that is given the build machine's
 // build (KINOLANE_HOST_BUILD); skipped elsewhere.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -38,18 +40,37 @@ const char kScript[] =
     "key WhiteLong\n"  // the list during playback: thumbnail and list entry
     "wait 2s\n"
     "shot @OUT@.png\n"
+    "status @OUT@.json\n"
     "key Exit\n"
     "wait 1s\n"
     "stop\n"
     "wait 70s\n"  // the catalogue walk for the peer
     "exit\n";
 
+// The information panel shows the disk's free space, which is that of the
+// file system under the disk folder: on the build machine's disk it may
+// change between the two runs.  A file system of the test's own, in a mount
+// namespace of this test process, changes only with what the runs write.
+// false where no namespace can be made.
+bool OwnFileSystem(const std::string &dir) {
+  fs::create_directories(dir);
+  return ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64g") == 0;
+}
+
 TEST(TwoMachines, SameScenarioSameFiles) {
   const std::string hostBuild = KINOLANE_HOST_BUILD, emulator = KINOLANE_EMULATOR;
   if (hostBuild.empty() || emulator.empty())
     GTEST_SKIP() << "needs a cross build given the build machine's build";
   TempDir d;
-  const std::string disk = d / "disk", settings = disk + "/ProgramFiles/Settings/Kinolane";
+  const std::string disk = d / "fs/disk", settings = disk + "/ProgramFiles/Settings/Kinolane";
+  if (!OwnFileSystem(d / "fs"))
+    GTEST_SKIP() << "needs a file system of its own for a free space that stays";
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { ::umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{d / "fs"};
   auto r = kltest::runProgram({hostBuild + "/kinolane-sim", "--make-demo-disk", disk});
   ASSERT_EQ(r.status, 0) << r.err;
 
@@ -64,13 +85,15 @@ TEST(TwoMachines, SameScenarioSameFiles) {
     ASSERT_TRUE(
         kltest::writeFile(settings + "/Duplink.ini", "[Kinolane]\r\nIP-Address=127.0.0.2\r\n"));
     std::string script = kScript;
-    script.replace(script.find("@OUT@"), 5, d / m.name);
+    for (size_t at; (at = script.find("@OUT@")) != std::string::npos;)
+      script.replace(at, 5, d / m.name);
     r = kltest::runProgram(
         {m.sim, "--disk", disk, "--tap", m.tap, "--time", "2026-01-01 20:00", "--script", "-"},
         script);
     ASSERT_EQ(r.status, 0) << m.name << ": " << r.err;
     // The next run starts from the same disk, with the same inodes.
-    fs::rename(settings, d / m.name);
+    fs::copy(settings, d / m.name, fs::copy_options::recursive);
+    fs::remove_all(settings);
     for (const auto &[inode, path] : filesByInode(disk)) {
       auto old = before.find(inode);
       if (old != before.end() && old->second != path) fs::rename(path, old->second);
@@ -97,7 +120,9 @@ TEST(TwoMachines, SameScenarioSameFiles) {
   }
   std::string shot = readFile(d / "host.png");
   EXPECT_FALSE(shot.empty());
-  EXPECT_TRUE(shot == readFile(d / "target.png")) << "the screenshots differ";
+  EXPECT_TRUE(shot == readFile(d / "target.png"))
+      << "the screenshots differ; the status at the shot:\nhost   " << readFile(d / "host.json")
+      << "\ntarget " << readFile(d / "target.json");
 }
 
 }  // namespace
