@@ -219,7 +219,21 @@ extern int InfoBox, PvrInfo, VolumeBar, ServiceStatus;
 ** pause image.  Modes 0 and 1 hide the firmware's own OSD elements that are
 ** shown.  For play mode 4 the panel shows the time behind the live end of
 ** the recording slot of the current service.  Sets pauseisActive; syncs. */
-void DisplayPause(const char *name, float total, float position, int mode);
+void DisplayPause(const char *name, dword total, dword position, int mode);
+
+/* The numbers of the pause panel for a position of total (blocks): its
+** percentage and progress bar, and for the live recording (recplay 1, with
+** the slot's recorded seconds and planned seconds) the recorded share as
+** the bar and the offset of the pause marker.  The results are those of
+** the panel's single-precision formulas, computed without floating point. */
+typedef struct {
+  uint64_t percent100; /* the percentage in hundredths, rounded as "%.2f" does */
+  int whole;           /* its integer part (recplay only; else 0) */
+  int bar;             /* columns of the progress bar */
+  int marker;          /* offset of the pause marker on the bar; -1: none */
+} PauseFigure;
+void PauseFigures(dword total, dword position, int recplay, dword recorded, dword planned, int four,
+                  PauseFigure *f);
 
 /* Puts the play symbol (the recording symbol for play mode 4) over the
 ** panel's pause symbol once the playback goes on; syncs. */

@@ -15,6 +15,7 @@
 ** shows how far the pause lies behind the live end instead of a
 ** percentage, and which service the recording slot records.
 */
+#include <assert.h>
 #include <stdint.h>
 
 #include "assets/assets.h"
@@ -42,9 +43,108 @@ int ServiceStatus; /* 1: the display hid the firmware's service status */
 #define EVT_PAUSE_NOTICE 0x802
 #define MUTE_FLAG 128
 
-/* Pixels of the progress bar per percent: two- and four-slot layouts. */
-static const float twoSlotScale = 2.27f;
-static const float fourSlotScale = 2.61f;
+/* ---- Single-precision figures in integer arithmetic --------------------
+** The panel's percentage, bar and marker are defined by single-precision
+** formulas.  The receiver need not have a floating-point unit, so each
+** operation is done here on a non-negative value m * 2^e with a 24-bit m
+** (m = 0 for zero) and rounded to nearest, ties to even, after every step
+** as single precision rounds; the results are those of the float formulas
+** for every input. */
+typedef struct {
+  uint32_t m; /* 0, or 2^23 <= m < 2^24 */
+  int e;
+} Single;
+
+#define SINGLE_BITS 24
+#define SINGLE_MIN (1u << (SINGLE_BITS - 1))
+
+/* Pixels of the progress bar per percent, two- and four-slot layouts: the
+** single-precision values of 2.27 and 2.61. */
+static const Single twoSlotScale = {9521070, -22};
+static const Single fourSlotScale = {10947133, -22};
+
+/* The value (q + rest / den) * 2^e, with rest < den, rounded to 24 bits. */
+static Single RoundSingle(uint64_t q, uint64_t rest, uint64_t den, int e) {
+  Single r = {0, 0};
+  if (q == 0) return r;
+  /* The bits shifted out join the fraction; den stays below 2^27 for the
+  ** operands below (24-bit mantissas, 32-bit integers). */
+  while (q >> SINGLE_BITS) {
+    rest += (q & 1) * den;
+    den *= 2;
+    q >>= 1;
+    e++;
+  }
+  if (2 * rest > den || (2 * rest == den && (q & 1))) {
+    q++;
+    if (q >> SINGLE_BITS) {
+      q >>= 1;
+      e++;
+    }
+  }
+  assert(q >= SINGLE_MIN);
+  r.m = (uint32_t)q;
+  r.e = e;
+  return r;
+}
+
+static Single SingleOf(uint64_t n) {
+  int e = 0;
+  while (n && n < SINGLE_MIN) {
+    n <<= 1;
+    e--;
+  }
+  return RoundSingle(n, 0, 1, e);
+}
+
+static Single MulSingle(Single a, Single b) {
+  return RoundSingle((uint64_t)a.m * b.m, 0, 1, a.e + b.e);
+}
+
+static Single DivSingle(Single a, Single b) {
+  if (a.m == 0 || b.m == 0) return SingleOf(0);
+  /* a.m / b.m lies between 1/2 and 2: 25 more bits give at least 24 bits
+  ** of quotient; the remainder is the fraction that decides the rounding. */
+  uint64_t n = (uint64_t)a.m << (SINGLE_BITS + 1);
+  return RoundSingle(n / b.m, n % b.m, b.m, a.e - b.e - SINGLE_BITS - 1);
+}
+
+/* The integer part of a non-negative value, as a cast to int takes it. */
+static uint64_t TruncSingle(Single a) {
+  if (a.e >= 0) return (uint64_t)a.m << a.e;
+  return a.e <= -SINGLE_BITS ? 0 : a.m >> -a.e;
+}
+
+/* The value in hundredths, rounded as "%.2f" rounds: to nearest, ties to
+** even. */
+static uint64_t HundredthsSingle(Single a) {
+  uint64_t v = (uint64_t)a.m * 100;
+  if (a.e >= 0) return v << a.e;
+  if (a.e < -40) return 0; /* below 2^31 * 2^-40 < 1/2 */
+  uint64_t q = v >> -a.e, rest = v & ((1ull << -a.e) - 1), half = 1ull << (-a.e - 1);
+  if (rest > half || (rest == half && (q & 1))) q++;
+  return q;
+}
+
+void PauseFigures(dword total, dword position, int recplay, dword recorded, dword planned, int four,
+                  PauseFigure *f) {
+  Single k = four ? fourSlotScale : twoSlotScale;
+  Single hundred = SingleOf(100);
+  Single percent =
+      total > 0 ? DivSingle(MulSingle(SingleOf(position), hundred), SingleOf(total)) : SingleOf(0);
+  Single E = percent;
+  f->percent100 = HundredthsSingle(percent);
+  f->whole = 0;
+  f->marker = -1;
+  if (recplay) {
+    /* Without a planned length the recording counts as complete so far. */
+    E = planned ? DivSingle(SingleOf(recorded * 10000 / planned), hundred) : hundred;
+    f->whole = (int)TruncSingle(percent);
+    f->marker = (int)TruncSingle(
+        DivSingle(MulSingle(E, MulSingle(SingleOf((uint32_t)f->whole), k)), hundred));
+  }
+  f->bar = (int)TruncSingle(MulSingle(E, k));
+}
 
 int CurrentServiceSlot(int svcType, int svcNum, TYPE_RecInfo *rec) {
   TAP_Hdd_GetRecInfo(0, rec);
@@ -119,7 +219,7 @@ static void DrawStoredPicture(void) {
   TAP_Hdd_Fclose(f);
 }
 
-void DisplayPause(const char *name, float total, float position, int mode) {
+void DisplayPause(const char *name, dword total, dword position, int mode) {
   int v = TAP_GetSystemVar(SYSVAR_IBoxPos);
   iboxpos = v > 0 ? 0 : -8 * v;
   int type = 0, num = 0;
@@ -140,7 +240,6 @@ void DisplayPause(const char *name, float total, float position, int mode) {
   }
 
   int four = fourrecs == 1;
-  float k = four ? fourSlotScale : twoSlotScale;
   int y = iboxpos;
   TAP_Osd_PutGd(pauseregion, four ? 376 : 386, y + 34,
                 four ? &_pvrinfo_pause_4Gd : &_pvrinfo_pauseGd, 1);
@@ -152,31 +251,25 @@ void DisplayPause(const char *name, float total, float position, int mode) {
       TAP_Osd_PutGd(pauseregion, 648, y + 56, &_rec_pauseGd, 1);
   }
 
-  float percent = total > 0 ? position * 100 / total : 0;
-  float E = 0;
-  int marker = -1;
+  PauseFigure fig = {0, 0, 0, -1}; /* any other mode: no bar, no marker */
   char value[32] = "";
   char title[128] = "";
   if (playMode == PLAYMODE_PLAYING || playMode >= PLAYMODE_MEDIA) {
-    E = percent;
-    TAP_SPrint(value, sizeof value, "%02.02f %s", percent, "%");
+    PauseFigures(total, position, 0, 0, 0, four, &fig);
+    TAP_SPrint(value, sizeof value, "%llu.%02u %s", (unsigned long long)(fig.percent100 / 100),
+               (unsigned)(fig.percent100 % 100), "%");
     TAP_SPrint(title, sizeof title, "%s", name ? name : "");
   } else if (playMode == PLAYMODE_RECPLAY) {
     TYPE_RecInfo rec;
     TAP_MemSet(&rec, 0, sizeof rec);
     CurrentServiceSlot(type, num, &rec);
     dword S = rec.recordedSec;
-    dword planned = (dword)rec.duration * 60;
-    /* Without a planned length the recording counts as complete so far. */
-    E = planned ? (float)(S * 10000 / planned) / 100 : 100;
-    int h = (int)percent;
-    marker = (int)(E * (h * k) / 100);
-    dword L = S - S * (dword)h / 100;
+    PauseFigures(total, position, 1, S, (dword)rec.duration * 60, four, &fig);
+    dword L = S - S * (dword)fig.whole / 100;
     TAP_SPrint(value, sizeof value, "- %02d:%02d", (int)(L / 60), (int)(L % 60));
     TAP_SPrint(title, sizeof title, "%d. %s", rec.svcNum + 1, service.chName);
   }
-
-  int n = (int)(E * k);
+  int n = fig.bar, marker = fig.marker;
   if (four) {
     if (n > 0) TAP_Osd_FillBox(pauseregion, 380, y + 63, n, 4, BAR_RED);
     if (marker >= 0) TAP_Osd_FillBox(pauseregion, 380 + marker, y + 63, 1, 4, COLOR_White);
@@ -198,7 +291,7 @@ void DisplayPause(const char *name, float total, float position, int mode) {
 }
 
 void RedrawPause(void) {
-  DisplayPause(pausename, (float)myplayinfo.totalBlock, (float)(dword)PauseBlock, 1);
+  DisplayPause(pausename, myplayinfo.totalBlock, (dword)PauseBlock, 1);
   /* Rebuilt, the panel shows the pause symbol again; while the playback
   ** goes on already the play symbol belongs over it. */
   if (showplaysymbol) DisplayPauseStatusSymbol();

@@ -168,7 +168,7 @@ static void HoldForcedPause(dword now) {
     osdalpha = TAP_GetSystemVar(SYSVAR_OsdAlpha);
     TAP_SetSystemVar(SYSVAR_OsdAlpha, 0);
     TAP_WriteSystemVar();
-    DisplayPause(pausename, (float)total, (float)current, 0);
+    DisplayPause(pausename, total, current, 0);
     if (WatchedLongEnough()) CaptureThumbScreen();
     TAP_ExitNormal();
     TAP_EnterNormal();
@@ -181,7 +181,7 @@ static void HoldForcedPause(dword now) {
   TAP_WriteSystemVar();
   if (mode == PLAYMODE_RECPLAY && pauseisActive && unhidepausetick == 0 &&
       now > pvrinfoupdatetick) {
-    DisplayPause(pausename, (float)total, (float)(dword)PauseBlock, 2);
+    DisplayPause(pausename, total, (dword)PauseBlock, 2);
     pvrinfoupdatetick = now + PANEL_INTERVAL;
   }
 }

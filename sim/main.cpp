@@ -17,7 +17,12 @@
 #include "sim/player.h"
 #include "sim/runtime.h"
 #include "sim/script.h"
+#include "sim/tapfile.h"
 #include "sim/web.h"
+
+#ifndef KINOLANE_TAP_NAME
+#define KINOLANE_TAP_NAME "kinolane.so"
+#endif
 
 namespace {
 
@@ -28,6 +33,7 @@ const char kUsage[] =
     "  kinolane-sim [OPTIONS] --web [ADDR:]PORT interactive remote in the browser (default "
     "127.0.0.1:8080)\n"
     "  kinolane-sim --make-demo-disk DIR        write the demo disk and exit\n"
+    "  kinolane-sim --tap-info FILE             print a plug-in file's identity and imports\n"
     "  kinolane-sim --help\n"
     "options:\n"
     "  --disk DIR      the receiver's disk (default ./demo-disk, written when missing)\n"
@@ -85,6 +91,19 @@ bool writeCounts(const std::string &file) {
   return static_cast<bool>(out.flush());
 }
 
+// --tap-info: any plug-in file, for this machine or another; 1 when it
+// cannot be read or carries no identity.
+int tapInfo(const std::string &path) {
+  sim::tapfile::Info info;
+  std::string error;
+  if (!sim::tapfile::read(path, info, error)) {
+    std::cerr << "kinolane-sim: " << error << "\n";
+    return 1;
+  }
+  std::cout << sim::tapfile::describe(info, path);
+  return info.hasIdentity ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -117,6 +136,9 @@ int main(int argc, char **argv) {
       web = i + 1 < argc && argv[i + 1][0] != '-' ? argv[++i] : "127.0.0.1:8080";
     } else if (a == "--make-demo-disk") {
       if (!value(demoDir)) return usage("--make-demo-disk needs a folder");
+    } else if (a == "--tap-info") {
+      if (!value(s)) return usage("--tap-info needs a file");
+      return tapInfo(s);
     } else if (a == "--disk") {
       if (!value(opt.disk)) return usage("--disk needs a folder");
       diskGiven = true;
@@ -174,7 +196,7 @@ int main(int argc, char **argv) {
   }
   if (!sim::demodisk::refreshLinkTools(opt.disk))
     std::cerr << "kinolane-sim: cannot bring " << opt.disk << "/ProgramFiles/busybox up to date\n";
-  if (opt.tap.empty()) opt.tap = besideSelf("kinolane.so");
+  if (opt.tap.empty()) opt.tap = besideSelf(KINOLANE_TAP_NAME);
 
   // The script is opened before anything runs so that a missing file is a
   // usage error, not a half-run scenario.

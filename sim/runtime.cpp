@@ -8,6 +8,7 @@
 #include "sim/firmware.h"
 #include "sim/player.h"
 #include "sim/shell.h"
+#include "sim/tapfile.h"
 
 using sim::rx;
 
@@ -21,6 +22,9 @@ int g_depth = 0;  // nesting of deliver(), for events sent from inside events
 }  // namespace
 
 bool load(const std::string &path, std::string &error) {
+  // Like the receiver's loader, look at the file before loading it: a file
+  // for another machine or without the identity never runs any code.
+  if (!tapfile::check(path, error)) return false;
   // RTLD_NOW: a platform symbol the simulator lacks fails the load here,
   // as it would on the receiver, instead of later at the first call.
   g_handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -7,7 +7,8 @@
 
 namespace sim::runtime {
 
-// Opens the shared object and resolves TAP_Main and TAP_EventHandler; the
+// Checks the file's identity, machine and word size (sim/tapfile.h), then
+// opens the shared object and resolves TAP_Main and TAP_EventHandler; the
 // plug-in's own references to platform symbols are resolved from this
 // program.  false with a reason when it cannot be loaded.
 bool load(const std::string &path, std::string &error);

@@ -2,6 +2,8 @@
 // command acts at the current tick.
 #include "sim/script.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -118,13 +120,16 @@ bool keyCode(const std::string &name, uint32_t &code) {
       return true;
     }
   }
-  long v;
-  if (name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X') && number(name, v) &&
-      v > 0 && v <= 0xFFFFFFFFL) {
-    code = (uint32_t)v;
-    return true;
-  }
-  return false;
+  // Key codes fill 32 bits; a long has only 31 of them on the receiver.
+  if (name.size() < 3 || name[0] != '0' || (name[1] != 'x' && name[1] != 'X') ||
+      !std::isxdigit((unsigned char)name[2]))
+    return false;
+  char *end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(name.c_str(), &end, 16);
+  if (errno != 0 || *end != 0 || v == 0 || v > 0xFFFFFFFFull) return false;
+  code = (uint32_t)v;
+  return true;
 }
 
 bool runLine(const std::string &line, std::string &error, bool &ended) {

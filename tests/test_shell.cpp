@@ -428,6 +428,8 @@ bool refuseNamespaces() {
   const uint32_t arch = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
   const uint32_t arch = AUDIT_ARCH_AARCH64;
+#elif defined(__mips__) && _MIPS_SIM == _ABIO32 && defined(__MIPSEL__)
+  const uint32_t arch = AUDIT_ARCH_MIPSEL;
 #else
   return false;
 #endif

@@ -6,6 +6,8 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config git
+  # The receiver build and the suite on its CPU.
+  g++-mipsel-linux-gnu qemu-user-static
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libfreetype-dev fonts-liberation2
   busybox util-linux nlohmann-json3-dev
@@ -50,4 +52,40 @@ install_packages() {
 browser="$(cd "$(dirname "$0")/.." && pwd)/tests/browser"
 if [ ! -d "$browser/node_modules/playwright-core" ]; then
   (cd "$browser" && npm ci --silent --no-audit --no-fund >/dev/null)
+fi
+
+# ---- The target's libraries for the suite under qemu-mipsel -----------------
+# The simulator and the tests, cross-built for the receiver's CPU, link
+# Debian's mipsel libraries.  They are fetched with apt into a package state
+# of their own and unpacked into build-mipsel-sysroot, so that the build
+# machine's package configuration stays as it is (no foreign architecture is
+# added).  The sysroot holds the target's C library too, for the emulator.
+mipsel_packages=(
+  libc6 libgcc-s1 libstdc++6 libatomic1 zlib1g zlib1g-dev libpng16-16 libpng-dev
+  libgtest-dev libgmock-dev nlohmann-json3-dev
+  libcpp-httplib0.11 libcpp-httplib-dev libssl3 libssl-dev libbrotli1 libbrotli-dev
+)
+root="$(cd "$(dirname "$0")/.." && pwd)"
+sysroot="$root/build-mipsel-sysroot"
+stamp="$sysroot/.packages"
+if [ "$(cat "$stamp" 2>/dev/null)" != "${mipsel_packages[*]}" ]; then
+  echo "setup: fetching the mipsel libraries into $sysroot"
+  state="$sysroot.apt"
+  mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$state/debs"
+  touch "$state/status"
+  apt_opts=(-qq -o "Dir::State=$state" -o "Dir::State::Lists=$state/lists"
+    -o "Dir::State::status=$state/status" -o "Dir::Cache=$state/cache"
+    -o APT::Architecture=mipsel -o APT::Architectures=mipsel
+    -o APT::Sandbox::User=root -o Debug::NoLocking=1)
+  apt-get "${apt_opts[@]}" update >/dev/null
+  (cd "$state/debs" && apt-get "${apt_opts[@]}" download "${mipsel_packages[@]}" >/dev/null)
+  rm -rf "$sysroot"
+  mkdir -p "$sysroot"
+  for deb in "$state/debs"/*.deb; do dpkg-deb -x "$deb" "$sysroot"; done
+  # Absolute links inside the packages point into the sysroot.
+  find "$sysroot" -type l -lname '/*' | while read -r link; do
+    ln -sfn "$sysroot$(readlink "$link")" "$link"
+  done
+  rm -rf "$state"
+  echo "${mipsel_packages[*]}" >"$stamp"
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Kinolane and the simulated receiver, and
 # runs every test: once in the plain build, once with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, and once built for the receiver's CPU (mipsel)
+# under qemu-mipsel.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -13,3 +14,16 @@ for cfg in "build" "build-asan -DKINOLANE_SANITIZE=ON"; do
   cmake --build "$dir" -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 done
+
+# The receiver: kinolane.tap alone, as the receiver preset builds it, then
+# the simulator and the tests for mipsel under the emulator, without the
+# tests qemu-user cannot run (tests/qemu-skip.txt gives the reason).  The
+# plain build above is the other side of the two-machine comparison.
+cmake --preset receiver >/dev/null
+cmake --build --preset receiver -j "$jobs"
+cmake -S . -B build-mipsel -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mipsel-linux-gnu.cmake" \
+  -DKINOLANE_MIPSEL_SYSROOT="$PWD/build-mipsel-sysroot" -DKINOLANE_HOST_BUILD="$PWD/build" >/dev/null
+cmake --build build-mipsel -j "$jobs"
+skip=$(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' -e 's/\./\\./g' -e 's/.*/^&$/' tests/qemu-skip.txt |
+  paste -sd '|')
+ctest --test-dir build-mipsel -j "$jobs" --output-on-failure -E "$skip"

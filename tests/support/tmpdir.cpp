@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace kltest {
@@ -50,8 +51,16 @@ RunResult runProgram(const std::vector<std::string> &argv, const std::string &in
     ::dup2(fi, 0);
     ::dup2(fo, 1);
     ::dup2(fe, 2);
+    std::vector<std::string> all = argv;
+#if defined(KINOLANE_EMULATOR) && defined(KINOLANE_SIM)
+    // A simulator built for another machine runs under the emulator.
+    std::istringstream emulator(KINOLANE_EMULATOR);
+    std::vector<std::string> prefix{std::istream_iterator<std::string>(emulator), {}};
+    if (!prefix.empty() && !all.empty() && all[0] == KINOLANE_SIM)
+      all.insert(all.begin(), prefix.begin(), prefix.end());
+#endif
     std::vector<char *> args;
-    for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+    for (const std::string &a : all) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
     ::execv(args[0], args.data());
     ::_exit(127);
