@@ -322,9 +322,12 @@ void acceptSetgroups() {
   const uint32_t arch = AUDIT_ARCH_AARCH64;
 #elif defined(__i386__)
   const uint32_t arch = AUDIT_ARCH_I386;
+#elif defined(__mips__) && _MIPS_SIM == _ABIO32 && defined(__MIPSEL__)
+  const uint32_t arch = AUDIT_ARCH_MIPSEL;
 #else
-  return;
+  const uint32_t arch = 0;  // no filter known for this machine
 #endif
+  if (arch == 0) return;
   struct sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 0, 3),
