@@ -48,6 +48,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -654,6 +655,21 @@ void atExit() { shutdown(); }
 // Makes the sandbox for the current disk; false with the reason when it
 // cannot be made.  A reason that will not go away by itself (no busybox,
 // no namespaces) is kept in g_failure.
+// True when this process is root of the PC, not root of a user namespace
+// (as each receiver of --pair is), where the host's own files belong to
+// nobody and the sandbox needs the user namespace's way of making them
+// writable.
+bool hostRoot() {
+  if (::geteuid() != 0) return false;
+  std::FILE *f = std::fopen("/proc/self/uid_map", "r");
+  if (!f) return true;
+  unsigned long inside = 1, outside = 1, count = 0;
+  bool initial = std::fscanf(f, "%lu %lu %lu", &inside, &outside, &count) == 3 && inside == 0 &&
+                 outside == 0 && count == 4294967295ul;
+  std::fclose(f);
+  return initial;
+}
+
 bool startLocked(std::string &reason) {
   Sandbox box;
   box.owner = ::getpid();
@@ -687,7 +703,7 @@ bool startLocked(std::string &reason) {
 
   std::string reasons;
   for (bool userns : {false, true}) {
-    if (!userns && ::geteuid() != 0) continue;
+    if (!userns && !hostRoot()) continue;
     box.userns = userns;
     std::string why;
     if (launch(box, applets, why)) {
