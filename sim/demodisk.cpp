@@ -34,6 +34,7 @@ struct Recording {
   const char *extText;
   int month, day, hour, minute, minutes;
   int crypt;
+  long long blocks;  // the recording's length; 0: about 6 Mbit/s over its minutes
 };
 
 // Start times spread over 2026; one locked recording (flag 8), one
@@ -80,6 +81,15 @@ const Recording kRecordings[] = {
      30, 30, 0},
     {"/DataFiles/Late Night Thriller.rec", "ProSieben HD", "Late Night Thriller",
      "Nicht f\xfcr Kinder", "FSK", "ab 18 Jahren", 7, 19, 23, 55, 97, 8},
+    // Two short ones of a few megabytes, which the peer receiver buffers and
+    // downloads over the link in seconds.
+    {"/DataFiles/Clips/Tagesschau in 100 Sekunden.rec", "Das Erste HD",
+     "Tagesschau in 100 Sekunden",
+     "Nachrichten im \xdc"
+     "berblick",
+     "Inhalt", "Die Meldungen des Nachmittags in K\xfcrze.", 12, 21, 17, 0, 2, 0, 554},
+    {"/DataFiles/Clips/Sandmann.rec", "rbb HD", "Sandmann", "Gute-Nacht-Geschichte", "Inhalt",
+     "Der Sandmann besucht Pittiplatsch und Schnatterinchen.", 12, 21, 18, 50, 1, 0, 222},
 };
 
 struct Video {
@@ -342,13 +352,13 @@ bool write(const std::string &dir, std::string &error) {
     inf.crypt = r.crypt;
     inf.picture = receiverPicture(path);
     // About 6 Mbit/s of transport stream, in whole blocks.
-    long long blocks = (long long)r.minutes * 60 * 750000 / player::kBlockBytes;
+    long long blocks =
+        r.blocks ? r.blocks : (long long)r.minutes * 60 * 750000 / player::kBlockBytes;
     time_t end = inf.start + r.minutes * 60;
     if (!writeFile(dir + path, {}, blocks * player::kBlockBytes, end)) return fail(path);
     if (!writeRecInfo(dir + path + ".inf", inf) || !setTime(dir + path + ".inf", end))
       return fail(path + ".inf");
-    if (!writeFile(dir + path.substr(0, path.size() - 4) + ".nav", {}, blocks / 25 * 24, end))
-      return fail(path + ".nav");
+    if (!writeFile(dir + path + ".nav", {}, blocks / 25 * 24, end)) return fail(path + ".nav");
   }
   for (const Video &v : kVideos) {
     std::string path = v.path;

@@ -56,19 +56,29 @@ TEST(DemoDisk, HoldsWhatTheWindowsRead) {
   ASSERT_TRUE(sim::demodisk::write(d.path(), error)) << error;
   std::string root = d.path();
 
-  // Recordings have information files with the receiver's picture, and one
-  // is locked.
-  int locked = 0, recordings = 0;
+  // Recordings have information files with the receiver's picture and
+  // navigation files, both named after the whole file name (Film.rec.nav),
+  // and one is locked.  A few are small enough to fetch over the link in
+  // seconds.
+  int locked = 0, recordings = 0, small = 0;
   for (const auto &e : fs::recursive_directory_iterator(root + "/DataFiles")) {
+    const std::string path = e.path().string();
+    if (e.path().extension() == ".nav" || e.path().extension() == ".inf") {
+      EXPECT_TRUE(fs::exists(path.substr(0, path.size() - 4))) << "side file of nothing: " << path;
+    }
     if (e.path().extension() != ".rec") continue;
     recordings++;
-    std::string inf = readFile(e.path().string() + ".inf");
+    std::string inf = readFile(path + ".inf");
     ASSERT_GT(inf.size(), 132634u) << e.path();
     if ((unsigned char)inf[16] >= 8) locked++;
     EXPECT_EQ(fs::file_size(e.path()) % 9024, 0u);
+    EXPECT_TRUE(fs::is_regular_file(path + ".nav")) << path;
+    uintmax_t size = fs::file_size(e.path());
+    if (size >= (1u << 20) && size <= (8u << 20)) small++;
   }
   EXPECT_GE(recordings, 8);
   EXPECT_EQ(locked, 1);
+  EXPECT_GE(small, 2);
   EXPECT_TRUE(fs::exists(root + "/DataFiles/Movies/2012/Nosferatu (DEC).rec"));
 
   // A two-part film whose AVI headers carry the frame size and codec.
