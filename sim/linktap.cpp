@@ -8,6 +8,7 @@
 #include <net/ethernet.h>
 #include <net/if.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,6 +32,9 @@ constexpr size_t kTransfersKept = 12;
 constexpr size_t kFlowsKept = 256;
 constexpr size_t kLineMax = 1024;  // a longer "line" is not FTP: the flow is left alone
 constexpr size_t kTextShown = 40;  // bytes of a datagram shown
+// The capture ring: frames of 2 KB (more than a control line's segment
+// needs), 4 MB in all.
+constexpr unsigned kRingFrame = 2048, kRingBlock = 1 << 20, kRingBlocks = 4;
 constexpr uint8_t kFin = 0x01, kSyn = 0x02, kRst = 0x04;
 
 uint16_t be16(const uint8_t *p) { return (uint16_t)(p[0] << 8 | p[1]); }
@@ -86,7 +90,7 @@ struct Tap::Flow {
   // Control connection: the passive data port offered last, the size
   // answered last and for which file, the transfer running (or -1), and
   // the command the client sent last.
-  std::string lastCommand, sizeOf;
+  std::string lastCommand, sizeOf, cwd;
   int64_t size = -1;
   int64_t transfer = -1;
   // Data connection: its control connection and its transfer, and the
@@ -112,22 +116,25 @@ std::string Tap::name(uint32_t address) const {
 }
 
 void Tap::feed(const uint8_t *frame, size_t size, uint64_t ms) {
+  // size is what was captured, which may be less than the frame: the
+  // lengths come from the headers, the bytes read from what is there.
   if (size < 14 + 20 || be16(frame + 12) != ETHERTYPE_IP) return;
   const uint8_t *ip = frame + 14;
-  size_t ihl = (size_t)(ip[0] & 15) * 4;
-  size_t total = be16(ip + 2);
-  if ((ip[0] >> 4) != 4 || ihl < 20 || total < ihl || 14 + total > size) return;
+  const size_t ihl = (size_t)(ip[0] & 15) * 4;
+  const size_t total = be16(ip + 2);
+  if ((ip[0] >> 4) != 4 || ihl < 20 || total < ihl || 14 + ihl + 20 > size) return;
   if ((be16(ip + 6) & 0x1fff) != 0) return;  // a later fragment: its header is elsewhere
   uint32_t src, dst;
   std::memcpy(&src, ip + 12, 4);
   std::memcpy(&dst, ip + 16, 4);
   const uint8_t *p = ip + ihl;
-  size_t n = total - ihl;
+  const size_t n = total - ihl, captured = std::min(n, size - 14 - ihl);
   std::lock_guard<std::mutex> lock(m_);
   if (ip[9] == IPPROTO_UDP && n >= 8) {
-    udp(src, dst, p + 8, std::min(n, (size_t)be16(p + 4)) - 8, ms);
+    const size_t len = std::min(n, (size_t)be16(p + 4));
+    if (len >= 8) udp(src, dst, p + 8, std::min(len, captured) - 8, ms);
   } else if (ip[9] == IPPROTO_TCP && n >= 20) {
-    tcp(src, dst, p, n);
+    tcp(src, dst, p, n, captured);
   }
 }
 
@@ -147,9 +154,12 @@ Tap::Transfer *Tap::transfer(int64_t index) {
   return i < transfers_.size() ? &transfers_[i] : nullptr;
 }
 
-void Tap::tcp(uint32_t src, uint32_t dst, const uint8_t *p, size_t n) {
+void Tap::tcp(uint32_t src, uint32_t dst, const uint8_t *p, size_t n, size_t captured) {
   size_t off = (size_t)(p[12] >> 4) * 4;
   if (off < 20 || off > n) return;
+  // Only the lines of a control connection are read, and they come in
+  // small segments that are captured whole.
+  const size_t have = captured > off ? captured - off : 0;
   const uint8_t flags = p[13];
   const uint32_t seq = be32(p + 4);
   const Endpoint from{src, be16(p)}, to{dst, be16(p + 2)};
@@ -195,7 +205,7 @@ void Tap::tcp(uint32_t src, uint32_t dst, const uint8_t *p, size_t n) {
 
   if (f.kind == Flow::Unknown && len) {
     // An FTP server speaks first, with its greeting.
-    if (len >= 4 && std::memcmp(data, "220", 3) == 0) {
+    if (have >= 4 && std::memcmp(data, "220", 3) == 0) {
       f.kind = Flow::Control;
       f.server = from;
       f.client = to;
@@ -205,7 +215,8 @@ void Tap::tcp(uint32_t src, uint32_t dst, const uint8_t *p, size_t n) {
   }
   if (f.kind == Flow::Control && len) {
     std::string &buf = f.lines[from == f.server ? 0 : 1];
-    buf.append((const char *)data, len);
+    if (have < len) f.kind = Flow::Other;  // a line was lost: nothing more is read here
+    buf.append((const char *)data, have);
     size_t nl;
     while ((nl = buf.find('\n')) != std::string::npos) {
       std::string line = buf.substr(0, nl);
@@ -239,14 +250,16 @@ void Tap::clientLine(Flow &f, const std::string &line) {
   for (char &c : verb) c = (char)std::toupper((unsigned char)c);
   f.lastCommand = verb;
   const std::string arg = line.size() > verb.size() + 1 ? line.substr(verb.size() + 1) : "";
-  if (verb == "SIZE") {
+  if (verb == "CWD") {
+    f.cwd = !arg.empty() && arg[0] == '/' ? arg : f.cwd + "/" + arg;
+  } else if (verb == "SIZE") {
     f.sizeOf = arg;
     f.size = -1;
   } else if (verb == "RETR") {
     Transfer t;
     t.from = name(f.server.ip);
     t.to = name(f.client.ip);
-    t.file = arg;
+    t.file = !arg.empty() && arg[0] == '/' ? arg : f.cwd + "/" + arg;
     if (f.sizeOf == arg) t.total = f.size;
     transfers_.push_back(t);
     f.transfer = (int64_t)(transfersDropped_ + transfers_.size() - 1);
@@ -329,29 +342,50 @@ bool Tap::capture(const std::string &interface, std::string &error) {
     error = "no interface " + interface;
     return false;
   }
+  // A ring of small frames shared with the kernel: every frame takes one
+  // slot whatever its size, so a fast transfer's large segments do not
+  // crowd out the rest as they would in a socket's receive buffer.
   socket_ = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
+  int version = TPACKET_V2;
+  tpacket_req req{};
+  req.tp_block_size = kRingBlock;
+  req.tp_block_nr = kRingBlocks;
+  req.tp_frame_size = kRingFrame;
+  req.tp_frame_nr = kRingBlock / kRingFrame * kRingBlocks;
   sockaddr_ll a{};
   a.sll_family = AF_PACKET;
   a.sll_protocol = htons(ETH_P_ALL);
   a.sll_ifindex = (int)index;
-  if (socket_ < 0 || ::bind(socket_, (sockaddr *)&a, sizeof a) != 0) {
+  void *ring = MAP_FAILED;
+  if (socket_ >= 0 &&
+      ::setsockopt(socket_, SOL_PACKET, PACKET_VERSION, &version, sizeof version) == 0 &&
+      ::setsockopt(socket_, SOL_PACKET, PACKET_RX_RING, &req, sizeof req) == 0)
+    ring = ::mmap(nullptr, (size_t)kRingBlock * kRingBlocks, PROT_READ | PROT_WRITE, MAP_SHARED,
+                  socket_, 0);
+  if (ring == MAP_FAILED || ::bind(socket_, (sockaddr *)&a, sizeof a) != 0) {
     error = "cannot read the cable: " + std::string(std::strerror(errno));
+    if (ring != MAP_FAILED) ::munmap(ring, (size_t)kRingBlock * kRingBlocks);
     return false;
   }
   const auto start = std::chrono::steady_clock::now();
-  reader_ = std::thread([this, start] {
-    // Frames of a large TCP send may come merged into one of up to 64 KB.
-    std::vector<uint8_t> buf(70000);
+  reader_ = std::thread([this, start, ring, frames = req.tp_frame_nr] {
+    uint8_t *base = (uint8_t *)ring;
+    unsigned i = 0;
     while (!stop_) {
-      pollfd p = {socket_, POLLIN, 0};
-      if (::poll(&p, 1, 200) <= 0) continue;
-      ssize_t n = ::recv(socket_, buf.data(), buf.size(), MSG_DONTWAIT);
-      if (n <= 0) continue;
+      auto *h = (tpacket2_hdr *)(base + (size_t)i * kRingFrame);
+      if (!(__atomic_load_n(&h->tp_status, __ATOMIC_ACQUIRE) & TP_STATUS_USER)) {
+        pollfd p = {socket_, POLLIN, 0};
+        ::poll(&p, 1, 200);
+        continue;
+      }
       auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::steady_clock::now() - start)
                     .count();
-      feed(buf.data(), (size_t)n, (uint64_t)ms);
+      feed((uint8_t *)h + h->tp_mac, h->tp_snaplen, (uint64_t)ms);
+      __atomic_store_n(&h->tp_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
+      i = (i + 1) % frames;
     }
+    ::munmap(ring, (size_t)kRingBlock * kRingBlocks);
   });
   return true;
 }

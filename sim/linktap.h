@@ -37,8 +37,10 @@ class Tap {
   Tap(const Tap &) = delete;
   Tap &operator=(const Tap &) = delete;
 
-  // One Ethernet frame seen on the cable at ms milliseconds since start.
-  // Frames that are not IPv4 UDP or TCP, or are cut short, are ignored.
+  // One Ethernet frame seen on the cable at ms milliseconds since start,
+  // of which size bytes were captured (a large segment's payload may be
+  // cut off; its length comes from its headers).  Frames that are not IPv4
+  // UDP or TCP, or whose headers are cut short, are ignored.
   void feed(const uint8_t *frame, size_t size, uint64_t ms);
 
   // The summary as JSON: {"now", "ends": [{"name", "address"}], "datagrams":
@@ -72,7 +74,7 @@ class Tap {
 
   std::string name(uint32_t address) const;
   void udp(uint32_t src, uint32_t dst, const uint8_t *p, size_t n, uint64_t ms);
-  void tcp(uint32_t src, uint32_t dst, const uint8_t *p, size_t n);
+  void tcp(uint32_t src, uint32_t dst, const uint8_t *p, size_t n, size_t captured);
   void serverLine(Flow &f, const std::string &k, const std::string &line);
   void clientLine(Flow &f, const std::string &line);
   Transfer *transfer(int64_t index);
