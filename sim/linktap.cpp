@@ -118,11 +118,11 @@ std::string Tap::name(uint32_t address) const {
 void Tap::feed(const uint8_t *frame, size_t size, uint64_t ms) {
   // size is what was captured, which may be less than the frame: the
   // lengths come from the headers, the bytes read from what is there.
-  if (size < 14 + 20 || be16(frame + 12) != ETHERTYPE_IP) return;
+  if (size < 14 + 20 || be16(frame + 12) != ETHERTYPE_IP) return;  // no IPv4 header
   const uint8_t *ip = frame + 14;
   const size_t ihl = (size_t)(ip[0] & 15) * 4;
   const size_t total = be16(ip + 2);
-  if ((ip[0] >> 4) != 4 || ihl < 20 || total < ihl || 14 + ihl + 20 > size) return;
+  if ((ip[0] >> 4) != 4 || ihl < 20 || total < ihl || 14 + ihl > size) return;
   if ((be16(ip + 6) & 0x1fff) != 0) return;  // a later fragment: its header is elsewhere
   uint32_t src, dst;
   std::memcpy(&src, ip + 12, 4);
@@ -130,10 +130,10 @@ void Tap::feed(const uint8_t *frame, size_t size, uint64_t ms) {
   const uint8_t *p = ip + ihl;
   const size_t n = total - ihl, captured = std::min(n, size - 14 - ihl);
   std::lock_guard<std::mutex> lock(m_);
-  if (ip[9] == IPPROTO_UDP && n >= 8) {
+  if (ip[9] == IPPROTO_UDP && n >= 8 && captured >= 8) {
     const size_t len = std::min(n, (size_t)be16(p + 4));
     if (len >= 8) udp(src, dst, p + 8, std::min(len, captured) - 8, ms);
-  } else if (ip[9] == IPPROTO_TCP && n >= 20) {
+  } else if (ip[9] == IPPROTO_TCP && n >= 20 && captured >= 20) {
     tcp(src, dst, p, n, captured);
   }
 }

@@ -247,6 +247,7 @@ struct Remote::State {
   std::deque<Press> scheduled;
   uint64_t seenChanges = ~0ull;
   Playback seenPlay;
+  uint32_t seenShutdown = 0;
 
   // Runs f on the receiver thread and returns its result; nothing when the
   // remote is ending or the receiver did not answer in time.
@@ -325,16 +326,20 @@ struct Remote::State {
   void publish() {
     const uint64_t changes = osd::changes();
     const Playback &p = rx().play;
+    const uint32_t shutdown = rx().shutdownCode;
     if (changes == seenChanges && p.mode == seenPlay.mode && p.trick == seenPlay.trick &&
-        p.current == seenPlay.current && p.total == seenPlay.total && p.path == seenPlay.path)
+        p.current == seenPlay.current && p.total == seenPlay.total && p.path == seenPlay.path &&
+        shutdown == seenShutdown)
       return;
     seenChanges = changes;
     seenPlay = p;
+    seenShutdown = shutdown;
     std::ostringstream o;
     o << "{\"tick\": " << rx().tick << ", \"changes\": " << changes
       << ", \"play\": {\"mode\": " << p.mode << ", \"trick\": " << p.trick
       << ", \"current\": " << p.current << ", \"total\": " << p.total
-      << ", \"path\": " << status::quote(osd::latin1ToUtf8(p.path)) << "}}";
+      << ", \"path\": " << status::quote(osd::latin1ToUtf8(p.path))
+      << "}, \"shutdown\": " << shutdown << "}";
     {
       std::lock_guard<std::mutex> lock(feedMutex);
       feedGeneration++;

@@ -16,9 +16,10 @@
 //   GET  /screen.png   the composed screen now, 720 x 576
 //   GET  /status       the status JSON
 //   GET  /events       server-sent events, one "change" event per tick in
-//                      which the screen or the playback changed; its data is
+//                      which the screen or the playback changed, or the
+//                      firmware was told to switch off; its data is
 //                      {"tick", "changes", "play": {mode, trick, current,
-//                      total, path}}
+//                      total, path}, "shutdown"}
 //   GET  /keys         {"model", "white": {"plain", "short", "long"},
 //                      "keys": {name: code}}: the key codes of this model
 //   GET  /services     [{"type", "num", "name"}]: the services to tune
