@@ -115,7 +115,9 @@ TEST(Cli, UsageErrorsExitTwo) {
            {KINOLANE_SIM},
            {KINOLANE_SIM, "--slots", "3", "--script", "-"},
            {KINOLANE_SIM, "--bogus"},
-           {KINOLANE_SIM, "--disk", d / "disk", "--script", d / "none.txt"}}) {
+           {KINOLANE_SIM, "--disk", d / "disk", "--script", d / "none.txt"},
+           {KINOLANE_SIM, "--pair", "0", "--script", "-"},
+           {KINOLANE_SIM, "--disk", d / "pair", "--pair", "0.0.0.0:8080"}}) {
     EXPECT_EQ(runProgram(argv).status, 2) << argv.back();
   }
 }
