@@ -118,6 +118,15 @@ async function screen(base) {
   return Buffer.from(await (await fetch(base + 'screen.png')).arrayBuffer());
 }
 
+// Waits until the page lists a finished transfer of file the way given.
+async function finished(page, way, file) {
+  const name = new RegExp('^' + way + ' .*/' + file.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$');
+  await page.locator('.transfer.finished')
+      .filter({has: page.locator('p.mono', {hasText: name})})
+      .first()
+      .waitFor({timeout: 15000});
+}
+
 // Holds a pane's activation key for 1.2 seconds; the keys that follow
 // wait the second in which the list holds keys back.
 async function longPress(page, frame) {
@@ -147,6 +156,12 @@ async function main() {
   // Each hears the other's presence over the cable.
   for (const name of ['A', 'B'])
     await page.locator(`.present.on[data-name="${name}"]`).waitFor({timeout: 15000});
+  // A presence that came before the other receiver listened was lost;
+  // from the second one on, each receiver counts the other as connected.
+  await waitFor(async () => (await (await fetch(at.a + 'link')).json()).kinds,
+                (kinds) => ['A', 'B'].every((name) => kinds.some(
+                    (k) => k.from === name && k.text === '1' && k.count >= 2)),
+                'two presences each way', 15000);
 
   // On A: the list, then the peer's view, where B's clips are.
   await longPress(page, paneA);
@@ -191,11 +206,7 @@ async function main() {
   }, (n) => n === size, 'the download arrives whole in Incoming', 20000);
   assert.ok(readFileSync(target).equals(readFileSync(source)), 'the download is B\'s clip');
   // The page shows both transfers from B to A as finished.
-  for (const clip of [CLIP_PLAYED, CLIP_FETCHED])
-    await page.locator('.transfer.finished', {hasText: `B → A`})
-        .filter({hasText: `${clip}.rec`})
-        .first()
-        .waitFor({timeout: 10000});
+  for (const clip of [CLIP_PLAYED, CLIP_FETCHED]) await finished(page, 'B → A', `${clip}.rec`);
 
   // On B: the pane is clicked, then the page itself has the focus and
   // passes the keys on.  The shutdown question of the peer's view, "Yes".
@@ -206,6 +217,7 @@ async function main() {
   await sleep(1200);
   await page.keyboard.press('[');
   await waitForStatus(at.b, (s) => s.texts.includes('Duplink'), 'B shows A\'s view');
+  await finished(page, 'A → B', 'DataFiles.idx');
   await paneB.locator('[data-key="Sat"]').click();
   await waitForStatus(at.b, (s) => s.texts.includes('Yes') && s.texts.includes('No'),
                       'the shutdown question');
