@@ -79,6 +79,7 @@ const char translations[TRANSLATION_ROWS][TEXT_COLUMNS][TEXT_SIZE] = {
     /* 62 */ {"Enter PIN Code", "", "Eingabe des PIN Codes"},
     /* 63 */ {"PIN Code wrong", "", "PIN Code falsch"},
     /* 64 */ {"Free", "", "Frei"},
+    /* 65 */ {"Download of '%s' failed", "", "Download von '%s' fehlgeschlagen"},
 };
 
 const char menuoptions[MENUOPTION_ROWS][TEXT_COLUMNS][TEXT_SIZE] = {

@@ -186,22 +186,33 @@ static int HeaderNumber(const char *text, int length, int *value) {
   return 1;
 }
 
+/* 1 when the length bytes of text hold a control character (below 32, or
+** 127).  Such a name would reach the peer's FTP service inside the
+** transfer's command and break its line into two commands. */
+static int HasControlCharacter(const char *text, size_t length) {
+  for (size_t i = 0; i < length; i++)
+    if ((unsigned char)text[i] < 32 || (unsigned char)text[i] == 127) return 1;
+  return 0;
+}
+
 /* 1 when a loaded record can be shown and fetched: a terminated name that
-** is a plain file name, in a folder of the loaded folder table. */
+** is a plain file name without control characters, in a folder of the
+** loaded folder table. */
 static int UsableRecord(const FileEntry *r) {
   if (r->folderIndex < 0 || r->folderIndex > folnum) return 0;
   if (FileinListFolder[r->folderIndex][0] != '/') return 0;
   size_t length = strnlen(r->name, FILEENTRY_NAME_SIZE);
   if (length == 0 || length >= FILEENTRY_NAME_SIZE) return 0;
-  if (memchr(r->name, '/', length)) return 0;
+  if (memchr(r->name, '/', length) || HasControlCharacter(r->name, length)) return 0;
   return strcmp(r->name, ".") != 0 && strcmp(r->name, "..") != 0;
 }
 
 /* Loads the open index f of the peer into FileinList and
 ** FileinListFolder: as many records and folder paths as its header
 ** announces, cut to the tables, and as far as the file holds them whole.
-** A folder path that does not start with "/" or has no terminator in its
-** slot is emptied; then the records that UsableRecord refuses are dropped.
+** A folder path that does not start with "/", has no terminator in its
+** slot or holds a control character is emptied; then the records that UsableRecord refuses are
+*dropped.
 ** A header that is no "%04d%03d" text gives an empty catalogue. */
 static void LoadPeerIndex(TYPE_File *f) {
   char header[INDEX_HEADER_SIZE];
@@ -227,7 +238,9 @@ static void LoadPeerIndex(TYPE_File *f) {
     folnum = (int)TAP_Hdd_Fread(FileinListFolder, FILELIST_PATH_SIZE, (dword)slots, f) - 1;
   for (int i = 0; i <= folnum; i++) {
     char *path = FileinListFolder[i];
-    if (path[0] != '/' || !memchr(path, 0, FILELIST_PATH_SIZE)) path[0] = 0;
+    if (path[0] != '/' || !memchr(path, 0, FILELIST_PATH_SIZE) ||
+        HasControlCharacter(path, strlen(path)))
+      path[0] = 0;
   }
 
   fccount = 0;

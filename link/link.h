@@ -140,15 +140,25 @@ int TMSConnect(const char *address, const char *folder, const char *name);
 
 /* Fetches the peer's recording folder/name with its side files into
 ** "/DataFiles/Incoming" under a name free there, the recording in the
-** background, and counts the running downloads.  1 when started. */
-int Download(const char *address, const char *folder, const char *name);
+** background, and counts the running downloads.  The recording arrives
+** under a partial name (PARTIAL_SUFFIX appended) and gets its own name
+** from DownloadMonitor only when it has size bytes, the size the peer's
+** catalogue gives; otherwise it goes, with its side files, and the message
+** line says so.  1 when started. */
+int Download(const char *address, const char *folder, const char *name, int64_t size);
+
+#define PARTIAL_SUFFIX ".part" /* appended to the name of a download while it arrives */
+#define DOWNLOADS_MAX 16       /* downloads into "/DataFiles/Incoming" watched at once */
+
+extern int pendingdownloads; /* downloads whose recording has not got its name yet */
 
 extern dword extdownloadtick;     /* next count of the running downloads */
 extern dword downloadtick;        /* next buffer check, then the watchdog's grace time */
 extern int startexternalplayback; /* 1 while a peer recording is buffered before it plays */
 
 /* The idle step that counts the running downloads every five seconds and
-** reports the count in the peer's view or in the status box. */
+** reports the count in the peer's view or in the status box; downloads
+** that ended get their names, or are removed when they came short. */
 void DownloadMonitor(void);
 
 /* The idle step that starts a buffered peer recording once buffersize MB

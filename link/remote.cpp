@@ -9,7 +9,10 @@
 ** buffer folder "/DataFiles/Duplink" and played while it arrives, and
 ** downloads into "/DataFiles/Incoming" that run on in the background.  The
 ** background transfers are watched through the receiver's process list and
-** the size of the file being written, a few times a second at most.
+** the size of the file being written, a few times a second at most.  A
+** download arrives under a partial name and is given its own only once its
+** wget has ended with the whole file: a transfer that the peer cut off
+** never passes for a finished recording.
 **
 ** Every name and address that goes into a command line is quoted as one
 ** shell word: names come from the peer's catalogue and the address from a
@@ -19,6 +22,7 @@
 #include <string.h>
 #include <sys/wait.h>
 
+#include "assets/assets.h"
 #include "catalogue/catalogue.h"
 #include "link/link.h"
 #include "media/media.h"
@@ -40,6 +44,16 @@ char externalfilename[TAP_MAX_NAME]; /* the peer recording being buffered */
 static int64_t externalsize;         /* its whole size, as the peer's catalogue gives it */
 dword extchecksum;                   /* checksum of the peer's catalogue just fetched */
 dword prevextchecksum;               /* checksum of the peer's catalogue held; 0: none */
+int pendingdownloads;                /* downloads whose recording has not got its name yet */
+
+/* A download into "Incoming" until its recording has its name. */
+typedef struct {
+  char name[TAP_MAX_NAME]; /* the name it gets; it arrives as name + PARTIAL_SUFFIX */
+  int64_t size;            /* the size the peer's catalogue gives; 0: slot free */
+} PendingDownload;
+
+static PendingDownload downloads[DOWNLOADS_MAX]; /* the downloads not finished yet */
+static int downloadfailed; /* 1 when one came short since the status box said "Finished" */
 
 #define DISK "/mnt/hd"
 #define BUFFER_FOLDER "/DataFiles/Duplink"
@@ -127,10 +141,12 @@ static int Fetch(const char *address, const char *remoteFolder, const char *name
   return RunWget(BuildWget(address, remote, target, background));
 }
 
-/* Fetches the side files and starts the background fetch of the peer
-** recording folder/name to localFolder/localName; 1 when started. */
+/* Fetches the side files of the peer recording folder/name to
+** localFolder/localName + ".nav" and ".inf" and starts the background
+** fetch of the recording to localFolder/recordingName; 1 when started. */
 static int FetchRecording(const char *address, const char *folder, const char *name,
-                          const char *localFolder, const char *localName) {
+                          const char *localFolder, const char *localName,
+                          const char *recordingName) {
   char remoteSide[TAP_MAX_NAME + 8], localSide[TAP_MAX_NAME + 8];
   /* A recording without navigation file still plays; the empty file that
   ** wget leaves would pass for one and is removed. */
@@ -142,7 +158,7 @@ static int FetchRecording(const char *address, const char *folder, const char *n
   TAP_SPrint(remoteSide, sizeof remoteSide, "%s.inf", name);
   TAP_SPrint(localSide, sizeof localSide, "%s.inf", localName);
   if (Fetch(address, folder, remoteSide, localFolder, localSide, 0) != 0 ||
-      Fetch(address, folder, name, localFolder, localName, 1) != 0) {
+      Fetch(address, folder, name, localFolder, recordingName, 1) != 0) {
     ShowLoadFailed(ret);
     return 0;
   }
@@ -228,7 +244,7 @@ int TMSGet(const char *address) {
 
 int TMSConnect(const char *address, const char *folder, const char *name) {
   HDD_ChangeDir("/ProgramFiles");
-  if (!FetchRecording(address, folder, name, BUFFER_FOLDER, name)) return 0;
+  if (!FetchRecording(address, folder, name, BUFFER_FOLDER, name, name)) return 0;
   TAP_Delay(100);
   /* The process list shows the command as it was given, URL and all. */
   char remote[1024 + TAP_MAX_NAME], url[3 * (1024 + TAP_MAX_NAME) + 64];
@@ -245,21 +261,94 @@ static void CountDownloads(void) {
   getprocess("mnt/hd" INCOMING_FOLDER "/", &lprocess, &lprocessnum, 0, 0);
 }
 
-int Download(const char *address, const char *folder, const char *name) {
+/* Makes target, a name in the current folder, free for a download: no
+** file and no partial download of that name.  A name whose partial
+** download exists stands in for a moment as an empty file, so that
+** MakeUniqueFileName goes on to the next free one. */
+static void FreeDownloadName(char *target) {
+  char partial[TAP_MAX_NAME + sizeof PARTIAL_SUFFIX];
+  MakeUniqueFileName(target);
+  for (int i = 0; i < DOWNLOADS_MAX + 1; i++) {
+    TAP_SPrint(partial, sizeof partial, "%s" PARTIAL_SUFFIX, target);
+    if (!TAP_Hdd_Exist(partial) || !TAP_Hdd_Create(target, ATTR_NORMAL)) return;
+    char next[TAP_MAX_NAME];
+    TAP_SPrint(next, sizeof next, "%s", target);
+    MakeUniqueFileName(next);
+    TAP_Hdd_Delete(target);
+    TAP_SPrint(target, TAP_MAX_NAME, "%s", next);
+  }
+}
+
+/* Shows that the download of name came short. */
+static void ShowDownloadFailed(const char *name) {
+  TAP_SPrint(LogBuffer, LOGBUFFER_SIZE, translations[TEXT_DOWNLOAD_FAILED][lang], name);
+  ShowLog(LogBuffer);
+}
+
+int Download(const char *address, const char *folder, const char *name, int64_t size) {
   if (!HDD_ChangeDir("/DataFiles")) return 0;
   if (!TAP_Hdd_Exist("Incoming")) TAP_Hdd_Create("Incoming", ATTR_FOLDER);
   if (!HDD_ChangeDir(INCOMING_FOLDER)) return 0;
-  char target[TAP_MAX_NAME];
+  PendingDownload *slot = 0;
+  for (int i = 0; i < DOWNLOADS_MAX && !slot; i++)
+    if (downloads[i].size == 0) slot = &downloads[i];
+  char target[TAP_MAX_NAME], partial[TAP_MAX_NAME + sizeof PARTIAL_SUFFIX];
   TAP_SPrint(target, sizeof target, "%s", name);
-  MakeUniqueFileName(target);
+  FreeDownloadName(target);
+  /* Without a free slot, a size or room for the partial name the file
+  ** could never be checked. */
+  if (!slot || size <= 0 || strlen(target) + strlen(PARTIAL_SUFFIX) >= TAP_MAX_NAME) {
+    ShowDownloadFailed(name);
+    return 0;
+  }
+  TAP_SPrint(partial, sizeof partial, "%s" PARTIAL_SUFFIX, target);
   DisplayConnectWindow(4);
-  int started = FetchRecording(address, folder, name, INCOMING_FOLDER, target);
+  int started = FetchRecording(address, folder, name, INCOMING_FOLDER, target, partial);
   HideConnectWindow();
   if (!started) return 0;
+  TAP_SPrint(slot->name, sizeof slot->name, "%s", target);
+  slot->size = size;
+  pendingdownloads++;
   CountDownloads();
   extdownloadtick = TAP_GetTick() + MONITOR_EVERY;
   lastlprocessnum = lprocessnum;
   return 1;
+}
+
+/* Gives every download whose wget has ended its name when the whole
+** recording arrived, and otherwise removes the partial file and the side
+** files and says so.  A download whose process cannot be looked up is
+** tried again at the next count.  Returns the number that came short. */
+static int FinishDownloads(void) {
+  int failed = 0;
+  for (int i = 0; i < DOWNLOADS_MAX; i++) {
+    PendingDownload *d = &downloads[i];
+    if (d->size == 0) continue;
+    char partial[TAP_MAX_NAME + sizeof PARTIAL_SUFFIX];
+    char pattern[sizeof partial + sizeof DISK INCOMING_FOLDER];
+    TAP_SPrint(partial, sizeof partial, "%s" PARTIAL_SUFFIX, d->name);
+    TAP_SPrint(pattern, sizeof pattern, "mnt/hd" INCOMING_FOLDER "/%s", partial);
+    int pid = 0, running = 0;
+    if (!getprocess(pattern, &pid, &running, 0, 0) || running > 0) continue;
+    if (!HDD_ChangeDir(INCOMING_FOLDER)) continue;
+    int64_t size = -1;
+    dword inode = 0;
+    if (!HDD_GetFileSizeAndInode(INCOMING_FOLDER, partial, &inode, &size)) size = -1;
+    if (size != d->size || TAP_Hdd_Exist(d->name) || !TAP_Hdd_Rename(partial, d->name)) {
+      static const char *const sides[] = {".inf", ".nav"};
+      char side[TAP_MAX_NAME + 8];
+      if (TAP_Hdd_Exist(partial)) TAP_Hdd_Delete(partial);
+      for (int k = 0; k < 2; k++) {
+        TAP_SPrint(side, sizeof side, "%s%s", d->name, sides[k]);
+        if (TAP_Hdd_Exist(side)) TAP_Hdd_Delete(side);
+      }
+      ShowDownloadFailed(d->name);
+      failed++;
+    }
+    d->size = 0;
+    pendingdownloads--;
+  }
+  return failed;
 }
 
 void StartExternalPlayback(const struct ListEntry *e) {
@@ -326,16 +415,21 @@ void Killit(void) {
 
 void DownloadMonitor(void) {
   CountDownloads();
+  if (FinishDownloads() > 0) downloadfailed = 1;
   if (isActive && filelistisActive == 4) {
     if (lprocessnum != lastlprocessnum) DisplayWindow(selecteditem);
   } else if (!isActive) {
     if (lprocessnum > 0) {
       DisplayConnectWindow(2);
+    } else if (downloadfailed) {
+      /* Not "Finished": the message line says which came short. */
+      if (connectisActive) HideConnectWindow();
     } else {
       DisplayConnectWindow(3);
       hideconnecttick = TAP_GetTick() + STATUS_BOX_HOLD;
     }
   }
+  if (lprocessnum == 0 && pendingdownloads == 0) downloadfailed = 0;
   extdownloadtick = TAP_GetTick() + MONITOR_EVERY;
   lastlprocessnum = lprocessnum;
 }

@@ -89,7 +89,7 @@ dword IdleEvent(dword param1) {
   if (passstoptick && now >= passstoptick) passstoptick = 0;
   if (nowhitetick && now >= nowhitetick) nowhitetick = 0;
 
-  if (lprocessnum > 0 && now > extdownloadtick) DownloadMonitor();
+  if ((lprocessnum > 0 || pendingdownloads > 0) && now > extdownloadtick) DownloadMonitor();
 
   /* The preview mark lasts while a recording plays and a second after. */
   if (screenshottick) {

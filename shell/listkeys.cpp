@@ -375,7 +375,7 @@ static void MoveOrDeleteEntryKey(void) {
   } else if (filelistisActive <= 3) {
     if (e->kind != KIND_RUNNING) MoveKey();
   } else if (filelistisActive == PEER_AREA && !folderselected) {
-    Download(ipaddress, e->folder, e->fileName);
+    Download(ipaddress, e->folder, e->fileName, e->size);
     DisplayWindow(selecteditem);
   }
 }

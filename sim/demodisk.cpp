@@ -34,7 +34,7 @@ struct Recording {
   const char *extText;
   int month, day, hour, minute, minutes;
   int crypt;
-  long long blocks;  // the recording's length; 0: about 6 Mbit/s over its minutes
+  long long blocks = 0;  // the recording's length; 0: about 6 Mbit/s over its minutes
 };
 
 // Start times spread over 2026; one locked recording (flag 8), one
@@ -282,21 +282,31 @@ const char kBusybox[] =
     "#!/bin/sh\n"
     "# The receiver's busybox, called as \"busybox APPLET ...\" or through a link\n"
     "# named after the applet (/bin/tcpsvd, /bin/ftpd).  The applets are handed\n"
-    "# on to the PC's own tools; its FTP daemon is vsftpd, serving the folder\n"
-    "# given anonymously on the connection that tcpsvd hands it.\n"
+    "# on to the PC's own tools (the sandbox keeps those of the receiver's names\n"
+    "# in /opt/host/bin); its FTP daemon is vsftpd, serving the folder given\n"
+    "# anonymously on the connection that tcpsvd hands it.\n"
     "tool=${0##*/}\n"
     "if [ \"$tool\" = busybox ]; then tool=$1; shift; fi\n"
     "case \"$tool\" in\n"
-    "  tcpsvd) exec /usr/bin/tcpsvd \"$@\" ;;\n"
+    "  tcpsvd) exec /opt/host/bin/tcpsvd \"$@\" ;;\n"
     "  ftpd)\n"
     "    root=/\n"
     "    for a in \"$@\"; do case \"$a\" in -*) ;; *) root=$a ;; esac; done\n"
     "    conf=/tmp/ftpd.conf; empty=/tmp/ftpd.empty\n"
     "    : > \"$conf\"; mkdir -p \"$empty\"\n"
-    "    exec /usr/sbin/vsftpd \"$conf\" -olisten=NO -olisten_ipv6=NO -oanonymous_enable=YES \\\n"
+    "    # vsftpd changes its root into the served folder, so that nothing above\n"
+    "    # it can be reached, and refuses a root it could write to: the folder\n"
+    "    # (and the empty one of its unprivileged process) is mounted read-only\n"
+    "    # in a mount namespace of the daemon's own.\n"
+    "    exec /usr/bin/unshare -m /bin/sh -c \\\n"
+    "      'for f in \"$1\" \"$2\"; do\n"
+    "         /usr/bin/mount --bind \"$f\" \"$f\" && /usr/bin/mount -o remount,bind,ro \"$f\" || "
+    "exit 1\n"
+    "       done; shift 2; exec \"$@\"' ftpd \"$root\" \"$empty\" \\\n"
+    "      /usr/sbin/vsftpd \"$conf\" -olisten=NO -olisten_ipv6=NO -oanonymous_enable=YES \\\n"
     "      -olocal_enable=NO -ono_anon_password=YES -oanon_root=\"$root\" \\\n"
-    "      -osecure_chroot_dir=\"$empty\" -orun_as_launching_user=YES -ocheck_shell=NO \\\n"
-    "      -oseccomp_sandbox=NO ;;\n"
+    "      -oftp_username=root -onopriv_user=root -osecure_chroot_dir=\"$empty\" \\\n"
+    "      -ocheck_shell=NO -oseccomp_sandbox=NO ;;\n"
     "  *) exec busybox \"$tool\" \"$@\" ;;\n"
     "esac\n";
 
@@ -330,6 +340,22 @@ bool writeLinkTools(const std::string &dir, std::string &error) {
     }
   }
   return true;
+}
+
+bool refreshLinkTools(const std::string &dir) {
+  const std::string file = dir + "/ProgramFiles/busybox";
+  // The first two lines every version of it has had.
+  const char *const mark = "#!/bin/sh\n# The receiver's busybox, called as";
+  std::string text;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < 65536) text.append(buf, (size_t)n);
+  ::close(fd);
+  if (text.rfind(mark, 0) != 0 || text == kBusybox) return true;
+  Bytes current(kBusybox, kBusybox + std::strlen(kBusybox));
+  return writeFile(file, current, 0, localTime(1, 1, 0, 0)) && ::chmod(file.c_str(), 0755) == 0;
 }
 
 bool write(const std::string &dir, std::string &error) {

@@ -11,5 +11,10 @@ bool write(const std::string &dir, std::string &error);
 // Writes only the link tools /ProgramFiles/busybox and /ProgramFiles/wget,
 // which hand the receiver's tool names on to the PC's own tools.
 bool writeLinkTools(const std::string &dir, std::string &error);
+// Brings an earlier version of the simulator's own /ProgramFiles/busybox on
+// the disk dir up to this one, so that a disk written before keeps a
+// working FTP service; a busybox of anyone else is left alone.  True when
+// the file is now current (or was not the simulator's).
+bool refreshLinkTools(const std::string &dir);
 
 }  // namespace sim::demodisk

@@ -164,6 +164,8 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
+  if (!sim::demodisk::refreshLinkTools(opt.disk))
+    std::cerr << "kinolane-sim: cannot bring " << opt.disk << "/ProgramFiles/busybox up to date\n";
 
   // The script is opened before anything runs so that a missing file is a
   // usage error, not a half-run scenario.

@@ -293,6 +293,8 @@ extern "C" void onPairSignal(int) {
 bool prepareDisk(const Side &side, const char *peer, std::string &error) {
   struct stat st;
   if (::stat(side.disk.c_str(), &st) != 0 && !demodisk::write(side.disk, error)) return false;
+  if (!demodisk::refreshLinkTools(side.disk))
+    std::cerr << "kinolane-sim: cannot bring " << side.disk << "/ProgramFiles/busybox up to date\n";
   return setPeerAddress(side.disk, peer, error);
 }
 

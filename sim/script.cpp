@@ -13,6 +13,7 @@
 #include "sim/osd.h"
 #include "sim/player.h"
 #include "sim/runtime.h"
+#include "sim/shell.h"
 #include "sim/status.h"
 
 namespace sim::script {
@@ -161,6 +162,23 @@ bool runLine(const std::string &line, std::string &error, bool &ended) {
       return false;
     }
     wait(ticks);
+    return true;
+  }
+  if (cmd == "settle") {
+    // At most T seconds ("30" or "30s"), 30 by default.
+    double seconds = 30;
+    if (!args(0, 1)) return false;
+    if (n == 1) {
+      std::string t = w[1];
+      if (!t.empty() && t.back() == 's') t.pop_back();
+      char *end = nullptr;
+      seconds = t.empty() ? -1 : std::strtod(t.c_str(), &end);
+      if (t.empty() || *end || !(seconds >= 0 && seconds <= 86400)) {
+        error = "settle: bad time " + w[1];
+        return false;
+      }
+    }
+    shell::settle(seconds);
     return true;
   }
   if (cmd == "play") {

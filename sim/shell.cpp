@@ -34,6 +34,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -46,6 +49,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +57,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/core.h"
@@ -79,6 +84,14 @@ const char *const kEnvironment[] = {
 // where the host has a symbolic link such as /bin -> usr/bin, the same link).
 const char *const kSystemFolders[] = {"bin",   "sbin",  "usr",    "etc", "lib",
                                       "lib32", "lib64", "libx32", "var"};
+
+// The tools that the receiver's plug-in links into /bin itself at the
+// start of its FTP service.  Where the host has programs of these names in
+// its system folders, the sandbox takes them out there (the links are then
+// made as on the receiver, without "File exists") and offers them in
+// kHostToolDir, where the demo disk's busybox hands the applets on to them.
+const char *const kReceiverLinks[] = {"tcpsvd", "ftpd"};
+const char kHostToolDir[] = "/opt/host/bin";
 
 // Device nodes bound into the sandbox's /dev when the host has them.
 const char *const kDevices[] = {"null", "zero", "full", "random", "urandom", "tty"};
@@ -134,7 +147,7 @@ done
 
 // One step of the sandbox's construction, carried out by its init process.
 struct Op {
-  enum Kind { WriteProc, Mkdir, Symlink, Touch, WriteFile, Mount } kind;
+  enum Kind { WriteProc, Mkdir, Symlink, Touch, WriteFile, Mount, Remove } kind;
   std::string path;    // the file, folder or mount point
   std::string source;  // link target, file text, or mount source
   std::string fstype, data;
@@ -172,6 +185,8 @@ std::string describe(const Op &op) {
       return "creating file " + op.path;
     case Op::Mount:
       return "mounting " + (op.fstype.empty() ? op.source : op.fstype) + " on " + op.path;
+    case Op::Remove:
+      return "removing " + op.path;
   }
   return op.path;
 }
@@ -276,6 +291,8 @@ int perform(const Op &op) {
       ::close(fd);
       return r;
     }
+    case Op::Remove:
+      return ::unlink(op.path.c_str()) == 0 ? 0 : errno;
     case Op::Mount:
       return ::mount(op.source.empty() ? nullptr : op.source.c_str(), op.path.c_str(),
                      op.fstype.empty() ? nullptr : op.fstype.c_str(), op.flags,
@@ -284,6 +301,35 @@ int perform(const Op &op) {
                  : errno;
   }
   return EINVAL;
+}
+
+// Inside a user namespace that maps only the user, the supplementary
+// groups cannot be changed (setgroups is denied so that the group map could
+// be written), yet daemons that drop to a session user, vsftpd among them,
+// give up when setgroups fails.  For the sandbox's processes the call
+// succeeds without changing anything: the groups were the user's own
+// before.  Installed by each command's helper; inherited by everything the
+// command starts.  Async-signal-safe.
+void acceptSetgroups() {
+#if defined(__x86_64__)
+  const uint32_t arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  const uint32_t arch = AUDIT_ARCH_AARCH64;
+#elif defined(__i386__)
+  const uint32_t arch = AUDIT_ARCH_I386;
+#else
+  return;
+#endif
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_setgroups, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog prog = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog, 0, 0);
 }
 
 void onChild(int) {}
@@ -481,6 +527,27 @@ Plan makePlan(const Sandbox &box, const std::vector<std::string> &applets) {
   ops.push_back(mountOp("proc", root + "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, ""));
 
   ops.push_back(mkdirOp(root + "/opt", 0755));
+  ops.push_back(mkdirOp(root + "/opt/host", 0755));
+  ops.push_back(mkdirOp(root + kHostToolDir, 0755));
+  for (const char *name : kReceiverLinks) {
+    bool offered = false;
+    for (const char *folder : {"/bin/", "/sbin/", "/usr/bin/", "/usr/sbin/"}) {
+      std::string host = folder + std::string(name);
+      char real[PATH_MAX];
+      struct stat st;
+      if (::lstat(host.c_str(), &st) != 0) continue;
+      if (!offered && ::realpath(host.c_str(), real)) {
+        std::string copy = root + kHostToolDir + "/" + name;
+        ops.push_back(fileOp(Op::Touch, copy, "", 0755));
+        ops.push_back(mountOp(real, copy, "", MS_BIND, ""));
+        offered = true;
+      }
+      // Where /bin is a link to usr/bin the same file is met twice.
+      Op remove{Op::Remove, root + host, "", "", ""};
+      remove.optional = true;
+      ops.push_back(remove);
+    }
+  }
   ops.push_back(mkdirOp(root + "/opt/busybox", 0755));
   ops.push_back(mkdirOp(root + kAppletDir, 0755));
   for (const std::string &a : applets)
@@ -769,6 +836,7 @@ int runLocked(const std::string &command) {
       writeAll(fds[1], result, sizeof result);
       ::_exit(1);
     }
+    if (g_box.nsUser >= 0) acceptSetgroups();
     pid_t sh = rawFork(0);
     if (sh == 0) {
       ::execve(busybox, argv.data(), envp);
@@ -817,6 +885,52 @@ int run(const std::string &command) {
     return -1;
   }
   return runLocked(command);
+}
+
+namespace {
+
+// The processes whose parent is pid, read from the host's /proc.  The
+// sandbox's init adopts what background commands leave behind, so its
+// children are exactly the sandbox's processes still running.
+int childrenOf(pid_t pid) {
+  int n = 0;
+  DIR *proc = ::opendir("/proc");
+  if (!proc) return 0;
+  while (struct dirent *e = ::readdir(proc)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::string stat = "/proc/" + std::string(e->d_name) + "/stat";
+    int fd = ::open(stat.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buf[512];
+    ssize_t len = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (len <= 0) continue;
+    buf[len] = 0;
+    // "pid (name) state ppid ...": the name may hold anything but ends at
+    // the last ")".
+    const char *close = std::strrchr(buf, ')');
+    char state;
+    int ppid;
+    if (close && std::sscanf(close + 1, " %c %d", &state, &ppid) == 2 && ppid == pid) n++;
+  }
+  ::closedir(proc);
+  return n;
+}
+
+}  // namespace
+
+bool settle(double seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    pid_t init;
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      init = g_box.owner == ::getpid() ? g_box.init : -1;
+      if (init <= 0 || childrenOf(init) == 0) return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 void shutdown() {

@@ -12,6 +12,12 @@ namespace sim::shell {
 // made (the reason goes to the simulator's log).
 int run(const std::string &command);
 
+// Waits in real time until no process of the sandbox is left but its
+// init, that is until every command started in the background has ended,
+// or until seconds have passed.  True when none is left (or there is no
+// sandbox); commands may run meanwhile from other threads.
+bool settle(double seconds);
+
 // Ends every process of the sandbox and removes its layer; a refusal
 // injected with refuseCommands ends with it.
 void shutdown();

@@ -77,6 +77,17 @@ TEST(Cli, OptionsReachTheReceiver) {
   EXPECT_EQ(s["slots"].size(), 4u);
 }
 
+// settle waits in real time only: the virtual clock stands still.
+TEST(Cli, SettleLeavesVirtualTimeAlone) {
+  TempDir d;
+  auto r = sim(d, "wait 7\nstatus " + (d / "s0.json") + "\nsettle\nsettle 0.5s\nsettle 2\nstatus " +
+                      (d / "s.json") + "\nexit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  json s0 = json::parse(kltest::readFile(d / "s0.json"));
+  json s = json::parse(kltest::readFile(d / "s.json"));
+  EXPECT_EQ(s["tick"], s0["tick"]);
+}
+
 TEST(Cli, ScriptErrorsNameFileAndLine) {
   TempDir d;
   struct Case {
@@ -90,6 +101,8 @@ TEST(Cli, ScriptErrorsNameFileAndLine) {
       {"play relative.rec\n", 1},
       {"record 7 /DataFiles/x.rec 10\n", 1},
       {"lang fr\n", 1},
+      {"settle soon\n", 1},
+      {"wait 1\nsettle 1 2\n", 2},
   };
   for (const Case &c : cases) {
     kltest::writeFile(d / "bad.txt", c.script);

@@ -115,3 +115,35 @@ TEST(DemoDisk, HoldsWhatTheWindowsRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A disk written by an earlier simulator gets the current busybox of the
+// link tools; a busybox that is not the simulator's stays as it is.
+TEST(DemoDisk, EarlierLinkToolsAreBroughtUpToDate) {
+  kltest::TempDir fresh, d;
+  std::string error;
+  ASSERT_TRUE(sim::demodisk::writeLinkTools(fresh.path(), error)) << error;
+  const std::string current = readFile(fresh / "ProgramFiles/busybox");
+  const struct {
+    const char *what, *before;
+    bool replaced;
+  } cases[] = {
+      {"an earlier version",
+       "#!/bin/sh\n# The receiver's busybox, called as \"busybox APPLET ...\"\nexec /usr/bin/x\n",
+       true},
+      {"the current version", nullptr, false},
+      {"a busybox of the user's own", "#!/bin/sh\nexec /usr/bin/busybox \"$@\"\n", false},
+  };
+  fs::create_directories(d / "ProgramFiles");
+  for (const auto &c : cases) {
+    const std::string before = c.before ? c.before : current;
+    ASSERT_TRUE(kltest::writeFile(d / "ProgramFiles/busybox", before));
+    EXPECT_TRUE(sim::demodisk::refreshLinkTools(d.path())) << c.what;
+    EXPECT_EQ(readFile(d / "ProgramFiles/busybox"), c.replaced ? current : before) << c.what;
+  }
+  EXPECT_TRUE(sim::demodisk::refreshLinkTools(fresh / "none"));
+  EXPECT_FALSE(fs::exists(fresh / "none"));
+}
+
+}  // namespace

@@ -348,6 +348,17 @@ TEST_F(Index, DamagedPeerIndexesLoadSafely) {
       {"folder path not from the root",
        indexFile({a, b}, {"/DataFiles", "@127.0.0.9/x"}),
        {"/DataFiles/a.rec"}},
+      // A line break would end the FTP command that fetches the file; bytes
+      // of UTF-8 letters (0x96 in "\xc3\x96") are no control characters.
+      {"names with control characters",
+       indexFile({fileRecord("Film\r\nDELE a.rec", 0), fileRecord("Tab\tName.rec", 0),
+                  fileRecord("Bell\x07.rec", 0), fileRecord("Del\x7f.rec", 0), a,
+                  fileRecord("\xc3\x96lfilm.rec", 0)},
+                 {"/DataFiles"}),
+       {"/DataFiles/a.rec", "/DataFiles/\xc3\x96lfilm.rec"}},
+      {"folder path with a control character",
+       indexFile({a, b}, {"/DataFiles", "/DataFiles/Sub\nQUIT"}),
+       {"/DataFiles/a.rec"}},
   };
   filelistisActive = AREA_PEER;
   for (const auto &c : cases) {

@@ -263,10 +263,8 @@ TEST_F(ListWindow, PercentageAndProgressBarOfTheSimpleStyle) {
       if (option == 1) {
         ASSERT_EQ(right.size(), c.percent[0] ? 1u : 0u) << i;
         if (c.percent[0]) {
-          // The column is 48 pixels wide; what does not fit is cut.
-          std::string fits = c.percent;
-          while (FM_GetStringWidth(fits.c_str(), &Arial_14) > 48) fits.pop_back();
-          EXPECT_EQ(right[0].text, fits);
+          // The column is 48 pixels wide, and the percentage is whole in it.
+          EXPECT_EQ(right[0].text, c.percent);
           EXPECT_GT(right[0].x, 586);
         }
         continue;
@@ -285,6 +283,23 @@ TEST_F(ListWindow, PercentageAndProgressBarOfTheSimpleStyle) {
     }
     HideWindow();
   }
+}
+
+// Every percentage a line or the panel can show, "0 %" to "100 %", fits
+// whole where it is drawn: the simple style's column of its lines, and the
+// panel's text beside the bar of the extended style.
+TEST_F(ListWindow, EveryPercentageFitsItsColumn) {
+  const struct {
+    const KitFont *font;
+    dword width;
+    const char *where;
+  } columns[] = {{&Arial_14, 634 - 586, "the simple style's column"},
+                 {&Arial_10B, 290 - 215, "the panel beside the bar"}};
+  for (const auto &c : columns)
+    for (int p = 0; p <= 100; p++) {
+      std::string text = std::to_string(p) + " %";
+      EXPECT_LE(FM_GetStringWidth(text.c_str(), c.font), c.width) << text << " in " << c.where;
+    }
 }
 
 TEST_F(ListWindow, RecordingInProgressShowsItsSlotsShare) {

@@ -5,6 +5,7 @@
 // does it (called directly).  Also this receiver's own FTP service, which
 // must answer the peer and nobody else.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -151,6 +152,23 @@ class Remote : public kltest::ReceiverTest {
     return false;
   }
 
+  // The processes below pid, children first found, from /proc.
+  static std::vector<pid_t> descendants(pid_t pid) {
+    std::vector<pid_t> found = {pid};
+    for (size_t i = 0; i < found.size(); i++) {
+      for (const auto &e : std::filesystem::directory_iterator("/proc")) {
+        std::string stat = kltest::readFile(e.path().string() + "/stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid) == 1 && ppid == found[i])
+          found.push_back(std::atoi(e.path().filename().c_str()));
+      }
+    }
+    found.erase(found.begin());
+    return found;
+  }
+
   int wgetRuns() const {
     int n = 0;
     for (const std::string &c : sim::rx().shellCommands)
@@ -195,13 +213,83 @@ TEST_F(Remote, ADownloadGetsAFreeNameWithItsSideFiles) {
   peerFile("DataFiles/Krimi/Film.rec.inf", "info");
   writeWithFolders(disk / "DataFiles/Incoming/Film.rec", "mine");
   startPeer();
-  ASSERT_EQ(Download(ipaddress, "/DataFiles/Krimi", "Film.rec"), 1);
+  ASSERT_EQ(Download(ipaddress, "/DataFiles/Krimi", "Film.rec", (int64_t)film.size()), 1);
   EXPECT_EQ(kltest::readFile(disk / "DataFiles/Incoming/Film-2.rec.inf"), "info");
-  EXPECT_TRUE(arrives(disk / "DataFiles/Incoming/Film-2.rec", (long long)film.size()));
+  EXPECT_TRUE(arrives(disk / "DataFiles/Incoming/Film-2.rec.part", (long long)film.size()));
+  ASSERT_TRUE(sim::shell::settle(30));
+  idleFor(501);  // the monitor's count names it
+  EXPECT_EQ(kltest::readFile(disk / "DataFiles/Incoming/Film-2.rec"), film);
+  EXPECT_FALSE(exists(disk / "DataFiles/Incoming/Film-2.rec.part"));
   EXPECT_EQ(kltest::readFile(disk / "DataFiles/Incoming/Film.rec"), "mine");
   // The peer has no navigation file for it: none is left behind.
   EXPECT_FALSE(exists(disk / "DataFiles/Incoming/Film-2.rec.nav"));
-  EXPECT_EQ(connectisActive, 0);  // "Please wait..." closed again
+  EXPECT_EQ(shown(), "Finished");
+}
+
+// A second download of a name whose first still arrives gets the next
+// free name, not the same partial file.
+TEST_F(Remote, ADownloadOfANameStillArrivingGetsTheNextName) {
+  writeWithFolders(disk / "DataFiles/Incoming/Film.rec.part", "arriving");
+  writeWithFolders(disk / "DataFiles/Incoming/Film-2.rec.part", "arriving");
+  peerFile("DataFiles/Film.rec", "film");
+  peerFile("DataFiles/Film.rec.inf", "info");
+  startPeer();
+  ASSERT_EQ(Download(ipaddress, "/DataFiles", "Film.rec", 4), 1);
+  EXPECT_TRUE(arrives(disk / "DataFiles/Incoming/Film-3.rec.part", 4));
+  EXPECT_EQ(kltest::readFile(disk / "DataFiles/Incoming/Film-3.rec.inf"), "info");
+  for (const char *other : {"Film.rec.part", "Film-2.rec.part"})
+    EXPECT_EQ(kltest::readFile(disk / ("DataFiles/Incoming/" + std::string(other))), "arriving");
+  EXPECT_FALSE(exists(disk / "DataFiles/Incoming/Film.rec"));
+}
+
+// A download that ends short of the catalogue's size is no recording: the
+// partial file and its side files go, and the message line says so
+// instead of the status box saying "Finished".
+TEST_F(Remote, ADownloadThatEndsShortIsRemovedAndReported) {
+  const std::string film(4 << 20, 'f');
+  peerFile("DataFiles/Film.rec", film);
+  peerFile("DataFiles/Film.rec.inf", "info");
+  peerFile("DataFiles/Film.rec.nav", "nav");
+  const struct {
+    const char *what;
+    int64_t catalogueSize;
+    bool cutOff;  // the peer goes away during the transfer
+    int lang;
+    const char *message;
+  } cases[] = {
+      {"the peer goes away", (int64_t)film.size(), true, 0, "Download of 'Film.rec' failed"},
+      {"the file is shorter than the catalogue says", (int64_t)film.size() + 9024, false,
+       LANG_GERMAN, "Download von 'Film.rec' fehlgeschlagen"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    lang = c.lang;
+    startPeer(c.cutOff ? "-oanon_max_rate=500000" : "");
+    ASSERT_EQ(Download(ipaddress, "/DataFiles", "Film.rec", c.catalogueSize), 1);
+    if (c.cutOff) {
+      const std::string partial = disk / "DataFiles/Incoming/Film.rec.part";
+      struct stat st = {};
+      for (int i = 0; i < 500 && (::stat(partial.c_str(), &st) != 0 || st.st_size == 0); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      // The service and the processes serving its connections end at once.
+      for (pid_t p : descendants(server)) ::kill(p, SIGKILL);
+      ::kill(server, SIGKILL);
+      ::waitpid(server, nullptr, 0);
+      server = -1;
+    }
+    ASSERT_TRUE(sim::shell::settle(30));
+    idleFor(501);
+    EXPECT_EQ(sim::rx().messages.back(), c.message);
+    EXPECT_NE(shown(), "Finished");
+    for (const char *gone : {"Film.rec", "Film.rec.part", "Film.rec.inf", "Film.rec.nav"})
+      EXPECT_FALSE(exists(disk / ("DataFiles/Incoming/" + std::string(gone)))) << gone;
+    EXPECT_EQ(pendingdownloads, 0);
+    if (server > 0) {
+      ::kill(server, SIGTERM);
+      ::waitpid(server, nullptr, 0);
+      server = -1;
+    }
+  }
 }
 
 // Names that mean something in a URL or to a shell are fetched as they
@@ -215,10 +303,14 @@ TEST_F(Remote, NamesWithUrlAndShellCharactersAreFetchedAsTheyAre) {
   }
   startPeer();
   for (const std::string &name : names) {
-    ASSERT_EQ(Download(ipaddress, "/DataFiles/Odd", name.c_str()), 1) << name;
-    EXPECT_TRUE(arrives(disk / ("DataFiles/Incoming/" + name), (long long)name.size() + 4)) << name;
+    ASSERT_EQ(Download(ipaddress, "/DataFiles/Odd", name.c_str(), (int64_t)name.size() + 4), 1)
+        << name;
     EXPECT_EQ(kltest::readFile(disk / ("DataFiles/Incoming/" + name + ".inf")), "inf");
   }
+  ASSERT_TRUE(sim::shell::settle(30));
+  idleFor(501);
+  for (const std::string &name : names)
+    EXPECT_EQ(kltest::readFile(disk / ("DataFiles/Incoming/" + name)), "rec " + name) << name;
   EXPECT_FALSE(exists(disk / "ProgramFiles/x"));
   EXPECT_FALSE(exists(disk / "DataFiles/Incoming/x"));
 }
@@ -286,7 +378,13 @@ TEST_F(Remote, APeerRecordingPlaysFromTheBufferAndTheBufferGoesAfterwards) {
   idleFor(301);
   EXPECT_EQ(process, 0);
   EXPECT_FALSE(exists(disk / "DataFiles/Duplink"));
-  EXPECT_NE(sim::shell::run("kill -0 " + std::to_string(download)), 0);
+  // Ended: gone once the sandbox's init has reaped it.
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; i++) {
+    gone = sim::shell::run("kill -0 " + std::to_string(download) + " 2> /dev/null") != 0;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone);
 }
 
 // A long recording plays once more than buffersize MB have arrived: here
@@ -370,6 +468,175 @@ TEST_F(Remote, OwnServiceAnswersOnlyThePeer) {
       {"/usr/bin/wget", "-q", "-t", "1", "--timeout=5", url, "-O", peerDisk / "other"});
   EXPECT_NE(other.status, 0);
   NetworkClose();
+}
+
+// One anonymous FTP session with this receiver's service, from the peer's
+// address: logs in, sends "COMMAND path" over a passive data connection and
+// returns the final reply's code with what came over the data connection;
+// 0 when the service cannot be reached.
+struct FtpAnswer {
+  int code;
+  std::string data;
+};
+
+FtpAnswer ftpAsk(NetPair &net, const std::string &command, const std::string &path) {
+  return net.there([&]() -> FtpAnswer {
+    int control = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval limit = {5, 0};
+    ::setsockopt(control, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in a = NetPair::address(NetPair::kHere, 60);
+    if (::connect(control, (sockaddr *)&a, sizeof a) != 0) {
+      ::close(control);
+      return {0, ""};
+    }
+    std::string pending;
+    // The code of the next reply, multi-line replies read to their end.
+    auto reply = [&](std::string *text = nullptr) {
+      for (;;) {
+        size_t nl;
+        while ((nl = pending.find("\r\n")) == std::string::npos) {
+          char b[512];
+          ssize_t n = ::recv(control, b, sizeof b, 0);
+          if (n <= 0) return 0;
+          pending.append(b, (size_t)n);
+        }
+        std::string line = pending.substr(0, nl);
+        pending.erase(0, nl + 2);
+        if (line.size() >= 4 && line[3] == ' ') {
+          if (text) *text = line;
+          return std::atoi(line.c_str());
+        }
+      }
+    };
+    auto send = [&](const std::string &line) {
+      std::string l = line + "\r\n";
+      return ::send(control, l.data(), l.size(), 0) == (ssize_t)l.size();
+    };
+    FtpAnswer answer = {0, ""};
+    std::string pasv;
+    int h1, h2, h3, h4, p1 = -1, p2 = -1;
+    // Without a password the login is done after USER (230), else after PASS.
+    int login = reply() == 220 && send("USER anonymous") ? reply() : 0;
+    if (login == 331 && send("PASS peer")) login = reply();
+    if (login == 230 && send("TYPE I") && reply() == 200 && send("PASV") && reply(&pasv) == 227 &&
+        std::sscanf(pasv.c_str() + pasv.find('('), "(%d,%d,%d,%d,%d,%d)", &h1, &h2, &h3, &h4, &p1,
+                    &p2) == 6) {
+      int data = ::socket(AF_INET, SOCK_STREAM, 0);
+      ::setsockopt(data, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+      sockaddr_in d = NetPair::address(NetPair::kHere, p1 * 256 + p2);
+      if (::connect(data, (sockaddr *)&d, sizeof d) == 0 && send(command + " " + path)) {
+        answer.code = reply();
+        if (answer.code == 150) {
+          char b[4096];
+          ssize_t n;
+          while ((n = ::recv(data, b, sizeof b, 0)) > 0) answer.data.append(b, (size_t)n);
+          answer.code = reply();
+        }
+      }
+      ::close(data);
+    }
+    ::close(control);
+    return answer;
+  });
+}
+
+// The service serves the disk as its root: files of the disk by their disk
+// paths, and nothing of the PC above it, however the path is written.
+void expectOnlyTheDiskServed(NetPair &net) {
+  FtpAnswer first = {0, ""};
+  for (int i = 0; i < 100 && first.code == 0; i++) {
+    first = ftpAsk(net, "RETR", "/DataFiles/Shared.rec");
+    if (first.code == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(first.code, 226);
+  EXPECT_EQ(first.data, "shared");
+  const struct {
+    const char *command, *path;
+    bool served;
+    const char *why;
+  } cases[] = {
+      {"RETR", "/etc/passwd", false, "a file of the PC"},
+      {"RETR", "../../../../../etc/passwd", false, "climbing out of the disk"},
+      {"RETR", "/DataFiles/../../../etc/passwd", false, "climbing out from below"},
+      {"RETR", "/mnt/hd/DataFiles/Shared.rec", false, "the disk is the root, not a folder of it"},
+      {"RETR", "DataFiles/Shared.rec", true, "relative to the root"},
+      {"NLST", "/", true, "the root lists the disk"},
+      {"NLST", "/..", true, "above the root is the root"},
+      {"NLST", "../..", true, "above the root is the root"},
+  };
+  for (const auto &c : cases) {
+    FtpAnswer got = ftpAsk(net, c.command, c.path);
+    SCOPED_TRACE(std::string(c.command) + " " + c.path + ": " + c.why);
+    if (!c.served) {
+      EXPECT_GE(got.code, 500);
+      EXPECT_EQ(got.data, "");
+    } else if (std::string(c.command) == "RETR") {
+      EXPECT_EQ(got.code, 226);
+      EXPECT_EQ(got.data, "shared");
+    } else {
+      EXPECT_EQ(got.code, 226);
+      EXPECT_EQ(got.data.find("etc"), std::string::npos) << got.data;
+      EXPECT_NE(got.data.find("DataFiles"), std::string::npos) << got.data;
+      EXPECT_NE(got.data.find("ProgramFiles"), std::string::npos) << got.data;
+    }
+  }
+}
+
+TEST_F(Remote, OwnServiceServesTheDiskAndNothingAboveIt) {
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Shared.rec", "shared"));
+  ::chmod(disk.path().c_str(), 0755);  // as a disk is: anonymous listings skip private folders
+  StartLink();
+  ASSERT_GT(Socket, 0);
+  expectOnlyTheDiskServed(net);
+  NetworkClose();
+}
+
+// The same when the simulator runs as an ordinary user, whose sandbox is a
+// user namespace: the receiver's start runs in a child that dropped to
+// nobody, and the peer asks while it lives.
+TEST_F(Remote, OwnServiceServesTheDiskAndNothingAboveItWithoutRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "runs as root and drops to an unprivileged user";
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Shared.rec", "shared"));
+  kltest::TempDir tmp;
+  for (const auto &e : std::filesystem::recursive_directory_iterator(disk.path()))
+    ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0);
+  for (const std::string &own : {disk.path(), tmp.path()}) {
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
+  }
+  // Port 60 is below the ports an ordinary user may open; in the test's own
+  // network namespace that limit can go.
+  ASSERT_TRUE(kltest::writeFile("/proc/sys/net/ipv4/ip_unprivileged_port_start", "0"));
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(done[1]);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+        ::setresuid(65534, 65534, 65534) != 0)
+      ::_exit(1);
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    StartLink();
+    char started = Socket > 0 && system(":") == 0 ? 'y' : 'n';
+    (void)!::write(ready[1], &started, 1);
+    char c;
+    (void)!::read(done[0], &c, 1);
+    sim::shell::shutdown();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(done[0]);
+  char started = 0;
+  ASSERT_EQ(::read(ready[0], &started, 1), 1);
+  if (started == 'y') expectOnlyTheDiskServed(net);
+  ::close(done[1]);
+  int st = 0;
+  ::waitpid(child, &st, 0);
+  ::close(ready[0]);
+  if (started != 'y') GTEST_SKIP() << "no user namespace for an ordinary user here";
 }
 
 }  // namespace

@@ -189,6 +189,34 @@ TEST_F(Shell, SystemFoldersHaveAWritableLayerOfTheirOwn) {
   EXPECT_EQ(system("test -e /bin/true && ! test -e /bin/ftpd && ! test -e /etc/kl-shell-test"), 0);
 }
 
+// The receiver's FTP service starts with links of its own in /bin; the
+// PC's programs of those names are not in the way there but are offered
+// in /opt/host/bin, and ln says nothing.
+TEST_F(Shell, TheReceiversToolLinksAreMadeWithoutComplaint) {
+  ASSERT_EQ(system("ln -s /mnt/hd/ProgramFiles/busybox /bin/tcpsvd 2> /mnt/hd/err && "
+                   "ln -s /mnt/hd/ProgramFiles/busybox /bin/ftpd 2>> /mnt/hd/err && "
+                   "test -L /bin/tcpsvd && test -L /bin/ftpd"),
+            0);
+  EXPECT_EQ(kltest::readFile(disk / "err"), "");
+  if (exists("/usr/bin/tcpsvd")) {
+    EXPECT_EQ(system("/opt/host/bin/tcpsvd -V 2>&1 | grep -q 'usage: /opt/host/bin/tcpsvd'"), 0);
+  }
+}
+
+// settle waits for what runs in the background, and for what that started
+// (here a sleep inside a subshell), but no longer than it is told.
+TEST_F(Shell, SettleWaitsUntilTheBackgroundCommandsHaveEnded) {
+  EXPECT_TRUE(sim::shell::settle(0));  // no sandbox yet: nothing runs
+  ASSERT_EQ(system("(sleep 0.3; sh -c 'sleep 0.2; echo done > /mnt/hd/done') > /dev/null 2>&1 &"),
+            0);
+  EXPECT_TRUE(sim::shell::settle(30));
+  EXPECT_EQ(kltest::readFile(disk / "done"), "done\n");
+  EXPECT_EQ(system("sleep 300 > /dev/null 2>&1 &"), 0);
+  EXPECT_FALSE(sim::shell::settle(0.2));
+  EXPECT_EQ(system("killall sleep"), 0);
+  EXPECT_TRUE(sim::shell::settle(30));
+}
+
 TEST_F(Shell, BackgroundCommandsRunOnAndOnlyTheSandboxsProcessesAreSeen) {
   pid_t hostSleep = spawnHostSleep();
   ASSERT_GT(hostSleep, 0);

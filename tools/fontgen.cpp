@@ -1,7 +1,7 @@
 // fontgen: turns a TrueType font into a KitFont table (platform/kit.h).
 //
 //   fontgen --ttf FILE --px N --height H --name NAME --out FILE.cpp
-//           [--bold-from-regular] [--space W] [--tracking T]
+//           [--bold-from-regular] [--space W] [--tracking T] [--fit CHARS=W ...]
 //
 // Renders the 191 ISO-8859-1 characters 0x20..0x7E and 0xA0..0xFF with
 // FreeType at N pixels per em, 8-bit anti-aliased, each into a cell as wide
@@ -11,9 +11,14 @@
 // H rows, and what still does not fit is cut off.  --bold-from-regular
 // emboldens the outlines (for when only a regular face is at hand),
 // --space sets the width of the space and --tracking adds T pixels to every
-// advance.  The same input gives the same bytes every run.
+// advance.  --fit gives each of the characters CHARS (ISO-8859-1) a cell W
+// pixels wide with the character centred in it, condensed sideways where
+// it would not leave a pixel free: so that figures such as "100 %" fit a
+// column they would overrun.  The same input gives the same bytes every
+// run.
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 
 #include <cctype>
@@ -30,6 +35,7 @@ struct Args {
   std::string ttf, name, out;
   int px = 0, height = 0, space = -1, tracking = 0;
   bool bold = false;
+  int fit[256] = {};  // the cell width --fit gives a character; 0: its own advance
 };
 
 struct Glyph {
@@ -72,14 +78,21 @@ Args parse(int argc, char **argv) {
       a.space = number(value(), "--space");
     else if (k == "--tracking")
       a.tracking = number(value(), "--tracking");
-    else if (k == "--bold-from-regular")
+    else if (k == "--fit") {
+      std::string v = value();
+      size_t eq = v.rfind('=');
+      if (eq == std::string::npos || eq == 0) die("--fit needs CHARS=W");
+      int w = number(v.c_str() + eq + 1, "--fit");
+      if (w < 1) die("--fit needs a width of at least 1");
+      for (size_t j = 0; j < eq; j++) a.fit[(unsigned char)v[j]] = w;
+    } else if (k == "--bold-from-regular")
       a.bold = true;
     else
       die("unknown option " + k);
   }
   if (a.ttf.empty() || a.name.empty() || a.out.empty() || a.px < 1 || a.height < 1)
     die("usage: fontgen --ttf FILE --px N --height H --name NAME --out FILE.cpp"
-        " [--bold-from-regular] [--space W] [--tracking T]");
+        " [--bold-from-regular] [--space W] [--tracking T] [--fit CHARS=W ...]");
   for (char c : a.name)
     if (!(std::isalnum((unsigned char)c) || c == '_')) die("name must be a C++ identifier");
   if (std::isdigit((unsigned char)a.name[0])) die("name must be a C++ identifier");
@@ -112,10 +125,20 @@ std::vector<Glyph> render(const Args &a) {
     if (FT_Load_Char(face, code, FT_LOAD_DEFAULT)) die("cannot load a character");
     FT_GlyphSlot slot = face->glyph;
     if (a.bold) FT_GlyphSlot_Embolden(slot);
+    const int fit = code < 256 ? a.fit[code] : 0;
+    if (fit && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      FT_BBox box;
+      FT_Outline_Get_CBox(&slot->outline, &box);
+      const FT_Pos ink = box.xMax - box.xMin, room = (FT_Pos)(fit - 1) * 64;
+      if (ink > room) {
+        FT_Matrix condense = {(FT_Fixed)(0x10000LL * room / ink), 0, 0, 0x10000};
+        FT_Outline_Transform(&slot->outline, &condense);
+      }
+    }
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL)) die("cannot render a character");
 
     Glyph g;
-    int advance = (int)((slot->advance.x + 32) >> 6);
+    int advance = fit ? fit : (int)((slot->advance.x + 32) >> 6);
     if (code == 0x20 && a.space >= 0) advance = a.space;
     g.width = advance + a.tracking;
     g.cov.assign((size_t)g.width * a.height, 0);
@@ -124,7 +147,7 @@ std::vector<Glyph> render(const Args &a) {
     const int bw = (int)bm.width, bh = (int)bm.rows;
     // Overhangs (a "j" reaching left of its origin) move inside the cell
     // instead of being cut, as long as the image fits at all.
-    int x0 = slot->bitmap_left + a.tracking / 2;
+    int x0 = fit ? (g.width - bw) / 2 : slot->bitmap_left + a.tracking / 2;
     if (x0 + bw > g.width) x0 = g.width - bw;
     if (x0 < 0) x0 = 0;
     const int y0 = baseline - slot->bitmap_top;
