@@ -72,7 +72,8 @@
 
   // ---- The link ----------------------------------------------------------
 
-  const size = (n) => (n < 0 ? '?' : (n / 1e6).toFixed(n < 1e7 ? 2 : 1) + ' MB');
+  const size = (n) => n < 0 ? '?' : n < 1e6 ? (n / 1e3).toFixed(1) + ' kB' :
+                                         (n / 1e6).toFixed(n < 1e7 ? 2 : 1) + ' MB';
   const ago = (ms) => (ms < 1000 ? 'just now' : Math.round(ms / 1000) + ' s ago');
 
   function row(cells, className) {
