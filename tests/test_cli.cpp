@@ -1,7 +1,11 @@
 // kinolane-sim's command line and scripts, run as a separate program the
 // way acceptance tests drive it.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <png.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -133,6 +137,27 @@ TEST(Cli, UsageErrorsExitTwo) {
            {KINOLANE_SIM, "--disk", d / "pair", "--pair", "0.0.0.0:8080"}}) {
     EXPECT_EQ(runProgram(argv).status, 2) << argv.back();
   }
+}
+
+// A port another program holds: the pair ends at once with the reason,
+// and leaves no receiver behind.
+TEST(Cli, PairOnAPortInUseExitsTwo) {
+  TempDir d;
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(s, (sockaddr *)&a, sizeof a), 0);
+  ASSERT_EQ(::listen(s, 1), 0);
+  ASSERT_EQ(::getsockname(s, (sockaddr *)&a, &len), 0);
+  const std::string port = std::to_string(ntohs(a.sin_port));
+  auto r = runProgram({KINOLANE_SIM, "--disk", d / "pair", "--pair", port});
+  ::close(s);
+  if (r.err.find("namespace") != std::string::npos) GTEST_SKIP() << r.err;
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("receiver A: cannot listen on 127.0.0.1:" + port), std::string::npos)
+      << r.err;
 }
 
 TEST(Cli, KeysGoToThePluginAndBackToTheFirmware) {
