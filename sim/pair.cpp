@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -391,8 +392,11 @@ int run(const Options &opt, const std::string &address, const std::string &folde
       std::cerr << "kinolane-sim: --pair: pipe: " << std::strerror(errno) << "\n";
       return endAll(1);
     }
+    const pid_t self = ::getpid();
     s.pid = ::fork();
     if (s.pid == 0) {
+      // A starting process that is killed takes its receivers with it.
+      if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != self) ::_exit(1);
       ::close(up[0]);
       ::close(down[1]);
       for (Side &o : sides)
