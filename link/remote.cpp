@@ -48,8 +48,8 @@ int pendingdownloads;                /* downloads whose recording has not got it
 
 /* A download into "Incoming" until its recording has its name. */
 typedef struct {
-  char name[TAP_MAX_NAME]; /* the name it gets; it arrives as name + PARTIAL_SUFFIX */
-  int64_t size;            /* the size the peer's catalogue gives; 0: slot free */
+  char name[TAP_MAX_NAME]; /* the name it gets; it arrives as name + PARTIAL_SUFFIX; "": free */
+  int64_t size;            /* the size the peer's catalogue gives */
 } PendingDownload;
 
 static PendingDownload downloads[DOWNLOADS_MAX]; /* the downloads not finished yet */
@@ -291,13 +291,13 @@ int Download(const char *address, const char *folder, const char *name, int64_t 
   if (!HDD_ChangeDir(INCOMING_FOLDER)) return 0;
   PendingDownload *slot = 0;
   for (int i = 0; i < DOWNLOADS_MAX && !slot; i++)
-    if (downloads[i].size == 0) slot = &downloads[i];
+    if (!downloads[i].name[0]) slot = &downloads[i];
   char target[TAP_MAX_NAME], partial[TAP_MAX_NAME + sizeof PARTIAL_SUFFIX];
   TAP_SPrint(target, sizeof target, "%s", name);
   FreeDownloadName(target);
   /* Without a free slot, a size or room for the partial name the file
   ** could never be checked. */
-  if (!slot || size <= 0 || strlen(target) + strlen(PARTIAL_SUFFIX) >= TAP_MAX_NAME) {
+  if (!slot || size < 0 || strlen(target) + strlen(PARTIAL_SUFFIX) >= TAP_MAX_NAME) {
     ShowDownloadFailed(name);
     return 0;
   }
@@ -323,7 +323,7 @@ static int FinishDownloads(void) {
   int failed = 0;
   for (int i = 0; i < DOWNLOADS_MAX; i++) {
     PendingDownload *d = &downloads[i];
-    if (d->size == 0) continue;
+    if (!d->name[0]) continue;
     char partial[TAP_MAX_NAME + sizeof PARTIAL_SUFFIX];
     char pattern[sizeof partial + sizeof DISK INCOMING_FOLDER];
     TAP_SPrint(partial, sizeof partial, "%s" PARTIAL_SUFFIX, d->name);
@@ -334,7 +334,7 @@ static int FinishDownloads(void) {
     int64_t size = -1;
     dword inode = 0;
     if (!HDD_GetFileSizeAndInode(INCOMING_FOLDER, partial, &inode, &size)) size = -1;
-    if (size != d->size || TAP_Hdd_Exist(d->name) || !TAP_Hdd_Rename(partial, d->name)) {
+    if (size != d->size) {
       static const char *const sides[] = {".inf", ".nav"};
       char side[TAP_MAX_NAME + 8];
       if (TAP_Hdd_Exist(partial)) TAP_Hdd_Delete(partial);
@@ -344,8 +344,13 @@ static int FinishDownloads(void) {
       }
       ShowDownloadFailed(d->name);
       failed++;
+    } else if (TAP_Hdd_Exist(d->name) || !TAP_Hdd_Rename(partial, d->name)) {
+      /* Whole, but its name was taken meanwhile: it stays under the
+      ** partial name rather than being lost. */
+      ShowDownloadFailed(d->name);
+      failed++;
     }
-    d->size = 0;
+    d->name[0] = 0;
     pendingdownloads--;
   }
   return failed;

@@ -171,14 +171,9 @@ bool layCable(const Side &a, const Side &b, std::string &error) {
   std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid == 0) {
-    // On the receiver every program runs as root; in its sandbox the
-    // programs are root of a user namespace below the one that owns the
-    // network namespace, so the FTP service could not take its port 60
-    // without the ports below 1024 open to everyone of that namespace.
     auto enter = [](pid_t of) {
       int fd = ::open(("/proc/" + std::to_string(of) + "/ns/net").c_str(), O_RDONLY | O_CLOEXEC);
-      return fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0 &&
-             writeProc("/proc/sys/net/ipv4/ip_unprivileged_port_start", "0");
+      return fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
     };
     const std::string prefix = "/" + std::to_string(kPrefix);
     bool ok = enter(a.pid) && ip(tool, {"link", "set", "lo", "up"}) &&

@@ -52,7 +52,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -195,7 +194,11 @@ struct Sandbox {
   pid_t init = -1;  // the sandbox's process 1, as this process sees it
   pid_t owner = 0;  // the process that made it (forked children leave it alone)
   bool userns = false;
-  int lifeline = -1;  // write end; the init ends when it closes
+  // Its root does not own the host's system folders: a user namespace of
+  // its own, or the simulator's root is that of a namespace a user made.
+  bool unprivileged = false;
+  bool groupsDenied = false;  // setgroups is refused in the sandbox's user namespace
+  int lifeline = -1;          // write end; the init ends when it closes
   int nsUser = -1, nsMnt = -1, nsPid = -1;
   std::string tmp;      // host folder the sandbox's tmpfs is mounted on
   std::string disk;     // host folder seen as /mnt/hd
@@ -305,7 +308,8 @@ int perform(const Op &op) {
 
 // Inside a user namespace that maps only the user, the supplementary
 // groups cannot be changed (setgroups is denied so that the group map could
-// be written), yet daemons that drop to a session user, vsftpd among them,
+// be written: in the sandbox's own user namespace, or in one the simulator
+// was started in), yet daemons that drop to a session user, vsftpd among them,
 // give up when setgroups fails.  For the sandbox's processes the call
 // succeeds without changing anything: the groups were the user's own
 // before.  Installed by each command's helper; inherited by everything the
@@ -329,7 +333,11 @@ void acceptSetgroups() {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   struct sock_fprog prog = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-  ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog, 0, 0);
+  // Without the right to install filters in the current user namespace,
+  // only a process that gains no privileges by exec may.
+  if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog, 0, 0) != 0 && errno == EACCES &&
+      ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0)
+    ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog, 0, 0);
 }
 
 void onChild(int) {}
@@ -470,7 +478,7 @@ Plan makePlan(const Sandbox &box, const std::vector<std::string> &applets) {
     ops.push_back(mkdirOp(upper, st.st_mode & 07777));
     ops.push_back(mkdirOp(work, 0700));
     ops.push_back(mkdirOp(root + host, 0755));
-    if (box.userns) {
+    if (box.unprivileged) {
       // Inside a user namespace the host's root-owned folders cannot be
       // written.  A folder that already exists in the upper layer lends
       // its owner (the sandbox's root) to the merged folder, so each
@@ -489,7 +497,7 @@ Plan makePlan(const Sandbox &box, const std::vector<std::string> &applets) {
     }
     ops.push_back(mountOp("overlay", root + host, "overlay", 0,
                           "lowerdir=" + host + ",upperdir=" + upper + ",workdir=" + work +
-                              (box.userns ? ",userxattr" : "")));
+                              (box.unprivileged ? ",userxattr" : "")));
   }
 
   ops.push_back(mkdirOp(root + "/tmp", 01777));
@@ -688,6 +696,16 @@ bool launch(Sandbox &box, const std::vector<std::string> &applets, std::string &
   if (got && rep.step < 0) {
     box.init = pid;
     box.lifeline = life[1];
+    // Its own user namespace, or one the simulator was started in, may
+    // refuse setgroups ("deny" in the setgroups file).
+    if (int fd =
+            ::open(("/proc/" + std::to_string(pid) + "/setgroups").c_str(), O_RDONLY | O_CLOEXEC);
+        fd >= 0) {
+      char word[8] = {0};
+      box.groupsDenied =
+          ::read(fd, word, sizeof word - 1) >= 4 && std::strncmp(word, "deny", 4) == 0;
+      ::close(fd);
+    }
     std::string ns = "/proc/" + std::to_string(pid) + "/ns/";
     if (box.userns) box.nsUser = ::open((ns + "user").c_str(), O_RDONLY | O_CLOEXEC);
     box.nsMnt = ::open((ns + "mnt").c_str(), O_RDONLY | O_CLOEXEC);
@@ -719,24 +737,25 @@ bool launch(Sandbox &box, const std::vector<std::string> &applets, std::string &
 
 void atExit() { shutdown(); }
 
+// True when this process's user namespace is the system's own, where root
+// owns the host's system folders.  Root of a namespace an ordinary user
+// made (as for two linked receivers without root) does not: its sandbox
+// needs the same layers as an ordinary user's, and keeps the rights over
+// the network namespace that such a root may have made with it.
+bool inInitialUserNamespace() {
+  int fd = ::open("/proc/self/uid_map", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char map[64] = {0};
+  ssize_t n = ::read(fd, map, sizeof map - 1);
+  ::close(fd);
+  unsigned long inside = 1, outside = 1, count = 0;
+  return n > 0 && std::sscanf(map, "%lu %lu %lu", &inside, &outside, &count) == 3 && inside == 0 &&
+         outside == 0 && count == 4294967295UL;
+}
+
 // Makes the sandbox for the current disk; false with the reason when it
 // cannot be made.  A reason that will not go away by itself (no busybox,
 // no namespaces) is kept in g_failure.
-// True when this process is root of the PC, not root of a user namespace
-// (as each receiver of --pair is), where the host's own files belong to
-// nobody and the sandbox needs the user namespace's way of making them
-// writable.
-bool hostRoot() {
-  if (::geteuid() != 0) return false;
-  std::FILE *f = std::fopen("/proc/self/uid_map", "r");
-  if (!f) return true;
-  unsigned long inside = 1, outside = 1, count = 0;
-  bool initial = std::fscanf(f, "%lu %lu %lu", &inside, &outside, &count) == 3 && inside == 0 &&
-                 outside == 0 && count == 4294967295ul;
-  std::fclose(f);
-  return initial;
-}
-
 bool startLocked(std::string &reason) {
   Sandbox box;
   box.owner = ::getpid();
@@ -770,8 +789,9 @@ bool startLocked(std::string &reason) {
 
   std::string reasons;
   for (bool userns : {false, true}) {
-    if (!userns && !hostRoot()) continue;
+    if (!userns && ::geteuid() != 0) continue;
     box.userns = userns;
+    box.unprivileged = userns || !inInitialUserNamespace();
     std::string why;
     if (launch(box, applets, why)) {
       g_box = box;
@@ -836,7 +856,7 @@ int runLocked(const std::string &command) {
       writeAll(fds[1], result, sizeof result);
       ::_exit(1);
     }
-    if (g_box.nsUser >= 0) acceptSetgroups();
+    if (g_box.groupsDenied) acceptSetgroups();
     pid_t sh = rawFork(0);
     if (sh == 0) {
       ::execve(busybox, argv.data(), envp);

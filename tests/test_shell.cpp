@@ -337,26 +337,33 @@ TEST_F(Shell, NewDiskGetsANewSandbox) {
 }
 
 // Runs in a child that has dropped root: the sandbox then needs an
-// unprivileged user namespace.  With rootOfNamespace the child then enters
-// a user namespace of its own in which it is root, as each receiver of a
-// linked pair is, where the host's files belong to nobody.  Exit code: the
-// command's, or 100 when it was refused.
+// unprivileged user namespace.  Exit code: the command's, or 100 when it
+// was refused.
 [[noreturn]] void runAsNobody(const std::string &disk, const std::string &tmp,
-                              bool rootOfNamespace = false) {
+                              bool ownNamespace = false) {
   if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
       ::setresuid(65534, 65534, 65534) != 0)
     ::_exit(101);
-  // A changed user leaves the process undumpable, and its /proc files
-  // root's; the maps are written by the process itself.
-  if (rootOfNamespace && (::prctl(PR_SET_DUMPABLE, 1) != 0 || ::unshare(CLONE_NEWUSER) != 0 ||
-                          !kltest::writeFile("/proc/self/setgroups", "deny") ||
-                          !kltest::writeFile("/proc/self/uid_map", "0 65534 1\n") ||
-                          !kltest::writeFile("/proc/self/gid_map", "0 65534 1\n")))
+  // As root of a user namespace of its own, as a simulator started in one
+  // is (two linked receivers without root).  Having changed its user the
+  // process is not dumpable, which would leave its /proc/self files to root.
+  auto put = [](const char *file, const char *text) {
+    int fd = ::open(file, O_WRONLY);
+    bool ok = fd >= 0 && ::write(fd, text, std::strlen(text)) == (ssize_t)std::strlen(text);
+    if (fd >= 0) ::close(fd);
+    return ok;
+  };
+  if (ownNamespace &&
+      (::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0 || ::unshare(CLONE_NEWUSER) != 0 ||
+       !put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 65534 1\n") ||
+       !put("/proc/self/gid_map", "0 65534 1\n")))
     ::_exit(103);
   ::setenv("TMPDIR", tmp.c_str(), 1);
+  // setpriv drops the supplementary groups, as daemons do that change
+  // their user.
   int st = system(
       "ln -s /bin/busybox /bin/ftpd && rm /bin/true && test \"$(id -u)\" = 0 && "
-      "echo ok > /mnt/hd/ok && ps > /mnt/hd/ps.txt");
+      "/usr/bin/setpriv --clear-groups true && echo ok > /mnt/hd/ok && ps > /mnt/hd/ps.txt");
   std::string log;
   for (const std::string &line : sim::rx().log) log += line + "\n";
   kltest::writeFile(disk + "/log", log);
@@ -384,47 +391,34 @@ TEST_F(Shell, UnprivilegedUserGetsTheSameSandbox) {
   ASSERT_EQ(::chown(disk.path().c_str(), 65534, 65534), 0);
   ASSERT_EQ(::chown(tmp.path().c_str(), 65534, 65534), 0);
   bool possible = nobodyMayUnshareUsers();
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) runAsNobody(disk.path(), tmp.path());
-  int st = 0;
-  ASSERT_EQ(::waitpid(child, &st, 0), child);
-  ASSERT_TRUE(WIFEXITED(st));
-  std::string log = kltest::readFile(disk / "log");
-  EXPECT_FALSE(exists("/bin/ftpd"));
-  EXPECT_TRUE(exists("/bin/true"));
-  if (!possible) {
-    EXPECT_EQ(WEXITSTATUS(st), 100) << log;
-    EXPECT_NE(log.find("user namespace"), std::string::npos) << log;
-    EXPECT_FALSE(exists(disk / "ok"));
-    return;
+  // An ordinary user, and root of a user namespace an ordinary user made.
+  for (bool ownNamespace : {false, true}) {
+    SCOPED_TRACE(ownNamespace ? "root of the user's own namespace" : "an ordinary user");
+    ::unlink((disk / "ok").c_str());
+    ::unlink((disk / "ps.txt").c_str());
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) runAsNobody(disk.path(), tmp.path(), ownNamespace);
+    int st = 0;
+    ASSERT_EQ(::waitpid(child, &st, 0), child);
+    ASSERT_TRUE(WIFEXITED(st));
+    std::string log = kltest::readFile(disk / "log");
+    EXPECT_FALSE(exists("/bin/ftpd"));
+    EXPECT_TRUE(exists("/bin/true"));
+    if (!possible) {
+      EXPECT_EQ(WEXITSTATUS(st), ownNamespace ? 103 : 100) << log;
+      if (!ownNamespace) {
+        EXPECT_NE(log.find("user namespace"), std::string::npos) << log;
+      }
+      EXPECT_FALSE(exists(disk / "ok"));
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(st), 0) << log;
+    struct stat ok;
+    ASSERT_EQ(::stat((disk / "ok").c_str(), &ok), 0);
+    EXPECT_EQ(ok.st_uid, 65534u);
+    EXPECT_NE(kltest::readFile(disk / "ps.txt").find(" init\n"), std::string::npos);
   }
-  EXPECT_EQ(WEXITSTATUS(st), 0) << log;
-  struct stat ok;
-  ASSERT_EQ(::stat((disk / "ok").c_str(), &ok), 0);
-  EXPECT_EQ(ok.st_uid, 65534u);
-  EXPECT_NE(kltest::readFile(disk / "ps.txt").find(" init\n"), std::string::npos);
-}
-
-// Root of a user namespace (not of the PC) may make namespaces, but the
-// host's system folders are not its own: its sandbox is made the way a
-// user's is, so that the same commands work.
-TEST_F(Shell, RootOfAUserNamespaceGetsTheSameSandbox) {
-  if (::geteuid() != 0) GTEST_SKIP() << "runs as root and drops to an unprivileged user";
-  if (!nobodyMayUnshareUsers()) GTEST_SKIP() << "no unprivileged user namespaces here";
-  kltest::TempDir tmp;
-  ASSERT_EQ(::chown(disk.path().c_str(), 65534, 65534), 0);
-  ASSERT_EQ(::chown(tmp.path().c_str(), 65534, 65534), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) runAsNobody(disk.path(), tmp.path(), true);
-  int st = 0;
-  ASSERT_EQ(::waitpid(child, &st, 0), child);
-  ASSERT_TRUE(WIFEXITED(st));
-  EXPECT_EQ(WEXITSTATUS(st), 0) << kltest::readFile(disk / "log");
-  EXPECT_FALSE(exists("/bin/ftpd"));
-  EXPECT_TRUE(exists("/bin/true"));
-  EXPECT_TRUE(exists(disk / "ok"));
 }
 
 // A seccomp filter that refuses every new namespace, as a system without
