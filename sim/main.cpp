@@ -14,6 +14,7 @@
 #include "sim/core.h"
 #include "sim/demodisk.h"
 #include "sim/firmware.h"
+#include "sim/pair.h"
 #include "sim/player.h"
 #include "sim/runtime.h"
 #include "sim/script.h"
@@ -32,11 +33,17 @@ const char kUsage[] =
     "reads standard input)\n"
     "  kinolane-sim [OPTIONS] --web [ADDR:]PORT interactive remote in the browser (default "
     "127.0.0.1:8080)\n"
+    "  kinolane-sim [OPTIONS] --pair [PORT]     two linked receivers A and B, remotes on "
+    "127.0.0.1:PORT\n"
+    "                                           and PORT+1 (default 8080), both in one page at "
+    "/pair\n"
     "  kinolane-sim --make-demo-disk DIR        write the demo disk and exit\n"
     "  kinolane-sim --tap-info FILE             print a plug-in file's identity and imports\n"
     "  kinolane-sim --help\n"
     "options:\n"
-    "  --disk DIR      the receiver's disk (default ./demo-disk, written when missing)\n"
+    "  --disk DIR      the receiver's disk (default ./demo-disk, written when missing);\n"
+    "                  with --pair the folder of both disks, DIR/A and DIR/B (default\n"
+    "                  ./pair-disks)\n"
     "  --tap FILE      the plug-in to load (default kinolane.so beside the simulator)\n"
     "  --lang en|de    the menu language (default en)\n"
     "  --model NAME    the receiver's model name (default PC-Receiver)\n"
@@ -108,7 +115,8 @@ int tapInfo(const std::string &path) {
 
 int main(int argc, char **argv) {
   sim::Options opt;
-  std::string scriptFile, web, demoDir, countsFile;
+  std::string scriptFile, web, demoDir, countsFile, pair;
+  bool paired = false;
   bool diskGiven = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
@@ -134,6 +142,9 @@ int main(int argc, char **argv) {
     } else if (a == "--web") {
       // The address may be left out: the default one is loopback.
       web = i + 1 < argc && argv[i + 1][0] != '-' ? argv[++i] : "127.0.0.1:8080";
+    } else if (a == "--pair") {
+      paired = true;
+      if (i + 1 < argc && argv[i + 1][0] != '-') pair = argv[++i];
     } else if (a == "--make-demo-disk") {
       if (!value(demoDir)) return usage("--make-demo-disk needs a folder");
     } else if (a == "--tap-info") {
@@ -185,6 +196,10 @@ int main(int argc, char **argv) {
     std::cout << "demo disk written to " << demoDir << "\n";
     return 0;
   }
+  if (paired && (!scriptFile.empty() || !web.empty()))
+    return usage("--pair excludes --script and --web");
+  if (opt.tap.empty()) opt.tap = besideSelf(KINOLANE_TAP_NAME);
+  if (paired) return sim::pair::run(opt, pair, diskGiven ? opt.disk : "pair-disks");
   if (scriptFile.empty() && web.empty()) return usage("--script or --web is needed");
   if (!scriptFile.empty() && !web.empty()) return usage("--script and --web exclude each other");
 
@@ -196,7 +211,6 @@ int main(int argc, char **argv) {
   }
   if (!sim::demodisk::refreshLinkTools(opt.disk))
     std::cerr << "kinolane-sim: cannot bring " << opt.disk << "/ProgramFiles/busybox up to date\n";
-  if (opt.tap.empty()) opt.tap = besideSelf(KINOLANE_TAP_NAME);
 
   // The script is opened before anything runs so that a missing file is a
   // usage error, not a half-run scenario.

@@ -175,7 +175,9 @@ struct PageFile {
 };
 const PageFile kPageFiles[] = {{"index.html", "text/html; charset=utf-8"},
                                {"style.css", "text/css; charset=utf-8"},
-                               {"remote.js", "text/javascript; charset=utf-8"}};
+                               {"remote.js", "text/javascript; charset=utf-8"},
+                               {"pair.html", "text/html; charset=utf-8"},
+                               {"pair.js", "text/javascript; charset=utf-8"}};
 
 }  // namespace
 
@@ -223,6 +225,8 @@ struct Remote::State {
   std::string diskRoot;  // copied at start: the HTTP threads walk it
   httplib::Server server;
   std::thread listener;
+  std::string pairJson;               // empty: not one of a pair
+  std::function<std::string()> link;  // the cable's view, for /link
 
   std::mutex m;
   std::deque<std::function<void()>> jobs;
@@ -243,6 +247,7 @@ struct Remote::State {
   std::deque<Press> scheduled;
   uint64_t seenChanges = ~0ull;
   Playback seenPlay;
+  uint32_t seenShutdown = 0;
 
   // Runs f on the receiver thread and returns its result; nothing when the
   // remote is ending or the receiver did not answer in time.
@@ -321,16 +326,20 @@ struct Remote::State {
   void publish() {
     const uint64_t changes = osd::changes();
     const Playback &p = rx().play;
+    const uint32_t shutdown = rx().shutdownCode;
     if (changes == seenChanges && p.mode == seenPlay.mode && p.trick == seenPlay.trick &&
-        p.current == seenPlay.current && p.total == seenPlay.total && p.path == seenPlay.path)
+        p.current == seenPlay.current && p.total == seenPlay.total && p.path == seenPlay.path &&
+        shutdown == seenShutdown)
       return;
     seenChanges = changes;
     seenPlay = p;
+    seenShutdown = shutdown;
     std::ostringstream o;
     o << "{\"tick\": " << rx().tick << ", \"changes\": " << changes
       << ", \"play\": {\"mode\": " << p.mode << ", \"trick\": " << p.trick
       << ", \"current\": " << p.current << ", \"total\": " << p.total
-      << ", \"path\": " << status::quote(osd::latin1ToUtf8(p.path)) << "}}";
+      << ", \"path\": " << status::quote(osd::latin1ToUtf8(p.path))
+      << "}, \"shutdown\": " << shutdown << "}";
     {
       std::lock_guard<std::mutex> lock(feedMutex);
       feedGeneration++;
@@ -388,14 +397,24 @@ void Remote::State::routes() {
       std::string body(reinterpret_cast<const char *>(data), size);
       // The page's own style and script need the token as much as any
       // other request; the script passes it on from the page's address.
-      if (!token.empty() && std::string(f.name) == "index.html")
-        for (const char *ref : {"href=\"style.css", "src=\"remote.js"})
+      if (!token.empty() &&
+          (std::string(f.name) == "index.html" || std::string(f.name) == "pair.html"))
+        for (const char *ref : {"href=\"style.css", "src=\"remote.js", "src=\"pair.js"})
           if (size_t at = body.find(ref); at != std::string::npos)
             body.insert(at + std::strlen(ref), "?token=" + token);
       res.set_content(body, f.type);
     };
   };
   server.Get("/", page(kPageFiles[0]));
+  server.Get("/pair", page(kPageFiles[3]));
+  server.Get("/pair.json", [this](const httplib::Request &, httplib::Response &res) {
+    if (pairJson.empty()) return text(res, 404, "this receiver is not one of a pair");
+    res.set_content(pairJson, "application/json");
+  });
+  server.Get("/link", [this](const httplib::Request &, httplib::Response &res) {
+    if (!link) return text(res, 404, "this receiver is not one of a pair");
+    res.set_content(link(), "application/json");
+  });
   server.Get("/favicon.ico",
              [](const httplib::Request &, httplib::Response &res) { res.status = 204; });
   for (const PageFile &f : kPageFiles) server.Get(std::string("/") + f.name, page(f));
@@ -574,6 +593,17 @@ Remote::~Remote() {
 }
 
 bool Remote::listen(std::string &error) {
+  if (!bind(error)) return false;
+  start();
+  return true;
+}
+
+void Remote::setPair(const std::string &pairJson, std::function<std::string()> link) {
+  s_->pairJson = pairJson;
+  s_->link = std::move(link);
+}
+
+bool Remote::bind(std::string &error) {
   if (s_->port == 0) {
     int p = s_->server.bind_to_any_port(s_->host);
     if (p <= 0) {
@@ -585,12 +615,15 @@ bool Remote::listen(std::string &error) {
     error = "cannot listen on " + s_->host + ":" + std::to_string(s_->port);
     return false;
   }
+  return true;
+}
+
+void Remote::start() {
   s_->listener = std::thread([this] { s_->server.listen_after_bind(); });
   // stop() does nothing to a server that has not started listening yet, so
   // whoever ends this remote must find it running.
   for (int i = 0; i < 5000 && !s_->server.is_running(); i++)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return true;
 }
 
 int Remote::port() const { return s_->port; }

@@ -16,9 +16,10 @@
 //   GET  /screen.png   the composed screen now, 720 x 576
 //   GET  /status       the status JSON
 //   GET  /events       server-sent events, one "change" event per tick in
-//                      which the screen or the playback changed; its data is
+//                      which the screen or the playback changed, or the
+//                      firmware was told to switch off; its data is
 //                      {"tick", "changes", "play": {mode, trick, current,
-//                      total, path}}
+//                      total, path}, "shutdown"}
 //   GET  /keys         {"model", "white": {"plain", "short", "long"},
 //                      "keys": {name: code}}: the key codes of this model
 //   GET  /services     [{"type", "num", "name"}]: the services to tune
@@ -33,12 +34,18 @@
 //   POST /play         body a path from /files (UTF-8, spaces allowed); the
 //                      firmware plays it as its file list would; 204 or 400
 //
+// A receiver of a linked pair (`--pair`, sim/pair.h) serves three more:
+//   GET  /pair         the page for both receivers side by side
+//   GET  /pair.json    {"self", "receivers": [{"name", "url", "address"}]}
+//   GET  /link         what went over the cable (sim/linktap.h)
+//
 // On an address outside 127.0.0.0/8 and ::1 every request must carry the
 // token printed at start, as ?token= or the header X-Token; else 403.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,6 +72,18 @@ class Remote {
   // Binds the listening socket and starts the HTTP threads; requests wait
   // for run().  false with a reason when the address cannot be bound.
   bool listen(std::string &error);
+
+  // The two halves of listen(): bind() makes the listening socket and
+  // starts no thread, so that the process may enter namespaces of its own
+  // afterwards (the socket stays where it was made); start() starts the
+  // HTTP threads.
+  bool bind(std::string &error);
+  void start();
+
+  // Makes this remote one of a linked pair: /pair.json answers pairJson,
+  // /link answers what link() returns (called on the HTTP threads).  Before
+  // start().
+  void setPair(const std::string &pairJson, std::function<std::string()> link);
 
   // The bound port (the chosen one for port 0) and the token requests must
   // carry; the token is empty on a loopback address.

@@ -1,7 +1,13 @@
 // kinolane-sim's command line and scripts, run as a separate program the
 // way acceptance tests drive it.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <png.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -128,8 +134,80 @@ TEST(Cli, UsageErrorsExitTwo) {
            {KINOLANE_SIM},
            {KINOLANE_SIM, "--slots", "3", "--script", "-"},
            {KINOLANE_SIM, "--bogus"},
-           {KINOLANE_SIM, "--disk", d / "disk", "--script", d / "none.txt"}}) {
+           {KINOLANE_SIM, "--disk", d / "disk", "--script", d / "none.txt"},
+           {KINOLANE_SIM, "--pair", "0", "--script", "-"},
+           {KINOLANE_SIM, "--disk", d / "pair", "--pair", "0.0.0.0:8080"}}) {
     EXPECT_EQ(runProgram(argv).status, 2) << argv.back();
+  }
+}
+
+// A port another program holds: the pair ends at once with the reason,
+// and leaves no receiver behind.
+TEST(Cli, PairOnAPortInUseExitsTwo) {
+  TempDir d;
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(s, (sockaddr *)&a, sizeof a), 0);
+  ASSERT_EQ(::listen(s, 1), 0);
+  ASSERT_EQ(::getsockname(s, (sockaddr *)&a, &len), 0);
+  const std::string port = std::to_string(ntohs(a.sin_port));
+  auto r = runProgram({KINOLANE_SIM, "--disk", d / "pair", "--pair", port});
+  ::close(s);
+  if (r.err.find("namespace") != std::string::npos) GTEST_SKIP() << r.err;
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("receiver A: cannot listen on 127.0.0.1:" + port), std::string::npos)
+      << r.err;
+}
+
+// Whether something listens on the loopback port.
+bool listening(int port) {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons((uint16_t)port);
+  bool ok = ::connect(s, (sockaddr *)&a, sizeof a) == 0;
+  ::close(s);
+  return ok;
+}
+
+// The receivers of a pair end with the process that started them, even
+// when it is killed.
+TEST(Cli, PairEndsWithItsStartingProcess) {
+  TempDir d;
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::execl(KINOLANE_SIM, KINOLANE_SIM, "--disk", (d / "pair").c_str(), "--pair", "0", nullptr);
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buf[512];
+  ssize_t n;
+  while (text.find("one page") == std::string::npos && (n = ::read(out[0], buf, sizeof buf)) > 0)
+    text.append(buf, (size_t)n);
+  ::close(out[0]);
+  std::vector<int> ports;
+  for (size_t at = 0; (at = text.find("on http://127.0.0.1:", at)) != std::string::npos; at++)
+    ports.push_back(std::atoi(text.c_str() + at + 20));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  if (ports.size() != 2) GTEST_SKIP() << "the pair did not start here: " << text;
+  for (int port : ports) {
+    bool gone = false;
+    for (int i = 0; i < 250 && !gone; i++) {
+      gone = !listening(port);
+      if (!gone) ::usleep(20000);
+    }
+    EXPECT_TRUE(gone) << port;
   }
 }
 

@@ -167,23 +167,60 @@
 
   const typing = (e) => e.target.closest && e.target.closest('input, select, textarea');
 
-  document.addEventListener('keydown', (e) => {
-    if (typing(e) || e.ctrlKey || e.metaKey || e.altKey) return;
-    if (e.key === 'w' || e.key === 'W') {
-      e.preventDefault();
-      if (!e.repeat) white.press();
-      return;
+  // A key of the keyboard: true when it is one of the remote's.
+  function keyDown(k, repeat) {
+    if (k === 'w' || k === 'W') {
+      if (!repeat) white.press();
+      return true;
     }
-    const name = shortcuts[e.key];
-    if (!name) return;
-    e.preventDefault();
+    const name = shortcuts[k];
+    if (!name) return false;
     flash(name);
     key(name);
+    return true;
+  }
+  function keyUp(k) {
+    if (k === 'w' || k === 'W') white.release();
+  }
+
+  document.addEventListener('keydown', (e) => {
+    if (typing(e) || e.ctrlKey || e.metaKey || e.altKey) return;
+    if (keyDown(e.key, e.repeat)) e.preventDefault();
   });
-  document.addEventListener('keyup', (e) => {
-    if (e.key === 'w' || e.key === 'W') white.release();
-  });
+  document.addEventListener('keyup', (e) => keyUp(e.key));
   window.addEventListener('blur', () => white.release());
+
+  // ---- One of a pair -----------------------------------------------------
+
+  // In the page of a linked pair (/pair) this remote is one pane: a
+  // shorter page, and keys of the keyboard that the pair's page passes on
+  // while it has the focus itself.  Only the pair's own pages may pass
+  // keys, and this pane tells its page when it was clicked, so that the
+  // page knows where keys go.
+  const pane = new URLSearchParams(location.search).has('pane');
+  if (pane) document.body.classList.add('pane');
+  let pairOrigins = [];
+  async function joinPair() {
+    let pair;
+    try {
+      pair = await getJson('/pair.json');
+    } catch (e) {
+      return;  // not one of a pair
+    }
+    pairOrigins = pair.receivers.map((r) => new URL(r.url).origin);
+    if (!pane || window.parent === window) return;
+    document.addEventListener('pointerdown', () => {
+      window.focus();
+      for (const origin of pairOrigins)
+        window.parent.postMessage({kinolane: 'clicked', name: pair.self}, origin);
+    }, true);
+  }
+  window.addEventListener('message', (e) => {
+    if (e.source !== window.parent || !pairOrigins.includes(e.origin)) return;
+    const m = e.data || {};
+    if (m.kinolane === 'keydown') keyDown(String(m.key), !!m.repeat);
+    if (m.kinolane === 'keyup') keyUp(String(m.key));
+  });
 
   // ---- The screen --------------------------------------------------------
 
@@ -283,6 +320,7 @@
     $('clock').textContent = clock(s.tick / 100);
     showPlay(s.play);
     $('np-state').textContent = s.resident ? '' : 'plug-in ended';
+    $('power').hidden = !s.shutdown;
     fillLog('messages', s.messages || []);
     fillLog('shell', s.shell || []);
     $('keys-fw').textContent = codes(s.keysToFirmware || []);
@@ -482,6 +520,7 @@
     refreshStatus();
     refreshScreen();
     listen();
+    joinPair();
   }
 
   start();

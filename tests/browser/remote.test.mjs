@@ -13,9 +13,11 @@
 // playwright-core is missing (tools/setup.sh installs both).
 import assert from 'node:assert/strict';
 import {spawn, spawnSync} from 'node:child_process';
-import {accessSync, constants, mkdirSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
+import {mkdirSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
+
+import {browserArgs, loadChromium, sleep} from './support.mjs';
 
 const TIME_LIMIT_MS = 55000;
 const [simPath, tapPath, kinolanePath] = process.argv.slice(2);
@@ -24,31 +26,7 @@ if (!simPath || !tapPath || !kinolanePath) {
   process.exit(2);
 }
 
-function onPath(name) {
-  for (const dir of (process.env.PATH || '').split(':')) {
-    const p = path.join(dir || '.', name);
-    try {
-      accessSync(p, constants.X_OK);
-      return p;
-    } catch {
-      // not in this folder
-    }
-  }
-  return null;
-}
-
-const chromiumPath = onPath('chromium');
-if (!chromiumPath) {
-  console.log('SKIP: chromium is not on PATH');
-  process.exit(77);
-}
-let chromium;
-try {
-  ({chromium} = await import('playwright-core'));
-} catch {
-  console.log('SKIP: playwright-core is not installed in tests/browser (npm ci)');
-  process.exit(77);
-}
+const {chromium, chromiumPath} = await loadChromium();
 
 const work = mkdtempSync(path.join(tmpdir(), 'kl-browser-'));
 let sim = null;
@@ -67,8 +45,6 @@ async function cleanUp() {
   if (sim && sim.exitCode === null && sim.signalCode === null) sim.kill('SIGKILL');
   rmSync(work, {recursive: true, force: true});
 }
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Starts the simulator with a plug-in and reads the address it prints.
 function startSimulator(disk, plugin) {
@@ -122,15 +98,6 @@ function makeDisk(name) {
   const made = spawnSync(simPath, ['--make-demo-disk', disk], {encoding: 'utf8'});
   assert.equal(made.status, 0, 'demo disk: ' + made.stderr);
   return disk;
-}
-
-function browserArgs() {
-  const args = [
-    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'
-  ];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return args;
 }
 
 // Opens the remote in a fresh browser; script errors of the page are

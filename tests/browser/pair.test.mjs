@@ -1,0 +1,251 @@
+// Two linked receivers in one page, in a real browser: starts
+// kinolane-sim --pair on free loopback ports with fresh demo disks (A's
+// without the short clips, so that the clips A lists can only be B's),
+// opens the pair's page in headless Chromium and uses it as a person
+// would.  On A: the long press opens the list, "[" steps to the peer's
+// view with B's recordings, one plays from the buffer and its picture
+// moves, another downloads and arrives whole in A's Incoming, and the
+// page shows both transfers as finished.  On B, with the keys passed on by
+// the page itself: the shutdown question switches A off.
+//
+//   node pair.test.mjs KINOLANE_SIM KINOLANE_PLUGIN
+//
+// Exits 0 when everything held, 1 on a failure, 77 when Chromium,
+// playwright-core or the namespaces the pair needs are missing.
+import assert from 'node:assert/strict';
+import {spawn, spawnSync} from 'node:child_process';
+import {mkdirSync, mkdtempSync, readFileSync, rmSync, statSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
+
+import {browserArgs, loadChromium, sleep} from './support.mjs';
+
+const TIME_LIMIT_MS = 80000;
+const [simPath, kinolanePath] = process.argv.slice(2);
+if (!simPath || !kinolanePath) {
+  console.error('usage: node pair.test.mjs KINOLANE_SIM KINOLANE_PLUGIN');
+  process.exit(2);
+}
+const {chromium, chromiumPath} = await loadChromium();
+
+const work = mkdtempSync(path.join(tmpdir(), 'kl-pair-'));
+let sim = null;
+let context = null;
+
+const deadline = setTimeout(async () => {
+  console.error('FAIL: the test took longer than ' + TIME_LIMIT_MS / 1000 + ' s');
+  await cleanUp();
+  process.exit(1);
+}, TIME_LIMIT_MS);
+
+async function cleanUp() {
+  if (context) await context.close().catch(() => {});
+  context = null;
+  if (sim && sim.exitCode === null && sim.signalCode === null) sim.kill('SIGKILL');
+  rmSync(work, {recursive: true, force: true});
+}
+
+const disks = path.join(work, 'disks');
+const CLIP_PLAYED = 'Tagesschau in 100 Sekunden';
+const CLIP_FETCHED = 'Sandmann';
+
+function makeDisks() {
+  mkdirSync(disks);
+  for (const side of ['A', 'B']) {
+    const made = spawnSync(simPath, ['--make-demo-disk', path.join(disks, side)], {encoding: 'utf8'});
+    assert.equal(made.status, 0, 'demo disk: ' + made.stderr);
+  }
+  rmSync(path.join(disks, 'A/DataFiles/Clips'), {recursive: true});
+}
+
+// Starts the pair; the addresses of A, B and the page.
+function startPair() {
+  return new Promise((resolve, reject) => {
+    sim = spawn(simPath, ['--disk', disks, '--tap', kinolanePath, '--pair', '0'],
+                {stdio: ['ignore', 'pipe', 'pipe']});
+    let out = '', err = '', started = false;
+    const timer = setTimeout(() => reject(new Error('no addresses from kinolane-sim: ' + err)),
+                             15000);
+    sim.stdout.on('data', (d) => {
+      out += d;
+      const a = out.match(/receiver A .* on (http:\/\/\S+)/);
+      const b = out.match(/receiver B .* on (http:\/\/\S+)/);
+      const page = out.match(/both in one page: (http:\/\/\S+)/);
+      if (a && b && page) {
+        clearTimeout(timer);
+        started = true;
+        resolve({a: a[1], b: b[1], page: page[1]});
+      }
+    });
+    sim.stderr.on('data', (d) => {
+      err += d;
+    });
+    sim.on('exit', (code) => {
+      clearTimeout(timer);
+      if (!started && /user namespace|network namespace|ip tool/.test(err)) {
+        console.log('SKIP: ' + err.trim().split('\n').pop());
+        process.exit(77);
+      }
+      reject(new Error('kinolane-sim ended with ' + code + ': ' + err));
+    });
+  });
+}
+
+const texts = (s) => s.texts.map((t) => t.text);
+
+async function status(base) {
+  return (await fetch(base + 'status')).json();
+}
+
+async function waitFor(get, done, what, ms = 10000) {
+  const until = Date.now() + ms;
+  let last;
+  while (Date.now() < until) {
+    last = await get();
+    if (done(last)) return last;
+    await sleep(50);
+  }
+  assert.fail(what + '; last: ' + JSON.stringify(last));
+}
+
+const waitForStatus = (base, done, what, ms) =>
+    waitFor(async () => {
+      const s = await status(base);
+      return {texts: texts(s), play: s.play, shutdown: s.shutdown};
+    }, done, what, ms);
+
+async function screen(base) {
+  return Buffer.from(await (await fetch(base + 'screen.png')).arrayBuffer());
+}
+
+// Waits until the page lists a finished transfer of file the way given.
+async function finished(page, way, file) {
+  const name = new RegExp('^' + way + ' .*/' + file.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$');
+  await page.locator('.transfer.finished')
+      .filter({has: page.locator('p.mono', {hasText: name})})
+      .first()
+      .waitFor({timeout: 15000});
+}
+
+// Holds a pane's activation key for 1.2 seconds; the keys that follow
+// wait the second in which the list holds keys back.
+async function longPress(page, frame) {
+  const white = await frame.locator('#white').boundingBox();
+  await page.mouse.move(white.x + white.width / 2, white.y + white.height / 2);
+  await page.mouse.down();
+  await sleep(1200);
+  await page.mouse.up();
+}
+
+async function main() {
+  makeDisks();
+  const at = await startPair();
+  context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
+    executablePath: chromiumPath,
+    headless: true,
+    args: browserArgs(),
+    viewport: {width: 1900, height: 1300},
+  });
+  const page = context.pages()[0] || (await context.newPage());
+  const pageErrors = [];
+  page.on('pageerror', (e) => pageErrors.push(String(e)));
+  await page.goto(at.page);
+  const paneA = page.frameLocator('.receiver[data-name="A"] iframe');
+  const paneB = page.frameLocator('.receiver[data-name="B"] iframe');
+  for (const pane of [paneA, paneB]) await pane.locator('#link.on').waitFor({timeout: 10000});
+  // Each hears the other's presence over the cable.
+  for (const name of ['A', 'B'])
+    await page.locator(`.present.on[data-name="${name}"]`).waitFor({timeout: 15000});
+  // A presence that came before the other receiver listened was lost;
+  // from the second one on, each receiver counts the other as connected.
+  await waitFor(async () => (await (await fetch(at.a + 'link')).json()).kinds,
+                (kinds) => ['A', 'B'].every((name) => kinds.some(
+                    (k) => k.from === name && k.text === '1' && k.count >= 2)),
+                'two presences each way', 15000);
+
+  // On A: the list, then the peer's view, where B's clips are.
+  await longPress(page, paneA);
+  await waitForStatus(at.a, (s) => s.texts.includes('Playlist'), 'the list opens on A');
+  assert.equal(await page.locator('#active').textContent(), 'receiver A');
+  await sleep(1200);
+  await page.keyboard.press('[');
+  await waitForStatus(at.a, (s) => s.texts.includes('Duplink') && s.texts.includes('Clips'),
+                      'the peer\'s view shows B\'s folders');
+  await page.keyboard.press('Enter');
+  await waitForStatus(at.a, (s) => s.texts.includes(CLIP_PLAYED) && s.texts.includes(CLIP_FETCHED),
+                      'B\'s clips are listed');
+
+  // One plays from the buffer, and its picture moves.
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  const played = `/DataFiles/Duplink/${CLIP_PLAYED}.rec`;
+  let s = await waitForStatus(at.a, (s) => s.play.mode === 2 && s.play.path === played,
+                              'the clip plays from the buffer', 20000);
+  const first = await screen(at.a);
+  await sleep(600);
+  assert.ok(!first.equals(await screen(at.a)), 'the picture moves on');
+  assert.ok((await status(at.a)).play.current > s.play.current, 'the playback goes on');
+  await page.keyboard.press('s');
+  await waitForStatus(at.a, (s) => s.play.mode === 0, 'Stop ends the playback');
+
+  // The other one downloads into Incoming, whole.
+  await longPress(page, paneA);
+  await waitForStatus(at.a, (s) => s.texts.includes(CLIP_FETCHED), 'the list opens on the clips');
+  await sleep(1200);
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('v');
+  const source = path.join(disks, `B/DataFiles/Clips/${CLIP_FETCHED}.rec`);
+  const target = path.join(disks, `A/DataFiles/Incoming/${CLIP_FETCHED}.rec`);
+  const size = statSync(source).size;
+  await waitFor(() => {
+    try {
+      return statSync(target).size;
+    } catch {
+      return -1;
+    }
+  }, (n) => n === size, 'the download arrives whole in Incoming', 20000);
+  assert.ok(readFileSync(target).equals(readFileSync(source)), 'the download is B\'s clip');
+  // The page shows both transfers from B to A as finished.
+  for (const clip of [CLIP_PLAYED, CLIP_FETCHED]) await finished(page, 'B → A', `${clip}.rec`);
+
+  // On B: the pane is clicked, then the page itself has the focus and
+  // passes the keys on.  The shutdown question of the peer's view, "Yes".
+  await longPress(page, paneB);
+  await waitForStatus(at.b, (s) => s.texts.includes('Playlist'), 'the list opens on B');
+  assert.equal(await page.locator('#active').textContent(), 'receiver B');
+  await page.locator('#presence').click();
+  await sleep(1200);
+  await page.keyboard.press('[');
+  await waitForStatus(at.b, (s) => s.texts.includes('Duplink'), 'B shows A\'s view');
+  await finished(page, 'A → B', 'DataFiles.idx');
+  await paneB.locator('[data-key="Sat"]').click();
+  await waitForStatus(at.b, (s) => s.texts.includes('Yes') && s.texts.includes('No'),
+                      'the shutdown question');
+  await page.locator('#presence').click();
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Enter');
+  await waitForStatus(at.a, (s) => s.shutdown !== 0, 'A is switched off');
+  await paneA.locator('#power:not([hidden])').waitFor({timeout: 5000});
+  assert.equal((await status(at.b)).shutdown, 0, 'B stays on');
+  assert.deepEqual(pageErrors, [], 'the page ran without script errors');
+
+  await context.close();
+  context = null;
+  const exited = new Promise((r) => sim.once('exit', (code, signal) => r({code, signal})));
+  sim.kill('SIGTERM');
+  assert.deepEqual(await exited, {code: 0, signal: null}, 'the pair ends with status 0');
+  sim = null;
+}
+
+let failed = false;
+try {
+  await main();
+  console.log('1 passed, 0 failed');
+} catch (e) {
+  failed = true;
+  console.error('FAIL:', e && e.stack ? e.stack : e);
+  console.log('0 passed, 1 failed');
+}
+clearTimeout(deadline);
+await cleanUp();
+process.exit(failed ? 1 : 0);
