@@ -161,9 +161,36 @@ struct DiskSpec {
   bool fifty = false;    // /DataFiles/Archiv holds 50 recordings
 };
 
+// The part of the demo disk that the scenarios use: every fault point costs
+// a run, and every file adds to the points.
+const char *const kDemoFiles[] = {
+    "/DataFiles/Das Wetter.rec",
+    "/DataFiles/Das Wetter.rec.inf",
+    "/DataFiles/Das Wetter.nav",
+    "/DataFiles/Tagesschau.rec",
+    "/DataFiles/Tagesschau.rec.inf",
+    "/DataFiles/Movies/2012/Metropolis.rec",
+    "/DataFiles/Movies/2012/Metropolis.rec.inf",
+    "/DataFiles/Movies/2012/Nosferatu (DEC).rec",
+    "/DataFiles/Movies/2012/Nosferatu (DEC).rec.inf",
+    "/MP3Files/Morning Coffee.mp3",
+    "/MP3Files/Klassik/Kleine Nachtmusik.mp3",
+    "/MediaFiles/Film1.avi",
+    "/ProgramFiles/busybox",
+    "/ProgramFiles/wget",
+};
+
 void buildMaster(const std::string &dir, const DiskSpec &spec) {
-  std::string error;
-  ASSERT_TRUE(sim::demodisk::write(dir, error)) << error;
+  std::string error, demo = dir + ".demo";
+  ASSERT_TRUE(sim::demodisk::write(demo, error)) << error;
+  for (const char *f : kDemoFiles) {
+    fs::create_directories(fs::path(dir + f).parent_path());
+    fs::copy_file(demo + f, dir + f);
+    fs::permissions(dir + f, fs::status(demo + f).permissions());
+    fs::last_write_time(dir + f, fs::last_write_time(demo + f));
+  }
+  fs::create_directories(dir + "/DataFiles/Kinder");
+  fs::remove_all(demo);
   if (spec.fifty) {
     fs::create_directories(dir + "/DataFiles/Archiv");
     for (int i = 1; i <= 50; i++) {
@@ -425,7 +452,7 @@ const Scenario kScenarios[] = {
     // publishes it again.
     {"CatalogueWalkPublishesTheIndex",
      {true, true},
-     "wait 3s\nkey WhiteLong\nwait 2s\nkey NextList\nkey Down 3\nkey Blue\nwait 1s\nkey Left\n"
+     "wait 3s\nkey WhiteLong\nwait 2s\nkey NextList\nkey Down 2\nkey Blue\nwait 1s\nkey Left\n"
      "key OK\nwait 3s\nkey Exit\nwait 1s\nfilelist open\nwait 1s\nfilelist close\nwait 4s\n"
      "exit\n",
      [](const State &, const State &after, const nlohmann::json &) {
@@ -442,7 +469,7 @@ const Scenario kScenarios[] = {
      }},
     {"Delete",
      {},
-     "wait 1s\nkey WhiteLong\nwait 2s\nkey NextList\nkey Down 3\nkey Blue\nwait 1s\nkey Left\n"
+     "wait 1s\nkey WhiteLong\nwait 2s\nkey NextList\nkey Down 2\nkey Blue\nwait 1s\nkey Left\n"
      "key OK\nwait 3s\nkey Exit\nwait 1s\nexit\n",
      [](const State &before, const State &after, const nlohmann::json &) {
        EXPECT_EQ(before.media.count("/DataFiles/Das Wetter.rec"), 1u);
@@ -450,7 +477,7 @@ const Scenario kScenarios[] = {
      }},
     {"Move",
      {},
-     "wait 1s\nkey WhiteLong\nwait 2s\nkey NextList\nkey Down 3\nkey Move\nkey Move\n"
+     "wait 1s\nkey WhiteLong\nwait 2s\nkey NextList\nkey Down 2\nkey Move\nkey Move\n"
      "# settle\nwait 3s\n# settle\nkey Exit\nwait 1s\nexit\n",
      [](const State &, const State &after, const nlohmann::json &) {
        EXPECT_EQ(after.media.count("/DataFiles/Das Wetter.rec"), 0u);
@@ -476,7 +503,12 @@ const char *faultName(Fault f) {
   return "";
 }
 
-class Sweep : public ::testing::TestWithParam<std::tuple<int, Fault>> {
+std::vector<Fault> faultsOf(bool diskOperations) {
+  if (diskOperations) return {Fault::Io};
+  return {Fault::Alloc, Fault::PowerLoss, Fault::FullDisk};
+}
+
+class Sweep : public ::testing::TestWithParam<std::tuple<int, bool>> {
  protected:
   void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
 
@@ -546,7 +578,6 @@ class Sweep : public ::testing::TestWithParam<std::tuple<int, Fault>> {
 
 TEST_P(Sweep, EveryFaultPointKeepsTheFilesWhole) {
   const Scenario &sc = kScenarios[std::get<0>(GetParam())];
-  Fault fault = std::get<1>(GetParam());
   std::string master = tmp / "master", scratch = tmp / "scratch";
   fs::create_directories(scratch);
   buildMaster(master, sc.disk);
@@ -583,48 +614,49 @@ TEST_P(Sweep, EveryFaultPointKeepsTheFilesWhole) {
   fs::remove_all(gather);
   if (HasFatalFailure()) return;
 
-  long points = 0;
-  const char *option = fault == Fault::Alloc ? "--fail-alloc"
-                       : fault == Fault::Io  ? "--fail-io"
-                                             : "--power-loss";
-  long count = fault == Fault::Alloc       ? counts["alloc"].get<long>()
-               : fault == Fault::Io        ? counts["io"].get<long>()
-               : fault == Fault::PowerLoss ? counts["write"].get<long>()
-                                           : 1;
-  for (long n = 1; n <= count; n++) {
-    std::string disk = tmp / ("run" + std::to_string(n));
-    cloneDisk(master, disk);
-    std::string label = std::string(faultName(fault)) + " " + std::to_string(n);
-    if (fault == Fault::FullDisk) {
-      label = "a full disk";
-      std::string bytes = std::to_string(fileBytes(disk));
-      checkRun(runSim(disk, scratch, sc.script, {"--disk-size", bytes}), {0, 1}, label);
-      // The list, the options and the index are the old ones.
-      State s = stateOf(disk);
-      auto content = [](const State &st, const std::string &p) {
-        auto it = st.settings.find(p);
-        return it == st.settings.end() ? kAbsent : it->second;
-      };
-      for (const std::string &p : {kList, kOptions, kIndex, kChecksum})
-        if (content(s, p) != content(masterState, p))
-          note(label + ": " + p + " is not the old file");
-      checkDisk(disk, label, false);
-    } else {
-      SimRun r = runSim(disk, scratch, sc.script, {option, std::to_string(n)});
-      // A plug-in that gives up at its start returns 0 from TAP_Main (status 1).
-      checkRun(r, fault == Fault::PowerLoss ? std::set<int>{3} : std::set<int>{0, 1}, label);
-      if (fault != Fault::PowerLoss) checkDisk(disk, label, false);
+  for (Fault fault : faultsOf(std::get<1>(GetParam()))) {
+    const char *option = fault == Fault::Alloc ? "--fail-alloc"
+                         : fault == Fault::Io  ? "--fail-io"
+                                               : "--power-loss";
+    long count = fault == Fault::Alloc       ? counts["alloc"].get<long>()
+                 : fault == Fault::Io        ? counts["io"].get<long>()
+                 : fault == Fault::PowerLoss ? counts["write"].get<long>()
+                                             : 1;
+    size_t restartsBefore = restarted.size();
+    for (long n = 1; n <= count; n++) {
+      std::string disk = tmp / ("run" + std::to_string(n));
+      cloneDisk(master, disk);
+      std::string label = std::string(faultName(fault)) + " " + std::to_string(n);
+      if (fault == Fault::FullDisk) {
+        label = "a full disk";
+        std::string bytes = std::to_string(fileBytes(disk));
+        checkRun(runSim(disk, scratch, sc.script, {"--disk-size", bytes}), {0, 1}, label);
+        // The list, the options and the index are the old ones.
+        State s = stateOf(disk);
+        auto content = [](const State &st, const std::string &p) {
+          auto it = st.settings.find(p);
+          return it == st.settings.end() ? kAbsent : it->second;
+        };
+        for (const std::string &p : {kList, kOptions, kIndex, kChecksum})
+          if (content(s, p) != content(masterState, p))
+            note(label + ": " + p + " is not the old file");
+        checkDisk(disk, label, false);
+      } else {
+        SimRun r = runSim(disk, scratch, sc.script, {option, std::to_string(n)});
+        // A plug-in that gives up at its start returns 0 from TAP_Main (status 1).
+        checkRun(r, fault == Fault::PowerLoss ? std::set<int>{3} : std::set<int>{0, 1}, label);
+        if (fault != Fault::PowerLoss) checkDisk(disk, label, false);
+      }
+      restart(disk, scratch, label);
+      fs::remove_all(disk);
     }
-    restart(disk, scratch, label);
-    fs::remove_all(disk);
-    points++;
+    std::printf(
+        "%s %s: %ld fault points tried, %zu restarts (the run makes %ld memory "
+        "requests, %ld disk operations, %ld writes)\n",
+        sc.name, faultName(fault), count, restarted.size() - restartsBefore,
+        counts["alloc"].get<long>(), counts["io"].get<long>(), counts["write"].get<long>());
+    RecordProperty(std::string(faultName(fault)) + "Points", (int)count);
   }
-  std::printf(
-      "%s %s: %ld fault points tried (the run makes %ld memory requests, %ld disk "
-      "operations, %ld writes)\n",
-      sc.name, faultName(fault), points, counts["alloc"].get<long>(), counts["io"].get<long>(),
-      counts["write"].get<long>());
-  RecordProperty("faultPoints", (int)points);
 
   // The master's files are linked into every run: none may have changed.
   EXPECT_EQ(stateOf(master).key(), masterState.key());
@@ -633,15 +665,16 @@ TEST_P(Sweep, EveryFaultPointKeepsTheFilesWhole) {
   EXPECT_EQ(problemCount, 0u) << all;
 }
 
-std::string sweepName(const ::testing::TestParamInfo<std::tuple<int, Fault>> &info) {
-  return std::string(kScenarios[std::get<0>(info.param)].name) + "_" +
-         faultName(std::get<1>(info.param));
+std::string sweepName(const ::testing::TestParamInfo<std::tuple<int, bool>> &info) {
+  return std::string(kScenarios[std::get<0>(info.param)].name) +
+         (std::get<1>(info.param) ? "_DiskOperations" : "_MemoryPowerAndFullDisk");
 }
 
+// The disk operations are most of the fault points; the other faults share
+// one test, which runs beside it.
 INSTANTIATE_TEST_SUITE_P(Scenarios, Sweep,
                          ::testing::Combine(::testing::Range(0, (int)std::size(kScenarios)),
-                                            ::testing::Values(Fault::Alloc, Fault::Io,
-                                                              Fault::PowerLoss, Fault::FullDisk)),
+                                            ::testing::Bool()),
                          sweepName);
 
 }  // namespace
