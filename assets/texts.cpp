@@ -79,6 +79,7 @@ const char translations[TRANSLATION_ROWS][TEXT_COLUMNS][TEXT_SIZE] = {
     /* 62 */ {"Enter PIN Code", "", "Eingabe des PIN Codes"},
     /* 63 */ {"PIN Code wrong", "", "PIN Code falsch"},
     /* 64 */ {"Free", "", "Frei"},
+    /* 65 */ {"Failed to write '%s'\n", "", "Konnte '%s' nicht schreiben"},
 };
 
 const char menuoptions[MENUOPTION_ROWS][TEXT_COLUMNS][TEXT_SIZE] = {

@@ -68,8 +68,9 @@ extern ListEntry LastFiles[LIST_RECORDS];     /* the list file as last read */
 extern ListEntry TempLastFiles[LIST_RECORDS]; /* the new image being written */
 extern ListEntry NewLastFiles[LIST_LINES];    /* the lines of the list window */
 extern int maxfiles;                          /* lines of NewLastFiles in use */
-extern int currentlist; /* 0: the lines are the quick-start list, 1: a folder view */
-extern int restore;     /* 1: the next ReadListe selects the first line; 0: keeps it once */
+extern int currentlist;    /* 0: the lines are the quick-start list, 1: a folder view */
+extern int restore;        /* 1: the next ReadListe selects the first line; 0: keeps it once */
+extern int findincomplete; /* 1: the last FindFile could not look everywhere */
 
 /* Prepares the quick-start list at start, after the options are loaded:
 ** reads an existing list file with ReadListe, or creates one of 100 empty
@@ -82,8 +83,11 @@ void InitListe(void);
 ** found again by FindFile when it was moved or renamed.  Vanished items lose
 ** their thumbnail; when anything moved or vanished the file is rewritten to
 ** hold exactly the lines shown, except while items on the NAS are missing.
-** Sets maxfiles, the selection by restore, and currentlist to 0.  Returns 1,
-** or 0 with a message when the list file cannot be opened. */
+** An item that could not be looked for everywhere (no memory, a folder
+** that cannot be entered) is not shown and keeps its record, and the file
+** is then not rewritten.  Sets maxfiles, the selection by restore, and
+** currentlist to 0.  Returns 1, or 0 with a message when the list file
+** cannot be opened or read. */
 int ReadListe(void);
 
 /* Changes to the settings folder and opens the list file there; 0 when
@@ -91,8 +95,10 @@ int ReadListe(void);
 TYPE_File *OpenListFile(void);
 
 /* Reads the open list file into LastFiles as far as it goes; what is
-** missing reads as empty records, and every text ends inside its field. */
-void ReadListFile(TYPE_File *f);
+** missing reads as empty records, and every text ends inside its field.
+** 1 when the file's bytes (up to 144000) were all read; 0 on a failing
+** read. */
+int ReadListFile(TYPE_File *f);
 
 /* Copies text into a field of size bytes, always terminated. */
 void CopyText(char *field, const char *text, size_t size);
@@ -102,13 +108,16 @@ void CopyText(char *field, const char *text, size_t size);
 ** DeleteFileName and DeleteFolder.  Every other record with the same inode
 ** or the same size leaves the list; of a full list the oldest record drops
 ** off and loses its thumbnail.  While nothing plays the first window line
-** shows the new record too.  Writes nothing when the file cannot be opened;
+** shows the new record too.  Writes nothing when the file cannot be opened
+** or read; a failed write keeps the old file and is shown;
 ** sets currentlist to 0. */
 void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode);
 
 /* Takes every record with this inode or this size out of the list file;
 ** only the record of this very item (both equal) loses its thumbnail.
-** Writes nothing when the file cannot be opened; sets currentlist to 0. */
+** Writes nothing when the file cannot be opened or read; a failed write
+** keeps the old file, with its thumbnail, and is shown; sets currentlist
+** to 0. */
 void RemovefromListe(int inode, int64_t size);
 
 /* Looks the item (inode and size) up in the list file.  1 with its resume
@@ -122,7 +131,9 @@ int FindResume(int inode, int64_t size, int *resumeBlock, int *totalBlocks);
 ** first.  1 with its folder and name written to foundFolder (1024 bytes)
 ** and foundName (128 bytes); 0 otherwise, with a message when memory or a
 ** folder could not be had.  A file whose folder or name does not fit those
-** buffers is never reported.  The current folder is changed. */
+** buffers is never reported.  findincomplete is set to 1 when the result 0
+** is not sure (memory, a folder or a file that could not be looked at),
+** else to 0.  The current folder is changed. */
 int FindFile(int inode, int64_t size, const char *folder, const char *fileName, char *foundFolder,
              char *foundName);
 
@@ -171,6 +182,42 @@ void ScanQueueRelease(FolderScanQueue *q);
 ** operation who (named in the debug log).  0, with the message that no
 ** memory could be had, when it cannot be reserved.  (folderpos.cpp) */
 int ReserveWorkBuffer(FolderScanQueue *q, const char *who);
+
+/* ---- Whole-file replacement (safefile.cpp) ------------------------------- */
+
+#define SAFEFILE_NAME_SIZE TAP_MAX_NAME /* bytes of a name with its ".new" or ".old" */
+
+/* One piece of a file's content. */
+typedef struct SafeFilePart {
+  const void *data;
+  dword size;
+} SafeFilePart;
+
+/* Writes the parts, one after another, as the whole new content of the file
+** name in the current folder, so that a crash at any moment leaves the old
+** or the new content whole (the new file "name.new" is written and checked,
+** then takes the old one's place).  1 on success; 0 when anything failed,
+** with the old file kept, the new one deleted and the failure shown on the
+** message line. */
+int SafeWriteParts(const char *name, const SafeFilePart *parts, int count);
+
+/* SafeWriteParts with one part. */
+int SafeWriteFile(const char *name, const void *data, dword size);
+
+/* Puts the whole file newName of the current folder in the place of name,
+** which need not exist; the old file stays under "name.old" until the new
+** one has its place.  1 on success; 0 with the old file still at name (or,
+** after a second failure, under "name.old" for RecoverFile). */
+int ReplaceFile(const char *name, const char *newName);
+
+/* Finishes a replacement of name in the current folder that was cut
+** short: a missing file gets its kept copy back; left-over "name.new" and
+** "name.old" files are deleted. */
+void RecoverFile(const char *name);
+
+/* RecoverFile for every file of the current folder that has a left-over
+** ".new" or ".old" file. */
+void RecoverFolder(void);
 
 /* ---- Folder views (folderview.cpp) -------------------------------------- */
 

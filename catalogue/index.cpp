@@ -131,42 +131,32 @@ static int QueueFolder(FolderScanQueue *q, const char *path, const char *name) {
   return 1;
 }
 
-/* Opens name in the current folder, creating it first when it is not
-** there; 0 when it cannot be had. */
-static TYPE_File *OpenOrCreate(const char *name) {
-  if (!TAP_Hdd_Exist(name) && !TAP_Hdd_Create(name, ATTR_NORMAL)) return 0;
-  return TAP_Hdd_Fopen(name);
-}
-
 /* Writes the catalogue of the walk just ended as the index and its
-** checksum into the settings folder.  prevchecksum takes the new checksum
-** only when both files were written whole; otherwise the next walk tries
-** again. */
+** checksum into the settings folder, each replacing its old file whole:
+** the index first, then the checksum, so that a peer fetching them finds
+** an older or a newer pair but never a torn file.  prevchecksum takes the
+** new checksum only when both files were written whole; otherwise the next
+** walk tries again. */
 static void PublishIndex(void) {
   /* A full catalogue is never published: the record after it exists. */
   assert(fccount >= 0 && fccount + 1 < FILELIST_MAX && folnum < FILELIST_FOLDERS);
-  if (!HDD_ChangeDir(SETTINGS_FOLDER)) return;
+  if (!HDD_ChangeDir(SETTINGS_FOLDER)) {
+    ShowWriteFailed(INDEX_FILE);
+    return;
+  }
 
-  TYPE_File *f = OpenOrCreate(INDEX_FILE);
-  if (!f) return;
   char header[INDEX_HEADER_SIZE];
   memset(header, 0, sizeof header);
   TAP_SPrint(header, sizeof header, "%04d%03d", fccount, folnum);
   /* The record after the catalogue is written too and means nothing. */
   memset(&FileinList[fccount], 0, sizeof FileinList[fccount]);
-  int whole =
-      TAP_Hdd_Fwrite(header, sizeof header, 1, f) == 1 &&
-      TAP_Hdd_Fwrite(FileinList, sizeof(FileEntry), (dword)fccount + 1, f) == (dword)fccount + 1 &&
-      TAP_Hdd_Fwrite(FileinListFolder, FILELIST_PATH_SIZE, (dword)(folnum + 1), f) ==
-          (dword)(folnum + 1);
-  TAP_Hdd_Fclose(f);
-  if (!whole) return;
-
-  f = OpenOrCreate(CHECKSUM_FILE);
-  if (!f) return;
-  whole = TAP_Hdd_Fwrite(&checksum, sizeof checksum, 1, f) == 1;
-  TAP_Hdd_Fclose(f);
-  if (whole) prevchecksum = checksum;
+  SafeFilePart parts[] = {
+      {header, sizeof header},
+      {FileinList, (dword)sizeof(FileEntry) * (dword)(fccount + 1)},
+      {FileinListFolder, (dword)FILELIST_PATH_SIZE * (dword)(folnum + 1)},
+  };
+  if (!SafeWriteParts(INDEX_FILE, parts, sizeof parts / sizeof parts[0])) return;
+  if (SafeWriteFile(CHECKSUM_FILE, &checksum, sizeof checksum)) prevchecksum = checksum;
 }
 
 /* Reads a number of the index header: digits, after an optional "-", and
@@ -304,8 +294,10 @@ static int WalkArea(int area, const char *startFolder) {
 
   checksum = CRC32(0xFFFFFFFF, FileinList, (dword)fccount * (dword)sizeof(FileEntry));
   /* Only the whole area is the peer's catalogue; the walk of a sub-folder
-  ** for a play-all list is not published. */
-  if (area == AREA_RECORDINGS && ipaddress[0] && strcmp(first, WalkRoot(area)) == 0 &&
+  ** for a play-all list is not published, nor a walk that could not queue
+  ** every folder, which would tell the peer of recordings gone that are
+  ** there. */
+  if (grown && area == AREA_RECORDINGS && ipaddress[0] && strcmp(first, WalkRoot(area)) == 0 &&
       checksum != prevchecksum)
     PublishIndex();
   return 1;

@@ -4,9 +4,11 @@
 ** The file holds 100 records of 1440 bytes (a ListEntry each), newest
 ** first, records in use before empty ones; no header, no checksum.  Every
 ** operation reads it whole into LastFiles, builds the new image in memory
-** and writes it back in one block from offset 0, so the file is never kept
-** open between events.  A shorter file is read as far as it goes, and the
-** missing records count as empty.
+** and writes it whole as a new file that then takes the old one's place
+** (safefile.cpp), so a crash never leaves a torn list and the file is
+** never kept open between events.  A shorter file is read as far as it
+** goes, and the missing records count as empty; a file that fails to read
+** is never written over, since what could not be read would be lost.
 **
 ** Two matching rules are used and must not be mixed up.  The same item has
 ** equal inode and equal size (resume look-up, thumbnail deletion on
@@ -35,6 +37,7 @@ ListEntry NewLastFiles[LIST_LINES];    /* the lines of the list window */
 int maxfiles;                          /* lines of NewLastFiles in use */
 int currentlist;                       /* 0 quick-start list, 1 folder view */
 int restore = 1;                       /* 1: ReadListe selects the first line */
+int findincomplete;                    /* 1: the last FindFile could not look everywhere */
 
 #define THUMBS_FOLDER SETTINGS_FOLDER "/Thumbs"
 
@@ -50,27 +53,40 @@ TYPE_File *OpenListFile(void) {
   return TAP_Hdd_Fopen(LIST_FILE);
 }
 
-void ReadListFile(TYPE_File *f) {
+int ReadListFile(TYPE_File *f) {
   memset(LastFiles, 0, sizeof LastFiles);
-  TAP_Hdd_Fread(LastFiles, 1, LIST_FILE_SIZE, f);
+  dword length = TAP_Hdd_Flen(f);
+  if (length > LIST_FILE_SIZE) length = LIST_FILE_SIZE;
+  int whole = TAP_Hdd_Fread(LastFiles, 1, LIST_FILE_SIZE, f) >= length;
   for (int i = 0; i < LIST_RECORDS; i++) {
     LastFiles[i].dateText[LIST_DATE_SIZE - 1] = 0;
     LastFiles[i].fileName[LIST_NAME_SIZE - 1] = 0;
     LastFiles[i].folder[LIST_PATH_SIZE - 1] = 0;
   }
+  return whole;
 }
 
-/* Opens the list file and reads it into LastFiles, positioned to be
-** written again from its start; 0 when it does not open. */
-static TYPE_File *OpenListForRewrite(void) {
+/* Reads the list file into LastFiles; 0 when it does not open or does not
+** read. */
+static int LoadList(void) {
   TYPE_File *f = OpenListFile();
   if (!f) return 0;
-  ReadListFile(f);
-  TAP_Hdd_Fseek(f, 0, SEEK_SET_TAP);
-  return f;
+  int whole = ReadListFile(f);
+  TAP_Hdd_Fclose(f);
+  return whole;
 }
 
-/* The message for a list file that cannot be opened. */
+/* Writes the 100 records as the list file of the settings folder; 0, with
+** the old file kept, when that fails. */
+static int StoreList(const ListEntry *records) {
+  if (!HDD_ChangeDir(SETTINGS_FOLDER)) {
+    ShowWriteFailed(LIST_FILE);
+    return 0;
+  }
+  return SafeWriteFile(LIST_FILE, records, LIST_FILE_SIZE);
+}
+
+/* The message for a list file that cannot be opened or read. */
 static void ShowListMissing(void) {
   ShowLog(lang == LANG_GERMAN ? "Kinolane.lst nicht gefunden" : "Can't find Kinolane.lst");
 }
@@ -99,13 +115,9 @@ void InitListe(void) {
         TAP_Hdd_Fclose(probe);
         ReadListe();
       }
-    } else if (TAP_Hdd_Create(LIST_FILE, ATTR_NORMAL)) {
+    } else {
       memset(LastFiles, 0, sizeof LastFiles);
-      TYPE_File *f = TAP_Hdd_Fopen(LIST_FILE);
-      if (f) {
-        TAP_Hdd_Fwrite(LastFiles, LIST_FILE_SIZE, 1, f);
-        TAP_Hdd_Fclose(f);
-      }
+      SafeWriteFile(LIST_FILE, LastFiles, LIST_FILE_SIZE);
     }
   }
   for (int i = maxfiles; i < LIST_RECORDS; i++) memset(&NewLastFiles[i], 0, sizeof NewLastFiles[i]);
@@ -121,15 +133,16 @@ static int ShownKind(int kind) {
 int ReadListe(void) {
   if (debug) WriteLog("\r\nReadListe\r\n", 0);
   maxfiles = 0;
-  TYPE_File *f = OpenListFile();
-  if (!f) {
+  if (!LoadList()) {
     ShowListMissing();
     return 0;
   }
-  ReadListFile(f);
-  TAP_Hdd_Fclose(f);
 
   int changed = 0;
+  /* A record whose file could not be looked for everywhere (no memory, a
+  ** folder that cannot be entered) may still exist: it stays in the file,
+  ** which is then not rewritten in this pass. */
+  int unsure = 0;
   /* Once one item on the network disk is missing, the disk is taken to be
   ** away: nothing missing in this pass counts as gone, and a rewrite that
   ** earlier records asked for is called off. */
@@ -161,6 +174,8 @@ int ReadListe(void) {
         changed = 1;
       }
       maxfiles++;
+    } else if (findincomplete) {
+      unsure = 1;
     } else if ((NASFolder[0] && strstr(r->folder, NASFolder)) || nasGone) {
       nasGone = 1;
       changed = 0;
@@ -170,17 +185,13 @@ int ReadListe(void) {
     }
   }
 
-  if (changed) {
+  if (changed && !unsure) {
     /* The file then holds exactly the lines shown. */
     memset(LastFiles, 0, sizeof LastFiles);
     for (int i = 0; i < maxfiles && i < LIST_RECORDS; i++)
       StoreRecord(&LastFiles[i], &NewLastFiles[i]);
     if (debug) WriteLog("List change, rewrite!\r\n", 0);
-    f = OpenListFile();
-    if (f) {
-      TAP_Hdd_Fwrite(LastFiles, LIST_FILE_SIZE, 1, f);
-      TAP_Hdd_Fclose(f);
-    }
+    StoreList(LastFiles);
   }
 
   if (restore == 1) {
@@ -201,8 +212,7 @@ void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int p
   char date[LIST_DATE_SIZE];
   TAP_SPrint(date, sizeof date, "%02d/%02d/%04d %02d:%02d", day, month, year, hour, minute);
 
-  TYPE_File *f = OpenListForRewrite();
-  if (!f) {
+  if (!LoadList()) {
     currentlist = 0;
     return;
   }
@@ -231,6 +241,11 @@ void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int p
   CopyText(top->fileName, DeleteFileName, sizeof top->fileName);
   CopyText(top->folder, DeleteFolder, sizeof top->folder);
 
+  if (!StoreList(TempLastFiles)) {
+    currentlist = 0;
+    return;
+  }
+
   /* With nothing playing the window may show the list right now; its first
   ** line is the item just stopped.  The line keeps its encryption flag. */
   if (myplayinfo.playMode != PLAYMODE_PLAYING && myplayinfo.playMode < PLAYMODE_MEDIA) {
@@ -239,42 +254,35 @@ void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int p
     NewLastFiles[0].cryptFlag = crypt;
   }
 
-  TAP_Hdd_Fwrite(TempLastFiles, LIST_FILE_SIZE, 1, f);
-  TAP_Hdd_Fclose(f);
-
   if (droppedOff >= 0) DeleteThumbnail(LastFiles[droppedOff].inode, LastFiles[droppedOff].size);
   currentlist = 0;
 }
 
 void RemovefromListe(int inode, int64_t size) {
-  TYPE_File *f = OpenListForRewrite();
-  if (!f) {
+  if (!LoadList()) {
     currentlist = 0;
     return;
   }
 
   memset(TempLastFiles, 0, sizeof TempLastFiles);
-  int kept = 0;
+  int kept = 0, listed = 0;
   for (int i = 0; i < LIST_RECORDS; i++) {
     const ListEntry *r = &LastFiles[i];
     if (r->inode == 0) continue;
-    if (r->inode == inode && r->size == size) DeleteThumbnail(r->inode, r->size);
+    if (r->inode == inode && r->size == size) listed = 1;
     if (r->inode != inode && r->size != size) StoreRecord(&TempLastFiles[kept++], r);
   }
 
-  TAP_Hdd_Fwrite(TempLastFiles, LIST_FILE_SIZE, 1, f);
-  TAP_Hdd_Fclose(f);
+  /* The thumbnail goes only with the record, not when the record stays. */
+  if (StoreList(TempLastFiles) && listed) DeleteThumbnail(inode, size);
   currentlist = 0;
 }
 
 int FindResume(int inode, int64_t size, int *resumeBlock, int *totalBlocks) {
-  TYPE_File *f = OpenListFile();
-  if (!f) {
+  if (!LoadList()) {
     ShowListMissing();
     return 0;
   }
-  ReadListFile(f);
-  TAP_Hdd_Fclose(f);
   for (int i = 0; i < LIST_RECORDS; i++) {
     const ListEntry *r = &LastFiles[i];
     /* An empty record is no item, whatever is asked for. */
@@ -319,6 +327,7 @@ static int MakeRoom(FolderScanQueue *q, int length) {
 
 int FindFile(int inode, int64_t size, const char *folder, const char *fileName, char *foundFolder,
              char *foundName) {
+  findincomplete = 0;
   if (IsFileAt(folder, fileName, inode, size) && strlen(folder) < LIST_PATH_SIZE &&
       strlen(fileName) < LIST_NAME_SIZE) {
     CopyText(foundFolder, folder, LIST_PATH_SIZE);
@@ -332,6 +341,7 @@ int FindFile(int inode, int64_t size, const char *folder, const char *fileName, 
     WriteLog(WriteBuffer, 0);
   }
   if (!Increase(&q.start, &q.capacity, &q.read, &q.write)) {
+    findincomplete = 1;
     ShowNoMemory();
     if (debug) WriteLog("FindFile: Increase failed!\r\n", 0);
     return 0;
@@ -356,6 +366,7 @@ int FindFile(int inode, int64_t size, const char *folder, const char *fileName, 
   char path[LIST_PATH_SIZE];
   while (ScanQueueTake(&q, path, sizeof path)) {
     if (!HDD_ChangeDir(path)) {
+      findincomplete = 1;
       ShowChangeDirFailed("FindFile", path);
       ScanQueueRelease(&q);
       return 0;
@@ -374,7 +385,10 @@ int FindFile(int inode, int64_t size, const char *folder, const char *fileName, 
         if (strcmp(entry.name, "Duplink") == 0) continue;
         if (pathLength + 1 + nameLength >= LIST_PATH_SIZE) continue;
         int length = (int)(pathLength + 1 + nameLength);
-        if (!MakeRoom(&q, length)) continue;
+        if (!MakeRoom(&q, length)) {
+          findincomplete = 1;
+          continue;
+        }
         char sub[LIST_PATH_SIZE];
         TAP_SPrint(sub, sizeof sub, "%s/%s", path, entry.name);
         ScanQueuePush(&q, sub);
@@ -382,8 +396,12 @@ int FindFile(int inode, int64_t size, const char *folder, const char *fileName, 
         dword foundInode = 0;
         int64_t foundSize = 0;
         if (nameLength >= LIST_NAME_SIZE) continue;
-        if (HDD_GetFileSizeAndInode(path, entry.name, &foundInode, &foundSize) &&
-            (int)foundInode == inode && foundSize == size) {
+        if (!HDD_GetFileSizeAndInode(path, entry.name, &foundInode, &foundSize)) {
+          /* A file of the right size that cannot be asked may be the one. */
+          if ((int64_t)entry.size == size) findincomplete = 1;
+          continue;
+        }
+        if ((int)foundInode == inode && foundSize == size) {
           CopyText(foundFolder, path, LIST_PATH_SIZE);
           CopyText(foundName, entry.name, LIST_NAME_SIZE);
           ScanQueueRelease(&q);

@@ -226,7 +226,13 @@ int HDD_BGMove(const char *name, const char *fromFolder, const char *toFolder) {
     return 0;
   }
   HDD_TAP_PushDir();
-  HDD_ChangeDir(toFolder);
+  /* The unique name is made in the target folder; made anywhere else it
+  ** could be the name of a file there, which the move would replace. */
+  if (!HDD_ChangeDir(toFolder)) {
+    HDD_TAP_PopDir();
+    HDD_TAP_PopDir();
+    return 0;
+  }
   TAP_SPrint(NewMoveToFileName, sizeof NewMoveToFileName, "%s", name);
   MakeUniqueFileName(NewMoveToFileName);
   HDD_TAP_PopDir();

@@ -25,8 +25,9 @@
 ** 3 the encryption states, 8 and above locked (the PIN is asked before it
 ** plays).  The byte is widened with its sign, so 0x80..0xFF give
 ** 0xFF80..0xFFFF, which count as locked.  0 for anything that is not a
-** recording or whose information file cannot be read.  Changes the current
-** folder to folder. */
+** recording, has no information file or one too short to hold the flag;
+** 8 (locked) for an information file that exists but cannot be read.
+** Changes the current folder to folder. */
 word ReadCrypt(const char *folder, const char *name);
 
 #define INFO_TEXT_SIZE 256     /* bytes of each short text buffer of the readers */
@@ -230,7 +231,7 @@ void DelayedDelete(void);
 /* Moves file name from folder fromFolder to toFolder: the file in the
 ** background by "mv", a recording's side files at once.  In the target it
 ** gets a free name, stored in NewMoveToFileName.  0, and nothing run, when
-** the source folder cannot be entered or the file is not there.  Leaves
+** either folder cannot be entered or the file is not there.  Leaves
 ** the current folder as it was. */
 int HDD_BGMove(const char *name, const char *fromFolder, const char *toFolder);
 

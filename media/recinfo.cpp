@@ -21,6 +21,7 @@
 #include "shell/shell.h"
 
 #define INF_CRYPT_OFFSET 16 /* encryption and lock flag */
+#define CRYPT_UNREADABLE 8  /* the flag of an information file that does not read: locked */
 
 /* 1 when name in folder is a recording and so has an information file. */
 static int IsRecording(const char *folder, const char *name) {
@@ -37,13 +38,20 @@ word ReadCrypt(const char *folder, const char *name) {
   if (strlen(name) + 5 > sizeof inf) return 0; /* no such file can exist */
   TAP_SPrint(inf, sizeof inf, "%s.inf", name);
   if (!TAP_Hdd_Exist(inf)) return 0;
+  /* An information file that is there but cannot be read may hold a lock:
+  ** the recording then counts as locked, so that a failing disk never lets
+  ** a locked recording play without the PIN.  A file too short to hold the
+  ** flag has none. */
   TYPE_File *f = TAP_Hdd_Fopen(inf);
-  if (!f) return 0;
+  if (!f) return CRYPT_UNREADABLE;
   int8_t flag = 0;
-  TAP_Hdd_Fseek(f, INF_CRYPT_OFFSET, SEEK_SET_TAP);
-  dword got = TAP_Hdd_Fread(&flag, 1, 1, f);
+  dword length = TAP_Hdd_Flen(f);
+  dword got = TAP_Hdd_Fseek(f, INF_CRYPT_OFFSET, SEEK_SET_TAP) == INF_CRYPT_OFFSET
+                  ? TAP_Hdd_Fread(&flag, 1, 1, f)
+                  : 0;
   TAP_Hdd_Fclose(f);
-  return got == 1 ? (word)(int16_t)flag : 0;
+  if (got == 1) return (word)(int16_t)flag;
+  return length > INF_CRYPT_OFFSET ? CRYPT_UNREADABLE : 0;
 }
 
 /* ---- Field offsets of the information file ------------------------------ */

@@ -77,3 +77,12 @@ void ShowChangeDirFailed(const char *who, const char *path) {
     WriteLog(WriteBuffer, 0);
   }
 }
+
+void ShowWriteFailed(const char *name) {
+  TAP_SPrint(LogBuffer, sizeof LogBuffer, translations[TEXT_WRITE_FAILED][lang], name);
+  ShowLog(LogBuffer);
+  if (debug) {
+    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "Could not write '%s'\r\n", name);
+    WriteLog(WriteBuffer, 0);
+  }
+}

@@ -139,6 +139,10 @@ void HideLog(void);
 ** under the name of the operation that tried ("FindFile"). */
 void ShowChangeDirFailed(const char *who, const char *path);
 
+/* Shows that the file name could not be written (its old content is kept)
+** and, while debugging, logs it. */
+void ShowWriteFailed(const char *name);
+
 /* ---- List window (listwindow.cpp) --------------------------------------- */
 
 extern int isActive;         /* 1 while the list window is shown */
@@ -247,9 +251,10 @@ int CurrentServiceSlot(int svcType, int svcNum, TYPE_RecInfo *rec);
 int CaptureThumbScreen(void);
 
 /* Writes the captured picture bank as the picture file name in the Thumbs
-** folder: the 16-byte header, then width x height pixels.  Nothing is
-** written when the folder cannot be entered or the file cannot be made. */
-void WritePictureFile(const char *name, const TYPE_VideoBank *bank);
+** folder, replacing it whole: the 16-byte header, then width x height
+** pixels.  1 when written; 0, with the old file kept and the failure
+** shown, when the folder cannot be entered or the file not written. */
+int WritePictureFile(const char *name, const TYPE_VideoBank *bank);
 
 /* Draws the receiver's own 196 x 156 picture of recording name in folder
 ** (a name ending in ".rec", or in ".mpg" under "/DataFiles") from its

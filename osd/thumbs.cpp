@@ -20,6 +20,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "catalogue/catalogue.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
 
@@ -38,18 +39,18 @@
 #define THUMB_MAX_WIDTH 198 /* inside of the 200 x 160 frame from THUMB_X on */
 #define THUMB_MAX_HEIGHT 158
 
-void WritePictureFile(const char *name, const TYPE_VideoBank *bank) {
+int WritePictureFile(const char *name, const TYPE_VideoBank *bank) {
   /* A folder that cannot be entered takes no file: it would land in
   ** whatever folder is current. */
-  if (!HDD_ChangeDir(SETTINGS_FOLDER "/Thumbs")) return;
-  TAP_Hdd_Create(name, ATTR_NORMAL);
-  TYPE_File *f = TAP_Hdd_Fopen(name);
-  if (!f) return;
+  if (!HDD_ChangeDir(SETTINGS_FOLDER "/Thumbs")) {
+    ShowWriteFailed(name);
+    return 0;
+  }
   dword header[THUMB_HEADER_WORDS] = {(dword)(uintptr_t)bank->pixels, bank->type, bank->width,
                                       bank->height};
-  TAP_Hdd_Fwrite(header, sizeof header, 1, f);
-  TAP_Hdd_Fwrite(bank->pixels, bank->width * bank->height * 4, 1, f);
-  TAP_Hdd_Fclose(f);
+  SafeFilePart parts[] = {{header, sizeof header},
+                          {bank->pixels, (dword)(bank->width * bank->height * 4)}};
+  return SafeWriteParts(name, parts, 2);
 }
 
 int CaptureThumbScreen(void) {

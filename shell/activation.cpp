@@ -80,7 +80,9 @@ static void OpenList(void) {
     DisplayWindow(-1);
     LogOpening();
     if (filelistisActive == 0) {
-      ReadListe();
+      /* An unreadable list file shows as an empty list, with the message
+      ** ReadListe gave, instead of the waiting notice. */
+      if (!ReadListe()) selecteditem = 0;
     } else if (filelistisActive == 4 && !connected) {
       /* Without the peer there is no catalogue to show. */
       maxfiles = 0;

@@ -268,3 +268,7 @@ void ForcedPausePlaybackEnded(void) {
     templastblock = PauseBlock;
   }
 }
+
+void ForcedPauseExit(void) {
+  if (CurrentState == FORCED_PAUSE) templastblock = PauseBlock;
+}

@@ -44,7 +44,11 @@ static void PrepareFolders(void) {
     if (!TAP_Hdd_Exist("External")) TAP_Hdd_Create("External", ATTR_FOLDER);
   }
 
+  /* A replacement of a settings file or a picture that a power cut
+  ** interrupted is finished before anything reads them. */
+  if (HDD_ChangeDir(SETTINGS_FOLDER "/Thumbs")) RecoverFolder();
   if (HDD_ChangeDir(SETTINGS_FOLDER)) {
+    RecoverFolder();
     debug = TAP_Hdd_Exist("Logs") ? 1 : 0;
     /* Files of earlier versions that nothing reads any more. */
     if (TAP_Hdd_Exist("Kinolane.fil")) TAP_Hdd_Delete("Kinolane.fil");
@@ -58,9 +62,9 @@ extern "C" int TAP_Main(void) {
   if (debug) WriteLog("\r\nKinolane started\r\n", 0);
 
   /* The kit looks for "Duplink.ini" in the current folder first: the
-  ** settings folder, where a new one is also created. */
-  HDD_ChangeDir(SETTINGS_FOLDER);
-  LoadINI();
+  ** settings folder, where a new one is also created.  Without that folder
+  ** the defaults apply and no file is made in whatever folder is current. */
+  if (HDD_ChangeDir(SETTINGS_FOLDER)) LoadINI();
   if (HDD_ChangeDir("/ProgramFiles")) HDD_ChangeDir("Settings/Farshelf");
   if (TAP_Hdd_Exist("Farshelf.ini")) LoadNAS();
 
@@ -92,6 +96,7 @@ static void ExitWork(void) {
     TAP_EnterNormal();
   }
 
+  ForcedPauseExit();
   if (inode != 0 && fsize != 0 && process == 0)
     WriteListe(inode, fsize, templastblock, writetotalblock, tempplaymode);
   if (process != 0) Killit();

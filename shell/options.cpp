@@ -4,7 +4,8 @@
 **
 ** The options live in memory; the file changes only through SaveOptions,
 ** which the settings page calls when it is left and the sort key calls
-** when it toggles the order.  The file is 512 bytes, one signed byte per
+** when it toggles the order, and which replaces it whole (safefile.cpp).  The file is 512 bytes,
+*one signed byte per
 ** option and zeros after them, read and written whole; there is no header
 ** and no checksum.  A file too short to hold the 512 bytes is left alone and
 ** the initial values apply, so that a damaged file is not made worse.
@@ -12,6 +13,8 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "catalogue/catalogue.h"
+#include "osd/osd.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
 
@@ -85,10 +88,10 @@ int LoadOptions(void) {
 int SaveOptions(void) {
   /* Without the settings folder the file would land in whatever folder is
   ** current. */
-  if (!HDD_ChangeDir(SETTINGS_FOLDER)) return 0;
-  if (!TAP_Hdd_Exist(OPTIONS_FILE)) TAP_Hdd_Create(OPTIONS_FILE, ATTR_NORMAL);
-  TYPE_File *f = TAP_Hdd_Fopen(OPTIONS_FILE);
-  if (!f) return 0;
+  if (!HDD_ChangeDir(SETTINGS_FOLDER)) {
+    ShowWriteFailed(OPTIONS_FILE);
+    return 0;
+  }
   OptionsFile rec;
   memset(&rec, 0, sizeof rec);
   rec.showfiles = (int8_t)showfiles;
@@ -106,9 +109,7 @@ int SaveOptions(void) {
   rec.mp3screensaver = (int8_t)mp3screensaver;
   rec.sortbydate = (int8_t)sortbydate;
   rec.dataonend = (int8_t)dataonend;
-  int ok = TAP_Hdd_Fwrite(&rec, sizeof rec, 1, f) == 1;
-  TAP_Hdd_Fclose(f);
-  return ok;
+  return SafeWriteFile(OPTIONS_FILE, &rec, sizeof rec);
 }
 
 void ReadLanguage(void) { lang = TAP_GetSystemVar(SYSVAR_OsdLan) == 2 ? 2 : 0; }

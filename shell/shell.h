@@ -72,9 +72,9 @@ typedef struct OptionsFile {
 ** the options were read from the file. */
 int LoadOptions(void);
 
-/* Writes the options to "Kinolane.ini" of the settings folder, creating it
-** when missing.  Returns 1 when written; 0, and the options only in memory,
-** when the folder or the file cannot be reached. */
+/* Writes the options to "Kinolane.ini" of the settings folder, replacing
+** it whole.  Returns 1 when written; 0, with the old file kept, the options
+** only in memory and the failure shown, when it cannot be written. */
 int SaveOptions(void);
 
 /* ---- State fixed at start (options.cpp) --------------------------------- */
@@ -334,5 +334,9 @@ void ForcedPauseFileChanged(void);
 /* A playback ended: when a forced pause was shown within the last second,
 ** its position replaces the hidden playback's in templastblock. */
 void ForcedPausePlaybackEnded(void);
+
+/* The program stops: during a forced pause the pause position, not where
+** the hidden playback has got to, goes into templastblock to be stored. */
+void ForcedPauseExit(void);
 
 #endif

@@ -513,6 +513,23 @@ TEST_F(ForcedPause, ExitDuringThePauseGivesTheReceiverBack) {
   EXPECT_EQ(notices(), (std::vector<uint32_t>{1, 0}));
 }
 
+// The program stopped by the firmware during a pause stores the pause
+// position, as Stop does, not where the hidden playback has got to.
+TEST_F(ForcedPause, ExitDuringThePauseStoresThePausePosition) {
+  recording("/DataFiles/Film.rec", 20000, false, 0);
+  ListEntry film = kltest::listRecord(disk.path(), "/DataFiles/Film.rec", 2, 0, 0);
+  startPlugin();
+  play("/DataFiles/Film.rec");
+  ticks(200);
+  pauseAt(1234);
+  ticks(600);
+  ASSERT_GT(sim::rx().play.current, 1800u);
+  sim::runtime::stop();
+  ListEntry top = kltest::readListFile(settings())[0];
+  EXPECT_EQ(top.inode, film.inode);
+  EXPECT_EQ(top.resumeBlock, 1234);
+}
+
 }  // namespace
 
 namespace {

@@ -236,6 +236,25 @@ TEST_F(Index, PublishesOnlyRecordingsForAPeerAndOnlyWhenChanged) {
   EXPECT_EQ(kltest::readFile(sim::hostPath(kIndex)).substr(0, 8), std::string("0004001", 8));
 }
 
+TEST_F(Index, AWalkThatCouldNotQueueEveryFolderIsNotPublished) {
+  std::strcpy(ipaddress, "127.0.0.2");
+  // 30 folders of 60 characters: the first 1024 bytes of the queue hold
+  // about 14 of them, and the queue cannot grow.
+  for (int i = 0; i < 30; i++) {
+    char name[80];
+    std::snprintf(name, sizeof name, "/DataFiles/d%02d%s/r.rec", i, std::string(57, 'x').c_str());
+    makeFile(name, 10 + i);
+  }
+  sim::rx().opt.failAlloc = sim::rx().allocCount + 2;
+  walk(AREA_RECORDINGS);
+  sim::rx().opt.failAlloc = 0;
+  EXPECT_FALSE(published());
+  EXPECT_EQ(prevchecksum, 0u);
+
+  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  EXPECT_EQ(kltest::readFile(sim::hostPath(kIndex)).substr(0, 8), std::string("0060030", 8));
+}
+
 TEST_F(Index, IndexThatCannotBeWrittenIsTriedAgainWithoutAChecksum) {
   std::strcpy(ipaddress, "127.0.0.2");
   makeFile("/DataFiles/a.rec", 10);

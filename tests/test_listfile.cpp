@@ -740,26 +740,39 @@ TEST_F(ListFile, FindFileGrowsItsQueueAndSearchesOnWhenGrowingFails) {
   EXPECT_TRUE(sim::rx().messages.empty());
 }
 
-TEST_F(ListFile, WithoutMemoryForTheSearchTheItemCountsAsVanished) {
+TEST_F(ListFile, ASearchThatCannotLookEverywhereKeepsTheRecordAndTheFile) {
+  // [Alpha, Charlie, Bravo] with Bravo moved: when its search fails, Bravo
+  // may still exist; it is not shown, but neither it nor its thumbnail may
+  // be lost, and the file is not rewritten, though Charlie moved too.
   const struct {
     int lang;
+    bool noMemory;  // else the area's folder cannot be entered
     const char *message;
   } cases[] = {// The message line draws the texts without their line break.
-               {0, "Failed to reserve memory for the directory list"},
-               {2, "Es konnte nicht genügend Speicher reserviert werden"}};
+               {0, true, "Failed to reserve memory for the directory list"},
+               {2, true, "Es konnte nicht genügend Speicher reserviert werden"},
+               {0, false, "Failed to change to '/MediaFiles'"}};
   for (const auto &c : cases) {
     lang = c.lang;
     sim::rx().messages.clear();
-    Item gone{66, 6600, "/DataFiles/Old", "moved.rec"};
-    makeThumb(gone);
-    writeList({record(gone)});
-    sim::rx().opt.failAlloc = sim::rx().allocCount + 1;
+    Item alpha = makeFile("/DataFiles", "Alpha.rec", 100);
+    Item charlie = makeFile("/DataFiles/Old", "Charlie.rec", 300);
+    Item bravo = c.noMemory ? Item{66, 6600, "/DataFiles/Old", "Bravo.rec"}
+                            : Item{66, 6600, "/MediaFiles/Old", "Bravo.mkv"};
+    std::filesystem::remove_all(sim::hostPath("/MediaFiles"));
+    makeThumb(bravo);
+    writeList({record(alpha), record(charlie), record(bravo)});
+    move(charlie, "/DataFiles/New", "Charlie.rec");
+    std::string before = kltest::readFile(listPath());
+    // The second allocation is the buffer of Bravo's search, after Charlie's.
+    sim::rx().opt.failAlloc = c.noMemory ? sim::rx().allocCount + 2 : 0;
     EXPECT_EQ(ReadListe(), 1);
     sim::rx().opt.failAlloc = 0;
-    EXPECT_EQ(maxfiles, 0);
+    EXPECT_EQ(linePaths(), (std::vector<std::string>{path(alpha), "/DataFiles/New/Charlie.rec"}));
     EXPECT_EQ(sim::rx().messages, std::vector<std::string>{c.message});
-    EXPECT_TRUE(filePaths().empty());
-    EXPECT_FALSE(exists(thumb(gone)));
+    EXPECT_EQ(kltest::readFile(listPath()), before);
+    EXPECT_TRUE(exists(thumb(bravo)));
+    std::filesystem::remove_all(sim::hostPath("/DataFiles"));
   }
 }
 
@@ -787,6 +800,10 @@ TEST_F(ListFile, CryptFlagComesFromTheRecordingsInformationFile) {
     }
     EXPECT_EQ(ReadCrypt(c.folder, c.name), c.flag) << c.folder << "/" << c.name;
   }
+  // An information file that is there but does not open (a folder in the
+  // way) may hold a lock: the recording counts as locked.
+  std::filesystem::create_directories(sim::hostPath("/DataFiles/g.rec.inf"));
+  EXPECT_EQ(ReadCrypt("/DataFiles", "g.rec"), 8);
   // Another recording's information file in the current folder is not
   // taken for the missing one.
   ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,21 @@ TEST_F(ListKeys, UpOnAnEmptyListKeepsTheFirstLineAndStartsNothing) {
   ticks(3);
   EXPECT_TRUE(listShown());
   EXPECT_EQ(playing(), "");
+}
+
+// A list file that cannot be read opens as an empty list with the failure
+// on the message line, not as the waiting notice until a key is pressed.
+TEST_F(ListKeys, AnUnreadableListFileOpensAsAnEmptyListWithItsMessage) {
+  start();
+  threeRecordings();
+  std::filesystem::remove(settings() + "/Kinolane.lst");
+  ASSERT_EQ(::mkdir((settings() + "/Kinolane.lst").c_str(), 0755), 0);
+  sim::rx().messages.clear();
+  openList();
+  ASSERT_TRUE(listShown());
+  EXPECT_FALSE(shows("Please wait..."));
+  EXPECT_EQ(sim::rx().messages, std::vector<std::string>{"Can't find Kinolane.lst"});
+  for (const char *name : kNames) EXPECT_FALSE(shows(name)) << name;
 }
 
 // ---- Lists and areas ---------------------------------------------------------

@@ -368,6 +368,8 @@ TEST_F(BGMove, MissingFileOrFolderRunsNothing) {
   ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Film.rec", "x"));
   EXPECT_EQ(HDD_BGMove("Gone.rec", "/DataFiles", "/MediaFiles"), 0);
   EXPECT_EQ(HDD_BGMove("Film.rec", "/DataFiles/None", "/MediaFiles"), 0);
+  // A target folder that cannot be entered: no name there can be made sure of.
+  EXPECT_EQ(HDD_BGMove("Film.rec", "/DataFiles", "/MediaFiles/None"), 0);
   EXPECT_TRUE(sim::rx().shellCommands.empty());
   EXPECT_TRUE(exists(disk / "DataFiles/Film.rec"));
 }

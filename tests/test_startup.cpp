@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include <string>
 
@@ -169,6 +170,47 @@ TEST_F(Startup, LinkSettingsAreClampedAndWrittenBack) {
     start();
     EXPECT_EQ(kltest::readFile(settings("Duplink.ini")), c.after + tail) << c.text;
   }
+}
+
+// A file that needs no change is not written again: at start the old one
+// stays untouched (its time of change from long ago) until its text really
+// changes.
+TEST_F(Startup, LinkSettingsAreRewrittenOnlyWhenTheirTextChanges) {
+  const std::string complete =
+      "IP-Address=\r\nBuffer in MB=80\r\nBlaster IP-Address=\r\nBlaster Remotecode=5\r\n";
+  const struct {
+    std::string text;
+    bool rewritten;
+  } cases[] = {
+      {complete, false},
+      {"Buffer in MB=80\r\n", true},
+  };
+  for (const auto &c : cases) {
+    sim::runtime::unload();
+    sim::reset(opt);
+    makeSettingsFolder();
+    ASSERT_TRUE(kltest::writeFile(settings("Duplink.ini"), c.text));
+    const struct timeval longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimes(settings("Duplink.ini").c_str(), longAgo), 0);
+    start();
+    struct stat after;
+    ASSERT_EQ(::stat(settings("Duplink.ini").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtime != longAgo[1].tv_sec, c.rewritten) << c.text;
+    EXPECT_EQ(kltest::readFile(settings("Duplink.ini")).size(), complete.size()) << c.text;
+    EXPECT_FALSE(exists(settings("Duplink.ini.new"))) << c.text;
+  }
+}
+
+// A settings folder that cannot be entered (a file of that name is in the
+// way) takes no settings file, and none lands in another folder instead.
+TEST_F(Startup, WithoutTheSettingsFolderNoSettingsFileIsWrittenElsewhere) {
+  ::mkdir((disk / "ProgramFiles/Settings").c_str(), 0755);
+  ASSERT_TRUE(kltest::writeFile(settings(), "not a folder"));
+  start();
+  EXPECT_EQ(kltest::readFile(settings()), "not a folder");
+  for (const char *folder : {"ProgramFiles", "ProgramFiles/Settings", ""})
+    for (const char *name : {"Duplink.ini", "Kinolane.ini", "Kinolane.lst"})
+      EXPECT_FALSE(exists(disk / (std::string(folder) + "/" + name))) << folder << "/" << name;
 }
 
 TEST_F(Startup, CommandEventResults) {
