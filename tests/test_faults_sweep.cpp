@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "platform/kit.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/demodisk.h"
@@ -128,13 +129,6 @@ State stateOf(const std::string &disk) {
       s.media[rel] = st.st_ino;
   }
   return s;
-}
-
-uint64_t fileBytes(const std::string &disk) {
-  uint64_t n = 0;
-  for (const auto &e : fs::recursive_directory_iterator(disk))
-    if (e.is_regular_file() && !e.is_symlink()) n += e.file_size();
-  return n;
 }
 
 // The files in which two states differ, with their sizes.
@@ -245,12 +239,18 @@ std::string sanitizerReport(const std::string &err) {
   return "";
 }
 
-// Runs the simulator on disk with the script on its standard input and
-// the extra options; the script's "@STATUS@" names scratch/status.json.
-SimRun runSim(const std::string &disk, const std::string &scratch, std::string script,
-              const std::vector<std::string> &extra) {
+// The script with its "@STATUS@" naming scratch/status.json.
+std::string withStatus(std::string script, const std::string &scratch) {
   for (size_t at; (at = script.find("@STATUS@")) != std::string::npos;)
     script.replace(at, 8, scratch + "/status.json");
+  return script;
+}
+
+// Runs the simulator on disk with the script on its standard input and
+// the extra options.
+SimRun runSim(const std::string &disk, const std::string &scratch, std::string script,
+              const std::vector<std::string> &extra) {
+  script = withStatus(script, scratch);
   std::vector<std::string> argv = {KINOLANE_SIM, "--disk", disk, "--script", "-", "--time", kTime};
   argv.insert(argv.end(), extra.begin(), extra.end());
   std::string errFile = scratch + "/err";
@@ -348,7 +348,8 @@ void gatherVersions(const std::string &disk, const std::string &script, Versions
     sim::onTick(look);
     std::string error;
     if (!sim::runtime::load(KINOLANE_PLUGIN, error) || sim::runtime::start() != 1) ::_exit(1);
-    std::istringstream lines(script);
+    std::istringstream lines(withStatus(script, disk + ".scratch"));
+    fs::create_directories(disk + ".scratch");
     for (std::string line; std::getline(lines, line);) {
       if (line.empty() || line[0] == '#') continue;
       bool ended = false;
@@ -379,6 +380,7 @@ void gatherVersions(const std::string &disk, const std::string &script, Versions
     versions[path].insert(content);
   }
   fs::remove(out);
+  fs::remove_all(disk + ".scratch");
 }
 
 // ---- Scenarios -------------------------------------------------------------------
@@ -485,6 +487,24 @@ const Scenario kScenarios[] = {
      }},
 };
 
+// Whether the settings folder holds an index and a checksum that belong
+// together: a header with the counts, the records, a zeroed record, the
+// folder paths, and the checksum of the records.  The index describes the
+// disk as the last walk found it, which after a fault may be a disk that no
+// run without faults leaves, so a whole pair is all that can be asked.
+bool wholeIndex(const State &s) {
+  auto idx = s.settings.find(kIndex), crc = s.settings.find(kChecksum);
+  if (idx == s.settings.end() || crc == s.settings.end() || idx->second.size() < 10 ||
+      crc->second.size() != 4)
+    return false;
+  const std::string &i = idx->second;
+  int records = 0, lastFolder = 0;
+  if (std::sscanf(i.substr(0, 7).c_str(), "%4d%3d", &records, &lastFolder) != 2) return false;
+  if (i.size() != 10 + (size_t)(records + 1) * 160 + (size_t)(lastFolder + 1) * 1024) return false;
+  dword sum = CRC32(0xFFFFFFFF, i.data() + 10, (dword)records * 160);
+  return std::memcmp(crc->second.data(), &sum, 4) == 0;
+}
+
 // ---- The sweep -------------------------------------------------------------------
 
 enum class Fault { Alloc, Io, PowerLoss, FullDisk };
@@ -543,6 +563,7 @@ class Sweep : public ::testing::TestWithParam<std::tuple<int, bool>> {
       auto have = s.settings.find(p);
       const std::string &content = have == s.settings.end() ? kAbsent : have->second;
       auto v = versions.find(p);
+      if ((p == kIndex || p == kChecksum) && wholeIndex(s)) continue;
       if (v == versions.end()) {
         if (settled)
           note(label + ": " + p + " is left behind (" + std::to_string(content.size()) + " bytes)");
@@ -629,8 +650,8 @@ TEST_P(Sweep, EveryFaultPointKeepsTheFilesWhole) {
       std::string label = std::string(faultName(fault)) + " " + std::to_string(n);
       if (fault == Fault::FullDisk) {
         label = "a full disk";
-        std::string bytes = std::to_string(fileBytes(disk));
-        checkRun(runSim(disk, scratch, sc.script, {"--disk-size", bytes}), {0, 1}, label);
+        // Full already, and still full after a delete has made room.
+        checkRun(runSim(disk, scratch, sc.script, {"--disk-size", "1"}), {0, 1}, label);
         // The list, the options and the index are the old ones.
         State s = stateOf(disk);
         auto content = [](const State &st, const std::string &p) {
