@@ -177,11 +177,10 @@ const char *const kDemoFiles[] = {
 void buildMaster(const std::string &dir, const DiskSpec &spec) {
   std::string error, demo = dir + ".demo";
   ASSERT_TRUE(sim::demodisk::write(demo, error)) << error;
+  // Linked, not copied: the recordings are sparse.
   for (const char *f : kDemoFiles) {
     fs::create_directories(fs::path(dir + f).parent_path());
-    fs::copy_file(demo + f, dir + f);
-    fs::permissions(dir + f, fs::status(demo + f).permissions());
-    fs::last_write_time(dir + f, fs::last_write_time(demo + f));
+    fs::create_hard_link(demo + f, dir + f);
   }
   fs::create_directories(dir + "/DataFiles/Kinder");
   fs::remove_all(demo);
