@@ -522,12 +522,18 @@ const char *faultName(Fault f) {
   return "";
 }
 
-std::vector<Fault> faultsOf(bool diskOperations) {
-  if (diskOperations) return {Fault::Io};
-  return {Fault::Alloc, Fault::PowerLoss, Fault::FullDisk};
+// The disk operations are most of the fault points: their first and their
+// second half are tests of their own, which run beside the one of the other
+// faults.
+enum class Part { MemoryPowerAndFullDisk, DiskOperationsFirstHalf, DiskOperationsSecondHalf };
+
+std::vector<Fault> faultsOf(Part part) {
+  if (part == Part::MemoryPowerAndFullDisk)
+    return {Fault::Alloc, Fault::PowerLoss, Fault::FullDisk};
+  return {Fault::Io};
 }
 
-class Sweep : public ::testing::TestWithParam<std::tuple<int, bool>> {
+class Sweep : public ::testing::TestWithParam<std::tuple<int, Part>> {
  protected:
   void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
 
@@ -634,7 +640,8 @@ TEST_P(Sweep, EveryFaultPointKeepsTheFilesWhole) {
   fs::remove_all(gather);
   if (HasFatalFailure()) return;
 
-  for (Fault fault : faultsOf(std::get<1>(GetParam()))) {
+  Part part = std::get<1>(GetParam());
+  for (Fault fault : faultsOf(part)) {
     const char *option = fault == Fault::Alloc ? "--fail-alloc"
                          : fault == Fault::Io  ? "--fail-io"
                                                : "--power-loss";
@@ -643,7 +650,10 @@ TEST_P(Sweep, EveryFaultPointKeepsTheFilesWhole) {
                  : fault == Fault::PowerLoss ? counts["write"].get<long>()
                                              : 1;
     size_t restartsBefore = restarted.size();
-    for (long n = 1; n <= count; n++) {
+    long first = 1, last = count;
+    if (part == Part::DiskOperationsFirstHalf) last = count / 2;
+    if (part == Part::DiskOperationsSecondHalf) first = count / 2 + 1;
+    for (long n = first; n <= last; n++) {
       std::string disk = tmp / ("run" + std::to_string(n));
       cloneDisk(master, disk);
       std::string label = std::string(faultName(fault)) + " " + std::to_string(n);
@@ -671,11 +681,11 @@ TEST_P(Sweep, EveryFaultPointKeepsTheFilesWhole) {
       fs::remove_all(disk);
     }
     std::printf(
-        "%s %s: %ld fault points tried, %zu restarts (the run makes %ld memory "
+        "%s %s %ld..%ld: %ld fault points tried, %zu restarts (the run makes %ld memory "
         "requests, %ld disk operations, %ld writes)\n",
-        sc.name, faultName(fault), count, restarted.size() - restartsBefore,
+        sc.name, faultName(fault), first, last, last - first + 1, restarted.size() - restartsBefore,
         counts["alloc"].get<long>(), counts["io"].get<long>(), counts["write"].get<long>());
-    RecordProperty(std::string(faultName(fault)) + "Points", (int)count);
+    RecordProperty(std::string(faultName(fault)) + "Points", (int)(last - first + 1));
   }
 
   // The master's files are linked into every run: none may have changed.
@@ -685,16 +695,17 @@ TEST_P(Sweep, EveryFaultPointKeepsTheFilesWhole) {
   EXPECT_EQ(problemCount, 0u) << all;
 }
 
-std::string sweepName(const ::testing::TestParamInfo<std::tuple<int, bool>> &info) {
-  return std::string(kScenarios[std::get<0>(info.param)].name) +
-         (std::get<1>(info.param) ? "_DiskOperations" : "_MemoryPowerAndFullDisk");
+std::string sweepName(const ::testing::TestParamInfo<std::tuple<int, Part>> &info) {
+  const char *part[] = {"_MemoryPowerAndFullDisk", "_DiskOperationsFirstHalf",
+                        "_DiskOperationsSecondHalf"};
+  return std::string(kScenarios[std::get<0>(info.param)].name) + part[(int)std::get<1>(info.param)];
 }
 
-// The disk operations are most of the fault points; the other faults share
-// one test, which runs beside it.
 INSTANTIATE_TEST_SUITE_P(Scenarios, Sweep,
                          ::testing::Combine(::testing::Range(0, (int)std::size(kScenarios)),
-                                            ::testing::Bool()),
+                                            ::testing::Values(Part::MemoryPowerAndFullDisk,
+                                                              Part::DiskOperationsFirstHalf,
+                                                              Part::DiskOperationsSecondHalf)),
                          sweepName);
 
 }  // namespace
