@@ -276,7 +276,7 @@ SimRun runSim(const std::string &disk, const std::string &scratch, std::string s
   for (std::string line; std::getline(lines, line);) {
     line += "\n";
     if (::write(in[1], line.data(), line.size()) < 0) break;  // the receiver has ended
-    if (line == std::string(kSettle) + "\n") ::usleep(100000);
+    if (line == std::string(kSettle) + "\n") ::usleep(30000);
   }
   ::close(in[1]);
   int ws = 0;
