@@ -632,7 +632,6 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
 
 dword TAP_Hdd_FindNext(TYPE_FolderEntry *entry) {
   using namespace sim::disk;
-  if (!sim::faults::diskOp()) return 0;
   if (!entry || g_nextFound >= g_found.size()) return 0;
   *entry = g_found[g_nextFound++];
   return 1;

@@ -14,7 +14,9 @@ namespace sim::faults {
 
 // Counts one disk operation of the plug-in (open, create, read, write,
 // seek, rename, delete, find, folder change); false when it is to fail.
-// Operations made inside a Firmware scope are neither counted nor failed.
+// A find is TAP_Hdd_FindFirst, which reads the whole folder; FindNext only
+// hands out what it read.  Operations made inside a Firmware scope are
+// neither counted nor failed.
 bool diskOp();
 
 // For a write of `want` bytes at the position of the open descriptor fd:

@@ -43,8 +43,6 @@ struct DiskOp {
   std::function<bool(TYPE_File *f)> run;  // true when the operation succeeded
 };
 
-TYPE_FolderEntry g_entry;  // the listing that "find the next" continues
-
 const DiskOp kDiskOps[] = {
     {"open", false, [](TYPE_File *) { return TAP_Hdd_Fopen("a.txt") != nullptr; }},
     {"create a file", false, [](TYPE_File *) { return TAP_Hdd_Create("b.txt", ATTR_NORMAL); }},
@@ -66,7 +64,6 @@ const DiskOp kDiskOps[] = {
        TYPE_FolderEntry e;
        return TAP_Hdd_FindFirst(&e, "") == 2;
      }},
-    {"find the next", false, [](TYPE_File *) { return TAP_Hdd_FindNext(&g_entry) == 1; }},
     {"change the folder", false, [](TYPE_File *) { return HDD_ChangeDir("Sub"); }},
 };
 
@@ -83,7 +80,6 @@ TEST_F(Faults, FailIoFailsTheNthAndEveryLaterOperation) {
       ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
       TYPE_File *f = op.needsFile ? TAP_Hdd_Fopen("a.txt") : nullptr;
       ASSERT_TRUE(!op.needsFile || f);
-      ASSERT_EQ(TAP_Hdd_FindFirst(&g_entry, ""), 2u);
       // The next operation is the N-th.
       sim::rx().opt.failIo = fail ? sim::rx().ioCount + 1 : sim::rx().ioCount + 2;
       auto before = snapshot();
