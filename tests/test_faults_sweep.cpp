@@ -160,7 +160,7 @@ struct DiskSpec {
 const char *const kDemoFiles[] = {
     "/DataFiles/Das Wetter.rec",
     "/DataFiles/Das Wetter.rec.inf",
-    "/DataFiles/Das Wetter.nav",
+    "/DataFiles/Das Wetter.rec.nav",
     "/DataFiles/Tagesschau.rec",
     "/DataFiles/Tagesschau.rec.inf",
     "/DataFiles/Movies/2012/Metropolis.rec",
