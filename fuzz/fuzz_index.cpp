@@ -7,8 +7,8 @@
 
 #include "catalogue/catalogue.h"
 #include "fuzz/harness.h"
-#include "osd/osd.h"
 #include "link/link.h"
+#include "osd/osd.h"
 #include "shell/shell.h"
 
 #define EXTERNAL SETTINGS_FOLDER "/External/"

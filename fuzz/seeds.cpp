@@ -81,7 +81,8 @@ std::string listFile() {
   auto media = files("/MediaFiles", ".avi");
   std::vector<ListEntry> list;
   if (recs.size() >= 2) {
-    list.push_back(record(recs[0], fs::path(recs[0].substr(fuzz::host("").size())).parent_path(), 2));
+    list.push_back(
+        record(recs[0], fs::path(recs[0].substr(fuzz::host("").size())).parent_path(), 2));
     list.push_back(record(recs[1], "/DataFiles/Elsewhere", 2));  // moved
   }
   if (!media.empty()) list.push_back(record(media[0], "/MediaFiles", 6));
@@ -105,8 +106,9 @@ void seedsFor(const std::string &target, const std::string &disk) {
     std::string list = listFile();
     std::ofstream(disk + SETTINGS_FOLDER "/" LIST_FILE, std::ios::binary) << list;
   } else if (target == "ini") {
-    seed("IP-Address=127.0.0.2\r\nBuffer in MB=50\r\nBlaster IP-Address=127.0.0.3\r\n"
-         "Blaster Remotecode=5\r\n");
+    seed(
+        "IP-Address=127.0.0.2\r\nBuffer in MB=50\r\nBlaster IP-Address=127.0.0.3\r\n"
+        "Blaster Remotecode=5\r\n");
     seed("# link\nLocal Folder Name=NAS\nIP-Address=\n;Buffer in MB=400\n");
   } else if (target == "recinfo") {
     for (const auto &p : files("/DataFiles", ".inf")) seed(slurp(p, 8192));
@@ -126,9 +128,10 @@ void seedsFor(const std::string &target, const std::string &disk) {
   } else if (target == "udp") {
     for (const char *m : {"1", "2", "3", "4", "999"}) seed(std::string(m, std::strlen(m) + 1));
   } else if (target == "process") {
-    seed("  PID USER       VSZ STAT COMMAND\n    1 root      2048 S    init\n"
-         "  812 root      2048 S    wget -t 1 --timeout=10 ftp://127.0.0.2:60/DataFiles/A.rec "
-         "-O /mnt/hd/DataFiles/Incoming/A.rec\n");
+    seed(
+        "  PID USER       VSZ STAT COMMAND\n    1 root      2048 S    init\n"
+        "  812 root      2048 S    wget -t 1 --timeout=10 ftp://127.0.0.2:60/DataFiles/A.rec "
+        "-O /mnt/hd/DataFiles/Incoming/A.rec\n");
   } else {
     std::fprintf(stderr, "fuzz_seeds: no target %s\n", target.c_str());
     std::exit(2);
