@@ -10,8 +10,9 @@
 # peer is configured or not.  After every segment: the simulator ended
 # without a sanitizer report or leak, within its time limit, and the list
 # file is sound (soakgen check).  SOAK_REAL_SECONDS ends the soak after the
-# segment that passes that much real time.  The run stays in
-# build-asan/soak-SEED (SOAK_WORK) for a look afterwards.
+# segment that passes that much real time.  SOAK_BIN names a folder with
+# kinolane-sim, kinolane.so and soakgen to use instead of building them.
+# The run stays in build-asan/soak-SEED (SOAK_WORK) for a look afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ $# -eq 2 ] || { echo "usage: tools/soak.sh HOURS SEED" >&2; exit 2; }
@@ -20,9 +21,14 @@ build=${SOAK_BUILD:-build-asan}
 segment=${SOAK_SEGMENT_MINUTES:-60}
 work=${SOAK_WORK:-$build/soak-$seed}
 
-cmake -S . -B "$build" -G Ninja -DKINOLANE_SANITIZE=ON >/dev/null
-cmake --build "$build" --target kinolane-sim kinolane soakgen -j "${SOAK_JOBS:-$(nproc)}" >/dev/null
-sim=$PWD/$build/kinolane-sim gen=$PWD/$build/soakgen
+if [ -n "${SOAK_BIN:-}" ]; then
+  bin=$(cd "$SOAK_BIN" && pwd)
+else
+  cmake -S . -B "$build" -G Ninja -DKINOLANE_SANITIZE=ON >/dev/null
+  cmake --build "$build" --target kinolane-sim kinolane soakgen -j "${SOAK_JOBS:-$(nproc)}" >/dev/null
+  bin=$PWD/$build
+fi
+sim=$bin/kinolane-sim gen=$bin/soakgen
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
