@@ -15,6 +15,8 @@ packages=(
   ipsvd vsftpd wget
   # The web remote and its browser test.
   libcpp-httplib-dev libssl-dev nodejs chromium
+  # The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
+  clang-14 libclang-rt-14-dev
 )
 # Node.js packages that bring their own npm (as the machine's Node.js 20
 # does) conflict with Debian's npm package: it is needed only without one.

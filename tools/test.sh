@@ -13,3 +13,8 @@ for cfg in "build" "build-asan -DKINOLANE_SANITIZE=ON"; do
   cmake --build "$dir" -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 done
+
+# Every fuzz target for 30 seconds, all at once, and one virtual hour of the
+# soak with a fixed seed in the sanitizer build.
+tools/fuzz.sh 30
+tools/soak.sh 1 1
