@@ -36,7 +36,8 @@ disk=$work/disk existed=$work/existed.txt
 "$sim" --make-demo-disk "$disk" >/dev/null
 
 # A segment with a peer configured runs in a network namespace of its own,
-# so that its link (port 60 on every address) meets nothing of the host.
+# so that its link (port 60 on every address) meets nothing of the host;
+# there the peer (soakgen peer) comes and goes.
 netns=(unshare -n)
 [ "$(id -u)" -eq 0 ] || netns=(unshare -rn)
 
@@ -49,7 +50,13 @@ while [ "$done_minutes" -lt "$total" ]; do
   "$gen" script "$seed" "$n" "$minutes" "$disk" "$work/status.json" >"$work/segment.script"
   run=("$sim" --disk "$disk" --script "$work/segment.script")
   if grep -q '^peer configured' "$work/disk-$n.log"; then
-    run=("${netns[@]}" sh -c 'ip link set lo up 2>/dev/null; exec "$@"' sh "${run[@]}")
+    run=("${netns[@]}" sh -c 'ip link set lo up 2>/dev/null
+      "$1" peer "$2" "$3" & peer=$!
+      shift 3
+      "$@"
+      rc=$?
+      kill $peer
+      exit $rc' sh "$gen" "$seed" "$n" "${run[@]}")
   fi
   set +e
   timeout $((minutes * 60 + 600)) "${run[@]}" >"$work/out.log" 2>"$work/err.log"

@@ -4,6 +4,7 @@
 //                                                     segment, on standard output
 //   soakgen disk SEED SEGMENT DISK EXISTED            files appear, move and vanish
 //   soakgen check DISK EXISTED                        the list file is sound
+//   soakgen peer SEED SEGMENT                         the peer comes and goes
 //
 // A soak is a chain of segments, each one start of the receiver running a
 // script for MINUTES of virtual time.  Between two segments the disk
@@ -12,8 +13,13 @@
 // deleted.  Every path that ever held a file is appended to EXISTED (one a
 // line), so that the check at the end can tell a record of a file that
 // existed from an invented one.  Everything random follows from SEED and
-// SEGMENT, so a soak that found a fault runs the same way again.
+// SEGMENT, so a soak that found a fault runs the same way again; only the
+// peer, which runs in real time beside the receiver's virtual time, is
+// not repeatable to the tick.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,8 +216,7 @@ int changeDisk(unsigned long long seed, unsigned long long segment, const std::s
   for (const std::string &p : playable(disk))
     if (endsWith(p, ".rec")) recs.push_back(p);
   std::error_code ec;
-  // Half of the segments run with a peer configured (which is not there:
-  // it has gone), half without one.
+  // Half of the segments run with a peer configured, half without one.
   bool peer = pick(rng, 0, 1);
   fs::create_directories(disk + kSettings, ec);
   std::ofstream(disk + kSettings + "/Duplink.ini", std::ios::binary)
@@ -308,6 +313,66 @@ int check(const std::string &disk, const std::string &existed) {
   return faults ? 1 : 0;
 }
 
+// ---- peer -----------------------------------------------------------------
+
+// The peer receiver as the link sees it, inside the segment's network
+// namespace: its datagrams come from kPeer port 60.  The plug-in's own
+// socket holds port 60 on every address, so the peer sends through a raw
+// socket with a header of its own, and reads the plug-in's datagrams to
+// it from the same raw socket.  The peer is there for a while ("1" every
+// 20 ms, now and then "4" as when it plays one of our recordings, "3" in
+// answer to a "2"), then away for a while, until the process is ended.
+int peer(unsigned long long seed, unsigned long long segment) {
+  Rng rng = seeded(seed, segment, 3);
+  int s = ::socket(AF_INET, SOCK_RAW, IPPROTO_UDP);
+  int on = 1;
+  if (s < 0 || ::setsockopt(s, IPPROTO_IP, IP_HDRINCL, &on, sizeof on) != 0) {
+    std::perror("soakgen peer");
+    return 1;
+  }
+  unsigned char self[4];
+  inet_pton(AF_INET, kPeer, self);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  auto send = [&](const char *text) {
+    unsigned char packet[64] = {0};
+    size_t length = std::strlen(text) + 1, total = 28 + length;
+    packet[0] = 0x45;  // IPv4, 20-byte header
+    packet[2] = (unsigned char)(total >> 8);
+    packet[3] = (unsigned char)total;
+    packet[8] = 64;  // time to live
+    packet[9] = IPPROTO_UDP;
+    std::memcpy(packet + 12, self, 4);
+    std::memcpy(packet + 16, &to.sin_addr, 4);
+    packet[21] = packet[23] = 60;  // both ports
+    packet[24] = (unsigned char)((8 + length) >> 8);
+    packet[25] = (unsigned char)(8 + length);
+    std::memcpy(packet + 28, text, length);  // the UDP checksum stays 0: none
+    ::sendto(s, packet, total, 0, (sockaddr *)&to, sizeof to);
+  };
+  // 1 when a "2" to the peer has arrived since the last call.
+  auto askedForRefresh = [&]() {
+    unsigned char packet[256];
+    bool asked = false;
+    for (ssize_t got; (got = ::recv(s, packet, sizeof packet, MSG_DONTWAIT)) > 0;) {
+      size_t header = (size_t)(packet[0] & 15) * 4;
+      if ((size_t)got >= header + 10 && std::memcmp(packet + 16, self, 4) == 0 &&
+          packet[header + 3] == 60 && packet[header + 8] == '2' && packet[header + 9] == 0)
+        asked = true;
+    }
+    return asked;
+  };
+  for (;;) {
+    for (int n = pick(rng, 25, 250); n > 0; n--) {
+      send(askedForRefresh() ? "3" : pick(rng, 0, 49) ? "1" : "4");
+      ::usleep(20000);
+    }
+    ::usleep((useconds_t)pick(rng, 500, 5000) * 1000);
+    askedForRefresh();  // what came while away is lost
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -317,9 +382,11 @@ int main(int argc, char **argv) {
   if (a.size() == 5 && a[0] == "disk")
     return changeDisk(std::stoull(a[1]), std::stoull(a[2]), a[3], a[4]);
   if (a.size() == 3 && a[0] == "check") return check(a[1], a[2]);
+  if (a.size() == 3 && a[0] == "peer") return peer(std::stoull(a[1]), std::stoull(a[2]));
   std::fprintf(stderr,
                "usage: soakgen script SEED SEGMENT MINUTES DISK STATUS\n"
                "       soakgen disk SEED SEGMENT DISK EXISTED\n"
-               "       soakgen check DISK EXISTED\n");
+               "       soakgen check DISK EXISTED\n"
+               "       soakgen peer SEED SEGMENT\n");
   return 2;
 }
