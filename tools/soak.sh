@@ -10,7 +10,8 @@
 # peer is configured or not.  After every segment: the simulator ended
 # without a sanitizer report or leak, within its time limit, and the list
 # file is sound (soakgen check).  SOAK_REAL_SECONDS ends the soak after the
-# segment that passes that much real time.  SOAK_BIN names a folder with
+# segment that passes that much real time; with SOAK_KEEP_GOING set, a
+# fault is kept (failed-N.script, failed-N.err) and the soak goes on.  SOAK_BIN names a folder with
 # kinolane-sim, kinolane.so and soakgen to use instead of building them.
 # The run stays in build-asan/soak-SEED (SOAK_WORK) for a look afterwards.
 set -euo pipefail
@@ -42,7 +43,7 @@ netns=(unshare -n)
 [ "$(id -u)" -eq 0 ] || netns=(unshare -rn)
 
 total=$(awk -v h="$hours" 'BEGIN { printf "%d", h * 60 }')
-done_minutes=0 n=0 ticks=0 start=$SECONDS
+done_minutes=0 n=0 ticks=0 faults=0 start=$SECONDS
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1
 while [ "$done_minutes" -lt "$total" ]; do
   minutes=$((total - done_minutes < segment ? total - done_minutes : segment))
@@ -69,14 +70,17 @@ while [ "$done_minutes" -lt "$total" ]; do
     echo "soak: segment $n (seed $seed) ended with status $rc:" >&2
     tail -40 "$work/err.log" >&2
     cp "$work/segment.script" "$work/failed-$n.script"
-    exit 1
+    cp "$work/err.log" "$work/failed-$n.err"
+    faults=$((faults + 1))
+    [ -n "${SOAK_KEEP_GOING:-}" ] || exit 1
   fi
   tick=$(grep -o '"tick": *[0-9]*' "$work/status.json" | head -1 | grep -o '[0-9]*$' || true)
   ticks=$((ticks + ${tick:-0}))
   if ! "$gen" check "$disk" "$existed" >"$work/check.log"; then
     echo "soak: after segment $n (seed $seed) the list file is broken:" >&2
     cat "$work/check.log" >&2
-    exit 1
+    faults=$((faults + 1))
+    [ -n "${SOAK_KEEP_GOING:-}" ] || exit 1
   fi
   done_minutes=$((done_minutes + minutes))
   n=$((n + 1))
@@ -84,6 +88,7 @@ while [ "$done_minutes" -lt "$total" ]; do
     break
   fi
 done
-awk -v t="$ticks" -v n="$n" -v s="$((SECONDS - start))" -v c="$(cat "$work/check.log")" \
-  'BEGIN { printf "soak: %.2f virtual hours in %d segments, %d s, no fault (%s)\n",
-           t / 360000, n, s, c }'
+awk -v t="$ticks" -v n="$n" -v s="$((SECONDS - start))" -v f="$faults" -v c="$(cat "$work/check.log")" \
+  'BEGIN { printf "soak: %.2f virtual hours in %d segments, %d s, %d faults (%s)\n",
+           t / 360000, n, s, f, c }'
+[ "$faults" -eq 0 ]
