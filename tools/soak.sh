@@ -39,8 +39,13 @@ disk=$work/disk existed=$work/existed.txt
 # A segment with a peer configured runs in a network namespace of its own,
 # so that its link (port 60 on every address) meets nothing of the host;
 # there the peer (soakgen peer) comes and goes.
+# Without namespaces (a container that forbids them) no segment has a peer.
 netns=(unshare -n)
 [ "$(id -u)" -eq 0 ] || netns=(unshare -rn)
+if ! "${netns[@]}" true 2>/dev/null; then
+  echo "soak: no network namespace can be made; the segments run without a peer" >&2
+  netns=()
+fi
 
 total=$(awk -v h="$hours" 'BEGIN { printf "%d", h * 60 }')
 done_minutes=0 n=0 ticks=0 faults=0 start=$SECONDS
@@ -50,7 +55,9 @@ while [ "$done_minutes" -lt "$total" ]; do
   "$gen" disk "$seed" "$n" "$disk" "$existed" >"$work/disk-$n.log"
   "$gen" script "$seed" "$n" "$minutes" "$disk" "$work/status.json" >"$work/segment.script"
   run=("$sim" --disk "$disk" --script "$work/segment.script")
-  if grep -q '^peer configured' "$work/disk-$n.log"; then
+  if grep -q '^peer configured' "$work/disk-$n.log" && [ ${#netns[@]} -eq 0 ]; then
+    printf 'IP-Address=\r\nBuffer in MB=50\r\n' >"$disk/ProgramFiles/Settings/Kinolane/Duplink.ini"
+  elif grep -q '^peer configured' "$work/disk-$n.log"; then
     run=("${netns[@]}" sh -c 'ip link set lo up 2>/dev/null
       "$1" peer "$2" "$3" & peer=$!
       shift 3
