@@ -101,6 +101,13 @@ static void ExitWork(void) {
     WriteListe(inode, fsize, templastblock, writetotalblock, tempplaymode);
   if (process != 0) Killit();
   system("killall tcpsvd");
+
+  /* A small window still open over the list holds the list pixels under
+  ** it; nothing will put them back now, and the block would be lost. */
+  if (savedregion) {
+    TAP_MemFree(savedregion);
+    savedregion = 0;
+  }
 }
 
 extern "C" dword TAP_EventHandler(word event, dword param1, dword param2) {

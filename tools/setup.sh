@@ -19,6 +19,8 @@ packages=(
   libcpp-httplib-dev libssl-dev nodejs chromium
   # tools/bench.sh: instruction counts and system calls.
   valgrind strace
+  # The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
+  clang-14 libclang-rt-14-dev
 )
 # Node.js packages that bring their own npm (as the machine's Node.js 20
 # does) conflict with Debian's npm package: it is needed only without one.

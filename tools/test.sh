@@ -27,3 +27,8 @@ cmake --build build-mipsel -j "$jobs"
 skip=$(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' -e 's/\./\\./g' -e 's/.*/^&$/' tests/qemu-skip.txt |
   paste -sd '|')
 ctest --test-dir build-mipsel -j "$jobs" --output-on-failure -E "$skip"
+
+# Every fuzz target for 30 seconds, all at once, and one virtual hour of the
+# soak with a fixed seed in the sanitizer build.
+tools/fuzz.sh 30
+tools/soak.sh 1 1

@@ -1,0 +1,47 @@
+// Common ground of the fuzz targets: one simulated receiver per process on
+// a copy of the demo disk, a receiver's shell that runs nothing, and the
+// checks every input ends with.
+//
+// Each target defines LLVMFuzzerTestOneInput and calls fuzz::begin() at its
+// start and fuzz::end() at its end; the disk, the platform and the
+// plug-in's globals stay from one input to the next, as they do on the
+// receiver from one event to the next.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fuzz {
+
+// The receiver, made on first use: on the disk folder that the environment
+// variable KINOLANE_FUZZ_DISK names, else on the demo disk written to a
+// fresh folder under $TMPDIR (removed at exit).
+void setUp();
+
+// Makes the receiver anew on the disk folder dir, writing the demo disk
+// there when dir does not exist yet.
+void useDisk(const std::string &dir);
+
+// Host path of a disk path ("/DataFiles/a.rec").
+std::string host(const std::string &diskPath);
+
+// Writes data as the whole content of the file at diskPath; aborts when it
+// cannot, since every later result would be meaningless.
+void put(const std::string &diskPath, const uint8_t *data, size_t size);
+void put(const std::string &diskPath, const std::string &text);
+
+// What the shell's "ps" prints from now on.
+void setProcessList(const uint8_t *data, size_t size);
+
+// Starts one input: sets the receiver up when needed, empties the
+// receiver's histories (message line, log, commands) so that they do not
+// grow over millions of inputs, and notes the plug-in's memory in use.
+void begin();
+
+// Ends one input: aborts when the plug-in holds more memory blocks than at
+// begin(), the one fault AddressSanitizer cannot see because the
+// simulator's allocations are all alive until the end.
+void end();
+
+}  // namespace fuzz
