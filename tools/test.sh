@@ -24,7 +24,8 @@ cmake --build --preset receiver -j "$jobs"
 cmake -S . -B build-mipsel -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mipsel-linux-gnu.cmake" \
   -DKINOLANE_MIPSEL_SYSROOT="$PWD/build-mipsel-sysroot" -DKINOLANE_HOST_BUILD="$PWD/build" >/dev/null
 cmake --build build-mipsel -j "$jobs"
-skip=$(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' -e 's/\./\\./g' -e 's/.*/^&$/' tests/qemu-skip.txt |
+skip=$(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' -e 's/\./\\./g' -e 's/^\(.*\)\*$/^\1/' -e '/^\^/!s/.*/^&$/' \
+  tests/qemu-skip.txt |
   paste -sd '|')
 ctest --test-dir build-mipsel -j "$jobs" --output-on-failure -E "$skip"
 
