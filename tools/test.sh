@@ -21,7 +21,10 @@ done
 # plain build above is the other side of the two-machine comparison.
 cmake --preset receiver >/dev/null
 cmake --build --preset receiver -j "$jobs"
-cmake -S . -B build-mipsel -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mipsel-linux-gnu.cmake" \
+# Release: the suite built without debug information, which only slows the
+# cross build.
+cmake -S . -B build-mipsel -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mipsel-linux-gnu.cmake" \
   -DKINOLANE_MIPSEL_SYSROOT="$PWD/build-mipsel-sysroot" -DKINOLANE_HOST_BUILD="$PWD/build" >/dev/null
 cmake --build build-mipsel -j "$jobs"
 skip=$(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' -e 's/\./\\./g' -e 's/^\(.*\)\*$/^\1/' -e '/^\^/!s/.*/^&$/' \
