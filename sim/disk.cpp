@@ -85,24 +85,31 @@ bool g_openat2 = true;
 // Normalises name against the current folder without looking at the disk;
 // "" when ".." would climb above the root.
 std::string lexical(const std::string &name) {
-  // Built as "/a/b" with the root as "" until the end.
+  // Built as "/a/b" with the root as "" until the end, in one buffer: the
+  // walk names thousands of files, so no piece is copied twice.
   std::string out;
-  if (name.empty() || name[0] != '/') out = g_cwd == "/" ? "" : g_cwd;
+  out.reserve((name.empty() || name[0] != '/' ? g_cwd.size() : 0) + name.size() + 1);
+  if (name.empty() || name[0] != '/') {
+    if (g_cwd != "/") out = g_cwd;
+  }
+  const char *s = name.data();
+  const size_t n = name.size();
   size_t i = 0;
-  while (i < name.size()) {
-    size_t j = name.find('/', i);
-    if (j == std::string::npos) j = name.size();
+  while (i < n) {
+    const void *slash = std::memchr(s + i, '/', n - i);
+    const size_t j = slash ? static_cast<size_t>(static_cast<const char *>(slash) - s) : n;
     const size_t len = j - i;
-    if (len == 2 && name[i] == '.' && name[i + 1] == '.') {
+    if (len == 2 && s[i] == '.' && s[i + 1] == '.') {
       if (out.empty()) return "";
       out.resize(out.rfind('/'));
-    } else if (len > 0 && !(len == 1 && name[i] == '.')) {
+    } else if (len > 0 && !(len == 1 && s[i] == '.')) {
       out += '/';
-      out.append(name, i, len);
+      out.append(s + i, len);
     }
     i = j + 1;
   }
-  return out.empty() ? "/" : out;
+  if (out.empty()) out = "/";
+  return out;
 }
 
 std::string parentOf(const std::string &diskPath) {
@@ -280,26 +287,21 @@ dword dateTimeOf(time_t t) {
          static_cast<dword>(tm.tm_min);
 }
 
-bool sameText(const std::string &a, const std::string &b) {
-  return a.size() == b.size() && ::strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
 // Whether a file name passes a filter of "|"-separated extensions.
 bool passesFilter(const std::string &name, const char *filter) {
   if (!filter || !*filter) return true;
   size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
-  std::string ext = name.substr(dot + 1);
-  if (ext.empty()) return false;
-  std::string list = filter;
-  size_t i = 0;
-  while (i <= list.size()) {
-    size_t j = list.find('|', i);
-    if (j == std::string::npos) j = list.size();
-    if (j > i && sameText(list.substr(i, j - i), ext)) return true;
-    i = j + 1;
+  const char *ext = name.c_str() + dot + 1;
+  const size_t extLen = name.size() - dot - 1;
+  if (extLen == 0) return false;
+  for (const char *p = filter;;) {
+    const char *bar = std::strchr(p, '|');
+    const size_t len = bar ? static_cast<size_t>(bar - p) : std::strlen(p);
+    if (len == extLen && ::strncasecmp(p, ext, len) == 0) return true;
+    if (!bar) return false;
+    p = bar + 1;
   }
-  return false;
 }
 
 }  // namespace
@@ -330,12 +332,18 @@ std::string normal(const std::string &name) { return lexical(name); }
 
 bool fileSizeAndInode(const std::string &diskPath, uint64_t *inode, int64_t *size) {
   if (diskPath.empty()) return false;
-  if (g_seenTick == rx().tick && g_seenChanges == g_changes && parentOf(diskPath) == g_seenFolder &&
-      !g_seen.empty()) {
-    const std::string name = bareName(diskPath);
+  const size_t slash = diskPath.rfind('/');
+  // The folder part compared in place: "/" for a name at the root.
+  const bool inSeenFolder =
+      slash != std::string::npos &&
+      (slash == 0 ? g_seenFolder == "/"
+                  : g_seenFolder.size() == slash && diskPath.compare(0, slash, g_seenFolder) == 0);
+  if (g_seenTick == rx().tick && g_seenChanges == g_changes && inSeenFolder && !g_seen.empty()) {
+    const char *name = diskPath.c_str() + slash + 1;
     for (size_t n = 0; n < g_found.size(); n++) {
-      size_t i = (g_seenNext + n) % g_found.size();
-      if (g_found[i].attr != ATTR_NORMAL || name != g_found[i].name) continue;
+      size_t i = g_seenNext + n;
+      if (i >= g_found.size()) i -= g_found.size();
+      if (g_found[i].attr != ATTR_NORMAL || std::strcmp(name, g_found[i].name) != 0) continue;
       g_seenNext = i + 1;
       *inode = g_seen[i].inode;
       *size = g_seen[i].size;
@@ -470,7 +478,10 @@ TYPE_File *TAP_Hdd_Fopen(const char *name) {
   if (fd < 0) return nullptr;
   auto of = std::make_unique<OpenFile>();
   std::memset(&of->file, 0, sizeof of->file);
-  std::snprintf(of->file.name, sizeof of->file.name, "%s", sim::disk::bareName(path).c_str());
+  // The bare name, cut to what the record holds.
+  const size_t slash = path.rfind('/');
+  const size_t length = std::min(path.size() - slash - 1, sizeof of->file.name - 1);
+  std::memcpy(of->file.name, path.c_str() + slash + 1, length);
   of->file.attr = ATTR_NORMAL;
   of->file.handle = of.get();
   of->fd = fd;
@@ -606,8 +617,10 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
     } else if (n.type != DT_LNK && n.type != DT_UNKNOWN) {
       continue;  // no file or folder of the disk
     }
-    std::string path = base + "/" + n.name;
-    if (!plain && (!staysInside(path) || ::stat(sim::hostPath(path).c_str(), &st) != 0)) continue;
+    if (!plain) {
+      const std::string path = base + "/" + n.name;
+      if (!staysInside(path) || ::stat(sim::hostPath(path).c_str(), &st) != 0) continue;
+    }
     TYPE_FolderEntry e;
     std::memset(&e, 0, sizeof e);
     if (S_ISDIR(st.st_mode)) {
