@@ -625,7 +625,8 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
     std::memset(&e, 0, sizeof e);
     if (S_ISDIR(st.st_mode)) {
       e.attr = ATTR_FOLDER;
-    } else if (S_ISREG(st.st_mode) && passesFilter(n.name, filter)) {
+    } else if (S_ISREG(st.st_mode) && (n.type == DT_REG || passesFilter(n.name, filter))) {
+      // (A plain file's name passed the filter above.)
       e.attr = ATTR_NORMAL;
       e.size = static_cast<uint64_t>(st.st_size);
     } else {

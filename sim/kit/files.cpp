@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -146,17 +147,19 @@ void MakeUniqueFileName(char *name) {
 
 char *FixInvalidFileName(char *name) {
   if (!name) return name;
+  // Only the part a name can hold counts; a name without a control
+  // character, the usual one, is left as it is without a copy.
+  const size_t length = ::strnlen(name, TAP_MAX_NAME - 1);
+  auto control = [](char ch) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    return c < 0x20 || c == 0x7F;
+  };
+  if (std::none_of(name, name + length, control)) return name;
   char fixed[TAP_MAX_NAME];
-  std::snprintf(fixed, sizeof fixed, "%s", name);
-  bool changed = false;
-  for (char *p = fixed; *p; p++) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c == 0x7F) {
-      *p = '_';
-      changed = true;
-    }
-  }
-  if (!changed) return name;
+  std::memcpy(fixed, name, length);
+  fixed[length] = 0;
+  for (char *p = fixed; *p; p++)
+    if (control(*p)) *p = '_';
   MakeUniqueFileName(fixed);
   // The name is rewritten only when the file now has it, so that it always
   // names the file on disk.
