@@ -288,12 +288,12 @@ dword dateTimeOf(time_t t) {
 }
 
 // Whether a file name passes a filter of "|"-separated extensions.
-bool passesFilter(const std::string &name, const char *filter) {
+bool passesFilter(const char *name, const char *filter) {
   if (!filter || !*filter) return true;
-  size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  const char *ext = name.c_str() + dot + 1;
-  const size_t extLen = name.size() - dot - 1;
+  const char *dot = std::strrchr(name, '.');
+  if (!dot) return false;
+  const char *ext = dot + 1;
+  const size_t extLen = std::strlen(ext);
   if (extLen == 0) return false;
   for (const char *p = filter;;) {
     const char *bar = std::strchr(p, '|');
@@ -577,11 +577,14 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
   if (!sim::faults::diskOp() || !entry) return 0;
   int dirFd = openConfined(g_cwd, O_RDONLY | O_DIRECTORY);
   if (dirFd < 0) return 0;
+  // The names are kept one after the other in one buffer, each with its
+  // end mark, and sorted as small records that point into it.
   struct Name {
-    std::string name;
+    uint32_t at;         // offset in text
     unsigned char type;  // d_type
   };
   std::vector<Name> names;
+  std::vector<char> text;
   // The entries are read in large batches straight from the kernel.
   alignas(struct dirent64) static char batch[64 * 1024];
   for (;;) {
@@ -591,48 +594,56 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
     for (long at = 0; at < n;) {
       const struct dirent64 *de = reinterpret_cast<const struct dirent64 *>(&batch[at]);
       at += de->d_reclen;
-      std::string name = de->d_name;
+      const char *name = de->d_name;
+      const size_t length = std::strlen(name);
       // A name the entry record cannot hold whole is not listed.
-      if (name == "." || name == ".." || name.size() >= TAP_MAX_NAME) continue;
-      names.push_back({name, de->d_type});
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || length >= TAP_MAX_NAME)
+        continue;
+      names.push_back({static_cast<uint32_t>(text.size()), de->d_type});
+      text.insert(text.end(), name, name + length + 1);
     }
   }
-  auto byName = [](const Name &a, const Name &b) {
-    return g_order ? g_order(a.name, b.name) : a.name < b.name;
-  };
-  if (g_order)
-    std::stable_sort(names.begin(), names.end(), byName);
-  else
-    std::sort(names.begin(), names.end(), byName);
+  const char *names0 = text.data();
+  if (g_order) {
+    std::stable_sort(names.begin(), names.end(), [names0](const Name &a, const Name &b) {
+      return g_order(names0 + a.at, names0 + b.at);
+    });
+  } else {
+    // Byte by byte as unsigned characters, the order of std::string.
+    std::sort(names.begin(), names.end(), [names0](const Name &a, const Name &b) {
+      return std::strcmp(names0 + a.at, names0 + b.at) < 0;
+    });
+  }
   std::string base = g_cwd == "/" ? "" : g_cwd;
   for (const Name &n : names) {
+    const char *name = names0 + n.at;
     // The folder itself lies inside the disk, so a file or folder in it that
     // is no link does too; only links need following.
-    if (n.type == DT_REG && !passesFilter(n.name, filter)) continue;
+    if (n.type == DT_REG && !passesFilter(name, filter)) continue;
     struct stat st;
     bool plain = false;
     if (n.type == DT_REG || n.type == DT_DIR) {
-      if (::fstatat(dirFd, n.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       plain = !S_ISLNK(st.st_mode);
     } else if (n.type != DT_LNK && n.type != DT_UNKNOWN) {
       continue;  // no file or folder of the disk
     }
     if (!plain) {
-      const std::string path = base + "/" + n.name;
+      const std::string path = base + "/" + name;
       if (!staysInside(path) || ::stat(sim::hostPath(path).c_str(), &st) != 0) continue;
     }
     TYPE_FolderEntry e;
     std::memset(&e, 0, sizeof e);
     if (S_ISDIR(st.st_mode)) {
       e.attr = ATTR_FOLDER;
-    } else if (S_ISREG(st.st_mode) && (n.type == DT_REG || passesFilter(n.name, filter))) {
-      // (A plain file's name passed the filter above.)
+    } else if (S_ISREG(st.st_mode) && (n.type == DT_REG || passesFilter(name, filter))) {
+      // A plain file's name passed the filter above already.
       e.attr = ATTR_NORMAL;
       e.size = static_cast<uint64_t>(st.st_size);
     } else {
       continue;
     }
-    std::memcpy(e.name, n.name.c_str(), n.name.size() + 1);
+    std::memcpy(e.name, name, std::strlen(name) + 1);
     e.dateTime = dateTimeOf(st.st_mtime);
     g_found.push_back(e);
     g_seen.push_back({static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size)});
