@@ -85,24 +85,31 @@ bool g_openat2 = true;
 // Normalises name against the current folder without looking at the disk;
 // "" when ".." would climb above the root.
 std::string lexical(const std::string &name) {
-  // Built as "/a/b" with the root as "" until the end.
+  // Built as "/a/b" with the root as "" until the end, in one buffer: the
+  // walk names thousands of files, so no piece is copied twice.
   std::string out;
-  if (name.empty() || name[0] != '/') out = g_cwd == "/" ? "" : g_cwd;
+  out.reserve((name.empty() || name[0] != '/' ? g_cwd.size() : 0) + name.size() + 1);
+  if (name.empty() || name[0] != '/') {
+    if (g_cwd != "/") out = g_cwd;
+  }
+  const char *s = name.data();
+  const size_t n = name.size();
   size_t i = 0;
-  while (i < name.size()) {
-    size_t j = name.find('/', i);
-    if (j == std::string::npos) j = name.size();
+  while (i < n) {
+    const void *slash = std::memchr(s + i, '/', n - i);
+    const size_t j = slash ? static_cast<size_t>(static_cast<const char *>(slash) - s) : n;
     const size_t len = j - i;
-    if (len == 2 && name[i] == '.' && name[i + 1] == '.') {
+    if (len == 2 && s[i] == '.' && s[i + 1] == '.') {
       if (out.empty()) return "";
       out.resize(out.rfind('/'));
-    } else if (len > 0 && !(len == 1 && name[i] == '.')) {
+    } else if (len > 0 && !(len == 1 && s[i] == '.')) {
       out += '/';
-      out.append(name, i, len);
+      out.append(s + i, len);
     }
     i = j + 1;
   }
-  return out.empty() ? "/" : out;
+  if (out.empty()) out = "/";
+  return out;
 }
 
 std::string parentOf(const std::string &diskPath) {
@@ -280,26 +287,21 @@ dword dateTimeOf(time_t t) {
          static_cast<dword>(tm.tm_min);
 }
 
-bool sameText(const std::string &a, const std::string &b) {
-  return a.size() == b.size() && ::strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
 // Whether a file name passes a filter of "|"-separated extensions.
-bool passesFilter(const std::string &name, const char *filter) {
+bool passesFilter(const char *name, const char *filter) {
   if (!filter || !*filter) return true;
-  size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string ext = name.substr(dot + 1);
-  if (ext.empty()) return false;
-  std::string list = filter;
-  size_t i = 0;
-  while (i <= list.size()) {
-    size_t j = list.find('|', i);
-    if (j == std::string::npos) j = list.size();
-    if (j > i && sameText(list.substr(i, j - i), ext)) return true;
-    i = j + 1;
+  const char *dot = std::strrchr(name, '.');
+  if (!dot) return false;
+  const char *ext = dot + 1;
+  const size_t extLen = std::strlen(ext);
+  if (extLen == 0) return false;
+  for (const char *p = filter;;) {
+    const char *bar = std::strchr(p, '|');
+    const size_t len = bar ? static_cast<size_t>(bar - p) : std::strlen(p);
+    if (len == extLen && ::strncasecmp(p, ext, len) == 0) return true;
+    if (!bar) return false;
+    p = bar + 1;
   }
-  return false;
 }
 
 }  // namespace
@@ -330,12 +332,18 @@ std::string normal(const std::string &name) { return lexical(name); }
 
 bool fileSizeAndInode(const std::string &diskPath, uint64_t *inode, int64_t *size) {
   if (diskPath.empty()) return false;
-  if (g_seenTick == rx().tick && g_seenChanges == g_changes && parentOf(diskPath) == g_seenFolder &&
-      !g_seen.empty()) {
-    const std::string name = bareName(diskPath);
+  const size_t slash = diskPath.rfind('/');
+  // The folder part compared in place: "/" for a name at the root.
+  const bool inSeenFolder =
+      slash != std::string::npos &&
+      (slash == 0 ? g_seenFolder == "/"
+                  : g_seenFolder.size() == slash && diskPath.compare(0, slash, g_seenFolder) == 0);
+  if (g_seenTick == rx().tick && g_seenChanges == g_changes && inSeenFolder && !g_seen.empty()) {
+    const char *name = diskPath.c_str() + slash + 1;
     for (size_t n = 0; n < g_found.size(); n++) {
-      size_t i = (g_seenNext + n) % g_found.size();
-      if (g_found[i].attr != ATTR_NORMAL || name != g_found[i].name) continue;
+      size_t i = g_seenNext + n;
+      if (i >= g_found.size()) i -= g_found.size();
+      if (g_found[i].attr != ATTR_NORMAL || std::strcmp(name, g_found[i].name) != 0) continue;
       g_seenNext = i + 1;
       *inode = g_seen[i].inode;
       *size = g_seen[i].size;
@@ -470,7 +478,10 @@ TYPE_File *TAP_Hdd_Fopen(const char *name) {
   if (fd < 0) return nullptr;
   auto of = std::make_unique<OpenFile>();
   std::memset(&of->file, 0, sizeof of->file);
-  std::snprintf(of->file.name, sizeof of->file.name, "%s", sim::disk::bareName(path).c_str());
+  // The bare name, cut to what the record holds.
+  const size_t slash = path.rfind('/');
+  const size_t length = std::min(path.size() - slash - 1, sizeof of->file.name - 1);
+  std::memcpy(of->file.name, path.c_str() + slash + 1, length);
   of->file.attr = ATTR_NORMAL;
   of->file.handle = of.get();
   of->fd = fd;
@@ -566,11 +577,14 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
   if (!sim::faults::diskOp() || !entry) return 0;
   int dirFd = openConfined(g_cwd, O_RDONLY | O_DIRECTORY);
   if (dirFd < 0) return 0;
+  // The names are kept one after the other in one buffer, each with its
+  // end mark, and sorted as small records that point into it.
   struct Name {
-    std::string name;
+    uint32_t at;         // offset in text
     unsigned char type;  // d_type
   };
   std::vector<Name> names;
+  std::vector<char> text;
   // The entries are read in large batches straight from the kernel.
   alignas(struct dirent64) static char batch[64 * 1024];
   for (;;) {
@@ -580,45 +594,56 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
     for (long at = 0; at < n;) {
       const struct dirent64 *de = reinterpret_cast<const struct dirent64 *>(&batch[at]);
       at += de->d_reclen;
-      std::string name = de->d_name;
+      const char *name = de->d_name;
+      const size_t length = std::strlen(name);
       // A name the entry record cannot hold whole is not listed.
-      if (name == "." || name == ".." || name.size() >= TAP_MAX_NAME) continue;
-      names.push_back({name, de->d_type});
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || length >= TAP_MAX_NAME)
+        continue;
+      names.push_back({static_cast<uint32_t>(text.size()), de->d_type});
+      text.insert(text.end(), name, name + length + 1);
     }
   }
-  auto byName = [](const Name &a, const Name &b) {
-    return g_order ? g_order(a.name, b.name) : a.name < b.name;
-  };
-  if (g_order)
-    std::stable_sort(names.begin(), names.end(), byName);
-  else
-    std::sort(names.begin(), names.end(), byName);
+  const char *names0 = text.data();
+  if (g_order) {
+    std::stable_sort(names.begin(), names.end(), [names0](const Name &a, const Name &b) {
+      return g_order(names0 + a.at, names0 + b.at);
+    });
+  } else {
+    // Byte by byte as unsigned characters, the order of std::string.
+    std::sort(names.begin(), names.end(), [names0](const Name &a, const Name &b) {
+      return std::strcmp(names0 + a.at, names0 + b.at) < 0;
+    });
+  }
   std::string base = g_cwd == "/" ? "" : g_cwd;
   for (const Name &n : names) {
+    const char *name = names0 + n.at;
     // The folder itself lies inside the disk, so a file or folder in it that
     // is no link does too; only links need following.
-    if (n.type == DT_REG && !passesFilter(n.name, filter)) continue;
+    if (n.type == DT_REG && !passesFilter(name, filter)) continue;
     struct stat st;
     bool plain = false;
     if (n.type == DT_REG || n.type == DT_DIR) {
-      if (::fstatat(dirFd, n.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       plain = !S_ISLNK(st.st_mode);
     } else if (n.type != DT_LNK && n.type != DT_UNKNOWN) {
       continue;  // no file or folder of the disk
     }
-    std::string path = base + "/" + n.name;
-    if (!plain && (!staysInside(path) || ::stat(sim::hostPath(path).c_str(), &st) != 0)) continue;
+    if (!plain) {
+      const std::string path = base + "/" + name;
+      if (!staysInside(path) || ::stat(sim::hostPath(path).c_str(), &st) != 0) continue;
+    }
     TYPE_FolderEntry e;
     std::memset(&e, 0, sizeof e);
     if (S_ISDIR(st.st_mode)) {
       e.attr = ATTR_FOLDER;
-    } else if (S_ISREG(st.st_mode) && passesFilter(n.name, filter)) {
+    } else if (S_ISREG(st.st_mode) && (n.type == DT_REG || passesFilter(name, filter))) {
+      // A plain file's name passed the filter above already.
       e.attr = ATTR_NORMAL;
       e.size = static_cast<uint64_t>(st.st_size);
     } else {
       continue;
     }
-    std::memcpy(e.name, n.name.c_str(), n.name.size() + 1);
+    std::memcpy(e.name, name, std::strlen(name) + 1);
     e.dateTime = dateTimeOf(st.st_mtime);
     g_found.push_back(e);
     g_seen.push_back({static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size)});

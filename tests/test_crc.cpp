@@ -42,7 +42,7 @@ TEST(Crc32, EveryLengthAndAlignmentAgreesWithTheBitwiseDefinition) {
   for (int i = 0; i < 1031; i++) data += static_cast<char>(i * 7 + (i >> 2) * 29);
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(data.data());
   for (size_t at : {0, 1, 2, 3})
-    for (size_t n : {0, 1, 3, 4, 5, 8, 255, 1024}) {
+    for (size_t n : {0, 1, 3, 4, 5, 7, 8, 9, 12, 13, 16, 255, 1024}) {
       EXPECT_EQ(CRC32(0xFFFFFFFFu, bytes + at, (dword)n), bitwise(0xFFFFFFFFu, bytes + at, n))
           << "at " << at << ", " << n << " bytes";
       EXPECT_EQ(CRC32(0x1234ABCDu, bytes + at, (dword)n), bitwise(0x1234ABCDu, bytes + at, n));

@@ -102,6 +102,64 @@ bool makeReadOnly(const std::string &path, bool on) {
   return ok;
 }
 
+TEST_F(Disk, ListingFilterMatchesWholeExtensionsInAnyCase) {
+  for (const char *name : {"a.rec", "b.REC", "c.mpg", "d.txt", "e", "f.", "g.rec.inf", "h.recx"})
+    ASSERT_TRUE(kltest::writeFile(disk / (std::string("DataFiles/") + name), "x"));
+  ASSERT_EQ(::mkdir((disk / "DataFiles/Sub.rec").c_str(), 0755), 0);
+  ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+  struct Case {
+    const char *filter;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"rec", {"Sub.rec:dir", "a.rec:file", "b.REC:file"}},
+      {"Rec|MPG", {"Sub.rec:dir", "a.rec:file", "b.REC:file", "c.mpg:file"}},
+      {"|mpg|", {"Sub.rec:dir", "c.mpg:file"}},
+      {"ec|re|inf", {"Sub.rec:dir", "g.rec.inf:file"}},
+      {"recx|txt", {"Sub.rec:dir", "d.txt:file", "h.recx:file"}},
+      {"x", {"Sub.rec:dir"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.filter);
+    std::vector<std::string> names = listing(c.filter);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+// The folder and the name are one path: either may climb, neither above
+// the root.
+TEST_F(Disk, SizeAndInodeTakeFolderAndNameAsOnePath) {
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/a.rec", "12345"));
+  ASSERT_EQ(::mkdir((disk / "DataFiles/Sub").c_str(), 0755), 0);
+  struct stat st;
+  ASSERT_EQ(::stat((disk / "DataFiles/a.rec").c_str(), &st), 0);
+  struct Case {
+    const char *dir, *name;
+    bool found;
+  } cases[] = {
+      {"/DataFiles", "a.rec", true},
+      {"/DataFiles/", "a.rec", true},
+      {"/DataFiles/Sub/..", "a.rec", true},
+      {"/DataFiles/Sub", "../a.rec", true},
+      {"/", "DataFiles/a.rec", true},
+      {"/DataFiles/Sub", "a.rec", false},
+      {"/..", "DataFiles/a.rec", false},
+      {"/DataFiles/../..", "DataFiles/a.rec", false},
+      {"/DataFiles", "../../DataFiles/a.rec", false},
+  };
+  ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.dir) + " + " + c.name);
+    dword inode = 0;
+    int64_t size = 0;
+    ASSERT_EQ(HDD_GetFileSizeAndInode(c.dir, c.name, &inode, &size), c.found ? 1 : 0);
+    if (c.found) {
+      EXPECT_EQ(inode, static_cast<dword>(st.st_ino));
+      EXPECT_EQ(size, 5);
+    }
+  }
+}
+
 TEST_F(Disk, ReadOnlyFileOpensForReading) {
   ASSERT_TRUE(kltest::writeFile(disk / "ro.txt", "abc"));
   if (!makeReadOnly(disk / "ro.txt", true)) GTEST_SKIP() << "no read-only files here";

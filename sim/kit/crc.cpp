@@ -1,15 +1,15 @@
 // The kit's CRC-32: most significant bit first, polynomial 0x04C11DB7, no
 // reflection of input or result and no final inversion, so the caller
 // chooses the start value and the CRC of a whole file is the CRC of its
-// pieces chained.  The tables are built on first use; four bytes at a
+// pieces chained.  The tables are built on first use; eight bytes at a
 // time go through them at once.
 #include "platform/kit.h"
 
 namespace {
 
 // g_table[0] is the byte table; g_table[k] advances a byte through k more
-// zero bytes, so that four bytes go in with four lookups.
-dword g_table[4][256];
+// zero bytes, so that eight bytes go in with eight lookups.
+dword g_table[8][256];
 bool g_tableBuilt = false;
 
 void buildTable() {
@@ -18,7 +18,7 @@ void buildTable() {
     for (int bit = 0; bit < 8; bit++) c = c & 0x80000000u ? c << 1 ^ 0x04C11DB7u : c << 1;
     g_table[0][i] = c;
   }
-  for (int k = 1; k < 4; k++)
+  for (int k = 1; k < 8; k++)
     for (dword i = 0; i < 256; i++) {
       dword c = g_table[k - 1][i];
       g_table[k][i] = c << 8 ^ g_table[0][c >> 24];
@@ -33,6 +33,13 @@ extern "C" dword CRC32(dword crc, const void *data, dword length) {
   const byte *p = static_cast<const byte *>(data);
   if (!p) return crc;
   dword i = 0;
+  for (; i + 8 <= length; i += 8) {
+    dword x = crc ^ ((dword)p[i] << 24 | (dword)p[i + 1] << 16 | (dword)p[i + 2] << 8 | p[i + 3]);
+    dword y = (dword)p[i + 4] << 24 | (dword)p[i + 5] << 16 | (dword)p[i + 6] << 8 | p[i + 7];
+    crc = g_table[7][x >> 24] ^ g_table[6][x >> 16 & 0xFF] ^ g_table[5][x >> 8 & 0xFF] ^
+          g_table[4][x & 0xFF] ^ g_table[3][y >> 24] ^ g_table[2][y >> 16 & 0xFF] ^
+          g_table[1][y >> 8 & 0xFF] ^ g_table[0][y & 0xFF];
+  }
   for (; i + 4 <= length; i += 4) {
     dword x = crc ^ ((dword)p[i] << 24 | (dword)p[i + 1] << 16 | (dword)p[i + 2] << 8 | p[i + 3]);
     crc = g_table[3][x >> 24] ^ g_table[2][x >> 16 & 0xFF] ^ g_table[1][x >> 8 & 0xFF] ^

@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -67,12 +68,14 @@ int HDD_TAP_GetCurrentDir(char *path) {
 
 int HDD_GetFileSizeAndInode(const char *dir, const char *name, dword *inode, int64_t *size) {
   if (!name || !*name) return 0;
-  std::string folder = dir && *dir ? sim::disk::normal(dir) : sim::disk::cwd();
-  if (folder.empty()) return 0;
+  // The folder and the name are normalised as one path: the folder's own
+  // climb above the root fails it just the same.
+  std::string path = dir && *dir ? dir : sim::disk::cwd();
+  path += '/';
+  path += name;
   uint64_t fileInode;
   int64_t fileSize;
-  if (!sim::disk::fileSizeAndInode(sim::disk::normal(folder + "/" + name), &fileInode, &fileSize))
-    return 0;
+  if (!sim::disk::fileSizeAndInode(sim::disk::normal(path), &fileInode, &fileSize)) return 0;
   if (inode) *inode = static_cast<dword>(fileInode);
   if (size) *size = fileSize;
   return 1;
@@ -144,17 +147,19 @@ void MakeUniqueFileName(char *name) {
 
 char *FixInvalidFileName(char *name) {
   if (!name) return name;
+  // Only the part a name can hold counts; a name without a control
+  // character, the usual one, is left as it is without a copy.
+  const size_t length = ::strnlen(name, TAP_MAX_NAME - 1);
+  auto control = [](char ch) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    return c < 0x20 || c == 0x7F;
+  };
+  if (std::none_of(name, name + length, control)) return name;
   char fixed[TAP_MAX_NAME];
-  std::snprintf(fixed, sizeof fixed, "%s", name);
-  bool changed = false;
-  for (char *p = fixed; *p; p++) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c == 0x7F) {
-      *p = '_';
-      changed = true;
-    }
-  }
-  if (!changed) return name;
+  std::memcpy(fixed, name, length);
+  fixed[length] = 0;
+  for (char *p = fixed; *p; p++)
+    if (control(*p)) *p = '_';
   MakeUniqueFileName(fixed);
   // The name is rewritten only when the file now has it, so that it always
   // names the file on disk.
