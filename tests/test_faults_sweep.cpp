@@ -148,7 +148,7 @@ std::string differences(const State &a, const State &b) {
 
 // ---- Master disks ----------------------------------------------------------------
 
-struct DiskSpec {
+struct DiskPlan {
   bool settings = true;  // false: a first start
   bool peer = false;     // the link settings name a peer
   bool moved = false;    // a recording of the list has moved to another folder
@@ -174,7 +174,7 @@ const char *const kDemoFiles[] = {
     "/ProgramFiles/wget",
 };
 
-void buildMaster(const std::string &dir, const DiskSpec &spec) {
+void buildMaster(const std::string &dir, const DiskPlan &plan) {
   std::string error, demo = dir + ".demo";
   ASSERT_TRUE(sim::demodisk::write(demo, error)) << error;
   // Linked, not copied: the recordings are sparse.
@@ -184,7 +184,7 @@ void buildMaster(const std::string &dir, const DiskSpec &spec) {
   }
   fs::create_directories(dir + "/DataFiles/Kinder");
   fs::remove_all(demo);
-  if (spec.fifty) {
+  if (plan.fifty) {
     fs::create_directories(dir + "/DataFiles/Archiv");
     for (int i = 1; i <= 50; i++) {
       char name[64];
@@ -193,7 +193,7 @@ void buildMaster(const std::string &dir, const DiskSpec &spec) {
       ASSERT_EQ(::truncate((dir + name).c_str(), 9024LL * (1000 + i)), 0);
     }
   }
-  if (!spec.settings) return;
+  if (!plan.settings) return;
   std::string settings = dir + kKinolane;
   fs::create_directories(settings + "/Thumbs");
   fs::create_directories(settings + "/External");
@@ -205,7 +205,7 @@ void buildMaster(const std::string &dir, const DiskSpec &spec) {
   std::memcpy(&o, first, sizeof first);
   ASSERT_TRUE(writeFile(settings + "/Kinolane.ini", std::string((const char *)&o, sizeof o)));
   ASSERT_TRUE(writeFile(settings + "/Duplink.ini",
-                        std::string("IP-Address=") + (spec.peer ? "127.0.0.2" : "") +
+                        std::string("IP-Address=") + (plan.peer ? "127.0.0.2" : "") +
                             "\r\nBuffer in MB=50\r\nBlaster IP-Address=\r\nBlaster "
                             "Remotecode=5\r\n"));
   // Alpha, Bravo, Charlie: Bravo is listed in /DataFiles while it lies two
@@ -218,7 +218,7 @@ void buildMaster(const std::string &dir, const DiskSpec &spec) {
     ASSERT_NE(e->inode, 0);
     e->totalBlocks = (int32_t)(e->size / 9024);
   }
-  if (spec.moved) std::snprintf(bravo.folder, sizeof bravo.folder, "/DataFiles");
+  if (plan.moved) std::snprintf(bravo.folder, sizeof bravo.folder, "/DataFiles");
   ASSERT_TRUE(kltest::writeListFile(settings, {alpha, bravo, charlie}));
 }
 
@@ -386,7 +386,7 @@ void gatherVersions(const std::string &disk, const std::string &script, Versions
 
 struct Scenario {
   const char *name;
-  DiskSpec disk;
+  DiskPlan disk;
   const char *script;  // may write status.json through "@STATUS@"
   // What the run without faults must have done, so that the sweep tests
   // the scenario it names: checked on its end state and its status JSON.
