@@ -53,9 +53,6 @@ static_assert(offsetof(OptionsFile, reserved) == 15, "options file layout");
 
 #define OPTIONS_FILE "Kinolane.ini"
 
-/* The model whose remote reports the activation key with another code. */
-#define CIPLUS_MODEL "CRP-2401CI+"
-
 int LoadOptions(void) {
   if (!HDD_ChangeDir(SETTINGS_FOLDER)) return 0;
   TYPE_File *f = TAP_Hdd_Fopen(OPTIONS_FILE);
@@ -117,12 +114,10 @@ void ReadLanguage(void) { lang = TAP_GetSystemVar(SYSVAR_OsdLan) == 2 ? 2 : 0; }
 void SetActivationKeys(void) {
   const char *model = GetToppyString(GetSysID());
   if (model && strcmp(model, CIPLUS_MODEL) == 0) {
-    RKEY_Norm_White = 0x1003E;
-    RKEY_Short_White = 0x101003E;
-    RKEY_Long_White = 0x201003E;
+    RKEY_Norm_White = RKEY_White_CIPlus;
   } else {
-    RKEY_Norm_White = 0x10049;
-    RKEY_Short_White = 0x1010049;
-    RKEY_Long_White = 0x2010049;
+    RKEY_Norm_White = RKEY_White;
   }
+  RKEY_Short_White = RKEY_SHORT_PRESS | RKEY_Norm_White;
+  RKEY_Long_White = RKEY_LONG_PRESS | RKEY_Norm_White;
 }

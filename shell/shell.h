@@ -18,6 +18,7 @@
 
 #include <stdint.h>
 
+#include "platform/keys.h"
 #include "platform/tap.h"
 
 /* The plug-in's own folder; "Kinolane.ini", "Kinolane.lst" and the
@@ -119,36 +120,8 @@ dword TapCommand(dword cmd);
 
 /* ---- Key routing (keys.cpp) -------------------------------------------- */
 
-/* Key codes after the kit's key translation, by the role the program gives
-** them; the activation key's codes depend on the model (options.cpp). */
-#define RKEY_0 0x10000 /* the digits follow up to 0x10009 */
-#define RKEY_Mute 0x1000C
-#define RKEY_Left 0x1000F
-#define RKEY_VolDown 0x10048
-#define RKEY_Right 0x10015
-#define RKEY_VolUp 0x10047
-#define RKEY_Up 0x10012
-#define RKEY_ChUp 0x10045
-#define RKEY_Down 0x1001D
-#define RKEY_ChDown 0x10046
-#define RKEY_Info 0x10014
-#define RKEY_Exit 0x10017
-#define RKEY_Pause 0x1001A
-#define RKEY_Menu 0x1001C
-#define RKEY_Ok 0x1001E
-#define RKEY_Reset 0x10024
-#define RKEY_Move 0x10025
-#define RKEY_Blue 0x10026
-#define RKEY_PrevList 0x10038
-#define RKEY_Play 0x10039
-#define RKEY_NextList 0x1003A
-#define RKEY_Stop 0x1003C
-#define RKEY_Mark 0x1003D
-#define RKEY_Sort 0x1003F
-#define RKEY_Sat 0x10040
-#define RKEY_PlPrev 0x10041
-#define RKEY_Archive 0x10042
-#define RKEY_PlNext 0x10043
+/* The key codes are the receiver's (platform/keys.h); the activation
+** key's codes depend on the model (options.cpp). */
 
 /* The windows and modes a key may meet, 1 while shown or active. */
 extern int dialog_a_isActive; /* "Delete File?" over a running playback */

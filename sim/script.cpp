@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/keys.h"
 #include "platform/tap.h"
 #include "sim/core.h"
 #include "sim/osd.h"
@@ -28,16 +29,18 @@ struct KeyName {
 };
 
 const KeyName kKeys[] = {
-    {"Mute", 0x1000C},   {"Left", 0x1000F},     {"VolDown", 0x10048},  {"Right", 0x10015},
-    {"VolUp", 0x10047},  {"Up", 0x10012},       {"ChUp", 0x10045},     {"Down", 0x1001D},
-    {"ChDown", 0x10046}, {"Info", 0x10014},     {"Exit", 0x10017},     {"Pause", 0x1001A},
-    {"Menu", 0x1001C},   {"OK", 0x1001E},       {"Reset", 0x10024},    {"Move", 0x10025},
-    {"Blue", 0x10026},   {"PrevList", 0x10038}, {"NextList", 0x1003A}, {"Play", 0x10039},
-    {"Stop", 0x1003C},   {"Mark", 0x1003D},     {"Sort", 0x1003F},     {"Sat", 0x10040},
-    {"PlPrev", 0x10041}, {"PlNext", 0x10043},   {"Archive", 0x10042},
+    {"Mute", RKEY_Mute},         {"Left", RKEY_Left},     {"VolDown", RKEY_VolDown},
+    {"Right", RKEY_Right},       {"VolUp", RKEY_VolUp},   {"Up", RKEY_Up},
+    {"ChUp", RKEY_ChUp},         {"Down", RKEY_Down},     {"ChDown", RKEY_ChDown},
+    {"Info", RKEY_Info},         {"Exit", RKEY_Exit},     {"Pause", RKEY_Pause},
+    {"Menu", RKEY_Menu},         {"OK", RKEY_Ok},         {"Reset", RKEY_Reset},
+    {"Move", RKEY_Move},         {"Blue", RKEY_Blue},     {"PrevList", RKEY_PrevList},
+    {"NextList", RKEY_NextList}, {"Play", RKEY_Play},     {"Stop", RKEY_Stop},
+    {"Mark", RKEY_Mark},         {"Sort", RKEY_Sort},     {"Sat", RKEY_Sat},
+    {"PlPrev", RKEY_PlPrev},     {"PlNext", RKEY_PlNext}, {"Archive", RKEY_Archive},
 };
 
-uint32_t whiteCode() { return rx().opt.model == "CRP-2401CI+" ? 0x1003E : 0x10049; }
+uint32_t whiteCode() { return rx().opt.model == CIPLUS_MODEL ? RKEY_White_CIPlus : RKEY_White; }
 
 std::vector<std::string> words(const std::string &line) {
   std::istringstream in(line);
@@ -107,7 +110,7 @@ void press(const std::string &name, uint32_t code) {
 
 bool keyCode(const std::string &name, uint32_t &code) {
   if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
-    code = 0x10000 + (name[0] - '0');
+    code = RKEY_0 + (name[0] - '0');
     return true;
   }
   if (name == "White" || name == "WhiteShort" || name == "WhiteLong") {
