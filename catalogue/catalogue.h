@@ -228,9 +228,14 @@ void RecoverFolder(void);
 #define FILEENTRY_NAME_SIZE 128 /* bytes of FileEntry.name */
 
 /* The media areas, by the prefix of a folder path. */
-#define AREA_RECORDINGS 1 /* "/DataFiles" */
-#define AREA_MEDIA 2      /* "/MediaFiles" */
-#define AREA_MUSIC 3      /* "/MP3Files" */
+#define AREA_RECORDINGS 1 /* RECORDINGS_FOLDER */
+#define AREA_MEDIA 2      /* MEDIA_FOLDER */
+#define AREA_MUSIC 3      /* MUSIC_FOLDER */
+
+/* The folders of the three areas on the disk. */
+#define RECORDINGS_FOLDER "/DataFiles"
+#define MEDIA_FOLDER "/MediaFiles"
+#define MUSIC_FOLDER "/MP3Files"
 
 /* Kinds of catalogue records and window lines; the file kinds are the
 ** play modes that play them. */
@@ -239,7 +244,8 @@ void RecoverFolder(void);
 #define ENTRY_RECORDING_NOW 3 /* a recording that a slot is writing now */
 #define ENTRY_MUSIC 5
 #define ENTRY_MEDIA 6
-#define ENTRY_PARENT 99 /* the parent line of a view */
+#define ENTRY_PARENT 99        /* the parent line of a view */
+#define ENTRY_LAST_FILE_KIND 9 /* kinds 1..9 are files */
 
 /* One catalogue record: a sub-folder or a media file of a listed folder.
 ** The recording index stores these records unchanged, little-endian. */
@@ -383,7 +389,9 @@ int ExtFoldersinFolder(const char *path);
 
 /* ---- Recording index (index.cpp) ---------------------------------------- */
 
-#define AREA_PEER 4 /* the peer receiver's catalogue */
+#define AREA_PEER 4                   /* the peer receiver's catalogue */
+#define INDEX_FILE "DataFiles.idx"    /* the published catalogue, in the settings folder */
+#define CHECKSUM_FILE "DataFiles.crc" /* its checksum, the peer's cue to fetch it again */
 
 /* Tick of the next catalogue walk of "/DataFiles"; 0 while none is due. */
 extern dword keepupdated;

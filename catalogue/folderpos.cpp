@@ -21,6 +21,7 @@
 #include <strings.h>
 
 #include "catalogue/catalogue.h"
+#include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
@@ -32,7 +33,6 @@ int currentfile;                      /* the entry of PlayList to consider next 
 #define SIBLINGS_MAX 6000   /* sub-folders PosofFolder looks at */
 #define FOL_ENDING_LENGTH 4 /* a folder line's name carries ".fol" */
 #define PLAYALL_LAST 1000   /* the list ends once it holds more entries than this */
-#define LOCKED_CRYPTFLAG 8  /* recordings from this flag on need the PIN */
 
 int ReserveWorkBuffer(FolderScanQueue *q, const char *who) {
   memset(q, 0, sizeof *q);
@@ -83,7 +83,7 @@ static int CountEntries(const char *path, byte attr, const char *name) {
   int more = TAP_Hdd_FindFirst(&entry, AreaFilter(area)) > 0;
   for (; more; more = TAP_Hdd_FindNext(&entry)) {
     if (entry.attr != attr) continue;
-    if (attr == ATTR_FOLDER && strcmp(entry.name, "Duplink") == 0) continue;
+    if (attr == ATTR_FOLDER && strcmp(entry.name, BUFFER_NAME) == 0) continue;
     if (attr == ATTR_NORMAL &&
         (strcmp(entry.name, "__temprec__.ts") == 0 || IsRecordingName(entry.name)))
       continue;
@@ -159,7 +159,7 @@ int PosofFolder(const char *path) {
   TYPE_FolderEntry entry;
   int more = TAP_Hdd_FindFirst(&entry, AreaFilter(area)) > 0;
   for (; more && count < SIBLINGS_MAX; more = TAP_Hdd_FindNext(&entry)) {
-    if (entry.attr != ATTR_FOLDER || strcmp(entry.name, "Duplink") == 0) continue;
+    if (entry.attr != ATTR_FOLDER || strcmp(entry.name, BUFFER_NAME) == 0) continue;
     /* A folder whose line the view cannot hold has no line to count. */
     if (strnlen(entry.name, FILEENTRY_NAME_SIZE) + FOL_ENDING_LENGTH >= FILEENTRY_NAME_SIZE)
       continue;

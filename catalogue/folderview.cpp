@@ -20,6 +20,7 @@
 #include <string.h>
 
 #include "catalogue/catalogue.h"
+#include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
@@ -39,9 +40,9 @@ int folnum = -1; /* index of the last path in FileinListFolder; -1: none */
 static char recordingNames[4][TAP_MAX_NAME];
 
 int FolderArea(const char *path) {
-  if (TMS_StrStartsWith(path, "/DataFiles")) return AREA_RECORDINGS;
-  if (TMS_StrStartsWith(path, "/MediaFiles")) return AREA_MEDIA;
-  if (TMS_StrStartsWith(path, "/MP3Files")) return AREA_MUSIC;
+  if (TMS_StrStartsWith(path, RECORDINGS_FOLDER)) return AREA_RECORDINGS;
+  if (TMS_StrStartsWith(path, MEDIA_FOLDER)) return AREA_MEDIA;
+  if (TMS_StrStartsWith(path, MUSIC_FOLDER)) return AREA_MUSIC;
   return 0;
 }
 
@@ -53,8 +54,8 @@ const char *AreaFilter(int area) {
 }
 
 int IsAreaRoot(const char *path) {
-  return strcmp(path, "/DataFiles") == 0 || strcmp(path, "/MediaFiles") == 0 ||
-         strcmp(path, "/MP3Files") == 0;
+  return strcmp(path, RECORDINGS_FOLDER) == 0 || strcmp(path, MEDIA_FOLDER) == 0 ||
+         strcmp(path, MUSIC_FOLDER) == 0;
 }
 
 void GatherRecordingNames(void) {
@@ -106,7 +107,7 @@ int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area) {
   if (strnlen(entry->name, FILEENTRY_NAME_SIZE) >= FILEENTRY_NAME_SIZE) return 0;
   if (entry->attr == ATTR_FOLDER) {
     /* The link's buffer folder holds the peer's files, never shown here. */
-    if (strcmp(entry->name, "Duplink") == 0) return 0;
+    if (strcmp(entry->name, BUFFER_NAME) == 0) return 0;
     return AppendRecord(1, 0, entry->name, f, ENTRY_FOLDER, (dword)fccount + 1);
   }
   if (entry->attr != ATTR_NORMAL) return 0;
@@ -133,7 +134,8 @@ int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area) {
   if (area == AREA_RECORDINGS) kind = recording ? ENTRY_RECORDING_NOW : ENTRY_RECORDING;
   if (area == AREA_MUSIC) kind = ENTRY_MUSIC;
   dword dateKey = entry->dateTime;
-  if (EndsWith(name, ".rec") || (EndsWith(name, ".mpg") && TMS_StrStartsWith(path, "/DataFiles")))
+  if (EndsWith(name, ".rec") ||
+      (EndsWith(name, ".mpg") && TMS_StrStartsWith(path, RECORDINGS_FOLDER)))
     dateKey = ListFileTime(name, inode, size);
   if (!AppendRecord((int)inode, size, name, f, kind, dateKey)) return 0;
   if (debug) WriteLog("Added\r\n", 0);

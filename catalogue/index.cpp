@@ -52,17 +52,14 @@ dword prevchecksum; /* checksum of the index published last; 0: none yet */
 #define DEC_MARK_LENGTH 5
 #define EXTENSION_LENGTH 4 /* ".rec", ".mpg" */
 
-#define INDEX_FILE "DataFiles.idx"
-#define CHECKSUM_FILE "DataFiles.crc"
-#define EXTERNAL_FOLDER SETTINGS_FOLDER "/External"
 #define INDEX_HEADER_SIZE 10 /* "%04d%03d", its terminator and two zero bytes */
 #define INDEX_COUNT_DIGITS 4 /* the record count's characters of the header */
 
 /* The root folder of a local area; 0 for any other area. */
 static const char *WalkRoot(int area) {
-  if (area == AREA_RECORDINGS) return "/DataFiles";
-  if (area == AREA_MEDIA) return "/MediaFiles";
-  if (area == AREA_MUSIC) return "/MP3Files";
+  if (area == AREA_RECORDINGS) return RECORDINGS_FOLDER;
+  if (area == AREA_MEDIA) return MEDIA_FOLDER;
+  if (area == AREA_MUSIC) return MUSIC_FOLDER;
   return 0;
 }
 
@@ -101,7 +98,7 @@ static void DropDecMark(FileEntry *r, const char *path) {
 static int IsRecordingRecord(const FileEntry *r, const char *path) {
   if (r->kind == ENTRY_FOLDER) return 0;
   return TMS_StrEndsWith(r->name, ".rec") ||
-         (TMS_StrEndsWith(r->name, ".mpg") && TMS_StrStartsWith(path, "/DataFiles"));
+         (TMS_StrEndsWith(r->name, ".mpg") && TMS_StrStartsWith(path, RECORDINGS_FOLDER));
 }
 
 /* Queues sub-folder name of path, growing the queue as needed; 0 when it
@@ -288,7 +285,7 @@ static int WalkArea(int area, const char *startFolder) {
     TYPE_FolderEntry entry;
     int more = TAP_Hdd_FindFirst(&entry, AreaFilter(area)) > 0;
     for (; more; more = TAP_Hdd_FindNext(&entry)) {
-      if (entry.attr == ATTR_FOLDER && strcmp(entry.name, "Duplink") != 0 &&
+      if (entry.attr == ATTR_FOLDER && strcmp(entry.name, BUFFER_NAME) != 0 &&
           !QueueFolder(&q, path, entry.name)) {
         grown = 0;
         break;

@@ -39,8 +39,6 @@ int currentlist;                       /* 0 quick-start list, 1 folder view */
 int restore = 1;                       /* 1: ReadListe selects the first line */
 int findincomplete;                    /* 1: the last FindFile could not look everywhere */
 
-#define THUMBS_FOLDER SETTINGS_FOLDER "/Thumbs"
-
 void CopyText(char *field, const char *text, size_t size) {
   size_t length = strlen(text);
   if (length >= size) length = size - 1;
@@ -348,14 +346,14 @@ int FindFile(int inode, int64_t size, const char *folder, const char *fileName, 
   }
 
   const char *root, *filter;
-  if (TMS_StrStartsWith(folder, "/DataFiles")) {
-    root = "/DataFiles";
+  if (TMS_StrStartsWith(folder, RECORDINGS_FOLDER)) {
+    root = RECORDINGS_FOLDER;
     filter = "rec|mpg";
-  } else if (TMS_StrStartsWith(folder, "/MediaFiles")) {
-    root = "/MediaFiles";
+  } else if (TMS_StrStartsWith(folder, MEDIA_FOLDER)) {
+    root = MEDIA_FOLDER;
     filter = "mpg|avi|mkv|ts|m2ts|mp4|divx|vob|flv";
-  } else if (TMS_StrStartsWith(folder, "/MP3Files")) {
-    root = "/MP3Files";
+  } else if (TMS_StrStartsWith(folder, MUSIC_FOLDER)) {
+    root = MUSIC_FOLDER;
     filter = "mp3|m3u";
   } else {
     ScanQueueRelease(&q);
@@ -382,7 +380,7 @@ int FindFile(int inode, int64_t size, const char *folder, const char *fileName, 
         ** an item of this receiver.  A folder whose path no record can hold
         ** is not entered; one that cannot be queued for want of memory is
         ** passed over, and the files beside it are still looked at. */
-        if (strcmp(entry.name, "Duplink") == 0) continue;
+        if (strcmp(entry.name, BUFFER_NAME) == 0) continue;
         if (pathLength + 1 + nameLength >= LIST_PATH_SIZE) continue;
         int length = (int)(pathLength + 1 + nameLength);
         if (!MakeRoom(&q, length)) {

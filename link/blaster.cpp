@@ -12,9 +12,7 @@
 dword blastertick; /* when the command is sent; 0: none pending */
 
 #define BLASTER_PORT 1414
-#define LINK_PORT 60
-#define BLASTER_DELAY 200   /* two seconds after the key */
-#define STATUS_BOX_HOLD 300 /* three seconds */
+#define BLASTER_DELAY 200 /* two seconds after the key */
 
 /* The two code bytes of the receivers' five remote-control codes. */
 static const byte remoteCodes[5][2] = {

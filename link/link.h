@@ -12,6 +12,14 @@
 
 #include "platform/tap.h"
 
+#define LINK_PORT 60          /* the peer's FTP service and UDP channel */
+#define KEEPALIVE_EVERY 60000 /* ticks between presence messages to the peer */
+#define STATUS_BOX_HOLD 300   /* the link status box stays three seconds */
+#define BUFFER_NAME "Duplink" /* the folder in RECORDINGS_FOLDER a peer recording is buffered in \
+                               */
+#define BUFFER_FOLDER RECORDINGS_FOLDER "/" BUFFER_NAME
+#define EXTERNAL_FOLDER SETTINGS_FOLDER "/External" /* the peer's fetched catalogue */
+
 /* ---- Link settings (settings.cpp) --------------------------------------- */
 
 #define ADDRESS_SIZE 20    /* bytes of an address text, with NUL */

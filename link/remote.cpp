@@ -55,17 +55,10 @@ typedef struct {
 static PendingDownload downloads[DOWNLOADS_MAX]; /* the downloads not finished yet */
 static int downloadfailed; /* 1 when one came short since the status box said "Finished" */
 
-#define DISK "/mnt/hd"
-#define BUFFER_FOLDER "/DataFiles/Duplink"
-#define INCOMING_FOLDER "/DataFiles/Incoming"
-#define EXTERNAL_FOLDER SETTINGS_FOLDER "/External"
-#define LINK_PORT 60
-#define PLAYMODE_RECORDING 2
-#define KEEPALIVE_EVERY 60000
+#define INCOMING_FOLDER RECORDINGS_FOLDER "/Incoming"
 #define BUFFER_CHECK_EVERY 10
 #define PLAY_GRACE 300    /* the watchdog leaves a started buffer playback alone this long */
 #define MONITOR_EVERY 500 /* the running downloads are counted every five seconds */
-#define STATUS_BOX_HOLD 300
 
 /* Shows the text of the menu language. */
 static void ShowText(const char *english, const char *german) {
@@ -116,7 +109,7 @@ static int BuildWget(const char *address, const char *remote, const char *target
   char url[3 * (1024 + 2 * TAP_MAX_NAME)];
   if (!BuildUrl(url, sizeof url, address, remote)) return 0;
   dowget[0] = 0;
-  return Append("cd " DISK "/ProgramFiles; ./wget -t 1 --timeout=10 ") &&
+  return Append("cd " DISK_PREFIX "/ProgramFiles; ./wget -t 1 --timeout=10 ") &&
          AppendShellQuoted(dowget, sizeof dowget, url) && Append(" -O ") &&
          AppendShellQuoted(dowget, sizeof dowget, target) &&
          Append(background ? " > /dev/null 2>&1 &" : "");
@@ -137,7 +130,7 @@ static int Fetch(const char *address, const char *remoteFolder, const char *name
                  const char *localFolder, const char *localName, int background) {
   char remote[1024 + TAP_MAX_NAME], target[1024 + TAP_MAX_NAME];
   TAP_SPrint(remote, sizeof remote, "%s/%s", remoteFolder, name);
-  TAP_SPrint(target, sizeof target, DISK "%s/%s", localFolder, localName);
+  TAP_SPrint(target, sizeof target, DISK_PREFIX "%s/%s", localFolder, localName);
   return RunWget(BuildWget(address, remote, target, background));
 }
 
@@ -172,20 +165,20 @@ void StartLink(void) {
   int ok = 0;
   if (HDD_ChangeDir("/ProgramFiles") && !TAP_Hdd_Exist("wget")) {
     ShowText("File wget is missing!", "Datei wget fehlt!");
-  } else if (system("cd " DISK "/ProgramFiles; chmod 555 wget") != 0) {
+  } else if (system("cd " DISK_PREFIX "/ProgramFiles; chmod 555 wget") != 0) {
     ShowText("Can't set the rights for wget!", "Rechte f\xfcr wget konnten nicht gesetzt werden!");
   } else if (!TAP_Hdd_Exist("busybox")) {
     ShowText("File busybox is missing!", "Datei busybox fehlt!");
   } else {
-    Run("ln -s " DISK "/ProgramFiles/busybox /bin/ftpd");
-    Run("ln -s " DISK "/ProgramFiles/busybox /bin/tcpsvd");
+    Run("ln -s " DISK_PREFIX "/ProgramFiles/busybox /bin/ftpd");
+    Run("ln -s " DISK_PREFIX "/ProgramFiles/busybox /bin/tcpsvd");
     /* The service answers only the peer: each connection first compares
     ** the caller's address, which tcpsvd hands on in TCPREMOTEIP, with the
     ** configured one (passed as an argument, never as part of the
     ** script).  The local name is given so that tcpsvd looks none up. */
     char command[256] =
         "/bin/tcpsvd -v -l receiver 0.0.0.0 60 sh -c "
-        "'test \"$TCPREMOTEIP\" = \"$0\" && exec /bin/ftpd " DISK "' ";
+        "'test \"$TCPREMOTEIP\" = \"$0\" && exec /bin/ftpd " DISK_PREFIX "' ";
     if (AppendShellQuoted(command, sizeof command, ipaddress) &&
         strlen(command) + 32 < sizeof command) {
       strcat(command, " > /dev/null 2>&1 &");
@@ -194,12 +187,12 @@ void StartLink(void) {
       NetworkOpen(ipaddress, LINK_PORT);
     }
   }
-  Run("cd " DISK SETTINGS_FOLDER "; rm *.idx -f");
-  Run("cd " DISK SETTINGS_FOLDER "; rm *.crc -f");
-  Run("cd " DISK SETTINGS_FOLDER "; rm *.num -f");
-  Run("cd " DISK EXTERNAL_FOLDER "; rm *.idx -f");
-  Run("cd " DISK EXTERNAL_FOLDER "; rm *.crc -f");
-  Run("cd " DISK EXTERNAL_FOLDER "; rm *.num -f");
+  Run("cd " DISK_PREFIX SETTINGS_FOLDER "; rm *.idx -f");
+  Run("cd " DISK_PREFIX SETTINGS_FOLDER "; rm *.crc -f");
+  Run("cd " DISK_PREFIX SETTINGS_FOLDER "; rm *.num -f");
+  Run("cd " DISK_PREFIX EXTERNAL_FOLDER "; rm *.idx -f");
+  Run("cd " DISK_PREFIX EXTERNAL_FOLDER "; rm *.crc -f");
+  Run("cd " DISK_PREFIX EXTERNAL_FOLDER "; rm *.num -f");
   /* The first walk follows soon; a timer of 0 would be off, which the
   ** tick count can be at the very start. */
   keepupdated = TAP_GetTick();
@@ -209,15 +202,14 @@ void StartLink(void) {
 
 int TMSGet(const char *address) {
   HDD_ChangeDir("/ProgramFiles");
-  if (Fetch(address, "/ProgramFiles/Settings/Kinolane", "DataFiles.crc", EXTERNAL_FOLDER,
-            "DataFiles.crc", 0) != 0) {
+  if (Fetch(address, SETTINGS_FOLDER, CHECKSUM_FILE, EXTERNAL_FOLDER, CHECKSUM_FILE, 0) != 0) {
     ShowLoadFailed(ret);
     return 0;
   }
   int haveIndex = 0, haveChecksum = 0;
   if (HDD_ChangeDir(EXTERNAL_FOLDER)) {
-    haveIndex = TAP_Hdd_Exist("DataFiles.idx");
-    TYPE_File *f = TAP_Hdd_Exist("DataFiles.crc") ? TAP_Hdd_Fopen("DataFiles.crc") : 0;
+    haveIndex = TAP_Hdd_Exist(INDEX_FILE);
+    TYPE_File *f = TAP_Hdd_Exist(CHECKSUM_FILE) ? TAP_Hdd_Fopen(CHECKSUM_FILE) : 0;
     if (f) {
       byte b[4];
       if (TAP_Hdd_Fread(b, 1, 4, f) == 4) {
@@ -234,8 +226,7 @@ int TMSGet(const char *address) {
   }
   if (haveChecksum && extchecksum == prevextchecksum && haveIndex) return 1;
   if (haveChecksum) prevextchecksum = extchecksum;
-  if (Fetch(address, "/ProgramFiles/Settings/Kinolane", "DataFiles.idx", EXTERNAL_FOLDER,
-            "DataFiles.idx", 0) != 0) {
+  if (Fetch(address, SETTINGS_FOLDER, INDEX_FILE, EXTERNAL_FOLDER, INDEX_FILE, 0) != 0) {
     ShowLoadFailed(ret);
     return 0;
   }
@@ -286,7 +277,7 @@ static void ShowDownloadFailed(const char *name) {
 }
 
 int Download(const char *address, const char *folder, const char *name, int64_t size) {
-  if (!HDD_ChangeDir("/DataFiles")) return 0;
+  if (!HDD_ChangeDir(RECORDINGS_FOLDER)) return 0;
   if (!TAP_Hdd_Exist("Incoming")) TAP_Hdd_Create("Incoming", ATTR_FOLDER);
   if (!HDD_ChangeDir(INCOMING_FOLDER)) return 0;
   PendingDownload *slot = 0;
@@ -325,7 +316,7 @@ static int FinishDownloads(void) {
     PendingDownload *d = &downloads[i];
     if (!d->name[0]) continue;
     char partial[TAP_MAX_NAME + sizeof PARTIAL_SUFFIX];
-    char pattern[sizeof partial + sizeof DISK INCOMING_FOLDER];
+    char pattern[sizeof partial + sizeof DISK_PREFIX INCOMING_FOLDER];
     TAP_SPrint(partial, sizeof partial, "%s" PARTIAL_SUFFIX, d->name);
     TAP_SPrint(pattern, sizeof pattern, "mnt/hd" INCOMING_FOLDER "/%s", partial);
     int pid = 0, running = 0;
@@ -357,8 +348,8 @@ static int FinishDownloads(void) {
 }
 
 void StartExternalPlayback(const struct ListEntry *e) {
-  if (!HDD_ChangeDir("/DataFiles")) return;
-  if (!TAP_Hdd_Exist("Duplink")) TAP_Hdd_Create("Duplink", ATTR_FOLDER);
+  if (!HDD_ChangeDir(RECORDINGS_FOLDER)) return;
+  if (!TAP_Hdd_Exist(BUFFER_NAME)) TAP_Hdd_Create(BUFFER_NAME, ATTR_FOLDER);
   DisplayInfoWindow(0);
   if (!TMSConnect(ipaddress, e->folder, e->fileName)) {
     HideInfoWindow();
@@ -394,7 +385,7 @@ void BufferCheck(void) {
 
 void BufferWatchdog(void) {
   /* A peer recording that plays from the buffer keeps its download. */
-  if (myplayinfo.playMode == PLAYMODE_RECORDING && strcmp(DeleteFolder, BUFFER_FOLDER) == 0) return;
+  if (myplayinfo.playMode == PLAYMODE_PLAYING && strcmp(DeleteFolder, BUFFER_FOLDER) == 0) return;
   if (process && !startexternalplayback && TAP_GetTick() > downloadtick) Killit();
 }
 
@@ -415,7 +406,7 @@ void Killit(void) {
     } while (TAP_Hdd_FindNext(&entry));
     if (!deleted) break;
   }
-  if (HDD_ChangeDir("/DataFiles")) TAP_Hdd_Delete("Duplink");
+  if (HDD_ChangeDir(RECORDINGS_FOLDER)) TAP_Hdd_Delete(BUFFER_NAME);
 }
 
 void DownloadMonitor(void) {

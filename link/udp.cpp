@@ -41,12 +41,9 @@ int waitforrefresh;                   /* 1: ask the peer for its catalogue */
 int autoshutdown;                     /* switch the peer off too when the program stops */
 dword hideconnecttick;                /* the link status box closes at this tick; 0: off */
 
-#define MESSAGE_MAX 200    /* bytes read of one datagram */
-#define PRESENCE_EVERY 500 /* five seconds */
-#define PRESENCE_LOST 1000 /* ten seconds without one */
-#define KEEPALIVE_EVERY 60000
-#define STATUS_BOX_HOLD 300 /* the link status box stays three seconds */
-#define PEER_AREA 4
+#define MESSAGE_MAX 200      /* bytes read of one datagram */
+#define PRESENCE_EVERY 500   /* five seconds */
+#define PRESENCE_LOST 1000   /* ten seconds without one */
 #define KEY_ACTIVITY 0x1001F /* injected so that the firmware sees a user */
 #define SHUTDOWN_CODE 0xEF00
 
@@ -123,7 +120,7 @@ static void ShowLinkState(int kind) {
 /* Opens "/DataFiles" of the peer's catalogue again at its first line. */
 static void ReloadPeerView(void) {
   prevextchecksum = 0;
-  strcpy(openfolder, "/DataFiles");
+  strcpy(openfolder, RECORDINGS_FOLDER);
   ReadFileListe(openfolder);
   selecteditem = 0;
   prevflextselected = 0;
@@ -133,7 +130,7 @@ static void OnPresence(dword now) {
   isconnectedtick = now + PRESENCE_LOST;
   if (connected) return;
   connected = 1;
-  if (isActive && filelistisActive == PEER_AREA) {
+  if (isActive && filelistisActive == AREA_PEER) {
     ReloadPeerView();
     DisplayWindow(selecteditem);
   } else {
@@ -147,7 +144,7 @@ static void OnRefreshRequest(void) {
   folnum = -1;
   fccount = 0;
   prevchecksum = 0;
-  strcpy(openfolder, "/DataFiles");
+  strcpy(openfolder, RECORDINGS_FOLDER);
   if (isActive) HideWindow();
   filelistisActive = 1;
   FilesToArray(1, "");
@@ -205,7 +202,7 @@ void PresenceLostStep(void) {
     HideDialogWindow();
     dialog_d_isActive = 0;
   }
-  if (isActive && filelistisActive == PEER_AREA) {
+  if (isActive && filelistisActive == AREA_PEER) {
     maxfiles = 0;
     selecteditem = 0;
     DisplayWindow(selecteditem);

@@ -42,8 +42,6 @@ int moveitem;                         /* its line, selected again when the move 
 ** lines may show other files. */
 static char deletethumb[100];
 
-#define DISK_PREFIX "/mnt/hd"
-#define THUMBS_FOLDER SETTINGS_FOLDER "/Thumbs"
 #define PS_FILE "ps.txt"
 #define DELETE_DELAY 200 /* the firmware releases a stopped file within two seconds */
 #define STOP_PASS 100    /* the injected Stop goes on to the firmware for a second */
@@ -51,7 +49,6 @@ static char deletethumb[100];
 #define FINISHED_SHOWN 100
 #define FOLDER_SUFFIX 4      /* the ".fol" ending of a folder line's name */
 #define PS_COMMAND_COLUMN 34 /* the command column starts at least this far into a line */
-#define KIND_LASTFILE 9      /* entry kinds 1..9 are files */
 
 /* Command lines are built here: two quoted paths of up to 1300 bytes, each
 ** byte of which may take four when it is a quote. */
@@ -272,7 +269,7 @@ static void ReopenMoveFolder(void) {
 void MoveKey(void) {
   if (maxfiles <= 0 || selecteditem < 0 || selecteditem >= maxfiles) return;
   const ListEntry *e = &NewLastFiles[selecteditem];
-  int file = e->kind >= 1 && e->kind <= KIND_LASTFILE;
+  int file = e->kind >= 1 && e->kind <= ENTRY_LAST_FILE_KIND;
 
   if (!moveisActive) {
     if (!file) return;

@@ -33,6 +33,7 @@ word ReadCrypt(const char *folder, const char *name);
 #define INFO_TEXT_SIZE 256     /* bytes of each short text buffer of the readers */
 #define EXTINFO_TEXT_SIZE 2048 /* bytes of the extended text buffer of ReadExtInfo */
 #define FILEDATE_MAX 6000      /* records of FileDateTime */
+#define LOCKED_CRYPTFLAG 8     /* cryptFlag from which a recording asks for the PIN */
 
 /* One cached start time: a recording identified by inode and size. */
 typedef struct FileDate {

@@ -16,6 +16,7 @@
 #include <string.h>
 
 #include "assets/assets.h"
+#include "catalogue/catalogue.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
@@ -27,7 +28,7 @@
 /* 1 when name in folder is a recording and so has an information file. */
 static int IsRecording(const char *folder, const char *name) {
   return TMS_StrEndsWith(name, ".rec") ||
-         (TMS_StrEndsWith(name, ".mpg") && TMS_StrStartsWith(folder, "/DataFiles"));
+         (TMS_StrEndsWith(name, ".mpg") && TMS_StrStartsWith(folder, RECORDINGS_FOLDER));
 }
 
 word ReadCrypt(const char *folder, const char *name) {
@@ -141,10 +142,10 @@ static void InfTexts(const byte *buf, dword got, dword want, char *service, char
   int minutes = Get16(buf + INF_MINUTES_OFFSET);
   int seconds = (int8_t)buf[INF_SECONDS_OFFSET];
   if (seconds == 0)
-    TAP_SPrint(durationText, INFO_TEXT_SIZE, "(%d %s.)", minutes, translations[22][lang]);
+    TAP_SPrint(durationText, INFO_TEXT_SIZE, "(%d %s.)", minutes, translations[TEXT_MIN][lang]);
   else
-    TAP_SPrint(durationText, INFO_TEXT_SIZE, "(%d %s. %02d %s.)", minutes, translations[22][lang],
-               seconds, translations[23][lang]);
+    TAP_SPrint(durationText, INFO_TEXT_SIZE, "(%d %s. %02d %s.)", minutes,
+               translations[TEXT_MIN][lang], seconds, translations[TEXT_SEC][lang]);
 
   word year = 0;
   byte month = 0, day = 0, weekday = 0;
@@ -172,14 +173,14 @@ static void AviTexts(const byte *hdr, char *T2, char *T3) {
   dword w = Get32(hdr + AVI_WIDTH_OFFSET);
   dword h = Get32(hdr + AVI_HEIGHT_OFFSET);
   if (h != 0)
-    TAP_SPrint(T3, INFO_TEXT_SIZE, "%s: %d x %d Pixel %s", translations[26][lang], (int)w, (int)h,
-               AspectText(w * 100 / h));
+    TAP_SPrint(T3, INFO_TEXT_SIZE, "%s: %d x %d Pixel %s", translations[TEXT_RESOLUTION][lang],
+               (int)w, (int)h, AspectText(w * 100 / h));
 
   char codec[5];
   memcpy(codec, hdr + AVI_CODEC_OFFSET, 4);
   codec[4] = 0;
   TMS_StrtoUpper(codec);
-  TAP_SPrint(T2, INFO_TEXT_SIZE, "%s: %s", translations[25][lang], codec);
+  TAP_SPrint(T2, INFO_TEXT_SIZE, "%s: %s", translations[TEXT_FILETYPE][lang], codec);
   if (strcmp(codec, "DIVX") == 0) {
     char version[4] = {(char)hdr[AVI_VERSION_OFFSET], '.', (char)hdr[AVI_VERSION_OFFSET + 1], 0};
     char type[INFO_TEXT_SIZE];
@@ -219,15 +220,15 @@ int ReadInfo(const char *folder, const char *name, char *T1, char *T2, char *T3,
   }
 
   if (TMS_StrEndsWith(upper, ".M3U")) {
-    TAP_SPrint(T1, INFO_TEXT_SIZE, "%s", translations[42][lang]);
+    TAP_SPrint(T1, INFO_TEXT_SIZE, "%s", translations[TEXT_PLAYLIST][lang]);
     return 0;
   }
 
   /* A name without a dot shows all but its first character as its type. */
   const char *dot = strrchr(upper, '.');
   const char *ext = dot ? dot + 1 : upper + (upper[0] ? 1 : 0);
-  TAP_SPrint(T1, INFO_TEXT_SIZE, "%s", translations[24][lang]);
-  TAP_SPrint(T2, INFO_TEXT_SIZE, "%s: %s", translations[25][lang], ext);
+  TAP_SPrint(T1, INFO_TEXT_SIZE, "%s", translations[TEXT_MEDIAFILE][lang]);
+  TAP_SPrint(T2, INFO_TEXT_SIZE, "%s: %s", translations[TEXT_FILETYPE][lang], ext);
   if (!HDD_ChangeDir(folder) || !TAP_Hdd_Exist(name)) return 0;
   TYPE_File *f = TAP_Hdd_Fopen(name);
   if (!f) return 0;

@@ -24,23 +24,24 @@ void DisplayConnectWindow(int kind) {
   text[0] = 0;
   switch (kind) {
     case 0:
-      TAP_SPrint(text, sizeof text, "%s", translations[55][lang]);
+      TAP_SPrint(text, sizeof text, "%s", translations[TEXT_CONNECTED][lang]);
       break;
     case 1:
-      TAP_SPrint(text, sizeof text, "%s", translations[56][lang]);
+      TAP_SPrint(text, sizeof text, "%s", translations[TEXT_DISCONNECTED][lang]);
       break;
     case 2:
-      TAP_SPrint(text, sizeof text, "%s: %d", translations[57][lang], lprocessnum);
+      TAP_SPrint(text, sizeof text, "%s: %d", translations[TEXT_ACTIVE_DOWNLOADS][lang],
+                 lprocessnum);
       fit = FIT_DOTS;
       break;
     case 3:
-      TAP_SPrint(text, sizeof text, "%s", translations[49][lang]);
+      TAP_SPrint(text, sizeof text, "%s", translations[TEXT_FINISHED][lang]);
       break;
     case 4:
-      TAP_SPrint(text, sizeof text, "%s", translations[47][lang]);
+      TAP_SPrint(text, sizeof text, "%s", translations[TEXT_PLEASE_WAIT][lang]);
       break;
     case 5:
-      TAP_SPrint(text, sizeof text, "%s", translations[60][lang]);
+      TAP_SPrint(text, sizeof text, "%s", translations[TEXT_SEND_BLASTER][lang]);
       break;
     default:
       break;

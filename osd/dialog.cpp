@@ -58,9 +58,9 @@ void DisplayDialogWindow(int yesSelected, const char *title, const char *questio
   int yes = yesSelected == 1;
   TAP_Osd_PutGd(dialogregion, yes ? 60 : 200, 120, &_selectGd, 0);
   TAP_Osd_FillBox(dialogregion, yes ? 200 : 60, 120, 100, 25, COLOR_ButtonBack);
-  FMA_PutString(dialogregion, 60, 120 + textoffset, 160, translations[4][lang],
+  FMA_PutString(dialogregion, 60, 120 + textoffset, 160, translations[TEXT_YES][lang],
                 yes ? COLOR_ButtonBack : COLOR_White, 0, &Arial_14, FIT_CUT, ALIGN_CENTER);
-  FMA_PutString(dialogregion, 200, 120 + textoffset, 300, translations[5][lang],
+  FMA_PutString(dialogregion, 200, 120 + textoffset, 300, translations[TEXT_NO][lang],
                 yes ? COLOR_White : COLOR_ButtonBack, 0, &Arial_14, FIT_CUT, ALIGN_CENTER);
 
   dialogisActive = 1;

@@ -38,12 +38,12 @@ void DisplayInfoWindow(int percent) {
   if (!infoisActive) playinforegion = OpenRegion(NOTICE_X, NOTICE_Y, NOTICE_W, NOTICE_H);
   TAP_Osd_Draw3dBoxFill(playinforegion, 0, 0, NOTICE_W, 36, COLOR_Edge, COLOR_Edge,
                         COLOR_TitleFill);
-  FMA_PutString(playinforegion, 0, 5 + textoffset, NOTICE_W, translations[46][lang], COLOR_Title, 0,
-                &Arial_14, FIT_CUT, ALIGN_CENTER);
+  FMA_PutString(playinforegion, 0, 5 + textoffset, NOTICE_W, translations[TEXT_NOTICE][lang],
+                COLOR_Title, 0, &Arial_14, FIT_CUT, ALIGN_CENTER);
   TAP_Osd_Draw3dBoxFill(playinforegion, 0, 34, NOTICE_W, 121, COLOR_Edge, COLOR_Edge,
                         COLOR_BodyFill);
-  FMA_PutString(playinforegion, 0, 50 + textoffset, NOTICE_W, translations[52][lang], COLOR_Body, 0,
-                &Arial_14, FIT_CUT, ALIGN_CENTER);
+  FMA_PutString(playinforegion, 0, 50 + textoffset, NOTICE_W, translations[TEXT_BUFFERING][lang],
+                COLOR_Body, 0, &Arial_14, FIT_CUT, ALIGN_CENTER);
   TAP_Osd_Draw3dBoxFill(playinforegion, 28, 100, 302, 24, COLOR_Edge, COLOR_Edge, COLOR_BarFrame);
   /* The frame holds 100 blocks; more would draw over its edge. */
   if (percent > 100) percent = 100;
@@ -121,8 +121,8 @@ int DisplayExtInfo(int first, char *text, const char *title, const char *subtitl
 
   int n = 0, drawn = 0;
   if (strlen(text) < 2) {
-    FMA_PutString(extinforegion, 25, 212, 515, translations[50][lang], COLOR_White, 0, &Arial_12B,
-                  FIT_CUT, ALIGN_LEFT);
+    FMA_PutString(extinforegion, 25, 212, 515, translations[TEXT_NO_EXTENDED_INFO][lang],
+                  COLOR_White, 0, &Arial_12B, FIT_CUT, ALIGN_LEFT);
   } else {
     n = texttolines(text);
     for (int k = first; k >= 0 && k <= n && drawn < showlines; k++, drawn++)

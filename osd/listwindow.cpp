@@ -80,7 +80,6 @@ static char firstdigit[SCROLL_TEXT_SIZE];    /* its first character */
 #define LIST_H 368
 #define ROW_PITCH 37 /* a line of 35 pixels and its separator */
 #define ROW_HEIGHT 35
-#define PAGE_LINES 10
 #define TITLE_X 53
 #define TITLE_Y 45
 #define TITLE_MAXX 500
@@ -192,11 +191,11 @@ static void DrawWaitingNotice(void) {
                   filelistisActive == 4 ? &_kl_connectlogoGd : &_kl_listlogoGd, 0);
   }
   TAP_Osd_Draw3dBoxFill(listregion, 180, 212, 360, 36, COLOR_Edge, COLOR_Edge, COLOR_TitleFill);
-  FMA_PutString(listregion, 180, 217 + textoffset, 540, translations[46][lang], COLOR_Title, 0,
-                &Arial_14, FIT_CUT, ALIGN_CENTER);
+  FMA_PutString(listregion, 180, 217 + textoffset, 540, translations[TEXT_NOTICE][lang],
+                COLOR_Title, 0, &Arial_14, FIT_CUT, ALIGN_CENTER);
   TAP_Osd_Draw3dBoxFill(listregion, 180, 246, 360, 121, COLOR_Edge, COLOR_Edge, COLOR_BodyFill);
-  FMA_PutString(listregion, 180, 287 + textoffset, 540, translations[47][lang], COLOR_Body, 0,
-                &Arial_14, FIT_CUT, ALIGN_CENTER);
+  FMA_PutString(listregion, 180, 287 + textoffset, 540, translations[TEXT_PLEASE_WAIT][lang],
+                COLOR_Body, 0, &Arial_14, FIT_CUT, ALIGN_CENTER);
   paintfull = 1;
 }
 
@@ -284,17 +283,18 @@ static int GatherPanel(const ListEntry *sel) {
 
   if (filelistisActive == 4) {
     if (folder) {
-      TAP_SPrint(T1, sizeof T1, "%s", translations[27][lang]);
+      TAP_SPrint(T1, sizeof T1, "%s", translations[TEXT_FOLDER][lang]);
     } else {
-      TAP_SPrint(T1, sizeof T1, "%s", translations[31][lang]);
+      TAP_SPrint(T1, sizeof T1, "%s", translations[TEXT_RECORDED_PROGRAM][lang]);
     }
     if (sel->kind == ENTRY_PARENT) {
-      TAP_SPrint(T2, sizeof T2, "%s", translations[30][lang]);
+      TAP_SPrint(T2, sizeof T2, "%s", translations[TEXT_PARENT_FOLDER][lang]);
     } else if (folder) {
       char path[FOLDER_PATH_SIZE];
       FolderOfLine(sel, path, sizeof path);
       n = ExtFilesinFolder(path);
-      TAP_SPrint(T2, sizeof T2, "%d %s", n, translations[n == 1 ? 31 : 28][lang]);
+      TAP_SPrint(T2, sizeof T2, "%d %s", n,
+                 translations[n == 1 ? TEXT_RECORDED_PROGRAM : TEXT_RECORDED_PROGRAMS][lang]);
     } else {
       TAP_SPrint(T2, sizeof T2, "%s", sizetext);
     }
@@ -305,16 +305,16 @@ static int GatherPanel(const ListEntry *sel) {
       ** is playing. */
       int valid = 0, invalid = 0;
       CountM3UListe(sel->folder, sel->fileName, &valid, &invalid);
-      TAP_SPrint(T2, sizeof T2, "%s: %d %s", translations[43][lang], valid + invalid,
-                 translations[44][lang]);
+      TAP_SPrint(T2, sizeof T2, "%s: %d %s", translations[TEXT_ENTRIES][lang], valid + invalid,
+                 translations[TEXT_MP3_FILES][lang]);
       if (invalid > 0)
-        TAP_SPrint(T3, sizeof T3, "%s: %d %s", translations[45][lang], invalid,
-                   translations[43][lang]);
+        TAP_SPrint(T3, sizeof T3, "%s: %d %s", translations[TEXT_INVALID][lang], invalid,
+                   translations[TEXT_ENTRIES][lang]);
     }
   } else if (style == 1) {
-    TAP_SPrint(T1, sizeof T1, "%s", translations[27][lang]);
+    TAP_SPrint(T1, sizeof T1, "%s", translations[TEXT_FOLDER][lang]);
     if (sel->kind == ENTRY_PARENT) {
-      TAP_SPrint(T2, sizeof T2, "%s", translations[30][lang]);
+      TAP_SPrint(T2, sizeof T2, "%s", translations[TEXT_PARENT_FOLDER][lang]);
     } else {
       char path[FOLDER_PATH_SIZE];
       FolderOfLine(sel, path, sizeof path);
@@ -328,7 +328,8 @@ static int GatherPanel(const ListEntry *sel) {
   TAP_SPrint(thumbnailname, sizeof thumbnailname, "%d%lld.bin", sel->inode, (long long)sel->size);
   int p = Percentage(sel);
   if (p >= 1)
-    TAP_SPrint(progresstext, sizeof progresstext, "%s: %d %s", translations[19][lang], p, "%");
+    TAP_SPrint(progresstext, sizeof progresstext, "%s: %d %s", translations[TEXT_PROGRESS][lang], p,
+               "%");
   else
     progresstext[0] = 0;
   if (sel->kind != ENTRY_MUSIC) {
@@ -336,7 +337,7 @@ static int GatherPanel(const ListEntry *sel) {
     strcpy(plain, sizetext);
     TAP_SPrint(sizetext, sizeof sizetext, "%s %s", plain, T4);
   }
-  TAP_SPrint(lastviewedtext, sizeof lastviewedtext, "%s: %s", translations[20][lang],
+  TAP_SPrint(lastviewedtext, sizeof lastviewedtext, "%s: %s", translations[TEXT_LAST_VIEWED][lang],
              sel->dateText);
   return n;
 }
@@ -381,7 +382,7 @@ static void DrawPanelProgress(const ListEntry *sel) {
       if (w > infominutes) w = infominutes;
       if (w >= 1) {
         char text[64];
-        TAP_SPrint(text, sizeof text, "%d %s", w, translations[22][lang]);
+        TAP_SPrint(text, sizeof text, "%d %s", w, translations[TEXT_MIN][lang]);
         FMA_PutString(listregion, 215, 417 + textoffset, PANEL_MAXX, text, COLOR_Text, 0,
                       &Arial_10B, FIT_CUT, ALIGN_LEFT);
       }
@@ -412,11 +413,12 @@ static void DrawInfoPanel(const ListEntry *sel) {
       PanelText(290, PANEL_MAXX, T2, COLOR_PanelT2, FIT_DOTS);
       if (lprocessnum > 0) {
         char text[INFO_TEXT_SIZE];
-        TAP_SPrint(text, sizeof text, "%s: %d", translations[57][lang], lprocessnum);
+        TAP_SPrint(text, sizeof text, "%s: %d", translations[TEXT_ACTIVE_DOWNLOADS][lang],
+                   lprocessnum);
         PanelText(325, PANEL_T1_MAXX, text, COLOR_PanelT2, FIT_DOTS);
       }
     } else {
-      PanelText(265, PANEL_T1_MAXX, translations[59][lang], COLOR_Text, FIT_DOTS);
+      PanelText(265, PANEL_T1_MAXX, translations[TEXT_NOT_CONNECTED][lang], COLOR_Text, FIT_DOTS);
     }
   } else if (sel) {
     PanelText(265, PANEL_T1_MAXX, T1, COLOR_Text, FIT_DOTS);
@@ -442,7 +444,7 @@ static void DrawInfoPanel(const ListEntry *sel) {
 
   char disk[128];
   TAP_SPrint(disk, sizeof disk, "%d GB %s / %d GB", (int)(TAP_Hdd_FreeSize() >> 10),
-             translations[64][lang], (int)(TAP_Hdd_TotalSize() >> 10));
+             translations[TEXT_FREE][lang], (int)(TAP_Hdd_TotalSize() >> 10));
   PanelText(458, PANEL_MAXX, disk, COLOR_Text, FIT_DOTS);
 }
 
@@ -548,7 +550,7 @@ static const ListEntry *DrawLines(int selected) {
         filelistisActive == 4 ? ExtFoldersinFolder(openfolder) : FoldersinFolder(openfolder);
     if (NewLastFiles[0].kind == 99) foldercount++;
   }
-  for (int r = 0; r < PAGE_LINES; r++) {
+  for (int r = 0; r < WINDOW_LINES; r++) {
     int e = offset + r;
     if (e < 0 || e >= maxfiles || e >= LIST_LINES || NewLastFiles[e].inode == 0) continue;
     const ListEntry *line = &NewLastFiles[e];
@@ -580,8 +582,6 @@ static const ListEntry *DrawLines(int selected) {
   }
   return sel;
 }
-
-#define TEXT_UNKNOWN 18 /* "unknown" */
 
 /* The text row of value v on a settings row that lists n values. */
 static int ListedText(const int *texts, int n, int v) {
@@ -652,7 +652,7 @@ static const char *OptionValueText(int row, char *number, int size) {
 /* The ten option rows of the settings page from offset on, with row
 ** selected selected. */
 static void DrawOptionRows(int selected) {
-  for (int r = 0; r < PAGE_LINES; r++) {
+  for (int r = 0; r < WINDOW_LINES; r++) {
     int row = offset + r;
     if (row < 0 || row >= activeoptions || row >= MENUOPTION_ROWS) continue;
     const char *label = menuoptions[row][lang];
@@ -675,7 +675,7 @@ static void DrawOptionRows(int selected) {
 /* The scroll bar for count entries with selected selected; only a list
 ** longer than one page has one. */
 static void DrawScrollBar(int count, int selected) {
-  if (count <= PAGE_LINES) return;
+  if (count <= WINDOW_LINES) return;
   TAP_Osd_PutGd(listregion, SCROLLBAR_X, LIST_Y, &_pbarGd, 0);
   int h = SCROLL_TRACK / count;
   int top = 109 + selected * SCROLL_TRACK / count;
@@ -719,19 +719,19 @@ void DisplayWindow(int selected) {
 
   char title[2 * TEXT_SIZE];
   if (menuisActive)
-    TAP_SPrint(title, sizeof title, "%s %s", PROGRAM_TITLE, translations[1][lang]);
+    TAP_SPrint(title, sizeof title, "%s %s", PROGRAM_TITLE, translations[TEXT_SETTINGS][lang]);
   else if (moveisActive)
-    TAP_SPrint(title, sizeof title, "%s", translations[34][lang]);
+    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_CHOOSE_TARGET][lang]);
   else if (filelistisActive == 1)
-    TAP_SPrint(title, sizeof title, "%s", translations[28][lang]);
+    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_RECORDED_PROGRAMS][lang]);
   else if (filelistisActive == 2)
-    TAP_SPrint(title, sizeof title, "%s", translations[29][lang]);
+    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_MEDIAFILES][lang]);
   else if (filelistisActive == 3)
     TAP_SPrint(title, sizeof title, "%s", "MP3 Player");
   else if (filelistisActive == 4)
-    TAP_SPrint(title, sizeof title, "%s", translations[51][lang]);
+    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_DUPLINK][lang]);
   else
-    TAP_SPrint(title, sizeof title, "%s", translations[0][lang]);
+    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_PLAYLIST_TITLE][lang]);
 
   int count = menuisActive                    ? activeoptions
               : filelistisActive              ? maxfiles
@@ -748,13 +748,13 @@ void DisplayWindow(int selected) {
     } else {
       TAP_Osd_FillBox(listregion, TITLE_X, TITLE_Y, TITLE_MAXX, 60, COLOR_Background);
     }
-    if (count <= PAGE_LINES)
+    if (count <= WINDOW_LINES)
       TAP_Osd_FillBox(listregion, SCROLLBAR_X, LIST_Y, 20, LIST_H, COLOR_Background);
   }
   TAP_Osd_FillBox(listregion, LIST_X, LIST_Y, LIST_W, LIST_H, COLOR_ListBack);
   FMA_PutString(listregion, TITLE_X, TITLE_Y, TITLE_MAXX, title, COLOR_Text, 0, &Arial_18B, FIT_CUT,
                 ALIGN_LEFT);
-  for (int k = 0; k < PAGE_LINES; k++)
+  for (int k = 0; k < WINDOW_LINES; k++)
     TAP_Osd_DrawRectangle(listregion, LIST_X, 131 + ROW_PITCH * k, LIST_W, 2, 1, COLOR_Background);
 
   /* The waiting notice has no line to page to; paging to -1 would put a

@@ -71,18 +71,11 @@ void ShowChangeDirFailed(const char *who, const char *path) {
              lang == LANG_GERMAN ? "Konnte nicht nach '%s' wechseln" : "Failed to change to '%s'\n",
              path);
   ShowLog(LogBuffer);
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: Konnte nicht nach '%s' wechseln\r\n", who,
-               path);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("%s: Konnte nicht nach '%s' wechseln\r\n", who, path);
 }
 
 void ShowWriteFailed(const char *name) {
   TAP_SPrint(LogBuffer, sizeof LogBuffer, translations[TEXT_WRITE_FAILED][lang], name);
   ShowLog(LogBuffer);
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "Could not write '%s'\r\n", name);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("Could not write '%s'\r\n", name);
 }

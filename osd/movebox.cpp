@@ -27,12 +27,13 @@ void DisplayCopyWindow(dword percent) {
 
   TAP_Osd_Draw3dBoxFill(copyregion, 0, 0, COPY_W, COPY_H, COLOR_Edge, COLOR_Edge, COLOR_TitleFill);
   if (percent >= 100) {
-    FMA_PutString(copyregion, 0, 5 + textoffset, COPY_W, translations[49][lang], COLOR_Body, 0,
-                  &Arial_10B, FIT_CUT, ALIGN_CENTER);
+    FMA_PutString(copyregion, 0, 5 + textoffset, COPY_W, translations[TEXT_FINISHED][lang],
+                  COLOR_Body, 0, &Arial_10B, FIT_CUT, ALIGN_CENTER);
   } else {
     TAP_Osd_FillBox(copyregion, BAR_X, BAR_Y, BAR_W, BAR_H, COLOR_Edge);
-    FMA_PutString(copyregion, 0, 2 + textoffset, COPY_W, translations[48][lang], COLOR_Body, 0,
-                  &Arial_10B, FIT_CUT, ALIGN_CENTER);
+    FMA_PutString(copyregion, 0, 2 + textoffset, COPY_W,
+                  translations[TEXT_FILE_WILL_BE_MOVED][lang], COLOR_Body, 0, &Arial_10B, FIT_CUT,
+                  ALIGN_CENTER);
     /* (percent + 1) * 1.6 truncated: 1 % shows 3 pixels, 99 % the whole
     ** track. */
     if (percent != 0) {

@@ -128,6 +128,18 @@ extern dword debugtick;                    /* tick at which it hides, 0 for none
 ** afterwards.  Every caller passes 0 as the second argument. */
 void WriteLog(const char *text, int unused);
 
+/* Formats a log line into WriteBuffer with TAP_SPrint's format and
+** arguments and appends it as WriteLog does.  While debug is 0 nothing is
+** formatted: the arguments are not even evaluated.  A macro, because the
+** platform's formatting has no form that takes a va_list. */
+#define LogPrint(...)                                           \
+  do {                                                          \
+    if (debug) {                                                \
+      TAP_SPrint(WriteBuffer, sizeof WriteBuffer, __VA_ARGS__); \
+      WriteLog(WriteBuffer, 0);                                 \
+    }                                                           \
+  } while (0)
+
 /* Shows text on the one-line message line for ten seconds, replacing what
 ** it showed; the firmware's playback bar is hidden meanwhile. */
 void ShowLog(const char *text);
@@ -144,6 +156,9 @@ void ShowChangeDirFailed(const char *who, const char *path);
 void ShowWriteFailed(const char *name);
 
 /* ---- List window (listwindow.cpp) --------------------------------------- */
+
+#define WINDOW_LINES 10 /* lines the list window shows at once */
+#define PIN_DIGITS 4    /* digits of a PIN at the PIN prompt (parental.cpp) */
 
 extern int isActive;         /* 1 while the list window is shown */
 extern int menuisActive;     /* 1 while it shows the settings page */

@@ -15,8 +15,6 @@
 #define PARENTAL_W 360
 #define PARENTAL_H 155
 
-#define PIN_DIGITS 4
-
 /* Firmware font sizes used here. */
 #define FONT_SMALL 0
 #define FONT_MEDIUM 1
@@ -35,13 +33,16 @@ void DisplayParentalWindow(int entered) {
 
   TAP_Osd_Draw3dBoxFill(parentalregion, 0, 0, PARENTAL_W, 36, COLOR_Edge, COLOR_Edge,
                         COLOR_TitleFill);
-  PutText(0, 7, PARENTAL_W, translations[61][lang], COLOR_Title, FONT_MEDIUM, ALIGN_CENTER);
+  PutText(0, 7, PARENTAL_W, translations[TEXT_PIN_REQUIRED][lang], COLOR_Title, FONT_MEDIUM,
+          ALIGN_CENTER);
   TAP_Osd_Draw3dBoxFill(parentalregion, 0, 34, PARENTAL_W, 121, COLOR_Edge, COLOR_Edge,
                         COLOR_BodyFill);
-  PutText(0, 55, PARENTAL_W, translations[62][lang], COLOR_Body, FONT_SMALL, ALIGN_CENTER);
+  PutText(0, 55, PARENTAL_W, translations[TEXT_ENTER_PIN][lang], COLOR_Body, FONT_SMALL,
+          ALIGN_CENTER);
 
   if (entered < 0) {
-    PutText(0, 90, PARENTAL_W, translations[63][lang], COLOR_Body, FONT_SMALL, ALIGN_CENTER);
+    PutText(0, 90, PARENTAL_W, translations[TEXT_PIN_WRONG][lang], COLOR_Body, FONT_SMALL,
+            ALIGN_CENTER);
   } else {
     for (int i = 0; i < PIN_DIGITS; i++)
       PutText(115 + 40 * i, 110, 300, i < entered ? "*" : "_", COLOR_White, FONT_MEDIUM,

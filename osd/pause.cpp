@@ -33,14 +33,11 @@ int VolumeBar;     /* 1: the display hid the firmware's volume bar */
 int ServiceStatus; /* 1: the display hid the firmware's service status */
 
 #define PICTURE_FILE "klfps.bin"
-#define THUMBS_FOLDER SETTINGS_FOLDER "/Thumbs"
 #define PICTURE_HEADER_WORDS 4
 #define CAPTURE_FULL 0 /* the whole screen at the record's size */
 #define DARK_SCREEN 0xff101010u
 #define BAR_RED 0xfffa0000u
 #define MARKER_RED 0xffff1010u
-#define RESIDENT_TAP_ID 0x80000107 /* the plug-in told about the forced pause */
-#define EVT_PAUSE_NOTICE 0x802
 #define MUTE_FLAG 128
 
 /* ---- Single-precision figures in integer arithmetic --------------------

@@ -42,7 +42,7 @@
 int WritePictureFile(const char *name, const TYPE_VideoBank *bank) {
   /* A folder that cannot be entered takes no file: it would land in
   ** whatever folder is current. */
-  if (!HDD_ChangeDir(SETTINGS_FOLDER "/Thumbs")) {
+  if (!HDD_ChangeDir(THUMBS_FOLDER)) {
     ShowWriteFailed(name);
     return 0;
   }
@@ -71,7 +71,7 @@ int CaptureThumbScreen(void) {
 
 int ReadScreenshot(const char *folder, const char *name) {
   if (!TMS_StrEndsWith(name, ".rec") &&
-      !(TMS_StrEndsWith(name, ".mpg") && TMS_StrStartsWith(folder, "/DataFiles")))
+      !(TMS_StrEndsWith(name, ".mpg") && TMS_StrStartsWith(folder, RECORDINGS_FOLDER)))
     return 0;
   if (!HDD_ChangeDir(folder)) return 0;
   char inf[TAP_MAX_NAME + 8];
@@ -100,7 +100,7 @@ int ReadScreenshot(const char *folder, const char *name) {
 }
 
 int DrawThumbnail(const char *thumbName) {
-  if (!HDD_ChangeDir(SETTINGS_FOLDER "/Thumbs")) return 0;
+  if (!HDD_ChangeDir(THUMBS_FOLDER)) return 0;
   TYPE_File *f = TAP_Hdd_Fopen(thumbName);
   if (!f) return 0;
   dword header[THUMB_HEADER_WORDS];

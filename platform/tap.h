@@ -46,6 +46,16 @@ TAP_EXPORT dword TAP_EventHandler(word event, dword param1, dword param2);
 #define EVT_STOP 0x0900
 #define EVT_TAPCMD 0x0B00
 
+/* The resident plug-in that is told when a forced pause starts (1) and
+** ends (0), by this event sent with HDD_TAP_SendEvent. */
+#define RESIDENT_TAP_ID 0x80000107
+#define EVT_PAUSE_NOTICE 0x802
+
+/* Where the firmware mounts the internal disk, as absolute paths and the
+** receiver's shell see it; the plug-in's own paths start below it. */
+#define DISK_PREFIX "/mnt/hd"
+#define DISK_PREFIX_LENGTH (sizeof DISK_PREFIX - 1)
+
 /* Ends the plug-in: the firmware unloads it after the current event. */
 void TAP_Exit(void);
 

@@ -27,10 +27,8 @@
 int whitekey;      /* pending press of the activation key: 0 none, 1 long, 2 short */
 dword nowhitetick; /* keys are held back until this tick; 0: off */
 
-#define HOLD_AFTER_OPEN 100  /* one second */
-#define HOLD_AFTER_START 500 /* five seconds */
-#define LOCKED_CRYPTFLAG 8   /* cryptFlag from which the PIN is asked */
-#define DATAFILES "/DataFiles"
+#define HOLD_AFTER_OPEN 100     /* one second */
+#define NOWHITE_AFTER_START 500 /* the activation key rests five seconds after a start */
 
 /* The selection last shown in the current folder view's area. */
 static int RememberedSelection(void) {
@@ -57,7 +55,7 @@ static void ReadAreaList(void) {
 /* The recordings list in the folder shown there last. */
 static void OpenRecordings(void) {
   if (debug) WriteLog("\r\nOpen: DataFiles\r\n", 0);
-  strcpy(openfolder, prevdataopenfolder[0] ? prevdataopenfolder : DATAFILES);
+  strcpy(openfolder, prevdataopenfolder[0] ? prevdataopenfolder : RECORDINGS_FOLDER);
   filelistisActive = 1;
   ReadAreaList();
 }
@@ -88,7 +86,7 @@ static void OpenList(void) {
       maxfiles = 0;
       selecteditem = 0;
     } else {
-      if (!openfolder[0]) strcpy(openfolder, DATAFILES);
+      if (!openfolder[0]) strcpy(openfolder, RECORDINGS_FOLDER);
       ReadAreaList();
     }
   } else if (activelist == 1) {
@@ -114,7 +112,7 @@ static void QuickStart(void) {
   if (read && maxfiles > 0 && NewLastFiles[0].inode != 0) {
     if (NewLastFiles[0].cryptFlag < LOCKED_CRYPTFLAG) {
       restart = 1;
-      nowhitetick = TAP_GetTick() + HOLD_AFTER_START;
+      nowhitetick = TAP_GetTick() + NOWHITE_AFTER_START;
     } else {
       DisplayParentalWindow(0);
     }
@@ -134,7 +132,7 @@ void ActivationStep(void) {
 static void RereadList(void) {
   if (activelist == 0) {
     if (filelistisActive != 0) {
-      if (!openfolder[0]) strcpy(openfolder, DATAFILES);
+      if (!openfolder[0]) strcpy(openfolder, RECORDINGS_FOLDER);
       ReadAreaList();
     } else {
       ReadListe();

@@ -19,6 +19,7 @@
 */
 #include <string.h>
 
+#include "catalogue/catalogue.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
@@ -40,9 +41,6 @@ char pausename[128];     /* the name the pause display shows */
 
 #define PLAYING_NORMALLY 1
 #define FIRMWARE_PAUSE 2
-#define FORCED_PAUSE 3
-#define RESIDENT_TAP_ID 0x80000107 /* the plug-in told about the forced pause */
-#define EVT_PAUSE_NOTICE 0x802
 #define FIRST_JUMP_BACK 300 /* blocks back when no speed is known */
 #define AFTER_PAUSE 300     /* ticks the still picture waits for a live picture */
 #define PROBE_INTERVAL 20   /* ticks between picture probes */
@@ -81,7 +79,7 @@ static int ForcedPauseWanted(void) {
     TAP_MemSet(&rec, 0, sizeof rec);
     CurrentServiceSlot(svctype, svcnum, &rec);
     rec.fileName[sizeof rec.fileName - 1] = 0;
-    pausecrypt = ReadCrypt("/DataFiles", rec.fileName);
+    pausecrypt = ReadCrypt(RECORDINGS_FOLDER, rec.fileName);
     return pausecrypt != 0;
   }
   return 0;

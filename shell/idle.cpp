@@ -25,7 +25,6 @@ TYPE_RecInfo myrecinfo;                        /* the recording slot read last *
 int reca, recb, recc, recd;                    /* slots 0..3 recording at this idle event */
 static int prereca, prerecb, prerecc, prerecd; /* the same at the previous idle event */
 
-#define PREVIEW_HOLD 100       /* the preview mark outlasts a recording by a second */
 #define CATALOGUE_PERIOD 30000 /* five minutes between walks of the recordings */
 
 /* Looks at the recording slots.  A recording that begins while the list

@@ -39,8 +39,6 @@ int connectisActive;   /* 1 while the link status box is shown */
 dword passstoptick;    /* Stop goes on to the firmware while set; 0: off */
 
 #define HOLD_AFTER_CLOSE 100 /* one second */
-#define FORCED_PAUSE 3       /* CurrentState of a forced pause */
-#define PREVIEW_HOLD 100     /* the preview mark lasts a second after the key */
 
 /* ---- Stages of later parts ---------------------------------------------- */
 
@@ -104,7 +102,8 @@ static dword PlaybackDeleteKey(dword key) {
                (deletedialog == 2 && key == RKEY_Blue) || (deletedialog == 3 && key == RKEY_Sat);
     if (asks && dowrite == 1) {
       dialog_a_isActive = 1;
-      DisplayDialogWindow(dialogtoggle, translations[6][lang], translations[7][lang]);
+      DisplayDialogWindow(dialogtoggle, translations[TEXT_DELETE_FILE][lang],
+                          translations[TEXT_ARE_YOU_SURE][lang]);
       return 0;
     }
     if (key == RKEY_Stop && dialog_b_isActive && passstoptick) {
@@ -117,7 +116,8 @@ static dword PlaybackDeleteKey(dword key) {
   }
   if (key == RKEY_Left || key == RKEY_VolDown || key == RKEY_Right || key == RKEY_VolUp) {
     dialogtoggle = dialogtoggle == 0 ? 1 : 0;
-    DisplayDialogWindow(dialogtoggle, translations[6][lang], translations[7][lang]);
+    DisplayDialogWindow(dialogtoggle, translations[TEXT_DELETE_FILE][lang],
+                        translations[TEXT_ARE_YOU_SURE][lang]);
   } else if (key == RKEY_Stop) {
     dialog_a_isActive = 0;
     HideDialogWindow();

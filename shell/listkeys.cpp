@@ -42,16 +42,8 @@ dword pintick; /* digits are refused until this tick after a wrong PIN; 0: off *
 ** its beginning once the PIN is right, as it would have without a lock. */
 static int pinfromstart;
 
-#define PIN_DIGITS 4
-#define PIN_HOLD 300       /* three seconds without digits after a wrong PIN */
-#define LOCKED_CRYPTFLAG 8 /* cryptFlag from which the PIN is asked */
-#define PAGE_LINES 9       /* lines a left or right key moves */
-#define KIND_FOLDER 0      /* entry kinds of the window lines */
-#define KIND_RECORDING 2
-#define KIND_RUNNING 3 /* a recording still being made */
-#define KIND_MUSIC 5
-#define KIND_LASTFILE 9 /* kinds 1..9 are files */
-#define PEER_AREA 4     /* the linked receiver's recordings */
+#define PIN_HOLD 300 /* three seconds without digits after a wrong PIN */
+#define PAGE_STEP 9  /* lines a left or right key moves */
 
 /* ---- Actions of later parts ---------------------------------------------- */
 
@@ -71,13 +63,13 @@ static ListEntry *Selected(void) {
   return &NewLastFiles[selecteditem];
 }
 
-static int IsFile(const ListEntry *e) { return e->kind >= 1 && e->kind <= KIND_LASTFILE; }
+static int IsFile(const ListEntry *e) { return e->kind >= 1 && e->kind <= ENTRY_LAST_FILE_KIND; }
 
 /* Requests the start of the selected line and closes the window; a line
 ** without inode is not started. */
 static void RequestStart(const ListEntry *e) {
   if (e->inode != 0) restart = 1;
-  if (filelistisActive == PEER_AREA) restartexternal = 1;
+  if (filelistisActive == AREA_PEER) restartexternal = 1;
   HideWindow();
   if (process != 0) Killit();
 }
@@ -91,11 +83,14 @@ static int IsDialogOpen(void) {
 ** so that every question opens on "No". */
 static void DrawOpenDialog(void) {
   if (dialog_b_isActive)
-    DisplayDialogWindow(dialogtoggle, translations[6][lang], translations[7][lang]);
+    DisplayDialogWindow(dialogtoggle, translations[TEXT_DELETE_FILE][lang],
+                        translations[TEXT_ARE_YOU_SURE][lang]);
   else if (dialog_c_isActive)
-    DisplayDialogWindow(dialogtoggle, translations[15][lang], translations[7][lang]);
+    DisplayDialogWindow(dialogtoggle, translations[TEXT_DELETE_ENTRY][lang],
+                        translations[TEXT_ARE_YOU_SURE][lang]);
   else if (dialog_d_isActive)
-    DisplayDialogWindow(dialogtoggle, translations[51][lang], translations[58][lang]);
+    DisplayDialogWindow(dialogtoggle, translations[TEXT_DUPLINK][lang],
+                        translations[TEXT_SHUTDOWN_PEER][lang]);
 }
 
 /* Closes the open confirmation and redraws the list under it. */
@@ -109,9 +104,9 @@ static void CloseDialog(void) {
 
 /* The root folder and the remembered selection of a folder area. */
 static const char *AreaRoot(int area) {
-  if (area == 2) return "/MediaFiles";
-  if (area == 3) return "/MP3Files";
-  return "/DataFiles";
+  if (area == 2) return MEDIA_FOLDER;
+  if (area == 3) return MUSIC_FOLDER;
+  return RECORDINGS_FOLDER;
 }
 
 static int AreaSelection(int area) {
@@ -133,7 +128,7 @@ static void LoadCurrentList(const char *folder) {
     return;
   }
   strcpy(openfolder, folder[0] ? folder : AreaRoot(area));
-  if (area == PEER_AREA && !connected) {
+  if (area == AREA_PEER && !connected) {
     maxfiles = 0;
     selecteditem = 0;
     return;
@@ -267,7 +262,7 @@ static void SwitchList(int step) {
   moveisActive = 0;
   if (connectisActive) HideConnectWindow();
   offset = 0;
-  int last = ipaddress[0] && (connected || blasteripaddress[0]) ? PEER_AREA : 3;
+  int last = ipaddress[0] && (connected || blasteripaddress[0]) ? AREA_PEER : 3;
   int area = filelistisActive + step;
   if (area > last) area = 0;
   if (area < 0) area = last;
@@ -300,7 +295,7 @@ static void PlayKey(void) {
       if (e->inode != 0) resume = 0;
       RequestStart(e);
     }
-  } else if (e->kind == KIND_FOLDER && filelistisActive >= 1 && filelistisActive <= 3) {
+  } else if (e->kind == ENTRY_FOLDER && filelistisActive >= 1 && filelistisActive <= 3) {
     char path[FOLDER_PATH_SIZE];
     FolderOfLine(e, path, sizeof path);
     PlayAllFolder(path, filelistisActive);
@@ -337,15 +332,15 @@ static void OkKey(void) {
     }
     if (IsFile(e)) {
       ClearPlayList();
-      if (e->kind == KIND_MUSIC && TMS_StrEndsWith(e->fileName, ".m3u")) {
+      if (e->kind == ENTRY_MUSIC && TMS_StrEndsWith(e->fileName, ".m3u")) {
         StartPlaylist(e);
       } else if (e->cryptFlag >= LOCKED_CRYPTFLAG) {
         AskPin(0);
       } else {
-        if (e->kind == KIND_RUNNING) restartrunningrecording = 1;
+        if (e->kind == ENTRY_RECORDING_NOW) restartrunningrecording = 1;
         RequestStart(e);
       }
-    } else if (e->kind == KIND_FOLDER) {
+    } else if (e->kind == ENTRY_FOLDER) {
       char path[FOLDER_PATH_SIZE];
       FolderOfLine(e, path, sizeof path);
       strcpy(openfolder, path);
@@ -356,7 +351,7 @@ static void OkKey(void) {
       char left[FOLDER_PATH_SIZE];
       strcpy(left, openfolder);
       snprintf(openfolder, sizeof openfolder, "%s", e->folder);
-      selecteditem = filelistisActive == PEER_AREA ? ExtPosofFolder(left) : PosofFolder(left);
+      selecteditem = filelistisActive == AREA_PEER ? ExtPosofFolder(left) : PosofFolder(left);
       ReadFileListe(openfolder);
       DisplayWindow(selecteditem);
     }
@@ -373,8 +368,8 @@ static void MoveOrDeleteEntryKey(void) {
     dialog_c_isActive = 1;
     DrawOpenDialog();
   } else if (filelistisActive <= 3) {
-    if (e->kind != KIND_RUNNING) MoveKey();
-  } else if (filelistisActive == PEER_AREA && !folderselected) {
+    if (e->kind != ENTRY_RECORDING_NOW) MoveKey();
+  } else if (filelistisActive == AREA_PEER && !folderselected) {
     Download(ipaddress, e->folder, e->fileName, e->size);
     DisplayWindow(selecteditem);
   }
@@ -423,10 +418,10 @@ static void SideKey(int step) {
     dialogtoggle = dialogtoggle == 0 ? 1 : 0;
     DrawOpenDialog();
   } else if (step < 0) {
-    selecteditem = selecteditem - PAGE_LINES < 0 ? 0 : selecteditem - PAGE_LINES;
+    selecteditem = selecteditem - PAGE_STEP < 0 ? 0 : selecteditem - PAGE_STEP;
     DisplayWindow(selecteditem);
   } else {
-    selecteditem += PAGE_LINES;
+    selecteditem += PAGE_STEP;
     if (moveisActive && selecteditem > foldercount - 1) selecteditem = foldercount - 1;
     DisplayWindow(selecteditem);
   }
@@ -460,8 +455,8 @@ int ListWindowKeys(dword key) {
 
   if (key == RKEY_Play && !menuisActive) PlayKey();
 
-  if (key == RKEY_Info && e && e->kind == KIND_RECORDING && !menuisActive &&
-      filelistisActive != PEER_AREA && !fullinfo)
+  if (key == RKEY_Info && e && e->kind == ENTRY_RECORDING && !menuisActive &&
+      filelistisActive != AREA_PEER && !fullinfo)
     OpenExtInfo();
 
   if (key == RKEY_Ok) OkKey();
@@ -469,7 +464,7 @@ int ListWindowKeys(dword key) {
   if (key == RKEY_Move) MoveOrDeleteEntryKey();
 
   if (key == RKEY_Reset && (filelistisActive == 1 || filelistisActive == 2) && e &&
-      e->kind != KIND_RUNNING) {
+      e->kind != ENTRY_RECORDING_NOW) {
     RemovefromListe(e->inode, e->size);
     restore = 0;
     ReadFileListe(openfolder);
@@ -477,15 +472,15 @@ int ListWindowKeys(dword key) {
   }
 
   if (key == RKEY_Blue) {
-    if (filelistisActive == PEER_AREA) {
+    if (filelistisActive == AREA_PEER) {
       RequestPeerRefresh();
-    } else if (e && IsFile(e) && e->kind != KIND_RUNNING && !menuisActive) {
+    } else if (e && IsFile(e) && e->kind != ENTRY_RECORDING_NOW && !menuisActive) {
       dialog_b_isActive = 1;
       DrawOpenDialog();
     }
   }
 
-  if (key == RKEY_Sat && filelistisActive == PEER_AREA) {
+  if (key == RKEY_Sat && filelistisActive == AREA_PEER) {
     if (connected) {
       dialog_d_isActive = 1;
       DrawOpenDialog();

@@ -22,9 +22,6 @@
 #include "platform/kit.h"
 #include "shell/shell.h"
 
-#define RESIDENT_TAP_ID 0x80000107 /* the plug-in told about the forced pause */
-#define EVT_PAUSE_NOTICE 0x802
-
 /* Enters the folder name below the current folder, creating it first when
 ** it is missing.  1 when the folder is the current one afterwards. */
 static int EnterFolder(const char *name) {
@@ -35,18 +32,18 @@ static int EnterFolder(const char *name) {
 static void PrepareFolders(void) {
   /* The link's buffer folder holds the part of a peer recording that was
   ** being played; it is of no use after a restart. */
-  if (HDD_ChangeDir("/DataFiles") && TAP_Hdd_Exist("Duplink")) TAP_Hdd_Delete("Duplink");
+  if (HDD_ChangeDir(RECORDINGS_FOLDER) && TAP_Hdd_Exist(BUFFER_NAME)) TAP_Hdd_Delete(BUFFER_NAME);
 
   /* A step that fails stops the chain, so that no folder of the chain is
   ** made in the wrong place. */
   if (HDD_ChangeDir("/ProgramFiles") && EnterFolder("Settings") && EnterFolder("Kinolane")) {
-    if (!TAP_Hdd_Exist("Thumbs")) TAP_Hdd_Create("Thumbs", ATTR_FOLDER);
+    if (!TAP_Hdd_Exist(THUMBS_NAME)) TAP_Hdd_Create(THUMBS_NAME, ATTR_FOLDER);
     if (!TAP_Hdd_Exist("External")) TAP_Hdd_Create("External", ATTR_FOLDER);
   }
 
   /* A replacement of a settings file or a picture that a power cut
   ** interrupted is finished before anything reads them. */
-  if (HDD_ChangeDir(SETTINGS_FOLDER "/Thumbs")) RecoverFolder();
+  if (HDD_ChangeDir(THUMBS_FOLDER)) RecoverFolder();
   if (HDD_ChangeDir(SETTINGS_FOLDER)) {
     RecoverFolder();
     debug = TAP_Hdd_Exist("Logs") ? 1 : 0;

@@ -48,14 +48,10 @@ char thumbname[100] = "noname"; /* thumbnail file of the playing item; "noname" 
 dword screenshottick;           /* preview mark: while set, the end of a playback is not listed */
 dword filelisttick;             /* a media start before it counts as from the file list */
 
-#define NEAR_END 300          /* units before the end that count as the end */
-#define IDENTIFY_DELAY 50     /* ticks from the begin to the identification */
-#define SHORT_RUN 101         /* ticks watched that count with storeshortplayed 1 */
-#define LONG_RUN 3000         /* ticks that must be exceeded with storeshortplayed 0 */
-#define DISK_PREFIX "/mnt/hd" /* the internal disk in absolute paths */
-#define DISK_PREFIX_LENGTH 7
-#define BUFFER_FOLDER "/DataFiles/Duplink" /* where peer recordings are buffered */
-#define FORCED_PAUSE 3                     /* CurrentState of a forced pause */
+#define NEAR_END 300      /* units before the end that count as the end */
+#define IDENTIFY_DELAY 50 /* ticks from the begin to the identification */
+#define SHORT_RUN 101     /* ticks watched that count with storeshortplayed 1 */
+#define LONG_RUN 3000     /* ticks that must be exceeded with storeshortplayed 0 */
 
 /* 1 when the play mode counts as playing a recording or a media file. */
 int IsPlaying(int mode) { return mode == PLAYMODE_PLAYING || mode >= PLAYMODE_MEDIA; }

@@ -24,6 +24,8 @@
 /* The plug-in's own folder; "Kinolane.ini", "Kinolane.lst" and the
 ** sub-folders Thumbs, External and Logs live here. */
 #define SETTINGS_FOLDER "/ProgramFiles/Settings/Kinolane"
+#define THUMBS_NAME "Thumbs" /* the thumbnails and the pause picture */
+#define THUMBS_FOLDER SETTINGS_FOLDER "/" THUMBS_NAME
 
 /* ---- Options (options.cpp) ---------------------------------------------- */
 
@@ -119,6 +121,8 @@ void HideOrRestoreList(dword param2);
 dword TapCommand(dword cmd);
 
 /* ---- Key routing (keys.cpp) -------------------------------------------- */
+
+#define PREVIEW_HOLD 100 /* the preview mark lasts a second after its key or recording */
 
 /* The key codes are the receiver's (platform/keys.h); the activation
 ** key's codes depend on the model (options.cpp). */
@@ -266,6 +270,7 @@ void PlaybackRemember(void);
 
 /* 0 nothing plays, 1 playing, 2 paused by the firmware, 3 forced pause. */
 extern int CurrentState;
+#define FORCED_PAUSE 3          /* CurrentState of a forced pause */
 extern int PauseBlock;          /* position at which the forced pause began */
 extern word pausecrypt;         /* encryption flag read at the pause key */
 extern int bpt;                 /* position at the last speed sample */
