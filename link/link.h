@@ -15,8 +15,9 @@
 #define LINK_PORT 60          /* the peer's FTP service and UDP channel */
 #define KEEPALIVE_EVERY 60000 /* ticks between presence messages to the peer */
 #define STATUS_BOX_HOLD 300   /* the link status box stays three seconds */
-#define BUFFER_NAME "Duplink" /* the folder in RECORDINGS_FOLDER a peer recording is buffered in \
-                               */
+#define BUFFER_NAME                                                            \
+  "Duplink" /* the folder in RECORDINGS_FOLDER a peer recording is buffered in \
+             */
 #define BUFFER_FOLDER RECORDINGS_FOLDER "/" BUFFER_NAME
 #define EXTERNAL_FOLDER SETTINGS_FOLDER "/External" /* the peer's fetched catalogue */
 
@@ -48,6 +49,13 @@ int SaveINI(void);
 int LoadNAS(void);
 
 /* ---- UDP message channel (udp.cpp) -------------------------------------- */
+
+/* The channel's messages, each sent as a text with its terminating NUL. */
+#define MSG_PRESENT "1"    /* "I am here", every five seconds */
+#define MSG_REFRESH "2"    /* asks the peer to rebuild and publish its catalogue */
+#define MSG_REFRESHED "3"  /* the answer: the catalogue is published */
+#define MSG_KEEPAWAKE "4"  /* one of the peer's recordings plays here */
+#define MSG_SHUTDOWN "999" /* switches the peer off */
 
 extern int Socket;            /* the channel's socket; 0 or below: none */
 extern int connected;         /* 1 while the peer's presence messages arrive */
