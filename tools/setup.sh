@@ -21,6 +21,8 @@ packages=(
   valgrind strace
   # The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
   clang-14 libclang-rt-14-dev
+  # The format check of tools/test.sh.
+  clang-format-14
 )
 # Node.js packages that bring their own npm (as the machine's Node.js 20
 # does) conflict with Debian's npm package: it is needed only without one.

@@ -7,7 +7,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 jobs=$(nproc)
-for cfg in "build" "build-asan -DKINOLANE_SANITIZE=ON"; do
+
+# Every source in the committed format (.clang-format), before anything is
+# built: a badly formatted file fails at once.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z '*.cpp' '*.h'
+else
+  find assets bench catalogue fuzz link media osd platform shell sim tests tools \
+    \( -name '*.cpp' -o -name '*.h' \) -print0
+fi | xargs -0 clang-format-14 --dry-run --Werror
+
+# Warnings are errors in every configuration below.
+for cfg in "build -DKINOLANE_WERROR=ON" "build-asan -DKINOLANE_SANITIZE=ON -DKINOLANE_WERROR=ON"; do
   set -- $cfg
   dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
@@ -19,13 +30,14 @@ done
 # the simulator and the tests for mipsel under the emulator, without the
 # tests qemu-user cannot run (tests/qemu-skip.txt gives the reason).  The
 # plain build above is the other side of the two-machine comparison.
-cmake --preset receiver >/dev/null
+cmake --preset receiver -DKINOLANE_WERROR=ON >/dev/null
 cmake --build --preset receiver -j "$jobs"
 # Release: the suite built without debug information, which only slows the
 # cross build.
 cmake -S . -B build-mipsel -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mipsel-linux-gnu.cmake" \
-  -DKINOLANE_MIPSEL_SYSROOT="$PWD/build-mipsel-sysroot" -DKINOLANE_HOST_BUILD="$PWD/build" >/dev/null
+  -DKINOLANE_MIPSEL_SYSROOT="$PWD/build-mipsel-sysroot" -DKINOLANE_HOST_BUILD="$PWD/build" \
+  -DKINOLANE_WERROR=ON >/dev/null
 cmake --build build-mipsel -j "$jobs"
 skip=$(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' -e 's/\./\\./g' -e 's/^\(.*\)\*$/^\1/' -e '/^\^/!s/.*/^&$/' \
   tests/qemu-skip.txt |
