@@ -262,16 +262,19 @@ Bytes mp3Header(const Song &s) {
   frame(frames, "TCON", s.genre);
   const uint32_t tagSize = 32768 - 10;
   frames.resize(tagSize, 0);
-  Bytes b = {'I',
-             'D',
-             '3',
-             3,
-             0,
-             0,
-             (uint8_t)((tagSize >> 21) & 0x7F),
-             (uint8_t)((tagSize >> 14) & 0x7F),
-             (uint8_t)((tagSize >> 7) & 0x7F),
-             (uint8_t)(tagSize & 0x7F)};
+  const uint8_t header[10] = {'I',
+                              'D',
+                              '3',
+                              3,
+                              0,
+                              0,
+                              (uint8_t)((tagSize >> 21) & 0x7F),
+                              (uint8_t)((tagSize >> 14) & 0x7F),
+                              (uint8_t)((tagSize >> 7) & 0x7F),
+                              (uint8_t)(tagSize & 0x7F)};
+  Bytes b;
+  b.reserve(sizeof header + frames.size() + 4);
+  b.insert(b.end(), header, header + sizeof header);
   b.insert(b.end(), frames.begin(), frames.end());
   const uint8_t audio[4] = {0xFF, 0xFB, 0x90, 0x64};  // MPEG-1 layer III, 128 kbit/s
   b.insert(b.end(), audio, audio + 4);
