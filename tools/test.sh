@@ -16,6 +16,8 @@ else
   find assets bench catalogue fuzz link media osd platform shell sim tests tools \
     \( -name '*.cpp' -o -name '*.h' \) -print0
 fi | xargs -0 clang-format-14 --dry-run --Werror
+# No macro of the plug-in and no constant of the simulator defined twice.
+tools/onehome.sh
 
 # Warnings are errors in every configuration below.
 for cfg in "build -DKINOLANE_WERROR=ON" "build-asan -DKINOLANE_SANITIZE=ON -DKINOLANE_WERROR=ON"; do
