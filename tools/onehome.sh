@@ -5,6 +5,7 @@
 # part that owns it; a second definition is a copy that will drift.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+git rev-parse --is-inside-work-tree >/dev/null 2>&1 || { echo "onehome: not a git checkout, skipped"; exit 0; }
 status=0
 report() {
   # stdin: "file<TAB>name" lines; prints every name with more than one line.
