@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -23,12 +22,14 @@
 #include "sim/disk.h"
 #include "sim/recinfo.h"
 #include "support/catalogue.h"
+#include "support/disk.h"
 #include "support/receiver.h"
 #include "support/tmpdir.h"
 
 namespace {
 
 using kltest::catalogue;
+using kltest::listInOrder;
 
 class FolderPos : public kltest::ReceiverTest {
  protected:
@@ -56,15 +57,6 @@ class FolderPos : public kltest::ReceiverTest {
     sim::RecInfoFile inf;
     inf.crypt = crypt;
     ASSERT_TRUE(sim::writeRecInfo(sim::hostPath(diskPath + ".inf"), inf));
-  }
-
-  static void listInOrder(const std::vector<std::string> &names) {
-    std::map<std::string, int> rank;
-    for (size_t i = 0; i < names.size(); i++) rank[names[i]] = (int)i;
-    sim::disk::setOrder([rank](const std::string &a, const std::string &b) {
-      int ra = rank.count(a) ? rank.at(a) : 1000, rb = rank.count(b) ? rank.at(b) : 1000;
-      return ra < rb || (ra == rb && a < b);
-    });
   }
 
   static int walk(int area, const char *start) {

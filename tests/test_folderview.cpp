@@ -9,7 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,11 +18,14 @@
 #include "sim/core.h"
 #include "sim/disk.h"
 #include "sim/player.h"
+#include "support/disk.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/tmpdir.h"
 
 namespace {
+
+using kltest::listInOrder;
 
 class FolderView : public kltest::ReceiverTest {
  protected:
@@ -55,16 +57,6 @@ class FolderView : public kltest::ReceiverTest {
   }
   void makeFolder(const std::string &diskPath) {
     std::filesystem::create_directories(sim::hostPath(diskPath));
-  }
-
-  // Makes folder listings return names in the order given; others last.
-  static void listInOrder(const std::vector<std::string> &names) {
-    std::map<std::string, int> rank;
-    for (size_t i = 0; i < names.size(); i++) rank[names[i]] = (int)i;
-    sim::disk::setOrder([rank](const std::string &a, const std::string &b) {
-      int ra = rank.count(a) ? rank.at(a) : 1000, rb = rank.count(b) ? rank.at(b) : 1000;
-      return ra < rb;
-    });
   }
 
   // The names of the window lines, in order.

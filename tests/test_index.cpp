@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "sim/core.h"
 #include "sim/disk.h"
 #include "support/catalogue.h"
+#include "support/disk.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/tmpdir.h"
@@ -31,6 +31,7 @@
 namespace {
 
 using kltest::catalogue;
+using kltest::listInOrder;
 
 const char *const kIndex = "/ProgramFiles/Settings/Kinolane/DataFiles.idx";
 const char *const kChecksum = "/ProgramFiles/Settings/Kinolane/DataFiles.crc";
@@ -119,14 +120,6 @@ class Index : public kltest::ReceiverTest {
     struct stat st;
     EXPECT_EQ(::stat(sim::hostPath(diskPath).c_str(), &st), 0) << diskPath;
     return (int32_t)st.st_ino;
-  }
-  static void listInOrder(const std::vector<std::string> &names) {
-    std::map<std::string, int> rank;
-    for (size_t i = 0; i < names.size(); i++) rank[names[i]] = (int)i;
-    sim::disk::setOrder([rank](const std::string &a, const std::string &b) {
-      int ra = rank.count(a) ? rank.at(a) : 1000, rb = rank.count(b) ? rank.at(b) : 1000;
-      return ra < rb || (ra == rb && a < b);
-    });
   }
 
   static int walk(int area) {

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "sim/recinfo.h"
 #include "sim/runtime.h"
 #include "sim/script.h"
+#include "support/disk.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/remote.h"
@@ -32,6 +32,7 @@
 namespace {
 
 using kltest::keys;
+using kltest::listInOrder;
 using kltest::openList;
 using kltest::ticks;
 
@@ -76,16 +77,6 @@ class PlayAll : public kltest::ReceiverTest {
   }
   void makeFolder(const std::string &diskPath) {
     std::filesystem::create_directories(sim::hostPath(diskPath));
-  }
-
-  // Makes folder listings return names in the order given; others last.
-  static void listInOrder(const std::vector<std::string> &names) {
-    std::map<std::string, int> rank;
-    for (size_t i = 0; i < names.size(); i++) rank[names[i]] = (int)i;
-    sim::disk::setOrder([rank](const std::string &a, const std::string &b) {
-      int ra = rank.count(a) ? rank.at(a) : 1000, rb = rank.count(b) ? rank.at(b) : 1000;
-      return ra < rb || (ra == rb && a < b);
-    });
   }
 
   // Opens the list window on the recordings: the long press of the
