@@ -46,7 +46,8 @@ class Delete : public kltest::ReceiverTest {
   // Starts the plug-in with the list sorted by name and deletedialog as
   // given (2: the blue key asks during playback).
   void start(int deletedialog = 2) {
-    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 0, 0});
+    OptionsFile o = kltest::firstStartOptions();
+    o.sortbydate = 0;
     o.deletedialog = (int8_t)deletedialog;
     startWith(o);
   }

@@ -46,7 +46,7 @@ class Dispatch : public kltest::ReceiverTest {
   // The options file of a first start, with these changes, is written
   // before the plug-in starts.
   void start(int klactivate = 1, int klplayactivate = 1, int style = 1) {
-    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
+    OptionsFile o = kltest::firstStartOptions();
     o.klactivate = (int8_t)klactivate;
     o.klplayactivate = (int8_t)klplayactivate;
     o.style = (int8_t)style;

@@ -89,16 +89,10 @@ class FolderKeys : public kltest::ReceiverTest {
 
   // The plug-in with the options of a first start in the given style.
   void start(int style = 1, int playprogress = 3) {
-    makeSettings();
-    std::string file(512, '\0');
-    const char initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0};
-    file.replace(0, sizeof initial, initial, sizeof initial);
-    file[7] = (char)style;
-    file[5] = (char)playprogress;
-    ASSERT_TRUE(kltest::writeFile(settings() + "/Kinolane.ini", file));
-    std::string error;
-    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
-    ASSERT_EQ(sim::runtime::start(), 1);
+    OptionsFile o = kltest::firstStartOptions();
+    o.style = (int8_t)style;
+    o.playprogress = (int8_t)playprogress;
+    startWith(o);
   }
 
   std::string ini() { return kltest::readFile(settings() + "/Kinolane.ini"); }

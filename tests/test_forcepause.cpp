@@ -45,7 +45,7 @@ class ForcedPause : public kltest::ReceiverTest {
 
   // Starts the plug-in with the options of a first start and these.
   void startPlugin(int deletedialog = 0, int forcepause = 1) {
-    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
+    OptionsFile o = kltest::firstStartOptions();
     o.storeshortplayed = 1;
     o.deletedialog = (int8_t)deletedialog;
     o.forcepause = (int8_t)forcepause;

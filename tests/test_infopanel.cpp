@@ -397,7 +397,8 @@ class InfoPanelKeys : public kltest::ReceiverTest {
     opt.lang = language;
     boot(opt);
     ASSERT_TRUE(kltest::writeListFile(settings(), records));
-    OptionsFile o = options({1, 2, 0, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
+    OptionsFile o = kltest::firstStartOptions();
+    o.forcepause = 0;
     o.playprogress = (int8_t)progress;
     startWith(o);
   }

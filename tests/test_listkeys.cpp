@@ -48,7 +48,7 @@ class ListKeys : public kltest::ReceiverTest {
 
   // The options file of a first start with style as given, then the start.
   void start(int style = 1, OptionsFile *changed = nullptr) {
-    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
+    OptionsFile o = kltest::firstStartOptions();
     o.style = (int8_t)style;
     if (changed) o = *changed;
     startWith(o);
@@ -341,7 +341,7 @@ TEST_F(ListKeys, SettingsRowsStepByWrapOrClampAndAreSavedWhenThePageIsLeft) {
     for (uint32_t leave : {kMenu, kExit}) {
       sim::runtime::unload();
       boot();
-      OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
+      OptionsFile o = kltest::firstStartOptions();
       o.*c.field = c.before;
       start(1, &o);
       sim::runtime::deliver(EVT_TAPCMD, 2, 0);

@@ -119,7 +119,9 @@ class M3UKeys : public kltest::ReceiverTest {
   void TearDown() override { sim::runtime::unload(); }
 
   void start() {
-    OptionsFile o = options({1, 2, 0, 1, 1, 3, 1, 1, 1, 0, 0, 0, 0, 1, 0});
+    OptionsFile o = kltest::firstStartOptions();
+    o.forcepause = 0;
+    o.mp3screensaver = 0;
     startWith(o);
   }
 

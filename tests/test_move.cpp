@@ -53,7 +53,8 @@ class Move : public kltest::ReceiverTest {
 
   // Starts the plug-in with the list sorted by name.
   void start() {
-    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 0, 0});
+    OptionsFile o = kltest::firstStartOptions();
+    o.sortbydate = 0;
     startWith(o);
   }
 

@@ -54,7 +54,7 @@ class PlayAll : public kltest::ReceiverTest {
 
   // Starts the plug-in with the options of a first start and sortbydate.
   void start(int sortbydate = 1) {
-    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
+    OptionsFile o = kltest::firstStartOptions();
     o.sortbydate = (int8_t)sortbydate;
     o.forcepause = 0;
     startWith(o);

@@ -64,7 +64,7 @@ class Playback : public kltest::ReceiverTest {
   // of the activation key starts the first item), storeshortplayed and
   // domedia as given.
   void startPlugin(int storeshortplayed = 0, int domedia = 1, int deletedialog = 0) {
-    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
+    OptionsFile o = kltest::firstStartOptions();
     o.storeshortplayed = (int8_t)storeshortplayed;
     o.domedia = (int8_t)domedia;
     o.deletedialog = (int8_t)deletedialog;

@@ -254,15 +254,9 @@ class SettingsKeys : public kltest::ReceiverTest {
   void start(const std::vector<std::pair<int, int>> &changes = {}) {
     sim::runtime::unload();
     boot();
-    makeSettings();
-    std::string file(512, '\0');
-    const char initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0};
-    file.replace(0, sizeof initial, initial, sizeof initial);
-    for (const auto &c : changes) file[c.first] = (char)c.second;
-    ASSERT_TRUE(kltest::writeFile(settings() + "/Kinolane.ini", file));
-    std::string error;
-    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
-    ASSERT_EQ(sim::runtime::start(), 1);
+    OptionsFile o = kltest::firstStartOptions();
+    for (const auto &c : changes) reinterpret_cast<int8_t *>(&o)[c.first] = (int8_t)c.second;
+    startWith(o);
   }
 
   // The plain code of the activation key on the simulated model.

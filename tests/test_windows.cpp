@@ -412,14 +412,9 @@ class DialogKeys : public kltest::ReceiverTest {
       blocks++;
     }
     ASSERT_TRUE(kltest::writeListFile(settings(), records));
-    std::string file(512, '\0');
-    const char initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0};
-    file.replace(0, sizeof initial, initial, sizeof initial);
-    file[1] = (char)deletedialog;
-    ASSERT_TRUE(kltest::writeFile(settings() + "/Kinolane.ini", file));
-    std::string error;
-    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
-    ASSERT_EQ(sim::runtime::start(), 1);
+    OptionsFile o = kltest::firstStartOptions();
+    o.deletedialog = (int8_t)deletedialog;
+    startWith(o);
   }
 
   bool listed(int inode) {
