@@ -30,28 +30,16 @@ namespace {
 
 using kltest::catalogue;
 using kltest::listInOrder;
+using kltest::makeFile;
+using kltest::makeFolder;
 
-class FolderPos : public kltest::ReceiverTest {
+class FolderPos : public kltest::CatalogueTest {
  protected:
   void SetUp() override {
-    boot();
-    debug = 0;
-    lang = 0;
-    fourrecs = 0;
+    CatalogueTest::SetUp();
     sortbydate = 1;
-    filelistisActive = 1;
     fccount = 0;
     folnum = -1;
-  }
-  void TearDown() override { sim::disk::setOrder({}); }
-
-  void makeFile(const std::string &diskPath, size_t size = 10) {
-    std::string host = sim::hostPath(diskPath);
-    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    ASSERT_TRUE(kltest::writeFile(host, std::string(size, 'x')));
-  }
-  void makeFolder(const std::string &diskPath) {
-    std::filesystem::create_directories(sim::hostPath(diskPath));
   }
   void lock(const std::string &diskPath, int crypt) {
     sim::RecInfoFile inf;

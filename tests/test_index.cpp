@@ -32,6 +32,7 @@ namespace {
 
 using kltest::catalogue;
 using kltest::listInOrder;
+using kltest::makeFile;
 
 const char *const kIndex = "/ProgramFiles/Settings/Kinolane/DataFiles.idx";
 const char *const kChecksum = "/ProgramFiles/Settings/Kinolane/DataFiles.crc";
@@ -91,30 +92,16 @@ std::string indexFile(const std::vector<std::string> &records,
   return out;
 }
 
-class Index : public kltest::ReceiverTest {
+class Index : public kltest::CatalogueTest {
  protected:
   void SetUp() override {
-    boot();
-    makeSettings();
+    CatalogueTest::SetUp();
+    makeEmptyList();
     std::filesystem::create_directories(settings() + "/External");
-    ListEntry empty;
-    std::memset(&empty, 0, sizeof empty);
-    ASSERT_TRUE(kltest::writeListFile(settings(), {empty}));
-    debug = 0;
-    lang = 0;
-    fourrecs = 0;
     sortbydate = 0;
-    filelistisActive = 1;
     ipaddress[0] = 0;
     checksum = 0;
     prevchecksum = 0;
-  }
-  void TearDown() override { sim::disk::setOrder({}); }
-
-  void makeFile(const std::string &diskPath, size_t size) {
-    std::string host = sim::hostPath(diskPath);
-    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    ASSERT_TRUE(kltest::writeFile(host, std::string(size, 'x')));
   }
   static int32_t inodeOf(const std::string &diskPath) {
     struct stat st;

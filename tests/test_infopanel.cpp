@@ -26,6 +26,7 @@
 #include "sim/recinfo.h"
 #include "sim/runtime.h"
 #include "sim/script.h"
+#include "support/disk.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/remote.h"
@@ -34,6 +35,7 @@
 namespace {
 
 using kltest::keys;
+using kltest::makeFile;
 using kltest::openList;
 using kltest::pixelAt;
 using kltest::showsImage;
@@ -46,13 +48,6 @@ constexpr int kTextX = 60;                  // the panel's texts
 // The panel's text rows (their y plus the text offset of 1).
 constexpr int kT1 = 266, kT2 = 291, kT3a = 311, kT3b = 331, kT3c = 351, kT5 = 376, kSize = 396,
               kProgress = 424, kLastViewed = 439;
-
-void makeFile(const std::string &diskPath, int64_t size) {
-  std::string host = sim::hostPath(diskPath);
-  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-  ASSERT_TRUE(kltest::writeFile(host, ""));
-  ASSERT_EQ(::truncate(host.c_str(), size), 0);
-}
 
 // A picture of w x h pixels that no black-pixel fix changes, different at
 // every pixel so that a shifted or cut copy is told apart; blue tells two

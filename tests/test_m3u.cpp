@@ -18,6 +18,7 @@
 #include "sim/core.h"
 #include "sim/runtime.h"
 #include "sim/script.h"
+#include "support/disk.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/remote.h"
@@ -26,16 +27,10 @@
 namespace {
 
 using kltest::keys;
+using kltest::makeFile;
 using kltest::ticks;
 
 constexpr uint32_t kOk = 0x1001E, kDown = 0x1001D, kUp = 0x10012, kNext = 0x1003A;
-
-void makeFile(const std::string &diskPath, int64_t size = 10) {
-  std::string host = sim::hostPath(diskPath);
-  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-  ASSERT_TRUE(kltest::writeFile(host, ""));
-  ASSERT_EQ(::truncate(host.c_str(), size), 0);
-}
 
 class M3U : public kltest::ReceiverTest {
  protected:

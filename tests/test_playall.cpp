@@ -33,6 +33,8 @@ namespace {
 
 using kltest::keys;
 using kltest::listInOrder;
+using kltest::makeFile;
+using kltest::makeFolder;
 using kltest::openList;
 using kltest::ticks;
 
@@ -60,13 +62,6 @@ class PlayAll : public kltest::ReceiverTest {
     startWith(o);
   }
 
-  // A sparse file at a disk path, with its folders.
-  void makeFile(const std::string &diskPath, int64_t size) {
-    std::string host = sim::hostPath(diskPath);
-    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    ASSERT_TRUE(kltest::writeFile(host, ""));
-    ASSERT_EQ(::truncate(host.c_str(), size), 0);
-  }
   // A recording of blocks blocks (as many ticks of playing), with an
   // information file carrying crypt.
   void makeRecording(const std::string &diskPath, int blocks, int crypt = 0) {
@@ -74,9 +69,6 @@ class PlayAll : public kltest::ReceiverTest {
     sim::RecInfoFile inf;
     inf.crypt = crypt;
     ASSERT_TRUE(sim::writeRecInfo(sim::hostPath(diskPath + ".inf"), inf));
-  }
-  void makeFolder(const std::string &diskPath) {
-    std::filesystem::create_directories(sim::hostPath(diskPath));
   }
 
   // Opens the list window on the recordings: the long press of the
