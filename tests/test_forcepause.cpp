@@ -153,15 +153,15 @@ TEST_F(ForcedPause, OnlyRecordingsTheFirmwareCannotPauseWellArePausedByTheProgra
     if (!c.forced) {
       EXPECT_EQ(sim::rx().play.trick, TRICKMODE_PAUSE);
       EXPECT_TRUE(notices().empty());
-      EXPECT_EQ(sim::rx().sysvars[0], 30);
+      EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 30);
       continue;
     }
     // The playback goes on, muted, behind the still picture; the firmware's
     // own elements and the OSD transparency are off meanwhile.
     EXPECT_EQ(sim::rx().play.trick, TRICKMODE_NORMAL);
     EXPECT_EQ(sim::rx().play.current, 1005u);
-    EXPECT_EQ(sim::rx().sysvars[0], 0);
-    EXPECT_EQ(sim::rx().sysvars[14], 0);
+    EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 0);
+    EXPECT_EQ(sim::rx().sysvars[SYSVAR_OsdAlpha], 0);
     EXPECT_EQ(sim::rx().osdCtrl, 0u);
     EXPECT_EQ(notices(), std::vector<uint32_t>{1});
     EXPECT_TRUE(exists(picture()));
@@ -275,8 +275,8 @@ TEST_F(ForcedPause, StopDuringThePauseStoresThePausePositionAndRestoresTheReceiv
     EXPECT_EQ(top.resumeBlock, 1234);
     EXPECT_FALSE(pauseShown());
     EXPECT_FALSE(exists(picture()));
-    EXPECT_EQ(sim::rx().sysvars[0], 30);
-    EXPECT_EQ(sim::rx().sysvars[14], 60);
+    EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 30);
+    EXPECT_EQ(sim::rx().sysvars[SYSVAR_OsdAlpha], 60);
     EXPECT_EQ(sim::rx().osdCtrl, shown) << std::hex << shown;
     EXPECT_EQ(notices(), (std::vector<uint32_t>{1, 0}));
   }
@@ -301,7 +301,7 @@ TEST_F(ForcedPause, OnlyStopPauseAndPlayPassDuringThePause) {
   EXPECT_EQ(sim::osd::regions().size(), regions);
   EXPECT_EQ(sim::rx().play.mode, PLAYMODE_PLAYING);
   EXPECT_EQ(sim::rx().play.trick, TRICKMODE_NORMAL);
-  EXPECT_EQ(sim::rx().sysvars[0], 0);
+  EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 0);
   // Pause resumes, like play.
   sim::runtime::pressKey(kPause);
   EXPECT_EQ(sim::rx().play.current, 1000u - 300u);
@@ -330,12 +330,12 @@ TEST_F(ForcedPause, StillPictureStaysUntilTheFirstLivePicture) {
     sim::runtime::pressKey(kPlay);
     ASSERT_TRUE(pauseShown());
     EXPECT_TRUE(kltest::showsImage(sim::osd::compose(), _playGd, 648, 56));
-    EXPECT_EQ(sim::rx().sysvars[0], 0) << "the sound comes back with the live picture";
+    EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 0) << "the sound comes back with the live picture";
     ticks(c.shownFor - 1);
     EXPECT_TRUE(pauseShown()) << c.decoderDelay;
     ticks(2);
     EXPECT_FALSE(pauseShown()) << c.decoderDelay;
-    EXPECT_EQ(sim::rx().sysvars[0], 30);
+    EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 30);
     EXPECT_EQ(sim::rx().osdCtrl, kAllShown);
   }
 }
@@ -353,7 +353,7 @@ TEST_F(ForcedPause, PausedAgainBeforeTheLivePictureKeepsTheVolume) {
   sim::runtime::pressKey(kPlay);
   ticks(350);
   EXPECT_FALSE(pauseShown());
-  EXPECT_EQ(sim::rx().sysvars[0], 30);
+  EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 30);
 }
 
 // The panel over the still picture: the name without its extension, the
@@ -380,7 +380,7 @@ TEST_F(ForcedPause, PanelShowsNamePercentageAndBar) {
     opt.slots = c.slots;
     boot(opt);
     makeSettings();
-    sim::rx().sysvars[16] = c.ibox;
+    sim::rx().sysvars[SYSVAR_IBoxPos] = c.ibox;
     recording("/DataFiles/Film.rec", 1000, false, 0);
     startPlugin();
     play("/DataFiles/Film.rec");
@@ -445,7 +445,7 @@ TEST_F(ForcedPause, DialogOverThePauseRebuildsThePictureFromItsFile) {
   EXPECT_FALSE(pauseShown());
   EXPECT_EQ(sim::rx().play.mode, PLAYMODE_NONE);
   EXPECT_EQ(sim::rx().osdCtrl, kAllShown);
-  EXPECT_EQ(sim::rx().sysvars[0], 30);
+  EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 30);
   EXPECT_EQ(kltest::readListFile(settings())[0].resumeBlock, 1000);
 }
 
@@ -508,8 +508,8 @@ TEST_F(ForcedPause, ExitDuringThePauseGivesTheReceiverBack) {
   pauseAt(1000);
   ticks(10);
   sim::runtime::stop();
-  EXPECT_EQ(sim::rx().sysvars[0], 30);
-  EXPECT_EQ(sim::rx().sysvars[14], 60);
+  EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 30);
+  EXPECT_EQ(sim::rx().sysvars[SYSVAR_OsdAlpha], 60);
   EXPECT_EQ(notices(), (std::vector<uint32_t>{1, 0}));
 }
 
@@ -548,7 +548,7 @@ TEST_F(ForcedPause, AnotherFileEndsThePauseAndStoresThePausedOne) {
   ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/B.rec"));
   ticks(1);
   EXPECT_FALSE(pauseShown());
-  EXPECT_EQ(sim::rx().sysvars[0], 30);
+  EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 30);
   EXPECT_EQ(sim::rx().osdCtrl, kAllShown);
   ListEntry top = kltest::readListFile(settings())[0];
   EXPECT_EQ(top.inode, a.inode);
@@ -580,8 +580,8 @@ TEST_F(ForcedPause, StartFromTheListWindowEndsTheStillPicture) {
   sim::runtime::pressKey(0x1001E);
   ticks(2);
   EXPECT_FALSE(pauseShown());
-  EXPECT_EQ(sim::rx().sysvars[0], 30);
-  EXPECT_EQ(sim::rx().sysvars[14], 60);
+  EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 30);
+  EXPECT_EQ(sim::rx().sysvars[SYSVAR_OsdAlpha], 60);
   EXPECT_FALSE(exists(picture()));
 }
 
