@@ -20,6 +20,7 @@
 #include "catalogue/catalogue.h"
 #include "link/link.h"
 #include "osd/osd.h"
+#include "platform/keys.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/osd.h"
@@ -34,8 +35,6 @@
 namespace {
 
 using kltest::textAt;
-
-constexpr uint32_t kExit = 0x10017, kOk = 0x1001E, kUp = 0x10012, kInfo = 0x10014;
 
 int textTop(int r) { return 101 + 37 * r; }
 
@@ -151,17 +150,17 @@ TEST_F(Dispatch, ExitClosesTheListAndHoldsEveryKeyForOneSecond) {
   sim::runtime::tick();
   ASSERT_TRUE(windowShown());
   // Within the first second after opening Exit is held back too.
-  sim::runtime::pressKey(kExit);
+  sim::runtime::pressKey(RKEY_Exit);
   EXPECT_TRUE(windowShown());
   ticks(100);
-  sim::runtime::pressKey(kExit);
+  sim::runtime::pressKey(RKEY_Exit);
   EXPECT_FALSE(windowShown());
 
   const struct {
     int wait;
     uint32_t key;
     bool passes;
-  } cases[] = {{1, kUp, false}, {50, kOk, false}, {40, 0, false}, {9, kInfo, true}};
+  } cases[] = {{1, RKEY_Up, false}, {50, RKEY_Ok, false}, {40, 0, false}, {9, RKEY_Info, true}};
   for (const auto &c : cases) {
     ticks(c.wait);
     uint32_t key = c.key ? c.key : white();
@@ -170,7 +169,7 @@ TEST_F(Dispatch, ExitClosesTheListAndHoldsEveryKeyForOneSecond) {
     EXPECT_EQ(sim::rx().keysToFirmware.size() > before, c.passes) << c.wait;
     EXPECT_FALSE(windowShown());
   }
-  EXPECT_FALSE(handedBack(kExit));
+  EXPECT_FALSE(handedBack(RKEY_Exit));
 }
 
 TEST_F(Dispatch, KlactivateDecidesWhichPressOpensTheList) {
@@ -212,12 +211,12 @@ TEST_F(Dispatch, QuickStartHoldsKeysOrAsksForThePin) {
     EXPECT_EQ(prompt, c.locked) << c.crypt;
     EXPECT_EQ(sim::rx().play.mode != 0, !c.locked) << c.crypt;
     ticks(400);
-    sim::runtime::pressKey(kOk);
-    EXPECT_FALSE(handedBack(kOk)) << c.crypt;
+    sim::runtime::pressKey(RKEY_Ok);
+    EXPECT_FALSE(handedBack(RKEY_Ok)) << c.crypt;
     ticks(100);
-    sim::runtime::pressKey(kInfo);
-    EXPECT_EQ(handedBack(kInfo), !c.locked) << c.crypt;
-    if (c.locked) sim::runtime::pressKey(kExit);  // closes the prompt before unloading
+    sim::runtime::pressKey(RKEY_Info);
+    EXPECT_EQ(handedBack(RKEY_Info), !c.locked) << c.crypt;
+    if (c.locked) sim::runtime::pressKey(RKEY_Exit);  // closes the prompt before unloading
   }
 }
 
@@ -227,8 +226,9 @@ TEST_F(Dispatch, OutsidePlainViewKeysGoBackUnchanged) {
   // A menu of the firmware is open; the archive key last, since the
   // firmware opens its file list on it.
   sim::rx().subState = 0;
-  const uint32_t keys[] = {
-      kOk, kExit, kUp, 0x1001C, white(), white() | sim::script::kLongPressBit, 0x10042};
+  const uint32_t keys[] = {RKEY_Ok,     RKEY_Exit, RKEY_Up,
+                           RKEY_Menu,   white(),   white() | sim::script::kLongPressBit,
+                           RKEY_Archive};
   for (uint32_t k : keys) sim::runtime::pressKey(k);
   EXPECT_EQ(sim::rx().keysToFirmware, std::vector<uint32_t>(std::begin(keys), std::end(keys)));
   EXPECT_FALSE(windowShown());
@@ -239,13 +239,13 @@ TEST_F(Dispatch, OutsidePlainViewKeysGoBackUnchanged) {
   sim::rx().subState = SUBSTATE_Normal;
   pressWhite(true);
   ticks(101);
-  sim::runtime::pressKey(kExit);
+  sim::runtime::pressKey(RKEY_Exit);
   ASSERT_FALSE(windowShown());
   sim::rx().subState = 0;
   sim::rx().keysToFirmware.clear();
   sim::runtime::pressKey(white());
-  sim::runtime::pressKey(kOk);
-  EXPECT_EQ(sim::rx().keysToFirmware, (std::vector<uint32_t>{kOk}));
+  sim::runtime::pressKey(RKEY_Ok);
+  EXPECT_EQ(sim::rx().keysToFirmware, (std::vector<uint32_t>{RKEY_Ok}));
 }
 
 TEST_F(Dispatch, ActivationKeyDuringPlaybackOpensTheListAtOnce) {

@@ -19,6 +19,7 @@
 #include "catalogue/catalogue.h"
 #include "link/link.h"
 #include "osd/osd.h"
+#include "platform/keys.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/osd.h"
@@ -41,7 +42,6 @@ using kltest::pixelAt;
 using kltest::showsImage;
 using kltest::textAt;
 
-constexpr uint32_t kOk = 0x1001E, kDown = 0x1001D, kNext = 0x1003A, kMenu = 0x1001C;
 constexpr uint32_t kListBack = 0xff1e1e1e;  // inside of the thumbnail frame
 constexpr int kTextX = 60;                  // the panel's texts
 
@@ -421,12 +421,12 @@ TEST_F(InfoPanelKeys, FolderCountsSingularAndPluralByAreaAndLanguage) {
     makeFile(std::string(root) + "/Two/b" + ext, 100);
     start(0, {}, c.lang);
     openList();
-    for (int i = 0; i < c.area; i++) keys({kNext});
+    for (int i = 0; i < c.area; i++) keys({RKEY_NextList});
     EXPECT_EQ(textAt(kTextX, kT1), c.folder) << c.lang << " area " << c.area;
     EXPECT_EQ(textAt(kTextX, kT2), c.one) << c.lang << " area " << c.area;
-    keys({kDown});
+    keys({RKEY_Down});
     EXPECT_EQ(textAt(kTextX, kT2), c.two) << c.lang << " area " << c.area;
-    keys({kOk});  // into Two: the parent line is selected
+    keys({RKEY_Ok});  // into Two: the parent line is selected
     EXPECT_EQ(textAt(kTextX, kT2), std::string(c.lang[0] == 'd' ? "\xc3\xbc"
                                                                   "bergeordneter Ordner"
                                                                 : "Parent Folder"));
@@ -451,7 +451,7 @@ TEST_F(InfoPanelKeys, QuickStartItemInAFolderViewShowsLastViewedAndProgress) {
     sim::runtime::unload();
     start(c.progress, {rec});
     openList();
-    keys({kNext});
+    keys({RKEY_NextList});
     EXPECT_EQ(textAt(kTextX, kLastViewed), "Last viewed: 03/01/2013 21:45") << c.progress;
     EXPECT_EQ(textAt(kTextX, kProgress), c.percent);
     EXPECT_EQ(textAt(215, 418), c.minutes);
@@ -463,15 +463,15 @@ TEST_F(InfoPanelKeys, SettingsPageNeverShowsThePanel) {
   makeFile("/DataFiles/Film.rec", 9024 * 100);
   start(1);
   openList();
-  keys({kNext});
+  keys({RKEY_NextList});
   ASSERT_EQ(textAt(kTextX, kSize), "881 KB ");
-  keys({kMenu});
+  keys({RKEY_Menu});
   for (const sim::osd::TextInfo &t : sim::osd::texts())
     EXPECT_FALSE(t.x == kTextX && t.y >= kT1) << t.text << " at " << t.y;
   std::vector<uint32_t> s = sim::osd::compose();
   EXPECT_FALSE(showsImage(s, _kl_listlogoGd, 132, 141));
   EXPECT_NE(pixelAt(s, 75, 95), 0xff808080u);
-  keys({kDown, kDown});  // the page redrawn on its own
+  keys({RKEY_Down, RKEY_Down});  // the page redrawn on its own
   EXPECT_EQ(textAt(kTextX, 459), "");
 }
 

@@ -14,6 +14,7 @@
 
 #include "catalogue/catalogue.h"
 #include "media/media.h"
+#include "platform/keys.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/runtime.h"
@@ -29,8 +30,6 @@ namespace {
 using kltest::keys;
 using kltest::makeFile;
 using kltest::ticks;
-
-constexpr uint32_t kOk = 0x1001E, kDown = 0x1001D, kUp = 0x10012, kNext = 0x1003A;
 
 class M3U : public kltest::ReceiverTest {
  protected:
@@ -124,7 +123,7 @@ class M3UKeys : public kltest::ReceiverTest {
   // three times the next list.
   static void openMusic() {
     kltest::openList();
-    kltest::keys({kNext, kNext, kNext});
+    kltest::keys({RKEY_NextList, RKEY_NextList, RKEY_NextList});
   }
 
   // Every file the player started since the log had seen entries.
@@ -148,16 +147,16 @@ TEST_F(M3UKeys, OkOnAPlaylistPlaysItsEntriesOneAfterAnother) {
                                 "#EXTM3U\r\nsub\\one.mp3\r\nmissing.mp3\r\nsub\\two.mp3\r\n"));
   start();
   openMusic();
-  keys({kOk});  // into P: the parent line, sub, list.m3u
-  keys({kDown, kDown});
+  keys({RKEY_Ok});  // into P: the parent line, sub, list.m3u
+  keys({RKEY_Down, RKEY_Down});
   ASSERT_EQ(kltest::textAt(60, 291), "Entries: 3 MP3-Files");
   size_t seen = sim::rx().log.size();
-  keys({kOk});
+  keys({RKEY_Ok});
   EXPECT_EQ(kltest::textAt(53, 45), "MP3 Player");  // the list window stays open
   ticks(200);
   // Redrawing the window over the playlist line changes nothing of what
   // plays next.
-  keys({kUp, kDown});
+  keys({RKEY_Up, RKEY_Down});
   ticks(800);
   EXPECT_EQ(playedSince(seen),
             (std::vector<std::string>{"/MP3Files/P/sub/one.mp3", "/MP3Files/P/sub/two.mp3"}));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "platform/keys.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/disk.h"
@@ -38,8 +39,6 @@ using kltest::makeFolder;
 using kltest::openList;
 using kltest::ticks;
 
-constexpr uint32_t kOk = 0x1001E, kDown = 0x1001D, kPlay = 0x10039, kStop = 0x1003C,
-                   kNext = 0x1003A, kPlNext = 0x10043, kPlPrev = 0x10041;
 constexpr int64_t kBlock = 9024;
 
 class PlayAll : public kltest::ReceiverTest {
@@ -76,7 +75,7 @@ class PlayAll : public kltest::ReceiverTest {
   // to "/DataFiles".
   static void openRecordings() {
     kltest::openList();
-    keys({kNext});
+    keys({RKEY_NextList});
   }
 
   static std::string playing() { return sim::rx().play.mode ? sim::rx().play.path : ""; }
@@ -112,11 +111,11 @@ TEST_F(PlayAll, GoingUpSelectsTheFolderJustLeft) {
     std::string folder;              // entered and left again
     std::vector<uint32_t> toFolder;  // keys from the first line to its line
   } cases[] = {
-      {0, {"C", "A", "B"}, "B", {kDown}},         // A, B, C by name
-      {1, {"C", "A", "B"}, "B", {kDown, kDown}},  // C, A, B as listed
-      {0, {"C", "A", "B"}, "C", {kDown, kDown}},  // the last line
-      {1, {"C", "A", "B"}, "C", {}},              // the first line
-      {0, {"b", "A", "a"}, "a", {kDown}},         // equal but for case: A, a, b
+      {0, {"C", "A", "B"}, "B", {RKEY_Down}},             // A, B, C by name
+      {1, {"C", "A", "B"}, "B", {RKEY_Down, RKEY_Down}},  // C, A, B as listed
+      {0, {"C", "A", "B"}, "C", {RKEY_Down, RKEY_Down}},  // the last line
+      {1, {"C", "A", "B"}, "C", {}},                      // the first line
+      {0, {"b", "A", "a"}, "a", {RKEY_Down}},             // equal but for case: A, a, b
   };
   for (const auto &c : cases) {
     sim::runtime::unload();
@@ -128,9 +127,9 @@ TEST_F(PlayAll, GoingUpSelectsTheFolderJustLeft) {
     start(c.sortbydate);
     openRecordings();
     keys(c.toFolder);
-    keys({kOk});  // into the folder, the parent line selected
-    keys({kOk});  // up again
-    keys({kPlay});
+    keys({RKEY_Ok});  // into the folder, the parent line selected
+    keys({RKEY_Ok});  // up again
+    keys({RKEY_Play});
     std::vector<std::string> got = played(20);
     ASSERT_FALSE(got.empty()) << c.folder << " sortbydate " << c.sortbydate;
     EXPECT_EQ(got[0], "/DataFiles/" + c.folder + "/" + c.folder + ".rec")
@@ -143,11 +142,11 @@ TEST_F(PlayAll, GoingUpBelowTheAreaRootCountsTheParentLine) {
   makeRecording("/DataFiles/X/B/b.rec", 500);
   start(0);
   openRecordings();
-  keys({kOk});           // X
-  keys({kDown, kDown});  // the parent line, A, B
-  keys({kOk});           // into B
-  keys({kOk});           // up to X, B selected behind the parent line
-  keys({kPlay});
+  keys({RKEY_Ok});               // X
+  keys({RKEY_Down, RKEY_Down});  // the parent line, A, B
+  keys({RKEY_Ok});               // into B
+  keys({RKEY_Ok});               // up to X, B selected behind the parent line
+  keys({RKEY_Play});
   std::vector<std::string> got = played(20);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0], "/DataFiles/X/B/b.rec");
@@ -167,7 +166,7 @@ TEST_F(PlayAll, FolderPlaysItsFilesOneAfterAnotherWithoutTheLockedOnes) {
   makeRecording("/DataFiles/Other/x.rec", 400);
   start();
   openRecordings();
-  keys({kPlay});  // F is the first line
+  keys({RKEY_Play});  // F is the first line
   std::vector<std::string> got = played(3000);
   EXPECT_EQ(got, (std::vector<std::string>{"/DataFiles/F/a.rec", "/DataFiles/F/c.rec",
                                            "/DataFiles/F/Sub/e.rec", "/DataFiles/F/Sub/f.rec"}));
@@ -204,8 +203,8 @@ TEST_F(PlayAll, MusicAndMediaFoldersPlayWithTheirPlayers) {
     for (const auto &f : c.files) makeFile(f.first, f.second);
     start();
     openRecordings();
-    for (int i = 1; i < c.area; i++) keys({kNext});
-    keys({kPlay});
+    for (int i = 1; i < c.area; i++) keys({RKEY_NextList});
+    keys({RKEY_Play});
     std::vector<std::string> got = played(3000);
     int modeSeen = 0;
     for (const std::string &line : sim::rx().log)
@@ -219,7 +218,7 @@ TEST_F(PlayAll, FolderWithoutPlayableFilesStartsNothingAndClosesTheList) {
   makeRecording("/DataFiles/Locked/only.rec", 400, 9);
   start();
   openRecordings();
-  keys({kPlay});
+  keys({RKEY_Play});
   EXPECT_TRUE(played(500).empty());
   EXPECT_TRUE(sim::osd::regions().empty());
 }
@@ -231,11 +230,11 @@ TEST_F(PlayAll, StopEndsTheListAndStopsThePlayback) {
   makeRecording("/DataFiles/F/b.rec", 1000);
   start();
   openRecordings();
-  keys({kPlay});
+  keys({RKEY_Play});
   ticks(400);
   ASSERT_EQ(playing(), "/DataFiles/F/a.rec");
-  keys({kStop});
-  EXPECT_TRUE(handedBack(kStop));
+  keys({RKEY_Stop});
+  EXPECT_TRUE(handedBack(RKEY_Stop));
   EXPECT_EQ(playing(), "");
   EXPECT_TRUE(played(1500).empty());
 }
@@ -245,10 +244,10 @@ TEST_F(PlayAll, SkipKeysMoveToTheNextAndThePreviousEntry) {
     std::vector<uint32_t> skips;  // pressed 4 seconds apart, while entries play
     std::vector<std::string> expected;
   } cases[] = {
-      {{kPlNext}, {"a", "b"}},
-      {{kPlNext, kPlNext}, {"a", "b", "c"}},
-      {{kPlNext, kPlPrev}, {"a", "b", "a"}},
-      {{kPlPrev}, {"a", "c"}},  // back from the first entry: the last one
+      {{RKEY_PlNext}, {"a", "b"}},
+      {{RKEY_PlNext, RKEY_PlNext}, {"a", "b", "c"}},
+      {{RKEY_PlNext, RKEY_PlPrev}, {"a", "b", "a"}},
+      {{RKEY_PlPrev}, {"a", "c"}},  // back from the first entry: the last one
   };
   for (const auto &c : cases) {
     sim::runtime::unload();
@@ -259,7 +258,7 @@ TEST_F(PlayAll, SkipKeysMoveToTheNextAndThePreviousEntry) {
       makeRecording(std::string("/DataFiles/F/") + n + ".rec", 5000);
     start();
     openRecordings();
-    keys({kPlay});
+    keys({RKEY_Play});
     std::vector<std::string> got = played(400);
     for (uint32_t k : c.skips) {
       keys({k});
@@ -277,11 +276,11 @@ TEST_F(PlayAll, FirmwareFileListOkEndsTheList) {
   makeRecording("/DataFiles/F/b.rec", 600);
   start();
   openRecordings();
-  keys({kPlay});
+  keys({RKEY_Play});
   ticks(400);
   ASSERT_EQ(playing(), "/DataFiles/F/a.rec");
   sim::player::openFileList();
-  keys({kOk});
+  keys({RKEY_Ok});
   sim::player::closeFileList();
   sim::player::stop();
   EXPECT_TRUE(played(1500).empty());
@@ -293,7 +292,7 @@ TEST_F(PlayAll, AnotherKindStartedByTheUserEndsTheList) {
   makeFile("/MP3Files/song.mp3", 16 * 20000);
   start();
   openRecordings();
-  keys({kPlay});
+  keys({RKEY_Play});
   ticks(400);
   ASSERT_EQ(playing(), "/DataFiles/F/a.rec");
   ASSERT_TRUE(sim::player::start("/MP3Files/song.mp3", 5));
