@@ -209,12 +209,13 @@ TEST_F(ListKeys, ListKeysCycleThroughTheAreasWithoutALink) {
     std::vector<uint32_t> moves;
     std::string title;
   } cases[] = {
-      {{RKEY_NextList}, translations[28][0]},
-      {{RKEY_NextList, RKEY_NextList}, translations[29][0]},
+      {{RKEY_NextList}, translations[TEXT_RECORDED_PROGRAMS][0]},
+      {{RKEY_NextList, RKEY_NextList}, translations[TEXT_MEDIAFILES][0]},
       {{RKEY_NextList, RKEY_NextList, RKEY_NextList}, "MP3 Player"},
-      {{RKEY_NextList, RKEY_NextList, RKEY_NextList, RKEY_NextList}, translations[0][0]},
+      {{RKEY_NextList, RKEY_NextList, RKEY_NextList, RKEY_NextList},
+       translations[TEXT_PLAYLIST_TITLE][0]},
       {{RKEY_PrevList}, "MP3 Player"},
-      {{RKEY_PrevList, RKEY_NextList}, translations[0][0]},
+      {{RKEY_PrevList, RKEY_NextList}, translations[TEXT_PLAYLIST_TITLE][0]},
   };
   for (const auto &c : cases) {
     sim::runtime::unload();
@@ -225,7 +226,7 @@ TEST_F(ListKeys, ListKeysCycleThroughTheAreasWithoutALink) {
     keys({RKEY_Down});
     keys(c.moves);
     EXPECT_EQ(textAt(53, 45), c.title) << c.moves.size();
-    if (c.title != translations[0][0]) continue;
+    if (c.title != translations[TEXT_PLAYLIST_TITLE][0]) continue;
     // The quick-start list is read again and opens on its first line.
     keys({RKEY_Ok});
     ticks(3);

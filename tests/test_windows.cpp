@@ -101,7 +101,7 @@ class Windows : public kltest::ReceiverTest {
 };
 
 TEST_F(Windows, DialogGeometryTextsAndButtons) {
-  DisplayDialogWindow(1, translations[6][0], translations[7][0]);
+  DisplayDialogWindow(1, translations[TEXT_DELETE_FILE][0], translations[TEXT_ARE_YOU_SURE][0]);
   ASSERT_EQ(sim::osd::regions().size(), 1u);
   sim::osd::RegionInfo r = sim::osd::regions()[0];
   EXPECT_EQ(r.x, kX);
@@ -128,7 +128,8 @@ TEST_F(Windows, DialogGeometryTextsAndButtons) {
     int yes, selectedX, otherX;
   } cases[] = {{1, 60, 200}, {0, 200, 60}, {7, 200, 60}};
   for (const Case &c : cases) {
-    DisplayDialogWindow(c.yes, translations[6][0], translations[7][0]);
+    DisplayDialogWindow(c.yes, translations[TEXT_DELETE_FILE][0],
+                        translations[TEXT_ARE_YOU_SURE][0]);
     EXPECT_EQ(sim::osd::regions().size(), 1u);
     s = sim::osd::compose();
     EXPECT_TRUE(showsImage(s, _selectGd, kX + c.selectedX, kY + 120, 0, 10)) << c.yes;
@@ -142,7 +143,8 @@ TEST_F(Windows, DialogGeometryTextsAndButtons) {
 
 TEST_F(Windows, DialogTextsFollowTheLanguage) {
   lang = 2;
-  DisplayDialogWindow(1, translations[51][2], translations[58][2]);
+  DisplayDialogWindow(1, translations[TEXT_DUPLINK][LANG_GERMAN],
+                      translations[TEXT_SHUTDOWN_PEER][LANG_GERMAN]);
   EXPECT_TRUE(centred("Ja", 60, 160, 121, Arial_14));
   EXPECT_TRUE(centred("Nein", 200, 300, 121, Arial_14));
   EXPECT_TRUE(centred("Duplink", 0, 360, 6, Arial_14));
@@ -175,7 +177,7 @@ TEST_F(Windows, DialogPlaybackStrip) {
     sim::rx().play.mode = c.mode;
     sim::rx().play.current = c.position;
     sim::rx().play.total = c.total;
-    DisplayDialogWindow(1, translations[6][0], translations[7][0]);
+    DisplayDialogWindow(1, translations[TEXT_DELETE_FILE][0], translations[TEXT_ARE_YOU_SURE][0]);
     std::vector<uint32_t> s = sim::osd::compose();
     SCOPED_TRACE(testing::Message() << c.option << c.question << " mode " << c.mode << " "
                                     << c.position << "/" << c.total);
