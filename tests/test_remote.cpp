@@ -697,7 +697,7 @@ TEST_F(PeerView, ThePeersRecordingsAreListedAndOnePlaysFromTheBuffer) {
 
   // The peer says it is there.
   sockaddr_in to = NetPair::address(NetPair::kHere, 60);
-  ASSERT_EQ(::sendto(udp, "1", 2, 0, (sockaddr *)&to, sizeof to), 2);
+  ASSERT_EQ(::sendto(udp, MSG_PRESENT, 2, 0, (sockaddr *)&to, sizeof to), 2);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   kltest::ticks(2);
   EXPECT_TRUE(kltest::shows("Connected")) << textsShown();
@@ -719,7 +719,7 @@ TEST_F(PeerView, ThePeersRecordingsAreListedAndOnePlaysFromTheBuffer) {
   bool keepAwake = false;
   for (int i = 0; i < 100 && !keepAwake; i++) {
     ssize_t n = ::recv(udp, buffer, sizeof buffer, 0);
-    if (n == 2 && std::string(buffer) == "4") keepAwake = true;
+    if (n == 2 && std::string(buffer) == MSG_KEEPAWAKE) keepAwake = true;
     if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(keepAwake);
@@ -740,7 +740,7 @@ TEST_F(PeerView, StartingALocalRecordingEndsTheBufferDownload) {
   ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
   ASSERT_EQ(sim::runtime::start(), 1);
   sockaddr_in to = NetPair::address(NetPair::kHere, 60);
-  ASSERT_EQ(::sendto(udp, "1", 2, 0, (sockaddr *)&to, sizeof to), 2);
+  ASSERT_EQ(::sendto(udp, MSG_PRESENT, 2, 0, (sockaddr *)&to, sizeof to), 2);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   kltest::ticks(2);
   // A small recording arrives before the process list is read; this
