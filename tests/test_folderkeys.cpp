@@ -34,6 +34,7 @@ namespace {
 
 using kltest::keys;
 using kltest::openList;
+using kltest::playing;
 using kltest::ticks;
 
 using kltest::pixelAt;
@@ -123,8 +124,6 @@ class FolderKeys : public kltest::ReceiverTest {
       if (textAt(kNameX, textTop(r)) == name) return r;
     return -1;
   }
-
-  static std::string playing() { return sim::rx().play.mode ? sim::rx().play.path : ""; }
 };
 
 TEST_F(FolderKeys, NextListShowsFoldersFirstThenFilesByDateAndTheSortKeyOrdersByName) {

@@ -29,6 +29,7 @@
 namespace {
 
 using kltest::openList;
+using kltest::shows;
 using kltest::ticks;
 
 constexpr uint32_t kOne = RKEY_0 + 1;
@@ -167,12 +168,6 @@ class InfoKeys : public kltest::ReceiverTest {
       if (r.x == 90 && r.y == 73 && t.y == 7 && t.x > 400) return t.text;
     }
     return "";
-  }
-
-  static bool shows(const std::string &text) {
-    for (const sim::osd::TextInfo &t : sim::osd::texts())
-      if (t.text == text) return true;
-    return false;
   }
 
   void press(uint32_t key) {

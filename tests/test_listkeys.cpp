@@ -33,7 +33,11 @@
 namespace {
 
 using kltest::keys;
+using kltest::listShown;
 using kltest::openList;
+using kltest::playing;
+using kltest::shows;
+using kltest::smallWindowShown;
 using kltest::ticks;
 
 using kltest::textAt;
@@ -81,27 +85,6 @@ class ListKeys : public kltest::ReceiverTest {
     std::memcpy(&o, image.data(), std::min(image.size(), sizeof o));
     return o;
   }
-
-  static bool listShown() {
-    for (const sim::osd::RegionInfo &r : sim::osd::regions())
-      if (r.x == 0 && r.y == 0 && r.w == 720 && r.h == 576) return true;
-    return false;
-  }
-
-  // The PIN prompt and the confirmation dialog share this box.
-  static bool smallWindowShown() {
-    for (const sim::osd::RegionInfo &r : sim::osd::regions())
-      if (r.x == 180 && r.y == 212 && r.w == 360 && r.h == 155) return true;
-    return false;
-  }
-
-  static bool shows(const std::string &text) {
-    for (const sim::osd::TextInfo &t : sim::osd::texts())
-      if (t.text == text) return true;
-    return false;
-  }
-
-  static std::string playing() { return sim::rx().play.mode ? sim::rx().play.path : ""; }
 };
 
 // ---- Selection --------------------------------------------------------------

@@ -29,6 +29,7 @@ namespace {
 
 using kltest::keys;
 using kltest::makeFile;
+using kltest::playedSince;
 using kltest::ticks;
 
 class M3U : public kltest::ReceiverTest {
@@ -124,17 +125,6 @@ class M3UKeys : public kltest::ReceiverTest {
   static void openMusic() {
     kltest::openList();
     kltest::keys({RKEY_NextList, RKEY_NextList, RKEY_NextList});
-  }
-
-  // Every file the player started since the log had seen entries.
-  static std::vector<std::string> playedSince(size_t seen) {
-    std::vector<std::string> out;
-    for (size_t i = seen; i < sim::rx().log.size(); i++) {
-      const std::string &line = sim::rx().log[i];
-      if (line.rfind("play ", 0) != 0) continue;
-      out.push_back(line.substr(5, line.rfind(" mode ") - 5));
-    }
-    return out;
   }
 };
 

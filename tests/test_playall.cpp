@@ -37,6 +37,7 @@ using kltest::listInOrder;
 using kltest::makeFile;
 using kltest::makeFolder;
 using kltest::openList;
+using kltest::playing;
 using kltest::ticks;
 
 constexpr int64_t kBlock = 9024;
@@ -78,20 +79,12 @@ class PlayAll : public kltest::ReceiverTest {
     keys({RKEY_NextList});
   }
 
-  static std::string playing() { return sim::rx().play.mode ? sim::rx().play.path : ""; }
-
   // Runs n ticks and returns every file that the player started meanwhile,
   // in order, restarts of the same file included.
   static std::vector<std::string> played(int n) {
     size_t seen = sim::rx().log.size();
     ticks(n);
-    std::vector<std::string> out;
-    for (size_t i = seen; i < sim::rx().log.size(); i++) {
-      const std::string &line = sim::rx().log[i];
-      if (line.rfind("play ", 0) != 0) continue;
-      out.push_back(line.substr(5, line.rfind(" mode ") - 5));
-    }
-    return out;
+    return kltest::playedSince(seen);
   }
 
   static bool handedBack(uint32_t key) {

@@ -54,4 +54,16 @@ inline bool shows(const std::string &text) {
 // The disk path of what plays; "" when nothing does.
 inline std::string playing() { return sim::rx().play.mode ? sim::rx().play.path : ""; }
 
+// Every file the player started since the receiver's log had seen
+// entries, in order, restarts of the same file included.
+inline std::vector<std::string> playedSince(size_t seen) {
+  std::vector<std::string> out;
+  for (size_t i = seen; i < sim::rx().log.size(); i++) {
+    const std::string &line = sim::rx().log[i];
+    if (line.rfind("play ", 0) != 0) continue;
+    out.push_back(line.substr(5, line.rfind(" mode ") - 5));
+  }
+  return out;
+}
+
 }  // namespace kltest
