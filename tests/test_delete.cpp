@@ -164,9 +164,7 @@ TEST_F(Delete, PlayingRecordingIsStoppedFromTheListAndDeletedTwoSecondsLater) {
   start();
   ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Film.rec"));
   ticks(60);  // identified
-  uint32_t white = 0;
-  ASSERT_TRUE(sim::script::keyCode("White", white));
-  keys({white});
+  keys({kltest::activationKey()});
   ticks(101);
   ASSERT_TRUE(listShown());
   keys({RKEY_NextList, RKEY_Blue, RKEY_Left, RKEY_Ok});

@@ -30,10 +30,12 @@
 #include "sim/script.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
+#include "support/remote.h"
 #include "support/screen.h"
 
 namespace {
 
+using kltest::activationKey;
 using kltest::textAt;
 
 int textTop(int r) { return 101 + 37 * r; }
@@ -71,22 +73,17 @@ class Dispatch : public kltest::ReceiverTest {
     ASSERT_TRUE(kltest::writeListFile(settings(), records));
   }
 
-  static uint32_t white() {
-    uint32_t code = 0;
-    EXPECT_TRUE(sim::script::keyCode("White", code));
-    return code;
-  }
-
   // The activation key held (long) or pushed (short), as the remote sends
   // it: the plain code, then the second code later.  The second code
   // arrives without its idle event.
   static void pressWhite(bool longPress) {
-    sim::runtime::pressKey(white());
+    sim::runtime::pressKey(activationKey());
     for (uint32_t i = 0;
          i < (longPress ? sim::script::kLongPressTicks : sim::script::kShortPressTicks); i++)
       sim::runtime::tick();
     sim::runtime::deliver(
-        EVT_KEY, white() | (longPress ? sim::script::kLongPressBit : sim::script::kShortPressBit),
+        EVT_KEY,
+        activationKey() | (longPress ? sim::script::kLongPressBit : sim::script::kShortPressBit),
         0);
   }
 
@@ -133,14 +130,14 @@ TEST_F(Dispatch, LongPressOpensTheQuickStartListAtTheNextIdleEvent) {
   pressWhite(true);
   // The press is recorded and consumed; the window waits for the idle event.
   EXPECT_FALSE(windowShown());
-  EXPECT_FALSE(handedBack(white() | sim::script::kLongPressBit));
+  EXPECT_FALSE(handedBack(activationKey() | sim::script::kLongPressBit));
   sim::runtime::deliver(EVT_IDLE, 0, 0);
   ASSERT_TRUE(windowShown());
   expectQuickStartList();
   // The first line is selected.
   EXPECT_TRUE(kltest::showsImage(sim::osd::compose(), _bluebar_shortGd, 300, 96, 200));
   // The plain code of the press went on to the firmware.
-  EXPECT_TRUE(handedBack(white()));
+  EXPECT_TRUE(handedBack(activationKey()));
 }
 
 TEST_F(Dispatch, ExitClosesTheListAndHoldsEveryKeyForOneSecond) {
@@ -163,7 +160,7 @@ TEST_F(Dispatch, ExitClosesTheListAndHoldsEveryKeyForOneSecond) {
   } cases[] = {{1, RKEY_Up, false}, {50, RKEY_Ok, false}, {40, 0, false}, {9, RKEY_Info, true}};
   for (const auto &c : cases) {
     ticks(c.wait);
-    uint32_t key = c.key ? c.key : white();
+    uint32_t key = c.key ? c.key : activationKey();
     size_t before = sim::rx().keysToFirmware.size();
     sim::runtime::pressKey(key);
     EXPECT_EQ(sim::rx().keysToFirmware.size() > before, c.passes) << c.wait;
@@ -226,8 +223,9 @@ TEST_F(Dispatch, OutsidePlainViewKeysGoBackUnchanged) {
   // A menu of the firmware is open; the archive key last, since the
   // firmware opens its file list on it.
   sim::rx().subState = 0;
-  const uint32_t keys[] = {RKEY_Ok,     RKEY_Exit, RKEY_Up,
-                           RKEY_Menu,   white(),   white() | sim::script::kLongPressBit,
+  const uint32_t keys[] = {RKEY_Ok,         RKEY_Exit,
+                           RKEY_Up,         RKEY_Menu,
+                           activationKey(), activationKey() | sim::script::kLongPressBit,
                            RKEY_Archive};
   for (uint32_t k : keys) sim::runtime::pressKey(k);
   EXPECT_EQ(sim::rx().keysToFirmware, std::vector<uint32_t>(std::begin(keys), std::end(keys)));
@@ -243,7 +241,7 @@ TEST_F(Dispatch, OutsidePlainViewKeysGoBackUnchanged) {
   ASSERT_FALSE(windowShown());
   sim::rx().subState = 0;
   sim::rx().keysToFirmware.clear();
-  sim::runtime::pressKey(white());
+  sim::runtime::pressKey(activationKey());
   sim::runtime::pressKey(RKEY_Ok);
   EXPECT_EQ(sim::rx().keysToFirmware, (std::vector<uint32_t>{RKEY_Ok}));
 }
@@ -260,13 +258,13 @@ TEST_F(Dispatch, ActivationKeyDuringPlaybackOpensTheListAtOnce) {
     threeRecordings();
     ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Wetter.rec"));
     sim::runtime::tick();
-    sim::runtime::deliver(EVT_KEY, white(), 0);
+    sim::runtime::deliver(EVT_KEY, activationKey(), 0);
     EXPECT_EQ(windowShown(), c.opens) << c.klplayactivate;
-    EXPECT_EQ(handedBack(white()), !c.opens);
+    EXPECT_EQ(handedBack(activationKey()), !c.opens);
     if (c.opens) expectQuickStartList();
     // A long press records nothing while something plays.
-    sim::runtime::deliver(EVT_KEY, white() | sim::script::kLongPressBit, 0);
-    EXPECT_EQ(handedBack(white() | sim::script::kLongPressBit), !c.opens);
+    sim::runtime::deliver(EVT_KEY, activationKey() | sim::script::kLongPressBit, 0);
+    EXPECT_EQ(handedBack(activationKey() | sim::script::kLongPressBit), !c.opens);
   }
 }
 

@@ -74,8 +74,7 @@ class Playback : public kltest::ReceiverTest {
 
   // The short press of the activation key, as the remote sends it.
   static void quickStart() {
-    uint32_t white = 0;
-    ASSERT_TRUE(sim::script::keyCode("White", white));
+    uint32_t white = kltest::activationKey();
     sim::runtime::pressKey(white);
     for (uint32_t i = 0; i < sim::script::kShortPressTicks; i++) sim::runtime::tick();
     sim::runtime::deliver(EVT_KEY, white | sim::script::kShortPressBit, 0);
@@ -381,8 +380,7 @@ TEST_F(Playback, ListOpenedDuringPlaybackStoresItAndIsReloadedAtItsEnd) {
   startPlugin(1);
   ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Film.rec"));
   ticks(200);
-  uint32_t white = 0;
-  ASSERT_TRUE(sim::script::keyCode("White", white));
+  uint32_t white = kltest::activationKey();
   sim::runtime::pressKey(white);
   ASSERT_EQ(sim::osd::regions().size(), 1u);
   ListEntry top = readList()[0];

@@ -34,7 +34,9 @@
 
 namespace {
 
+using kltest::activationKey;
 using kltest::keys;
+using kltest::openList;
 using kltest::ticks;
 
 using kltest::filled;
@@ -257,13 +259,6 @@ class SettingsKeys : public kltest::ReceiverTest {
     startWith(o);
   }
 
-  // The plain code of the activation key on the simulated model.
-  static uint32_t activationKey() {
-    uint32_t white = 0;
-    EXPECT_TRUE(sim::script::keyCode("White", white));
-    return white;
-  }
-
   std::string ini() { return kltest::readFile(settings() + "/Kinolane.ini"); }
 
   // The settings page through the receiver's command, first row selected.
@@ -419,14 +414,6 @@ class SettingsRules : public SettingsKeys {
       ASSERT_TRUE(kltest::writeFile(disk / name, ""));
       ASSERT_EQ(::truncate((disk / name).c_str(), 9024LL * 1000), 0);
     }
-  }
-
-  static void openList() {
-    uint32_t white = activationKey();
-    sim::runtime::pressKey(white);
-    ticks(sim::script::kLongPressTicks);
-    sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
-    ticks(102);
   }
 };
 

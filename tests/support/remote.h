@@ -25,11 +25,17 @@ inline void keys(const std::vector<uint32_t> &k) {
   for (uint32_t key : k) sim::runtime::pressKey(key);
 }
 
+// The plain code of the activation key on the simulated model.
+inline uint32_t activationKey() {
+  uint32_t white = 0;
+  EXPECT_TRUE(sim::script::keyCode("White", white));
+  return white;
+}
+
 // The long press of the activation key, which opens the list window; keys
 // are taken again a second later.
 inline void openList() {
-  uint32_t white = 0;
-  ASSERT_TRUE(sim::script::keyCode("White", white));
+  uint32_t white = activationKey();
   sim::runtime::pressKey(white);
   ticks(sim::script::kLongPressTicks);
   sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
