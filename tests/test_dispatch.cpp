@@ -37,6 +37,7 @@ namespace {
 
 using kltest::activationKey;
 using kltest::textAt;
+using kltest::ticks;
 
 int textTop(int r) { return 101 + 37 * r; }
 
@@ -85,10 +86,6 @@ class Dispatch : public kltest::ReceiverTest {
         EVT_KEY,
         activationKey() | (longPress ? sim::script::kLongPressBit : sim::script::kShortPressBit),
         0);
-  }
-
-  static void ticks(int n) {
-    for (int i = 0; i < n; i++) sim::runtime::tick();
   }
 
   static bool windowShown() {
