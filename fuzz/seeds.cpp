@@ -126,7 +126,8 @@ void seedsFor(const std::string &target, const std::string &disk) {
     seed(slurp(folder + "DataFiles.crc") + slurp(folder + "DataFiles.idx"));
     ipaddress[0] = 0;
   } else if (target == "udp") {
-    for (const char *m : {"1", "2", "3", "4", "999"}) seed(std::string(m, std::strlen(m) + 1));
+    for (const char *m : {MSG_PRESENT, MSG_REFRESH, MSG_REFRESHED, MSG_KEEPAWAKE, MSG_SHUTDOWN})
+      seed(std::string(m, std::strlen(m) + 1));
   } else if (target == "process") {
     seed(
         "  PID USER       VSZ STAT COMMAND\n    1 root      2048 S    init\n"

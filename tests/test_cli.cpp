@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/keys.h"
 #include "support/tmpdir.h"
 
 using kltest::runProgram;
@@ -217,8 +218,8 @@ TEST(Cli, KeysGoToThePluginAndBackToTheFirmware) {
       sim(d, "key 1\nkey 7 2\nkey 0x10025\nstatus " + (d / "s.json") + "\n", {"--tap", PROBE_TAP});
   ASSERT_EQ(r.status, 0) << r.err;
   json s = json::parse(kltest::readFile(d / "s.json"));
-  EXPECT_EQ(s["keysToFirmware"], json::array({0x10002, 0x10007, 0x10007, 0x10025}));
-  EXPECT_EQ(s["injected"], json::array({0x10002, 0x10003}));
+  EXPECT_EQ(s["keysToFirmware"], json::array({RKEY_0 + 2, RKEY_0 + 7, RKEY_0 + 7, RKEY_Move}));
+  EXPECT_EQ(s["injected"], json::array({RKEY_0 + 2, RKEY_0 + 3}));
   EXPECT_EQ(s["tick"], 0);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "platform/keys.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/osd.h"
@@ -36,9 +37,6 @@ using kltest::shows;
 using kltest::smallWindowShown;
 using kltest::ticks;
 
-constexpr uint32_t kExit = 0x10017, kOk = 0x1001E, kLeft = 0x1000F, kRight = 0x10015,
-                   kBlue = 0x10026, kStop = 0x1003C, kArchive = 0x10042, kNextList = 0x1003A;
-
 class Delete : public kltest::ReceiverTest {
  protected:
   void TearDown() override { sim::runtime::unload(); }
@@ -46,7 +44,8 @@ class Delete : public kltest::ReceiverTest {
   // Starts the plug-in with the list sorted by name and deletedialog as
   // given (2: the blue key asks during playback).
   void start(int deletedialog = 2) {
-    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 0, 0});
+    OptionsFile o = kltest::firstStartOptions();
+    o.sortbydate = 0;
     o.deletedialog = (int8_t)deletedialog;
     startWith(o);
   }
@@ -90,9 +89,9 @@ TEST_F(Delete, FileLineGoesWithItsSideFilesAndThumbnailAfterYes) {
     std::vector<uint32_t> answer;
     bool deleted;
   } cases[] = {
-      {{kLeft, kOk}, true},
-      {{kOk}, false},  // "No" is marked first
-      {{kLeft, kExit}, false},
+      {{RKEY_Left, RKEY_Ok}, true},
+      {{RKEY_Ok}, false},  // "No" is marked first
+      {{RKEY_Left, RKEY_Exit}, false},
   };
   for (const auto &c : cases) {
     sim::runtime::unload();
@@ -103,7 +102,7 @@ TEST_F(Delete, FileLineGoesWithItsSideFilesAndThumbnailAfterYes) {
     start();
     openList();
     // The recordings: Film.rec, Other.rec.
-    keys({kNextList, kBlue});
+    keys({RKEY_NextList, RKEY_Blue});
     ASSERT_TRUE(smallWindowShown());
     EXPECT_TRUE(shows("Delete File?"));
     keys(c.answer);
@@ -115,7 +114,7 @@ TEST_F(Delete, FileLineGoesWithItsSideFilesAndThumbnailAfterYes) {
     EXPECT_TRUE(exists(otherThumb));
     // The view was read again: the first line is now the other file.
     ticks(101);  // Exit holds keys back for a second
-    keys({kOk});
+    keys({RKEY_Ok});
     ticks(3);
     EXPECT_EQ(playing(), c.deleted ? "/DataFiles/Other.rec" : "/DataFiles/Film.rec")
         << c.answer.size();
@@ -131,7 +130,7 @@ TEST_F(Delete, BlueKeyInTheQuickStartListDeletesTheFileOfTheEntry) {
                    kltest::listRecord(disk.path(), "/DataFiles/Other.rec", 2, 100, 5000)}));
   start();
   openList();
-  keys({kBlue, kLeft, kOk});
+  keys({RKEY_Blue, RKEY_Left, RKEY_Ok});
   EXPECT_TRUE(recordingGone("/DataFiles/Film.rec"));
   EXPECT_FALSE(exists(filmThumb));
   EXPECT_TRUE(listShown());
@@ -149,10 +148,10 @@ TEST_F(Delete, FileLineOfAFolderThatHasGoneShowsWhyAndDeletesNothing) {
   start();
   openList();
   // Into Old: the parent line, then Film.rec.
-  keys({kNextList, kOk, 0x1001D, kBlue, kLeft});
+  keys({RKEY_NextList, RKEY_Ok, RKEY_Down, RKEY_Blue, RKEY_Left});
   ASSERT_TRUE(smallWindowShown());
   ASSERT_EQ(::rename((disk / "DataFiles/Old").c_str(), (disk / "DataFiles/New").c_str()), 0);
-  keys({kOk});
+  keys({RKEY_Ok});
   EXPECT_TRUE(recordingKept("/DataFiles/New/Film.rec"));
   const std::vector<std::string> &m = sim::rx().messages;
   EXPECT_NE(std::find(m.begin(), m.end(), "Film.rec konnte nicht gelöscht werden"), m.end());
@@ -165,14 +164,12 @@ TEST_F(Delete, PlayingRecordingIsStoppedFromTheListAndDeletedTwoSecondsLater) {
   start();
   ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Film.rec"));
   ticks(60);  // identified
-  uint32_t white = 0;
-  ASSERT_TRUE(sim::script::keyCode("White", white));
-  keys({white});
+  keys({kltest::activationKey()});
   ticks(101);
   ASSERT_TRUE(listShown());
-  keys({kNextList, kBlue, kLeft, kOk});
+  keys({RKEY_NextList, RKEY_Blue, RKEY_Left, RKEY_Ok});
   EXPECT_EQ(playing(), "");
-  EXPECT_TRUE(contains(sim::rx().keysToFirmware, kStop));
+  EXPECT_TRUE(contains(sim::rx().keysToFirmware, RKEY_Stop));
   EXPECT_TRUE(recordingKept("/DataFiles/Film.rec"));
   ticks(190);
   EXPECT_TRUE(recordingKept("/DataFiles/Film.rec"));
@@ -190,10 +187,10 @@ TEST_F(Delete, QuestionDuringPlaybackStopsAndDeletesByItsAnswer) {
     std::vector<uint32_t> answer;
     bool stopped, deleted, archive;
   } cases[] = {
-      {"yes", {kRight, kOk}, true, true, false},
-      {"no", {kOk}, true, false, false},  // Stop asked: no still stops
-      {"archive", {kArchive}, true, true, true},
-      {"exit", {kExit}, false, false, false},
+      {"yes", {RKEY_Right, RKEY_Ok}, true, true, false},
+      {"no", {RKEY_Ok}, true, false, false},  // Stop asked: no still stops
+      {"archive", {RKEY_Archive}, true, true, true},
+      {"exit", {RKEY_Exit}, false, false, false},
   };
   for (const auto &c : cases) {
     sim::runtime::unload();
@@ -207,11 +204,11 @@ TEST_F(Delete, QuestionDuringPlaybackStopsAndDeletesByItsAnswer) {
     start(1);
     // The quick-start list was shown once: its first line is Other.rec.
     openList();
-    keys({kExit});
+    keys({RKEY_Exit});
     ticks(101);
     ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Film.rec"));
     ticks(60);
-    keys({kStop});
+    keys({RKEY_Stop});
     ASSERT_TRUE(smallWindowShown()) << c.name;
     keys(c.answer);
     EXPECT_FALSE(smallWindowShown()) << c.name;
@@ -221,8 +218,8 @@ TEST_F(Delete, QuestionDuringPlaybackStopsAndDeletesByItsAnswer) {
     EXPECT_EQ(recordingGone("/DataFiles/Film.rec"), c.deleted) << c.name;
     EXPECT_EQ(exists(filmThumb), !c.deleted) << c.name;
     EXPECT_TRUE(exists(otherThumb)) << c.name;
-    EXPECT_EQ(contains(sim::rx().injectedKeys, kArchive), c.archive) << c.name;
-    EXPECT_EQ(contains(sim::rx().keysToFirmware, kArchive), c.archive) << c.name;
+    EXPECT_EQ(contains(sim::rx().injectedKeys, RKEY_Archive), c.archive) << c.name;
+    EXPECT_EQ(contains(sim::rx().keysToFirmware, RKEY_Archive), c.archive) << c.name;
   }
 }
 

@@ -20,6 +20,7 @@
 #include "catalogue/catalogue.h"
 #include "link/link.h"
 #include "osd/osd.h"
+#include "platform/keys.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/osd.h"
@@ -29,13 +30,14 @@
 #include "sim/script.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
+#include "support/remote.h"
 #include "support/screen.h"
 
 namespace {
 
+using kltest::activationKey;
 using kltest::textAt;
-
-constexpr uint32_t kExit = 0x10017, kOk = 0x1001E, kUp = 0x10012, kInfo = 0x10014;
+using kltest::ticks;
 
 int textTop(int r) { return 101 + 37 * r; }
 
@@ -46,7 +48,7 @@ class Dispatch : public kltest::ReceiverTest {
   // The options file of a first start, with these changes, is written
   // before the plug-in starts.
   void start(int klactivate = 1, int klplayactivate = 1, int style = 1) {
-    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
+    OptionsFile o = kltest::firstStartOptions();
     o.klactivate = (int8_t)klactivate;
     o.klplayactivate = (int8_t)klplayactivate;
     o.style = (int8_t)style;
@@ -72,27 +74,18 @@ class Dispatch : public kltest::ReceiverTest {
     ASSERT_TRUE(kltest::writeListFile(settings(), records));
   }
 
-  static uint32_t white() {
-    uint32_t code = 0;
-    EXPECT_TRUE(sim::script::keyCode("White", code));
-    return code;
-  }
-
   // The activation key held (long) or pushed (short), as the remote sends
   // it: the plain code, then the second code later.  The second code
   // arrives without its idle event.
   static void pressWhite(bool longPress) {
-    sim::runtime::pressKey(white());
+    sim::runtime::pressKey(activationKey());
     for (uint32_t i = 0;
          i < (longPress ? sim::script::kLongPressTicks : sim::script::kShortPressTicks); i++)
       sim::runtime::tick();
     sim::runtime::deliver(
-        EVT_KEY, white() | (longPress ? sim::script::kLongPressBit : sim::script::kShortPressBit),
+        EVT_KEY,
+        activationKey() | (longPress ? sim::script::kLongPressBit : sim::script::kShortPressBit),
         0);
-  }
-
-  static void ticks(int n) {
-    for (int i = 0; i < n; i++) sim::runtime::tick();
   }
 
   static bool windowShown() {
@@ -134,14 +127,14 @@ TEST_F(Dispatch, LongPressOpensTheQuickStartListAtTheNextIdleEvent) {
   pressWhite(true);
   // The press is recorded and consumed; the window waits for the idle event.
   EXPECT_FALSE(windowShown());
-  EXPECT_FALSE(handedBack(white() | sim::script::kLongPressBit));
+  EXPECT_FALSE(handedBack(activationKey() | sim::script::kLongPressBit));
   sim::runtime::deliver(EVT_IDLE, 0, 0);
   ASSERT_TRUE(windowShown());
   expectQuickStartList();
   // The first line is selected.
   EXPECT_TRUE(kltest::showsImage(sim::osd::compose(), _bluebar_shortGd, 300, 96, 200));
   // The plain code of the press went on to the firmware.
-  EXPECT_TRUE(handedBack(white()));
+  EXPECT_TRUE(handedBack(activationKey()));
 }
 
 TEST_F(Dispatch, ExitClosesTheListAndHoldsEveryKeyForOneSecond) {
@@ -151,26 +144,26 @@ TEST_F(Dispatch, ExitClosesTheListAndHoldsEveryKeyForOneSecond) {
   sim::runtime::tick();
   ASSERT_TRUE(windowShown());
   // Within the first second after opening Exit is held back too.
-  sim::runtime::pressKey(kExit);
+  sim::runtime::pressKey(RKEY_Exit);
   EXPECT_TRUE(windowShown());
   ticks(100);
-  sim::runtime::pressKey(kExit);
+  sim::runtime::pressKey(RKEY_Exit);
   EXPECT_FALSE(windowShown());
 
   const struct {
     int wait;
     uint32_t key;
     bool passes;
-  } cases[] = {{1, kUp, false}, {50, kOk, false}, {40, 0, false}, {9, kInfo, true}};
+  } cases[] = {{1, RKEY_Up, false}, {50, RKEY_Ok, false}, {40, 0, false}, {9, RKEY_Info, true}};
   for (const auto &c : cases) {
     ticks(c.wait);
-    uint32_t key = c.key ? c.key : white();
+    uint32_t key = c.key ? c.key : activationKey();
     size_t before = sim::rx().keysToFirmware.size();
     sim::runtime::pressKey(key);
     EXPECT_EQ(sim::rx().keysToFirmware.size() > before, c.passes) << c.wait;
     EXPECT_FALSE(windowShown());
   }
-  EXPECT_FALSE(handedBack(kExit));
+  EXPECT_FALSE(handedBack(RKEY_Exit));
 }
 
 TEST_F(Dispatch, KlactivateDecidesWhichPressOpensTheList) {
@@ -212,12 +205,12 @@ TEST_F(Dispatch, QuickStartHoldsKeysOrAsksForThePin) {
     EXPECT_EQ(prompt, c.locked) << c.crypt;
     EXPECT_EQ(sim::rx().play.mode != 0, !c.locked) << c.crypt;
     ticks(400);
-    sim::runtime::pressKey(kOk);
-    EXPECT_FALSE(handedBack(kOk)) << c.crypt;
+    sim::runtime::pressKey(RKEY_Ok);
+    EXPECT_FALSE(handedBack(RKEY_Ok)) << c.crypt;
     ticks(100);
-    sim::runtime::pressKey(kInfo);
-    EXPECT_EQ(handedBack(kInfo), !c.locked) << c.crypt;
-    if (c.locked) sim::runtime::pressKey(kExit);  // closes the prompt before unloading
+    sim::runtime::pressKey(RKEY_Info);
+    EXPECT_EQ(handedBack(RKEY_Info), !c.locked) << c.crypt;
+    if (c.locked) sim::runtime::pressKey(RKEY_Exit);  // closes the prompt before unloading
   }
 }
 
@@ -227,8 +220,10 @@ TEST_F(Dispatch, OutsidePlainViewKeysGoBackUnchanged) {
   // A menu of the firmware is open; the archive key last, since the
   // firmware opens its file list on it.
   sim::rx().subState = 0;
-  const uint32_t keys[] = {
-      kOk, kExit, kUp, 0x1001C, white(), white() | sim::script::kLongPressBit, 0x10042};
+  const uint32_t keys[] = {RKEY_Ok,         RKEY_Exit,
+                           RKEY_Up,         RKEY_Menu,
+                           activationKey(), activationKey() | sim::script::kLongPressBit,
+                           RKEY_Archive};
   for (uint32_t k : keys) sim::runtime::pressKey(k);
   EXPECT_EQ(sim::rx().keysToFirmware, std::vector<uint32_t>(std::begin(keys), std::end(keys)));
   EXPECT_FALSE(windowShown());
@@ -239,13 +234,13 @@ TEST_F(Dispatch, OutsidePlainViewKeysGoBackUnchanged) {
   sim::rx().subState = SUBSTATE_Normal;
   pressWhite(true);
   ticks(101);
-  sim::runtime::pressKey(kExit);
+  sim::runtime::pressKey(RKEY_Exit);
   ASSERT_FALSE(windowShown());
   sim::rx().subState = 0;
   sim::rx().keysToFirmware.clear();
-  sim::runtime::pressKey(white());
-  sim::runtime::pressKey(kOk);
-  EXPECT_EQ(sim::rx().keysToFirmware, (std::vector<uint32_t>{kOk}));
+  sim::runtime::pressKey(activationKey());
+  sim::runtime::pressKey(RKEY_Ok);
+  EXPECT_EQ(sim::rx().keysToFirmware, (std::vector<uint32_t>{RKEY_Ok}));
 }
 
 TEST_F(Dispatch, ActivationKeyDuringPlaybackOpensTheListAtOnce) {
@@ -260,13 +255,13 @@ TEST_F(Dispatch, ActivationKeyDuringPlaybackOpensTheListAtOnce) {
     threeRecordings();
     ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Wetter.rec"));
     sim::runtime::tick();
-    sim::runtime::deliver(EVT_KEY, white(), 0);
+    sim::runtime::deliver(EVT_KEY, activationKey(), 0);
     EXPECT_EQ(windowShown(), c.opens) << c.klplayactivate;
-    EXPECT_EQ(handedBack(white()), !c.opens);
+    EXPECT_EQ(handedBack(activationKey()), !c.opens);
     if (c.opens) expectQuickStartList();
     // A long press records nothing while something plays.
-    sim::runtime::deliver(EVT_KEY, white() | sim::script::kLongPressBit, 0);
-    EXPECT_EQ(handedBack(white() | sim::script::kLongPressBit), !c.opens);
+    sim::runtime::deliver(EVT_KEY, activationKey() | sim::script::kLongPressBit, 0);
+    EXPECT_EQ(handedBack(activationKey() | sim::script::kLongPressBit), !c.opens);
   }
 }
 

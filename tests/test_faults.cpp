@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/keys.h"
 #include "platform/kit.h"
 #include "platform/tap.h"
 #include "sim/core.h"
@@ -111,7 +112,7 @@ TEST_F(Faults, FirmwareFileListIsNotThePluginsDisk) {
   opt.failIo = 1;
   boot(opt);
   sim::player::openFileList();
-  sim::player::firmwareKey(0x1001E);  // OK plays the line under the cursor
+  sim::player::firmwareKey(RKEY_Ok);  // OK plays the line under the cursor
   EXPECT_EQ(sim::rx().play.path, "/DataFiles/a.rec");
   EXPECT_EQ(sim::rx().ioCount, 0);
   EXPECT_FALSE(HDD_ChangeDir("/DataFiles"));

@@ -46,6 +46,7 @@
 #include "sim/runtime.h"
 #include "sim/script.h"
 #include "support/listfile.h"
+#include "support/options.h"
 #include "support/tmpdir.h"
 
 namespace {
@@ -199,10 +200,9 @@ void buildMaster(const std::string &dir, const DiskPlan &plan) {
   fs::create_directories(settings + "/External");
   // The options of a first start, sorted by name and without the question
   // on Stop, so that the views have a known order and Stop takes a picture.
-  OptionsFile o;
-  std::memset(&o, 0, sizeof o);
-  const int8_t first[] = {1, 0, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 0, 0};
-  std::memcpy(&o, first, sizeof first);
+  OptionsFile o = kltest::firstStartOptions();
+  o.deletedialog = 0;
+  o.sortbydate = 0;
   ASSERT_TRUE(writeFile(settings + "/Kinolane.ini", std::string((const char *)&o, sizeof o)));
   ASSERT_TRUE(writeFile(settings + "/Duplink.ini",
                         std::string("IP-Address=") + (plan.peer ? "127.0.0.2" : "") +

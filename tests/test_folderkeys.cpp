@@ -17,6 +17,7 @@
 
 #include "assets/images.h"
 #include "catalogue/catalogue.h"
+#include "platform/keys.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/osd.h"
@@ -33,13 +34,13 @@ namespace {
 
 using kltest::keys;
 using kltest::openList;
+using kltest::playing;
 using kltest::ticks;
 
 using kltest::pixelAt;
 using kltest::showsImage;
 using kltest::textAt;
 
-constexpr uint32_t kOk = 0x1001E, kDown = 0x1001D, kNext = 0x1003A, kSort = 0x1003F;
 constexpr uint32_t kGreen = 0xff00e600;
 constexpr int kNameX = 356, kNumberX = 306;
 
@@ -89,16 +90,10 @@ class FolderKeys : public kltest::ReceiverTest {
 
   // The plug-in with the options of a first start in the given style.
   void start(int style = 1, int playprogress = 3) {
-    makeSettings();
-    std::string file(512, '\0');
-    const char initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0};
-    file.replace(0, sizeof initial, initial, sizeof initial);
-    file[7] = (char)style;
-    file[5] = (char)playprogress;
-    ASSERT_TRUE(kltest::writeFile(settings() + "/Kinolane.ini", file));
-    std::string error;
-    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
-    ASSERT_EQ(sim::runtime::start(), 1);
+    OptionsFile o = kltest::firstStartOptions();
+    o.style = (int8_t)style;
+    o.playprogress = (int8_t)playprogress;
+    startWith(o);
   }
 
   std::string ini() { return kltest::readFile(settings() + "/Kinolane.ini"); }
@@ -129,8 +124,6 @@ class FolderKeys : public kltest::ReceiverTest {
       if (textAt(kNameX, textTop(r)) == name) return r;
     return -1;
   }
-
-  static std::string playing() { return sim::rx().play.mode ? sim::rx().play.path : ""; }
 };
 
 TEST_F(FolderKeys, NextListShowsFoldersFirstThenFilesByDateAndTheSortKeyOrdersByName) {
@@ -138,7 +131,7 @@ TEST_F(FolderKeys, NextListShowsFoldersFirstThenFilesByDateAndTheSortKeyOrdersBy
   start();
   openList();
   ASSERT_EQ(textAt(53, 45), "Playlist");
-  keys({kNext});
+  keys({RKEY_NextList});
   EXPECT_EQ(textAt(53, 45), "Recorded Program");
   // Folders in the order the disk lists them, then the oldest recording
   // first; the area's root has no parent line.
@@ -150,16 +143,16 @@ TEST_F(FolderKeys, NextListShowsFoldersFirstThenFilesByDateAndTheSortKeyOrdersBy
   EXPECT_EQ(ini()[13], 1);
 
   // The sort key: names A to Z whatever their case, the order stored.
-  keys({kDown, kDown, kSort});
+  keys({RKEY_Down, RKEY_Down, RKEY_Sort});
   EXPECT_EQ(shownNames(), (std::vector<std::string>{"apple", "Zoo", "A", "b", "c"}));
   EXPECT_EQ(ini().size(), 512u);
   EXPECT_EQ(ini()[13], 0);
   // The first line is selected after sorting: OK opens "apple".
-  keys({kOk});
+  keys({RKEY_Ok});
   EXPECT_EQ(rowOf("inner"), 1);
 
   // Back to the date order, which is stored too and kept by a new start.
-  keys({kSort});
+  keys({RKEY_Sort});
   EXPECT_EQ(ini()[13], 1);
   EXPECT_EQ(shownNames(), (std::vector<std::string>{"..", "inner"}));
   sim::runtime::unload();
@@ -168,7 +161,7 @@ TEST_F(FolderKeys, NextListShowsFoldersFirstThenFilesByDateAndTheSortKeyOrdersBy
   ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
   ASSERT_EQ(sim::runtime::start(), 1);
   openList();
-  keys({kNext});
+  keys({RKEY_NextList});
   EXPECT_EQ(shownNames(), (std::vector<std::string>{"Zoo", "apple", "c", "b", "A"}));
 }
 
@@ -176,8 +169,8 @@ TEST_F(FolderKeys, OkOpensAFolderWithItsParentLineFirst) {
   disk3();
   start();
   openList();
-  keys({kNext, kDown});  // "apple"
-  keys({kOk});
+  keys({RKEY_NextList, RKEY_Down});  // "apple"
+  keys({RKEY_Ok});
   EXPECT_EQ(textAt(53, 45), "Recorded Program");
   std::vector<std::string> names = shownNames();
   ASSERT_EQ(names.size(), 2u);
@@ -185,11 +178,11 @@ TEST_F(FolderKeys, OkOpensAFolderWithItsParentLineFirst) {
   EXPECT_TRUE(folderRow(0));  // the parent line
   EXPECT_EQ(textAt(kNumberX, textTop(1)), "01");
   // The first line is selected: OK on the parent line leaves the folder.
-  keys({kOk});
+  keys({RKEY_Ok});
   EXPECT_EQ(rowOf("inner"), -1);
   EXPECT_EQ(rowOf("Zoo"), 0);
   // Going up selected the folder just left; its file plays from there.
-  keys({kOk, kDown, kOk});
+  keys({RKEY_Ok, RKEY_Down, RKEY_Ok});
   ticks(3);
   EXPECT_EQ(playing(), "/DataFiles/apple/inner.rec");
 }
@@ -201,7 +194,7 @@ TEST_F(FolderKeys, AFileOfTheQuickStartListShowsItsStoredPositionAndResumesThere
   // The simple style with percentages shows the stored position.
   start(0, 1);
   openList();
-  keys({kNext});
+  keys({RKEY_NextList});
   // Rows: Zoo, apple, c, b, A; in the simple style names start at 106.
   ASSERT_EQ(textAt(106, textTop(3)), "b");
   std::vector<sim::osd::TextInfo> row = kltest::textsOnRow(textTop(3), 500);
@@ -212,7 +205,7 @@ TEST_F(FolderKeys, AFileOfTheQuickStartListShowsItsStoredPositionAndResumesThere
   EXPECT_TRUE(kltest::textsOnRow(textTop(2), 500).empty());
 
   // OK resumes it a little before the stored block.
-  keys({kDown, kDown, kDown, kOk});
+  keys({RKEY_Down, RKEY_Down, RKEY_Down, RKEY_Ok});
   ticks(3);
   ASSERT_EQ(playing(), "/DataFiles/b.rec");
   EXPECT_GE(sim::rx().play.current, 4700u);
@@ -233,7 +226,7 @@ TEST_F(FolderKeys, ARecordingBeingMadeShowsGreenAndOkRestartsItOnItsSlotsService
   ASSERT_NE(sim::rx().channel, recorded);
 
   openList();
-  keys({kNext});
+  keys({RKEY_NextList});
   int r = rowOf("Live");
   ASSERT_GE(r, 0);
   auto greenPixels = [](int row, int x0, int x1) {
@@ -249,9 +242,9 @@ TEST_F(FolderKeys, ARecordingBeingMadeShowsGreenAndOkRestartsItOnItsSlotsService
   ASSERT_GE(finished, 0);
   EXPECT_EQ(greenPixels(finished, kNumberX, 624), 0);
 
-  std::vector<uint32_t> moves(r, kDown);
+  std::vector<uint32_t> moves(r, RKEY_Down);
   keys(moves);
-  keys({kOk});
+  keys({RKEY_Ok});
   ticks(60);
   EXPECT_EQ(sim::rx().channel, recorded);
   EXPECT_EQ(sim::rx().play.mode, PLAYMODE_RECPLAY);

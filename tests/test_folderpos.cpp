@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -23,48 +22,29 @@
 #include "sim/disk.h"
 #include "sim/recinfo.h"
 #include "support/catalogue.h"
+#include "support/disk.h"
 #include "support/receiver.h"
 #include "support/tmpdir.h"
 
 namespace {
 
 using kltest::catalogue;
+using kltest::listInOrder;
+using kltest::makeFile;
+using kltest::makeFolder;
 
-class FolderPos : public kltest::ReceiverTest {
+class FolderPos : public kltest::CatalogueTest {
  protected:
   void SetUp() override {
-    boot();
-    debug = 0;
-    lang = 0;
-    fourrecs = 0;
+    CatalogueTest::SetUp();
     sortbydate = 1;
-    filelistisActive = 1;
     fccount = 0;
     folnum = -1;
-  }
-  void TearDown() override { sim::disk::setOrder({}); }
-
-  void makeFile(const std::string &diskPath, size_t size = 10) {
-    std::string host = sim::hostPath(diskPath);
-    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    ASSERT_TRUE(kltest::writeFile(host, std::string(size, 'x')));
-  }
-  void makeFolder(const std::string &diskPath) {
-    std::filesystem::create_directories(sim::hostPath(diskPath));
   }
   void lock(const std::string &diskPath, int crypt) {
     sim::RecInfoFile inf;
     inf.crypt = crypt;
     ASSERT_TRUE(sim::writeRecInfo(sim::hostPath(diskPath + ".inf"), inf));
-  }
-
-  static void listInOrder(const std::vector<std::string> &names) {
-    std::map<std::string, int> rank;
-    for (size_t i = 0; i < names.size(); i++) rank[names[i]] = (int)i;
-    sim::disk::setOrder([rank](const std::string &a, const std::string &b) {
-      int ra = rank.count(a) ? rank.at(a) : 1000, rb = rank.count(b) ? rank.at(b) : 1000;
-      return ra < rb || (ra == rb && a < b);
-    });
   }
 
   static int walk(int area, const char *start) {

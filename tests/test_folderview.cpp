@@ -9,7 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,52 +18,34 @@
 #include "sim/core.h"
 #include "sim/disk.h"
 #include "sim/player.h"
+#include "support/catalogue.h"
+#include "support/disk.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/tmpdir.h"
 
 namespace {
 
-class FolderView : public kltest::ReceiverTest {
+using kltest::listInOrder;
+using kltest::makeFolder;
+
+class FolderView : public kltest::CatalogueTest {
  protected:
   void SetUp() override {
-    boot();
-    makeSettings();
-    ListEntry empty;
-    std::memset(&empty, 0, sizeof empty);
-    ASSERT_TRUE(kltest::writeListFile(settings(), {empty}));
-    debug = 0;
-    lang = 0;
-    fourrecs = 0;
+    CatalogueTest::SetUp();
+    makeEmptyList();
     sortbydate = 1;
-    filelistisActive = 1;
     maxfiles = 0;
     currentlist = 0;
   }
-  void TearDown() override { sim::disk::setOrder({}); }
 
   // Creates a file (a disk path) of size bytes, changed minute minutes
   // after a fixed time, with its folders.
   void makeFile(const std::string &diskPath, int minute = 0, size_t size = 10) {
-    std::string host = sim::hostPath(diskPath);
-    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    ASSERT_TRUE(kltest::writeFile(host, std::string(size, 'x')));
-    std::filesystem::last_write_time(host, std::filesystem::file_time_type::clock::now() -
-                                               std::chrono::hours(2) +
-                                               std::chrono::minutes(minute));
-  }
-  void makeFolder(const std::string &diskPath) {
-    std::filesystem::create_directories(sim::hostPath(diskPath));
-  }
-
-  // Makes folder listings return names in the order given; others last.
-  static void listInOrder(const std::vector<std::string> &names) {
-    std::map<std::string, int> rank;
-    for (size_t i = 0; i < names.size(); i++) rank[names[i]] = (int)i;
-    sim::disk::setOrder([rank](const std::string &a, const std::string &b) {
-      int ra = rank.count(a) ? rank.at(a) : 1000, rb = rank.count(b) ? rank.at(b) : 1000;
-      return ra < rb;
-    });
+    kltest::makeFile(diskPath, (int64_t)size);
+    std::filesystem::last_write_time(sim::hostPath(diskPath),
+                                     std::filesystem::file_time_type::clock::now() -
+                                         std::chrono::hours(2) + std::chrono::minutes(minute));
   }
 
   // The names of the window lines, in order.

@@ -15,6 +15,7 @@
 
 #include "assets/images.h"
 #include "catalogue/catalogue.h"
+#include "platform/keys.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/gd.h"
@@ -31,7 +32,6 @@ namespace {
 
 using kltest::ticks;
 
-constexpr uint32_t kPause = 0x1001A, kPlay = 0x10039, kStop = 0x1003C;
 constexpr uint32_t kPauseTap = 0x80000107, kPauseNotice = 0x802;
 constexpr uint32_t kAllShown = 0x01010101;  // the firmware's four OSD elements
 
@@ -45,7 +45,7 @@ class ForcedPause : public kltest::ReceiverTest {
 
   // Starts the plug-in with the options of a first start and these.
   void startPlugin(int deletedialog = 0, int forcepause = 1) {
-    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
+    OptionsFile o = kltest::firstStartOptions();
     o.storeshortplayed = 1;
     o.deletedialog = (int8_t)deletedialog;
     o.forcepause = (int8_t)forcepause;
@@ -104,7 +104,7 @@ class ForcedPause : public kltest::ReceiverTest {
   // it there.
   static void pauseAt(uint32_t at) {
     sim::rx().play.current = at;
-    sim::runtime::pressKey(kPause);
+    sim::runtime::pressKey(RKEY_Pause);
   }
 
   // Whether the screen shows the opaque pixels of the columns from
@@ -148,20 +148,20 @@ TEST_F(ForcedPause, OnlyRecordingsTheFirmwareCannotPauseWellArePausedByTheProgra
     pauseAt(1000);
     ticks(5);
     SCOPED_TRACE(testing::Message() << "nav " << c.nav << " crypt " << c.crypt);
-    EXPECT_EQ(handedBack(kPause), !c.forced);
+    EXPECT_EQ(handedBack(RKEY_Pause), !c.forced);
     EXPECT_EQ(pauseShown(), c.forced);
     if (!c.forced) {
       EXPECT_EQ(sim::rx().play.trick, TRICKMODE_PAUSE);
       EXPECT_TRUE(notices().empty());
-      EXPECT_EQ(sim::rx().sysvars[0], 30);
+      EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 30);
       continue;
     }
     // The playback goes on, muted, behind the still picture; the firmware's
     // own elements and the OSD transparency are off meanwhile.
     EXPECT_EQ(sim::rx().play.trick, TRICKMODE_NORMAL);
     EXPECT_EQ(sim::rx().play.current, 1005u);
-    EXPECT_EQ(sim::rx().sysvars[0], 0);
-    EXPECT_EQ(sim::rx().sysvars[14], 0);
+    EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 0);
+    EXPECT_EQ(sim::rx().sysvars[SYSVAR_OsdAlpha], 0);
     EXPECT_EQ(sim::rx().osdCtrl, 0u);
     EXPECT_EQ(notices(), std::vector<uint32_t>{1});
     EXPECT_TRUE(exists(picture()));
@@ -179,18 +179,18 @@ TEST_F(ForcedPause, WithoutTheOptionTheFirmwarePauses) {
     startPlugin(0, offDuringPlayback ? 1 : 0);
     play("/DataFiles/Film.rec");
     if (offDuringPlayback) {
-      sim::runtime::pressKey(0x10049);  // the list window during playback
+      sim::runtime::pressKey(RKEY_White);  // the list window during playback
       ticks(110);
-      sim::runtime::pressKey(0x1001C);  // settings page
-      for (int row = 0; row < 11; row++) sim::runtime::pressKey(0x1001D);
-      sim::runtime::pressKey(0x10015);  // forcepause 1 -> 0
-      sim::runtime::pressKey(0x10017);  // leave, storing the options
+      sim::runtime::pressKey(RKEY_Menu);  // settings page
+      for (int row = 0; row < 11; row++) sim::runtime::pressKey(RKEY_Down);
+      sim::runtime::pressKey(RKEY_Right);  // forcepause 1 -> 0
+      sim::runtime::pressKey(RKEY_Exit);   // leave, storing the options
       ticks(110);
       ASSERT_EQ(sim::osd::regions().size(), 0u);
       ASSERT_EQ(kltest::readFile(settings() + "/Kinolane.ini")[2], 0);
     }
     pauseAt(1000);
-    EXPECT_TRUE(handedBack(kPause)) << offDuringPlayback;
+    EXPECT_TRUE(handedBack(RKEY_Pause)) << offDuringPlayback;
     EXPECT_FALSE(pauseShown());
     EXPECT_EQ(sim::rx().play.trick, TRICKMODE_PAUSE);
   }
@@ -223,8 +223,8 @@ TEST_F(ForcedPause, ResumeJumpsBackByTwoSecondsOfTheMeasuredSpeed) {
     pauseAt(at);
     ASSERT_TRUE(pauseShown()) << c.rate;
     ticks(400);  // the hidden playback goes on
-    sim::runtime::pressKey(kPlay);
-    EXPECT_FALSE(handedBack(kPlay));
+    sim::runtime::pressKey(RKEY_Play);
+    EXPECT_FALSE(handedBack(RKEY_Play));
     uint32_t expected = at > c.back ? at - c.back : 0;
     EXPECT_EQ(sim::rx().play.current, expected) << "rate " << c.rate << " paused at " << at;
   }
@@ -266,17 +266,17 @@ TEST_F(ForcedPause, StopDuringThePauseStoresThePausePositionAndRestoresTheReceiv
     pauseAt(1234);
     ticks(600);
     ASSERT_GT(sim::rx().play.current, 1800u);
-    sim::runtime::pressKey(kStop);
+    sim::runtime::pressKey(RKEY_Stop);
     ticks(2);
-    EXPECT_TRUE(handedBack(kStop));
+    EXPECT_TRUE(handedBack(RKEY_Stop));
     EXPECT_EQ(sim::rx().play.mode, PLAYMODE_NONE);
     ListEntry top = kltest::readListFile(settings())[0];
     EXPECT_EQ(top.inode, film.inode);
     EXPECT_EQ(top.resumeBlock, 1234);
     EXPECT_FALSE(pauseShown());
     EXPECT_FALSE(exists(picture()));
-    EXPECT_EQ(sim::rx().sysvars[0], 30);
-    EXPECT_EQ(sim::rx().sysvars[14], 60);
+    EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 30);
+    EXPECT_EQ(sim::rx().sysvars[SYSVAR_OsdAlpha], 60);
     EXPECT_EQ(sim::rx().osdCtrl, shown) << std::hex << shown;
     EXPECT_EQ(notices(), (std::vector<uint32_t>{1, 0}));
   }
@@ -291,9 +291,10 @@ TEST_F(ForcedPause, OnlyStopPauseAndPlayPassDuringThePause) {
   const size_t regions = sim::osd::regions().size();
   const size_t handed = sim::rx().keysToFirmware.size();
   std::vector<uint32_t> keys;
-  for (uint32_t digit = 0x10000; digit <= 0x10009; digit++) keys.push_back(digit);
-  for (uint32_t k : {0x1000Fu, 0x10015u, 0x10012u, 0x1001Du, 0x10045u, 0x10046u, 0x10047u, 0x10048u,
-                     0x1001Eu, 0x10017u, 0x1001Cu, 0x10042u, 0x10049u, 0x1000Cu})
+  for (uint32_t digit = RKEY_0; digit <= RKEY_0 + 9; digit++) keys.push_back(digit);
+  for (uint32_t k :
+       {RKEY_Left, RKEY_Right, RKEY_Up, RKEY_Down, RKEY_ChUp, RKEY_ChDown, RKEY_VolUp, RKEY_VolDown,
+        RKEY_Ok, RKEY_Exit, RKEY_Menu, RKEY_Archive, RKEY_White, RKEY_Mute})
     keys.push_back(k);
   for (uint32_t k : keys) sim::runtime::pressKey(k);
   ticks(150);
@@ -301,11 +302,11 @@ TEST_F(ForcedPause, OnlyStopPauseAndPlayPassDuringThePause) {
   EXPECT_EQ(sim::osd::regions().size(), regions);
   EXPECT_EQ(sim::rx().play.mode, PLAYMODE_PLAYING);
   EXPECT_EQ(sim::rx().play.trick, TRICKMODE_NORMAL);
-  EXPECT_EQ(sim::rx().sysvars[0], 0);
+  EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 0);
   // Pause resumes, like play.
-  sim::runtime::pressKey(kPause);
+  sim::runtime::pressKey(RKEY_Pause);
   EXPECT_EQ(sim::rx().play.current, 1000u - 300u);
-  EXPECT_FALSE(handedBack(kPause));
+  EXPECT_FALSE(handedBack(RKEY_Pause));
 }
 
 // After the resume the still picture stays, with the play symbol on its
@@ -327,15 +328,15 @@ TEST_F(ForcedPause, StillPictureStaysUntilTheFirstLivePicture) {
     ticks(100);  // the picture of the start has come
     pauseAt(1000);
     ticks(100);
-    sim::runtime::pressKey(kPlay);
+    sim::runtime::pressKey(RKEY_Play);
     ASSERT_TRUE(pauseShown());
     EXPECT_TRUE(kltest::showsImage(sim::osd::compose(), _playGd, 648, 56));
-    EXPECT_EQ(sim::rx().sysvars[0], 0) << "the sound comes back with the live picture";
+    EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 0) << "the sound comes back with the live picture";
     ticks(c.shownFor - 1);
     EXPECT_TRUE(pauseShown()) << c.decoderDelay;
     ticks(2);
     EXPECT_FALSE(pauseShown()) << c.decoderDelay;
-    EXPECT_EQ(sim::rx().sysvars[0], 30);
+    EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 30);
     EXPECT_EQ(sim::rx().osdCtrl, kAllShown);
   }
 }
@@ -346,14 +347,14 @@ TEST_F(ForcedPause, PausedAgainBeforeTheLivePictureKeepsTheVolume) {
   play("/DataFiles/Film.rec");
   pauseAt(1000);
   ticks(50);
-  sim::runtime::pressKey(kPlay);
-  sim::runtime::pressKey(kPause);
+  sim::runtime::pressKey(RKEY_Play);
+  sim::runtime::pressKey(RKEY_Pause);
   ticks(50);
   ASSERT_TRUE(pauseShown());
-  sim::runtime::pressKey(kPlay);
+  sim::runtime::pressKey(RKEY_Play);
   ticks(350);
   EXPECT_FALSE(pauseShown());
-  EXPECT_EQ(sim::rx().sysvars[0], 30);
+  EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 30);
 }
 
 // The panel over the still picture: the name without its extension, the
@@ -380,7 +381,7 @@ TEST_F(ForcedPause, PanelShowsNamePercentageAndBar) {
     opt.slots = c.slots;
     boot(opt);
     makeSettings();
-    sim::rx().sysvars[16] = c.ibox;
+    sim::rx().sysvars[SYSVAR_IBoxPos] = c.ibox;
     recording("/DataFiles/Film.rec", 1000, false, 0);
     startPlugin();
     play("/DataFiles/Film.rec");
@@ -434,18 +435,18 @@ TEST_F(ForcedPause, DialogOverThePauseRebuildsThePictureFromItsFile) {
   ticks(150);
   pauseAt(1000);
   const std::vector<uint32_t> before = sim::osd::compose();
-  sim::runtime::pressKey(kStop);
+  sim::runtime::pressKey(RKEY_Stop);
   ASSERT_EQ(sim::osd::regions().size(), 2u);
   ASSERT_NE(sim::osd::compose(), before);
   ticks(300);
-  sim::runtime::deliver(EVT_KEY, kStop, 0);  // closes the question, stops
+  sim::runtime::deliver(EVT_KEY, RKEY_Stop, 0);  // closes the question, stops
   EXPECT_EQ(sim::osd::regions().size(), 1u);
   EXPECT_EQ(sim::osd::compose(), before);
   ticks(2);
   EXPECT_FALSE(pauseShown());
   EXPECT_EQ(sim::rx().play.mode, PLAYMODE_NONE);
   EXPECT_EQ(sim::rx().osdCtrl, kAllShown);
-  EXPECT_EQ(sim::rx().sysvars[0], 30);
+  EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 30);
   EXPECT_EQ(kltest::readListFile(settings())[0].resumeBlock, 1000);
 }
 
@@ -458,14 +459,14 @@ TEST_F(ForcedPause, ListWindowClosedOverThePauseShowsThePictureAgain) {
   play("/DataFiles/Film.rec");
   ticks(150);
   pauseAt(1000);
-  sim::runtime::pressKey(kPlay);
+  sim::runtime::pressKey(RKEY_Play);
   ticks(110);
   const std::vector<uint32_t> before = sim::osd::compose();
-  sim::runtime::pressKey(0x10049);  // the activation key opens the list during playback
+  sim::runtime::pressKey(RKEY_White);  // the activation key opens the list during playback
   ASSERT_EQ(sim::osd::regions().size(), 2u);
   ASSERT_NE(sim::osd::compose(), before);
   ticks(110);
-  sim::runtime::pressKey(0x10017);  // Exit
+  sim::runtime::pressKey(RKEY_Exit);  // Exit
   EXPECT_EQ(sim::osd::regions().size(), 1u);
   EXPECT_EQ(sim::osd::compose(), before);
   EXPECT_TRUE(pauseShown());
@@ -489,7 +490,7 @@ TEST_F(ForcedPause, LiveRecordingShowsTheTimeBehindLive) {
   const uint32_t total = sim::rx().play.total;
   pauseAt(total * 9 / 10 + 5);  // 90 % of what is recorded
   ASSERT_TRUE(pauseShown());
-  EXPECT_FALSE(handedBack(kPause));
+  EXPECT_FALSE(handedBack(RKEY_Pause));
   EXPECT_EQ(kltest::textAt(426, 42), "4. arte HD");
   std::vector<sim::osd::TextInfo> value = kltest::textsOnRow(70, 396, 613);
   ASSERT_EQ(value.size(), 1u);
@@ -508,8 +509,8 @@ TEST_F(ForcedPause, ExitDuringThePauseGivesTheReceiverBack) {
   pauseAt(1000);
   ticks(10);
   sim::runtime::stop();
-  EXPECT_EQ(sim::rx().sysvars[0], 30);
-  EXPECT_EQ(sim::rx().sysvars[14], 60);
+  EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 30);
+  EXPECT_EQ(sim::rx().sysvars[SYSVAR_OsdAlpha], 60);
   EXPECT_EQ(notices(), (std::vector<uint32_t>{1, 0}));
 }
 
@@ -548,7 +549,7 @@ TEST_F(ForcedPause, AnotherFileEndsThePauseAndStoresThePausedOne) {
   ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/B.rec"));
   ticks(1);
   EXPECT_FALSE(pauseShown());
-  EXPECT_EQ(sim::rx().sysvars[0], 30);
+  EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 30);
   EXPECT_EQ(sim::rx().osdCtrl, kAllShown);
   ListEntry top = kltest::readListFile(settings())[0];
   EXPECT_EQ(top.inode, a.inode);
@@ -558,7 +559,7 @@ TEST_F(ForcedPause, AnotherFileEndsThePauseAndStoresThePausedOne) {
   ticks(400);
   EXPECT_FALSE(pauseShown());
   pauseAt(sim::rx().play.current);
-  EXPECT_TRUE(handedBack(kPause));
+  EXPECT_TRUE(handedBack(RKEY_Pause));
   EXPECT_EQ(sim::rx().play.trick, TRICKMODE_PAUSE);
 }
 
@@ -572,16 +573,16 @@ TEST_F(ForcedPause, StartFromTheListWindowEndsTheStillPicture) {
   ticks(200);
   pauseAt(3000);
   ticks(10);
-  sim::runtime::pressKey(kPlay);
-  ticks(110);                       // keys are taken again
-  sim::runtime::pressKey(0x10049);  // the activation key opens the list during playback
+  sim::runtime::pressKey(RKEY_Play);
+  ticks(110);                          // keys are taken again
+  sim::runtime::pressKey(RKEY_White);  // the activation key opens the list during playback
   ASSERT_EQ(sim::osd::regions().size(), 2u);
   ASSERT_TRUE(pauseShown());
-  sim::runtime::pressKey(0x1001E);
+  sim::runtime::pressKey(RKEY_Ok);
   ticks(2);
   EXPECT_FALSE(pauseShown());
-  EXPECT_EQ(sim::rx().sysvars[0], 30);
-  EXPECT_EQ(sim::rx().sysvars[14], 60);
+  EXPECT_EQ(sim::rx().sysvars[SYSVAR_Vol], 30);
+  EXPECT_EQ(sim::rx().sysvars[SYSVAR_OsdAlpha], 60);
   EXPECT_FALSE(exists(picture()));
 }
 

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "sim/core.h"
 #include "sim/disk.h"
 #include "support/catalogue.h"
+#include "support/disk.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/tmpdir.h"
@@ -31,6 +31,8 @@
 namespace {
 
 using kltest::catalogue;
+using kltest::listInOrder;
+using kltest::makeFile;
 
 const char *const kIndex = "/ProgramFiles/Settings/Kinolane/DataFiles.idx";
 const char *const kChecksum = "/ProgramFiles/Settings/Kinolane/DataFiles.crc";
@@ -90,43 +92,21 @@ std::string indexFile(const std::vector<std::string> &records,
   return out;
 }
 
-class Index : public kltest::ReceiverTest {
+class Index : public kltest::CatalogueTest {
  protected:
   void SetUp() override {
-    boot();
-    makeSettings();
+    CatalogueTest::SetUp();
+    makeEmptyList();
     std::filesystem::create_directories(settings() + "/External");
-    ListEntry empty;
-    std::memset(&empty, 0, sizeof empty);
-    ASSERT_TRUE(kltest::writeListFile(settings(), {empty}));
-    debug = 0;
-    lang = 0;
-    fourrecs = 0;
     sortbydate = 0;
-    filelistisActive = 1;
     ipaddress[0] = 0;
     checksum = 0;
     prevchecksum = 0;
-  }
-  void TearDown() override { sim::disk::setOrder({}); }
-
-  void makeFile(const std::string &diskPath, size_t size) {
-    std::string host = sim::hostPath(diskPath);
-    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    ASSERT_TRUE(kltest::writeFile(host, std::string(size, 'x')));
   }
   static int32_t inodeOf(const std::string &diskPath) {
     struct stat st;
     EXPECT_EQ(::stat(sim::hostPath(diskPath).c_str(), &st), 0) << diskPath;
     return (int32_t)st.st_ino;
-  }
-  static void listInOrder(const std::vector<std::string> &names) {
-    std::map<std::string, int> rank;
-    for (size_t i = 0; i < names.size(); i++) rank[names[i]] = (int)i;
-    sim::disk::setOrder([rank](const std::string &a, const std::string &b) {
-      int ra = rank.count(a) ? rank.at(a) : 1000, rb = rank.count(b) ? rank.at(b) : 1000;
-      return ra < rb || (ra == rb && a < b);
-    });
   }
 
   static int walk(int area) {

@@ -19,6 +19,7 @@
 #include "catalogue/catalogue.h"
 #include "link/link.h"
 #include "osd/osd.h"
+#include "platform/keys.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/osd.h"
@@ -26,6 +27,7 @@
 #include "sim/recinfo.h"
 #include "sim/runtime.h"
 #include "sim/script.h"
+#include "support/disk.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/remote.h"
@@ -34,25 +36,18 @@
 namespace {
 
 using kltest::keys;
+using kltest::makeFile;
 using kltest::openList;
 using kltest::pixelAt;
 using kltest::showsImage;
 using kltest::textAt;
 
-constexpr uint32_t kOk = 0x1001E, kDown = 0x1001D, kNext = 0x1003A, kMenu = 0x1001C;
 constexpr uint32_t kListBack = 0xff1e1e1e;  // inside of the thumbnail frame
 constexpr int kTextX = 60;                  // the panel's texts
 
 // The panel's text rows (their y plus the text offset of 1).
 constexpr int kT1 = 266, kT2 = 291, kT3a = 311, kT3b = 331, kT3c = 351, kT5 = 376, kSize = 396,
               kProgress = 424, kLastViewed = 439;
-
-void makeFile(const std::string &diskPath, int64_t size) {
-  std::string host = sim::hostPath(diskPath);
-  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-  ASSERT_TRUE(kltest::writeFile(host, ""));
-  ASSERT_EQ(::truncate(host.c_str(), size), 0);
-}
 
 // A picture of w x h pixels that no black-pixel fix changes, different at
 // every pixel so that a shifted or cut copy is told apart; blue tells two
@@ -397,7 +392,8 @@ class InfoPanelKeys : public kltest::ReceiverTest {
     opt.lang = language;
     boot(opt);
     ASSERT_TRUE(kltest::writeListFile(settings(), records));
-    OptionsFile o = options({1, 2, 0, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
+    OptionsFile o = kltest::firstStartOptions();
+    o.forcepause = 0;
     o.playprogress = (int8_t)progress;
     startWith(o);
   }
@@ -425,12 +421,12 @@ TEST_F(InfoPanelKeys, FolderCountsSingularAndPluralByAreaAndLanguage) {
     makeFile(std::string(root) + "/Two/b" + ext, 100);
     start(0, {}, c.lang);
     openList();
-    for (int i = 0; i < c.area; i++) keys({kNext});
+    for (int i = 0; i < c.area; i++) keys({RKEY_NextList});
     EXPECT_EQ(textAt(kTextX, kT1), c.folder) << c.lang << " area " << c.area;
     EXPECT_EQ(textAt(kTextX, kT2), c.one) << c.lang << " area " << c.area;
-    keys({kDown});
+    keys({RKEY_Down});
     EXPECT_EQ(textAt(kTextX, kT2), c.two) << c.lang << " area " << c.area;
-    keys({kOk});  // into Two: the parent line is selected
+    keys({RKEY_Ok});  // into Two: the parent line is selected
     EXPECT_EQ(textAt(kTextX, kT2), std::string(c.lang[0] == 'd' ? "\xc3\xbc"
                                                                   "bergeordneter Ordner"
                                                                 : "Parent Folder"));
@@ -455,7 +451,7 @@ TEST_F(InfoPanelKeys, QuickStartItemInAFolderViewShowsLastViewedAndProgress) {
     sim::runtime::unload();
     start(c.progress, {rec});
     openList();
-    keys({kNext});
+    keys({RKEY_NextList});
     EXPECT_EQ(textAt(kTextX, kLastViewed), "Last viewed: 03/01/2013 21:45") << c.progress;
     EXPECT_EQ(textAt(kTextX, kProgress), c.percent);
     EXPECT_EQ(textAt(215, 418), c.minutes);
@@ -467,15 +463,15 @@ TEST_F(InfoPanelKeys, SettingsPageNeverShowsThePanel) {
   makeFile("/DataFiles/Film.rec", 9024 * 100);
   start(1);
   openList();
-  keys({kNext});
+  keys({RKEY_NextList});
   ASSERT_EQ(textAt(kTextX, kSize), "881 KB ");
-  keys({kMenu});
+  keys({RKEY_Menu});
   for (const sim::osd::TextInfo &t : sim::osd::texts())
     EXPECT_FALSE(t.x == kTextX && t.y >= kT1) << t.text << " at " << t.y;
   std::vector<uint32_t> s = sim::osd::compose();
   EXPECT_FALSE(showsImage(s, _kl_listlogoGd, 132, 141));
   EXPECT_NE(pixelAt(s, 75, 95), 0xff808080u);
-  keys({kDown, kDown});  // the page redrawn on its own
+  keys({RKEY_Down, RKEY_Down});  // the page redrawn on its own
   EXPECT_EQ(textAt(kTextX, 459), "");
 }
 

@@ -14,6 +14,7 @@
 #include "assets/images.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
+#include "platform/keys.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
 #include "sim/osd.h"
@@ -28,9 +29,10 @@
 namespace {
 
 using kltest::openList;
+using kltest::shows;
 using kltest::ticks;
 
-constexpr uint32_t kInfo = 0x10014, kExit = 0x10017, kUp = 0x10012, kDown = 0x1001D, kOne = 0x10001;
+constexpr uint32_t kOne = RKEY_0 + 1;
 
 // The lines texttolines made, up to and with the last one used.
 std::vector<std::string> breakText(std::string text) {
@@ -168,12 +170,6 @@ class InfoKeys : public kltest::ReceiverTest {
     return "";
   }
 
-  static bool shows(const std::string &text) {
-    for (const sim::osd::TextInfo &t : sim::osd::texts())
-      if (t.text == text) return true;
-    return false;
-  }
-
   void press(uint32_t key) {
     sim::runtime::pressKey(key);
     ticks(1);
@@ -183,7 +179,7 @@ class InfoKeys : public kltest::ReceiverTest {
 TEST_F(InfoKeys, InfoOpensAndPagesOnDownAndUpPageExitCloses) {
   // Each item is one line: "Item0: text", then " Item1: text", ...
   const std::vector<uint32_t> listScreen = sim::osd::compose();
-  press(kInfo);
+  press(RKEY_Info);
   EXPECT_EQ(shownCounter(), "1/3");
   EXPECT_TRUE(shows("Der Film"));
   EXPECT_TRUE(shows("Ein Krimi"));
@@ -193,15 +189,16 @@ TEST_F(InfoKeys, InfoOpensAndPagesOnDownAndUpPageExitCloses) {
   const struct {
     uint32_t key;
     const char *counter;
-  } steps[] = {{kDown, "2/3"}, {kDown, "3/3"}, {kDown, "3/3"}, {kUp, "2/3"}, {kUp, "1/3"},
-               {kUp, "1/3"},   {kInfo, "2/3"}, {kInfo, "3/3"}, {kInfo, ""}};
+  } steps[] = {{RKEY_Down, "2/3"}, {RKEY_Down, "3/3"}, {RKEY_Down, "3/3"},
+               {RKEY_Up, "2/3"},   {RKEY_Up, "1/3"},   {RKEY_Up, "1/3"},
+               {RKEY_Info, "2/3"}, {RKEY_Info, "3/3"}, {RKEY_Info, ""}};
   for (const auto &s : steps) {
     press(s.key);
     EXPECT_EQ(shownCounter(), s.counter) << std::hex << s.key;
   }
-  press(kInfo);
+  press(RKEY_Info);
   EXPECT_EQ(shownCounter(), "1/3");
-  press(kExit);
+  press(RKEY_Exit);
   EXPECT_EQ(shownCounter(), "");
   // The list window is back as it was.
   EXPECT_EQ(sim::osd::compose(), listScreen);

@@ -104,28 +104,28 @@ class Link : public kltest::ReceiverTest {
 TEST_F(Link, PresenceIsSentEveryFiveSecondsAndShownOnlyWhenItBegins) {
   idleFor(1);
   // Each message is its text with the NUL, from port 60.
-  EXPECT_EQ(received(), std::string("1\0|", 3));
+  EXPECT_EQ(received(), std::string(MSG_PRESENT "\0|", 3));
   EXPECT_EQ(fromPort, 60);
   idleFor(499);
   EXPECT_EQ(nothing(), "");
   idleFor(2);
-  EXPECT_EQ(received(), std::string("1\0|", 3));
+  EXPECT_EQ(received(), std::string(MSG_PRESENT "\0|", 3));
 
-  send("1");
+  send(MSG_PRESENT);
   idleFor(1);
   EXPECT_EQ(connected, 1);
   EXPECT_EQ(boxText(), "Connected");
   // The box closes three seconds later; a second presence shows nothing.
   idleFor(301);
   EXPECT_EQ(boxText(), "");
-  send("1");
+  send(MSG_PRESENT);
   idleFor(1);
   EXPECT_EQ(boxText(), "");
   EXPECT_EQ(connected, 1);
 }
 
 TEST_F(Link, APeerSilentForTenSecondsIsLost) {
-  send("1");
+  send(MSG_PRESENT);
   idleFor(1);
   keepalivetick = sim::rx().tick + 60000;
   idleFor(1000);
@@ -142,10 +142,10 @@ TEST_F(Link, KeepAwakeIsSentEveryTenMinutesAndPressesAKeyAtThePeer) {
   idleFor(60000);
   received();
   idleFor(1);
-  EXPECT_NE(received().find(std::string("4\0|", 3)), std::string::npos);
+  EXPECT_NE(received().find(std::string(MSG_KEEPAWAKE "\0|", 3)), std::string::npos);
   EXPECT_EQ(keepalivetick, sim::rx().tick + 60000);
 
-  send("4");
+  send(MSG_KEEPAWAKE);
   idleFor(1);
   ASSERT_FALSE(sim::rx().injected.empty());
   EXPECT_EQ(sim::rx().injected.back().p1, 0x1001Fu);
@@ -157,19 +157,19 @@ TEST_F(Link, ARefreshRequestRebuildsTheCatalogueAndIsAnswered) {
   prevchecksum = 77;
   idleFor(1);
   received();
-  send("2");
+  send(MSG_REFRESH);
   idleFor(1);
   EXPECT_EQ(isActive, 0);
   EXPECT_EQ(filelistisActive, 1);
   EXPECT_STREQ(openfolder, "/DataFiles");
   EXPECT_EQ(prevchecksum, 0u);  // so that the walk publishes the index again
-  EXPECT_EQ(received(), std::string("3\0|", 3));
+  EXPECT_EQ(received(), std::string(MSG_REFRESHED "\0|", 3));
 
   // Our own request goes out at the next idle event and says "Please wait".
   RequestPeerRefresh();
   EXPECT_EQ(boxText(), "Please wait...");
   idleFor(1);
-  EXPECT_EQ(received(), std::string("2\0|", 3));
+  EXPECT_EQ(received(), std::string(MSG_REFRESH "\0|", 3));
   EXPECT_EQ(waitforrefresh, 0);
 }
 
@@ -177,11 +177,11 @@ TEST_F(Link, OnlyThePeerCanSwitchThisReceiverOff) {
   // From this receiver's own address, which is not the peer's.
   int stranger = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in to = NetPair::address(NetPair::kHere, 60);
-  ASSERT_EQ(::sendto(stranger, "999", 4, 0, (sockaddr *)&to, sizeof to), 4);
+  ASSERT_EQ(::sendto(stranger, MSG_SHUTDOWN, 4, 0, (sockaddr *)&to, sizeof to), 4);
   ::close(stranger);
   idleFor(1);
   EXPECT_EQ(sim::rx().shutdownCode, 0u);
-  send("999");
+  send(MSG_SHUTDOWN);
   idleFor(1);
   EXPECT_EQ(sim::rx().shutdownCode, 0xEF00u);
 }
@@ -205,7 +205,7 @@ TEST_F(Link, TheBlasterGetsThePowerCommandAndTheChannelReopens) {
   // The link channel is back on port 60 towards the peer.
   nothing();
   idleFor(501);
-  EXPECT_EQ(received(), std::string("1\0|", 3));
+  EXPECT_EQ(received(), std::string(MSG_PRESENT "\0|", 3));
   EXPECT_EQ(fromPort, 60);
 }
 
@@ -232,7 +232,7 @@ using LinkOff = kltest::ReceiverTest;
 
 TEST_F(LinkOff, WithoutAnAddressNothingIsSentButThePresenceTimerRuns) {
   EXPECT_LE(Socket, 0);
-  EXPECT_EQ(NetworkSend("1", 2), 0);
+  EXPECT_EQ(NetworkSend(MSG_PRESENT, 2), 0);
   char buffer[8];
   EXPECT_EQ(NetworkReceive(buffer, sizeof buffer), 0);
   idleFor(1);

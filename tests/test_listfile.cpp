@@ -24,6 +24,7 @@
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/firmware.h"
+#include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/tmpdir.h"
 
@@ -85,35 +86,19 @@ class ListFile : public kltest::ReceiverTest {
 
   static ListEntry record(const Item &item, int kind = PLAYMODE_PLAYING, int resume = 0,
                           int total = 0) {
-    ListEntry e;
-    std::memset(&e, 0, sizeof e);
-    e.inode = item.inode;
-    e.size = item.size;
-    e.resumeBlock = resume;
-    e.totalBlocks = total;
-    e.kind = kind;
-    std::snprintf(e.dateText, sizeof e.dateText, "03/01/2013 21:45");
-    std::snprintf(e.fileName, sizeof e.fileName, "%s", item.name.c_str());
-    std::snprintf(e.folder, sizeof e.folder, "%s", item.folder.c_str());
-    return e;
+    return kltest::listRecord(item.inode, item.size, item.folder, item.name, kind, resume, total);
   }
 
   // Writes the list file: these records first, then empty ones, cut to
   // bytes when given.
   void writeList(const std::vector<ListEntry> &records, size_t bytes = LIST_FILE_SIZE) {
-    std::string image(LIST_FILE_SIZE, '\0');
-    if (!records.empty())
-      std::memcpy(&image[0], records.data(), records.size() * sizeof(ListEntry));
-    image.resize(bytes);
-    ASSERT_TRUE(kltest::writeFile(listPath(), image));
+    ASSERT_TRUE(kltest::writeListFile(settings(), records, bytes));
   }
 
+  // The records of the list file, which must be whole.
   std::vector<ListEntry> readList() {
-    std::string image = kltest::readFile(listPath());
-    EXPECT_EQ(image.size(), LIST_FILE_SIZE);
-    std::vector<ListEntry> records(LIST_RECORDS);
-    std::memcpy(records.data(), image.data(), std::min<size_t>(image.size(), LIST_FILE_SIZE));
-    return records;
+    EXPECT_EQ(kltest::readFile(listPath()).size(), LIST_FILE_SIZE);
+    return kltest::readListFile(settings());
   }
 
   // "folder/name" of every record in use, in order; empty records may only

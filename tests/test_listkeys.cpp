@@ -17,6 +17,7 @@
 
 #include "assets/assets.h"
 #include "catalogue/catalogue.h"
+#include "platform/keys.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/osd.h"
@@ -32,14 +33,15 @@
 namespace {
 
 using kltest::keys;
+using kltest::listShown;
 using kltest::openList;
+using kltest::playing;
+using kltest::shows;
+using kltest::smallWindowShown;
 using kltest::ticks;
 
 using kltest::textAt;
 
-constexpr uint32_t kExit = 0x10017, kOk = 0x1001E, kUp = 0x10012, kDown = 0x1001D, kLeft = 0x1000F,
-                   kRight = 0x10015, kPlay = 0x10039, kMenu = 0x1001C, kMove = 0x10025,
-                   kChDown = 0x10046;
 const char *const kNames[] = {"Tagesschau.rec", "Der Film.rec", "Wetter.rec"};
 
 class ListKeys : public kltest::ReceiverTest {
@@ -48,7 +50,7 @@ class ListKeys : public kltest::ReceiverTest {
 
   // The options file of a first start with style as given, then the start.
   void start(int style = 1, OptionsFile *changed = nullptr) {
-    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
+    OptionsFile o = kltest::firstStartOptions();
     o.style = (int8_t)style;
     if (changed) o = *changed;
     startWith(o);
@@ -83,27 +85,6 @@ class ListKeys : public kltest::ReceiverTest {
     std::memcpy(&o, image.data(), std::min(image.size(), sizeof o));
     return o;
   }
-
-  static bool listShown() {
-    for (const sim::osd::RegionInfo &r : sim::osd::regions())
-      if (r.x == 0 && r.y == 0 && r.w == 720 && r.h == 576) return true;
-    return false;
-  }
-
-  // The PIN prompt and the confirmation dialog share this box.
-  static bool smallWindowShown() {
-    for (const sim::osd::RegionInfo &r : sim::osd::regions())
-      if (r.x == 180 && r.y == 212 && r.w == 360 && r.h == 155) return true;
-    return false;
-  }
-
-  static bool shows(const std::string &text) {
-    for (const sim::osd::TextInfo &t : sim::osd::texts())
-      if (t.text == text) return true;
-    return false;
-  }
-
-  static std::string playing() { return sim::rx().play.mode ? sim::rx().play.path : ""; }
 };
 
 // ---- Selection --------------------------------------------------------------
@@ -114,13 +95,13 @@ TEST_F(ListKeys, CursorKeysMoveWrapAndPageTheSelection) {
     int line;  // the line that OK starts afterwards
   } cases[] = {
       {{}, 0},
-      {{kDown}, 1},
-      {{kChDown, kDown}, 2},
-      {{kDown, kDown, kDown}, 0},  // down on the last line selects the first
-      {{kUp}, 2},                  // up on the first line selects the last
-      {{kUp, kUp}, 1},
-      {{kRight}, 2},  // a page down stops at the last line
-      {{kDown, kLeft}, 0},
+      {{RKEY_Down}, 1},
+      {{RKEY_ChDown, RKEY_Down}, 2},
+      {{RKEY_Down, RKEY_Down, RKEY_Down}, 0},  // down on the last line selects the first
+      {{RKEY_Up}, 2},                          // up on the first line selects the last
+      {{RKEY_Up, RKEY_Up}, 1},
+      {{RKEY_Right}, 2},  // a page down stops at the last line
+      {{RKEY_Down, RKEY_Left}, 0},
   };
   for (const auto &c : cases) {
     sim::runtime::unload();
@@ -130,7 +111,7 @@ TEST_F(ListKeys, CursorKeysMoveWrapAndPageTheSelection) {
     openList();
     ASSERT_TRUE(listShown());
     keys(c.moves);
-    keys({kOk});
+    keys({RKEY_Ok});
     ticks(3);
     EXPECT_FALSE(listShown());
     EXPECT_EQ(playing(), std::string("/DataFiles/") + kNames[c.line]) << c.moves.size();
@@ -157,13 +138,13 @@ TEST_F(ListKeys, LeftAndRightPageByNineLines) {
     std::vector<uint32_t> moves;
     int line;
   } cases[] = {
-      {{kRight}, 9},
-      {{kRight, kRight}, 18},
-      {{kRight, kRight, kRight}, 19},  // stops at the last line
-      {{kRight, kRight, kLeft}, 9},
-      {{kRight, kDown, kLeft}, 1},
-      {{kDown, kLeft}, 0},  // stops at the first line
-      {{kUp, kLeft}, 10},
+      {{RKEY_Right}, 9},
+      {{RKEY_Right, RKEY_Right}, 18},
+      {{RKEY_Right, RKEY_Right, RKEY_Right}, 19},  // stops at the last line
+      {{RKEY_Right, RKEY_Right, RKEY_Left}, 9},
+      {{RKEY_Right, RKEY_Down, RKEY_Left}, 1},
+      {{RKEY_Down, RKEY_Left}, 0},  // stops at the first line
+      {{RKEY_Up, RKEY_Left}, 10},
   };
   for (const auto &c : cases) {
     sim::player::stop();
@@ -171,7 +152,7 @@ TEST_F(ListKeys, LeftAndRightPageByNineLines) {
     openList();
     ASSERT_TRUE(listShown());
     keys(c.moves);
-    keys({kPlay});
+    keys({RKEY_Play});
     ticks(3);
     char want[64];
     std::snprintf(want, sizeof want, "/DataFiles/Film%02d.rec", c.line);
@@ -183,7 +164,7 @@ TEST_F(ListKeys, UpOnAnEmptyListKeepsTheFirstLineAndStartsNothing) {
   start();
   openList();
   ASSERT_TRUE(listShown());
-  keys({kUp, kDown, kOk, kPlay});
+  keys({RKEY_Up, RKEY_Down, RKEY_Ok, RKEY_Play});
   ticks(3);
   EXPECT_TRUE(listShown());
   EXPECT_EQ(playing(), "");
@@ -207,17 +188,17 @@ TEST_F(ListKeys, AnUnreadableListFileOpensAsAnEmptyListWithItsMessage) {
 // ---- Lists and areas ---------------------------------------------------------
 
 TEST_F(ListKeys, ListKeysCycleThroughTheAreasWithoutALink) {
-  constexpr uint32_t kNext = 0x1003A, kPrev = 0x10038;
   const struct {
     std::vector<uint32_t> moves;
     std::string title;
   } cases[] = {
-      {{kNext}, translations[28][0]},
-      {{kNext, kNext}, translations[29][0]},
-      {{kNext, kNext, kNext}, "MP3 Player"},
-      {{kNext, kNext, kNext, kNext}, translations[0][0]},
-      {{kPrev}, "MP3 Player"},
-      {{kPrev, kNext}, translations[0][0]},
+      {{RKEY_NextList}, translations[TEXT_RECORDED_PROGRAMS][0]},
+      {{RKEY_NextList, RKEY_NextList}, translations[TEXT_MEDIAFILES][0]},
+      {{RKEY_NextList, RKEY_NextList, RKEY_NextList}, "MP3 Player"},
+      {{RKEY_NextList, RKEY_NextList, RKEY_NextList, RKEY_NextList},
+       translations[TEXT_PLAYLIST_TITLE][0]},
+      {{RKEY_PrevList}, "MP3 Player"},
+      {{RKEY_PrevList, RKEY_NextList}, translations[TEXT_PLAYLIST_TITLE][0]},
   };
   for (const auto &c : cases) {
     sim::runtime::unload();
@@ -225,12 +206,12 @@ TEST_F(ListKeys, ListKeysCycleThroughTheAreasWithoutALink) {
     start();
     threeRecordings();
     openList();
-    keys({kDown});
+    keys({RKEY_Down});
     keys(c.moves);
     EXPECT_EQ(textAt(53, 45), c.title) << c.moves.size();
-    if (c.title != translations[0][0]) continue;
+    if (c.title != translations[TEXT_PLAYLIST_TITLE][0]) continue;
     // The quick-start list is read again and opens on its first line.
-    keys({kOk});
+    keys({RKEY_Ok});
     ticks(3);
     EXPECT_EQ(playing(), "/DataFiles/Tagesschau.rec") << c.moves.size();
   }
@@ -242,14 +223,14 @@ TEST_F(ListKeys, OkResumesALineBeforeItsBlockAndPlayStartsItFromTheBeginning) {
   const struct {
     uint32_t key;
     uint32_t from, to;  // where the playback stands two idle events later
-  } cases[] = {{kOk, 4700, 4703}, {kPlay, 0, 3}};
+  } cases[] = {{RKEY_Ok, 4700, 4703}, {RKEY_Play, 0, 3}};
   for (const auto &c : cases) {
     sim::runtime::unload();
     boot();
     start();
     threeRecordings();
     openList();
-    keys({kDown, c.key});
+    keys({RKEY_Down, c.key});
     ticks(3);
     ASSERT_EQ(playing(), "/DataFiles/Der Film.rec") << std::hex << c.key;
     EXPECT_GE(sim::rx().play.current, c.from) << std::hex << c.key;
@@ -258,20 +239,20 @@ TEST_F(ListKeys, OkResumesALineBeforeItsBlockAndPlayStartsItFromTheBeginning) {
 }
 
 TEST_F(ListKeys, ALockedLineStartsOnlyAfterTheRightPin) {
-  const uint32_t d0 = 0x10000;
+  const uint32_t d0 = RKEY_0;
   const struct {
     uint32_t key;
     std::vector<uint32_t> digits;
     bool starts;
     uint32_t from, to;
   } cases[] = {
-      {kOk, {d0 + 1, d0 + 2, d0 + 3, d0 + 4}, true, 4700, 4703},
-      {kPlay, {d0 + 1, d0 + 2, d0 + 3, d0 + 4}, true, 0, 3},
+      {RKEY_Ok, {d0 + 1, d0 + 2, d0 + 3, d0 + 4}, true, 4700, 4703},
+      {RKEY_Play, {d0 + 1, d0 + 2, d0 + 3, d0 + 4}, true, 0, 3},
       // 4321 is no match: the digits are weighted 1000, 100, 10, 1.
-      {kOk, {d0 + 4, d0 + 3, d0 + 2, d0 + 1}, false, 0, 0},
-      {kOk, {d0 + 1, d0 + 2, d0 + 3}, false, 0, 0},
+      {RKEY_Ok, {d0 + 4, d0 + 3, d0 + 2, d0 + 1}, false, 0, 0},
+      {RKEY_Ok, {d0 + 1, d0 + 2, d0 + 3}, false, 0, 0},
       // After a wrong PIN the right one is refused at once.
-      {kOk, {d0, d0, d0, d0, d0 + 1, d0 + 2, d0 + 3, d0 + 4}, false, 0, 0},
+      {RKEY_Ok, {d0, d0, d0, d0, d0 + 1, d0 + 2, d0 + 3, d0 + 4}, false, 0, 0},
   };
   for (const auto &c : cases) {
     sim::runtime::unload();
@@ -279,7 +260,7 @@ TEST_F(ListKeys, ALockedLineStartsOnlyAfterTheRightPin) {
     start();
     threeRecordings(true);
     openList();
-    keys({kDown, c.key});
+    keys({RKEY_Down, c.key});
     ticks(3);
     EXPECT_EQ(playing(), "") << c.digits.size();
     EXPECT_TRUE(smallWindowShown()) << c.digits.size();
@@ -289,7 +270,7 @@ TEST_F(ListKeys, ALockedLineStartsOnlyAfterTheRightPin) {
     if (!c.starts) {
       EXPECT_EQ(playing(), "") << c.digits.size();
       EXPECT_TRUE(smallWindowShown()) << c.digits.size();
-      sim::runtime::pressKey(kExit);
+      sim::runtime::pressKey(RKEY_Exit);
       EXPECT_FALSE(smallWindowShown());
       continue;
     }
@@ -305,14 +286,14 @@ TEST_F(ListKeys, ExitClosesThePinPromptAndForgetsTheDigits) {
   start();
   threeRecordings(true);
   openList();
-  keys({kDown, kOk, 0x10001, 0x10002, kExit});
+  keys({RKEY_Down, RKEY_Ok, RKEY_0 + 1, RKEY_0 + 2, RKEY_Exit});
   EXPECT_FALSE(smallWindowShown());
   EXPECT_TRUE(listShown());
   // A fresh prompt needs all four digits again.
-  keys({kOk, 0x10003, 0x10004});
+  keys({RKEY_Ok, RKEY_0 + 3, RKEY_0 + 4});
   ticks(3);
   EXPECT_EQ(playing(), "");
-  keys({kExit, kOk, 0x10001, 0x10002, 0x10003, 0x10004});
+  keys({RKEY_Exit, RKEY_Ok, RKEY_0 + 1, RKEY_0 + 2, RKEY_0 + 3, RKEY_0 + 4});
   ticks(3);
   EXPECT_EQ(playing(), "/DataFiles/Der Film.rec");
 }
@@ -327,26 +308,26 @@ TEST_F(ListKeys, SettingsRowsStepByWrapOrClampAndAreSavedWhenThePageIsLeft) {
     uint32_t key;
     int8_t after;
   } cases[] = {
-      {0, &OptionsFile::showfiles, 4, kRight, 4},  // clamps at both ends
-      {0, &OptionsFile::showfiles, 0, kLeft, 0},
-      {0, &OptionsFile::showfiles, 2, kRight, 3},
-      {6, &OptionsFile::showpreplayed, 4, kRight, 0},  // the others wrap
-      {6, &OptionsFile::showpreplayed, 0, kLeft, 4},
-      {3, &OptionsFile::activelist, 2, kRight, 0},
-      {7, &OptionsFile::deletedialog, 0, kLeft, 3},
-      {12, &OptionsFile::mp3screensaver, 1, kLeft, 0},
-      {13, &OptionsFile::dataonend, 0, kRight, 1},
+      {0, &OptionsFile::showfiles, 4, RKEY_Right, 4},  // clamps at both ends
+      {0, &OptionsFile::showfiles, 0, RKEY_Left, 0},
+      {0, &OptionsFile::showfiles, 2, RKEY_Right, 3},
+      {6, &OptionsFile::showpreplayed, 4, RKEY_Right, 0},  // the others wrap
+      {6, &OptionsFile::showpreplayed, 0, RKEY_Left, 4},
+      {3, &OptionsFile::activelist, 2, RKEY_Right, 0},
+      {7, &OptionsFile::deletedialog, 0, RKEY_Left, 3},
+      {12, &OptionsFile::mp3screensaver, 1, RKEY_Left, 0},
+      {13, &OptionsFile::dataonend, 0, RKEY_Right, 1},
   };
   for (const auto &c : cases) {
-    for (uint32_t leave : {kMenu, kExit}) {
+    for (uint32_t leave : {RKEY_Menu, RKEY_Exit}) {
       sim::runtime::unload();
       boot();
-      OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
+      OptionsFile o = kltest::firstStartOptions();
       o.*c.field = c.before;
       start(1, &o);
       sim::runtime::deliver(EVT_TAPCMD, 2, 0);
       ASSERT_EQ(textAt(53, 45), "Kinolane V4.94 Settings");
-      for (int r = 0; r < c.row; r++) sim::runtime::pressKey(kDown);
+      for (int r = 0; r < c.row; r++) sim::runtime::pressKey(RKEY_Down);
       sim::runtime::pressKey(c.key);
       // Nothing is stored while the page is shown.
       EXPECT_EQ(readOptions().*c.field, c.before) << c.row;
@@ -362,10 +343,16 @@ TEST_F(ListKeys, StyleZeroSkipsRowSixAndUpWrapsToTheLastRow) {
     std::vector<uint32_t> moves;
     int8_t OptionsFile::*stepped;
   } cases[] = {
-      {0, {kDown, kDown, kDown, kDown, kDown, kDown}, &OptionsFile::deletedialog},
-      {1, {kDown, kDown, kDown, kDown, kDown, kDown}, &OptionsFile::showpreplayed},
-      {0, {kUp, kUp, kUp, kUp, kUp, kUp, kUp, kUp}, &OptionsFile::domedia},  // 13 .. 7, then 5
-      {1, {kUp}, &OptionsFile::dataonend},
+      {0,
+       {RKEY_Down, RKEY_Down, RKEY_Down, RKEY_Down, RKEY_Down, RKEY_Down},
+       &OptionsFile::deletedialog},
+      {1,
+       {RKEY_Down, RKEY_Down, RKEY_Down, RKEY_Down, RKEY_Down, RKEY_Down},
+       &OptionsFile::showpreplayed},
+      {0,
+       {RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up},
+       &OptionsFile::domedia},  // 13 .. 7, then 5
+      {1, {RKEY_Up}, &OptionsFile::dataonend},
   };
   for (const auto &c : cases) {
     sim::runtime::unload();
@@ -374,7 +361,7 @@ TEST_F(ListKeys, StyleZeroSkipsRowSixAndUpWrapsToTheLastRow) {
     OptionsFile before = readOptions();
     sim::runtime::deliver(EVT_TAPCMD, 2, 0);
     keys(c.moves);
-    keys({kRight, kExit});
+    keys({RKEY_Right, RKEY_Exit});
     OptionsFile after = readOptions();
     for (int8_t OptionsFile::*f :
          {&OptionsFile::showpreplayed, &OptionsFile::deletedialog, &OptionsFile::domedia,
@@ -392,16 +379,16 @@ TEST_F(ListKeys, MenuKeyOpensTheSettingsPageAndReturnsToTheList) {
   threeRecordings();
   openList();
   EXPECT_EQ(textAt(53, 45), "Playlist");
-  sim::runtime::pressKey(kMenu);
+  sim::runtime::pressKey(RKEY_Menu);
   EXPECT_EQ(textAt(53, 45), "Kinolane V4.94 Settings");
   // OK does nothing on the settings page.
-  keys({kOk});
+  keys({RKEY_Ok});
   ticks(3);
   EXPECT_EQ(playing(), "");
-  sim::runtime::pressKey(kMenu);
+  sim::runtime::pressKey(RKEY_Menu);
   EXPECT_EQ(textAt(53, 45), "Playlist");
   EXPECT_TRUE(listShown());
-  keys({kDown, kOk});
+  keys({RKEY_Down, RKEY_Ok});
   ticks(3);
   EXPECT_EQ(playing(), "/DataFiles/Der Film.rec");
 }
@@ -413,12 +400,12 @@ TEST_F(ListKeys, MoveKeyAsksAndRemovesTheQuickStartEntryOnYes) {
     std::vector<uint32_t> answer;
     bool removed;
   } cases[] = {
-      {{kLeft, kOk}, true},
-      {{kRight, kOk}, true},
-      {{kOk}, false},  // "No" is marked first
-      {{kLeft, kLeft, kOk}, false},
-      {{kLeft, kExit}, false},
-      {{kLeft, kUp}, false},  // a cursor key closes the question
+      {{RKEY_Left, RKEY_Ok}, true},
+      {{RKEY_Right, RKEY_Ok}, true},
+      {{RKEY_Ok}, false},  // "No" is marked first
+      {{RKEY_Left, RKEY_Left, RKEY_Ok}, false},
+      {{RKEY_Left, RKEY_Exit}, false},
+      {{RKEY_Left, RKEY_Up}, false},  // a cursor key closes the question
   };
   for (const auto &c : cases) {
     sim::runtime::unload();
@@ -427,7 +414,7 @@ TEST_F(ListKeys, MoveKeyAsksAndRemovesTheQuickStartEntryOnYes) {
     threeRecordings();
     int film = readList()[1].inode;
     openList();
-    keys({kDown, kMove});
+    keys({RKEY_Down, RKEY_Move});
     ASSERT_TRUE(smallWindowShown());
     EXPECT_TRUE(shows("Delete Entry?"));
     keys(c.answer);
@@ -438,9 +425,9 @@ TEST_F(ListKeys, MoveKeyAsksAndRemovesTheQuickStartEntryOnYes) {
     for (const ListEntry &e : list) listed = listed || e.inode == film;
     EXPECT_EQ(listed, !c.removed) << c.answer.size();
     EXPECT_TRUE(exists(disk / "DataFiles/Der Film.rec"));
-    if (c.answer.back() == kUp) {
+    if (c.answer.back() == RKEY_Up) {
       // The up key that closed the question also moved the selection.
-      keys({kOk});
+      keys({RKEY_Ok});
       ticks(3);
       EXPECT_EQ(playing(), "/DataFiles/Tagesschau.rec");
     }

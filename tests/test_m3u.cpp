@@ -14,10 +14,12 @@
 
 #include "catalogue/catalogue.h"
 #include "media/media.h"
+#include "platform/keys.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/runtime.h"
 #include "sim/script.h"
+#include "support/disk.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/remote.h"
@@ -26,16 +28,9 @@
 namespace {
 
 using kltest::keys;
+using kltest::makeFile;
+using kltest::playedSince;
 using kltest::ticks;
-
-constexpr uint32_t kOk = 0x1001E, kDown = 0x1001D, kUp = 0x10012, kNext = 0x1003A;
-
-void makeFile(const std::string &diskPath, int64_t size = 10) {
-  std::string host = sim::hostPath(diskPath);
-  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-  ASSERT_TRUE(kltest::writeFile(host, ""));
-  ASSERT_EQ(::truncate(host.c_str(), size), 0);
-}
 
 class M3U : public kltest::ReceiverTest {
  protected:
@@ -119,7 +114,9 @@ class M3UKeys : public kltest::ReceiverTest {
   void TearDown() override { sim::runtime::unload(); }
 
   void start() {
-    OptionsFile o = options({1, 2, 0, 1, 1, 3, 1, 1, 1, 0, 0, 0, 0, 1, 0});
+    OptionsFile o = kltest::firstStartOptions();
+    o.forcepause = 0;
+    o.mp3screensaver = 0;
     startWith(o);
   }
 
@@ -127,18 +124,7 @@ class M3UKeys : public kltest::ReceiverTest {
   // three times the next list.
   static void openMusic() {
     kltest::openList();
-    kltest::keys({kNext, kNext, kNext});
-  }
-
-  // Every file the player started since the log had seen entries.
-  static std::vector<std::string> playedSince(size_t seen) {
-    std::vector<std::string> out;
-    for (size_t i = seen; i < sim::rx().log.size(); i++) {
-      const std::string &line = sim::rx().log[i];
-      if (line.rfind("play ", 0) != 0) continue;
-      out.push_back(line.substr(5, line.rfind(" mode ") - 5));
-    }
-    return out;
+    kltest::keys({RKEY_NextList, RKEY_NextList, RKEY_NextList});
   }
 };
 
@@ -151,16 +137,16 @@ TEST_F(M3UKeys, OkOnAPlaylistPlaysItsEntriesOneAfterAnother) {
                                 "#EXTM3U\r\nsub\\one.mp3\r\nmissing.mp3\r\nsub\\two.mp3\r\n"));
   start();
   openMusic();
-  keys({kOk});  // into P: the parent line, sub, list.m3u
-  keys({kDown, kDown});
+  keys({RKEY_Ok});  // into P: the parent line, sub, list.m3u
+  keys({RKEY_Down, RKEY_Down});
   ASSERT_EQ(kltest::textAt(60, 291), "Entries: 3 MP3-Files");
   size_t seen = sim::rx().log.size();
-  keys({kOk});
+  keys({RKEY_Ok});
   EXPECT_EQ(kltest::textAt(53, 45), "MP3 Player");  // the list window stays open
   ticks(200);
   // Redrawing the window over the playlist line changes nothing of what
   // plays next.
-  keys({kUp, kDown});
+  keys({RKEY_Up, RKEY_Down});
   ticks(800);
   EXPECT_EQ(playedSince(seen),
             (std::vector<std::string>{"/MP3Files/P/sub/one.mp3", "/MP3Files/P/sub/two.mp3"}));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "media/media.h"
+#include "platform/keys.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
 #include "sim/core.h"
@@ -40,8 +41,6 @@ using kltest::shows;
 using kltest::smallWindowShown;
 using kltest::ticks;
 
-constexpr uint32_t kExit = 0x10017, kOk = 0x1001E, kDown = 0x1001D, kMove = 0x10025,
-                   kNextList = 0x1003A;
 constexpr uint32_t kBarColour = 0xffd8720f;
 
 class Move : public kltest::ReceiverTest {
@@ -53,7 +52,8 @@ class Move : public kltest::ReceiverTest {
 
   // Starts the plug-in with the list sorted by name.
   void start() {
-    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 0, 0});
+    OptionsFile o = kltest::firstStartOptions();
+    o.sortbydate = 0;
     startWith(o);
   }
 
@@ -66,7 +66,7 @@ class Move : public kltest::ReceiverTest {
   // recordings, 2 media files).
   static void openArea(int area) {
     openList();
-    for (int i = 0; i < area; i++) sim::runtime::pressKey(kNextList);
+    for (int i = 0; i < area; i++) sim::runtime::pressKey(RKEY_NextList);
   }
 
   // Width of the move box's bar on the screen now.
@@ -116,7 +116,7 @@ TEST_F(Move, RecordingIntoAFolderHoldingItsNameGetsTheNextFreeNameWithItsSideFil
   openArea(1);
   // Lines: Archive, A.rec, Film.rec, Z.rec.  The first press picks the
   // file and offers the folders from the first line, the second moves it.
-  keys({kDown, kDown, kMove, kMove});
+  keys({RKEY_Down, RKEY_Down, RKEY_Move, RKEY_Move});
   ASSERT_TRUE(waitForMoveEnd());
 
   EXPECT_EQ(kltest::readFile(disk / "DataFiles/Archive/Film-2.rec"), "new film");
@@ -136,7 +136,7 @@ TEST_F(Move, RecordingIntoAFolderHoldingItsNameGetsTheNextFreeNameWithItsSideFil
   // The source folder is shown again with the moved file's line selected,
   // which now holds the file after it.
   EXPECT_TRUE(listShown());
-  keys({kOk});
+  keys({RKEY_Ok});
   ticks(3);
   EXPECT_EQ(playing(), "/DataFiles/Z.rec");
 }
@@ -150,17 +150,17 @@ TEST_F(Move, MediaFileMovesAloneAndItsOwnFolderIsNoTarget) {
   openArea(2);
   // Lines: Sub, Clip.avi.  In move mode OK opens Sub, whose parent line is
   // the folder the file is in: the move key there does nothing.
-  keys({kDown, kMove, kOk, kMove});
+  keys({RKEY_Down, RKEY_Move, RKEY_Ok, RKEY_Move});
   EXPECT_TRUE(moves().empty());
   EXPECT_TRUE(exists(disk / "MediaFiles/Clip.avi"));
   EXPECT_TRUE(listShown());
   // Still choosing: Exit leaves the move mode first, then closes.
-  keys({kExit});
+  keys({RKEY_Exit});
   ticks(101);
   EXPECT_TRUE(listShown());
 
   // Anew, into Sub: only the media file goes.
-  keys({kOk, kDown, kMove, kMove});
+  keys({RKEY_Ok, RKEY_Down, RKEY_Move, RKEY_Move});
   ASSERT_TRUE(waitForMoveEnd());
   EXPECT_EQ(kltest::readFile(disk / "MediaFiles/Sub/Clip.avi"), "clip");
   EXPECT_FALSE(exists(disk / "MediaFiles/Clip.avi"));
@@ -181,7 +181,7 @@ TEST_F(Move, NamesThatMeanSomethingToAShellMoveAsTheyAreAndRunNothing) {
   file("/DataFiles/" + name + ".nav", "nav");
   start();
   openArea(1);
-  keys({kDown, kMove, kMove});
+  keys({RKEY_Down, RKEY_Move, RKEY_Move});
   ASSERT_TRUE(waitForMoveEnd());
 
   EXPECT_EQ(kltest::readFile(disk / ("DataFiles/Archive/" + name)), "film");
@@ -212,7 +212,7 @@ TEST_F(Move, BoxShowsTheTargetsShareOnceASecondAndFinishesWhenTheSourceHasGone) 
       if (moveBoxShown() && shows(t) && (seen.empty() || seen.back() != t)) seen.push_back(t);
   });
   openArea(1);
-  keys({kDown, kMove, kMove});
+  keys({RKEY_Down, RKEY_Move, RKEY_Move});
   ASSERT_TRUE(moveBoxShown());
   EXPECT_FALSE(listShown());
   EXPECT_TRUE(shows("File will be moved"));
@@ -281,7 +281,7 @@ TEST_F(Move, MoveToAnotherFileSystemShowsTheBoxUntilTheCopyHasEnded) {
     if (seen.empty() && moveBoxShown() && shows("Finished")) seen.push_back("Finished");
   });
   openArea(1);
-  keys({kDown, kMove, kMove});
+  keys({RKEY_Down, RKEY_Move, RKEY_Move});
   EXPECT_TRUE(moveBoxShown());
   EXPECT_FALSE(listShown());
   EXPECT_TRUE(shows("File will be moved"));

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/keys.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
 #include "sim/core.h"
@@ -114,11 +115,12 @@ TEST(ActivationKeys, FollowTheReceiverModel) {
     const char *model;
     dword norm, shortPress, longPress;
   } cases[] = {
-      {"CRP-2401CI+", 0x1003E, 0x101003E, 0x201003E},
-      {"PC-Receiver", 0x10049, 0x1010049, 0x2010049},
-      {"CRP-2401CI", 0x10049, 0x1010049, 0x2010049},
-      {"crp-2401ci+", 0x10049, 0x1010049, 0x2010049},
-      {"", 0x10049, 0x1010049, 0x2010049},
+      {"CRP-2401CI+", RKEY_White_CIPlus, RKEY_White_CIPlus | RKEY_SHORT_PRESS,
+       RKEY_White_CIPlus | RKEY_LONG_PRESS},
+      {"PC-Receiver", RKEY_White, RKEY_White | RKEY_SHORT_PRESS, RKEY_White | RKEY_LONG_PRESS},
+      {"CRP-2401CI", RKEY_White, RKEY_White | RKEY_SHORT_PRESS, RKEY_White | RKEY_LONG_PRESS},
+      {"crp-2401ci+", RKEY_White, RKEY_White | RKEY_SHORT_PRESS, RKEY_White | RKEY_LONG_PRESS},
+      {"", RKEY_White, RKEY_White | RKEY_SHORT_PRESS, RKEY_White | RKEY_LONG_PRESS},
   };
   kltest::TempDir disk;
   for (const auto &c : cases) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "link/link.h"
 #include "sim/linktap.h"
 #include "sim/pair.h"
 #include "support/tmpdir.h"
@@ -78,24 +79,25 @@ void feed(sim::linktap::Tap &tap, const std::vector<uint8_t> &f, uint64_t ms = 0
 
 TEST(LinkTap, DatagramsAreListedAndCountedBySenderAndText) {
   sim::linktap::Tap tap({{kA, "A"}, {kB, "B"}});
-  feed(tap, udp(kA, kB, std::string("1\0", 2)), 10);
-  feed(tap, udp(kB, kA, std::string("1\0", 2)), 20);
-  feed(tap, udp(kA, kB, std::string("1\0", 2)), 5010);
-  feed(tap, udp(kB, kA, std::string("999\0", 4)), 6000);
+  feed(tap, udp(kA, kB, std::string(MSG_PRESENT, 2)), 10);
+  feed(tap, udp(kB, kA, std::string(MSG_PRESENT, 2)), 20);
+  feed(tap, udp(kA, kB, std::string(MSG_PRESENT, 2)), 5010);
+  feed(tap, udp(kB, kA, std::string(MSG_SHUTDOWN, 4)), 6000);
   feed(tap, udp(address("10.77.1.9"), kA, "\x01zz"), 7000);  // not text, from a stranger
-  std::vector<uint8_t> cut = udp(kA, kB, "2");
+  std::vector<uint8_t> cut = udp(kA, kB, MSG_REFRESH);
   cut.resize(14 + 20 + 4);  // its UDP header cut short: ignored
   feed(tap, cut, 8000);
 
   json j = json::parse(tap.json(9000));
   EXPECT_EQ(j["datagrams"], 5);
   ASSERT_EQ(j["recent"].size(), 5u);
-  EXPECT_EQ(j["recent"][3], json({{"ms", 6000}, {"from", "B"}, {"to", "A"}, {"text", "999"}}));
+  EXPECT_EQ(j["recent"][3],
+            json({{"ms", 6000}, {"from", "B"}, {"to", "A"}, {"text", MSG_SHUTDOWN}}));
   EXPECT_EQ(j["recent"][4]["from"], "10.77.1.9");
   EXPECT_EQ(j["recent"][4]["text"], "\\x01zz");
   bool seen = false;
   for (const json &k : j["kinds"])
-    if (k["from"] == "A" && k["text"] == "1") {
+    if (k["from"] == "A" && k["text"] == MSG_PRESENT) {
       EXPECT_EQ(k["count"], 2);
       EXPECT_EQ(k["lastMs"], 5010);
       seen = true;

@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "platform/keys.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/disk.h"
@@ -25,6 +25,7 @@
 #include "sim/recinfo.h"
 #include "sim/runtime.h"
 #include "sim/script.h"
+#include "support/disk.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/remote.h"
@@ -32,11 +33,13 @@
 namespace {
 
 using kltest::keys;
+using kltest::listInOrder;
+using kltest::makeFile;
+using kltest::makeFolder;
 using kltest::openList;
+using kltest::playing;
 using kltest::ticks;
 
-constexpr uint32_t kOk = 0x1001E, kDown = 0x1001D, kPlay = 0x10039, kStop = 0x1003C,
-                   kNext = 0x1003A, kPlNext = 0x10043, kPlPrev = 0x10041;
 constexpr int64_t kBlock = 9024;
 
 class PlayAll : public kltest::ReceiverTest {
@@ -53,19 +56,12 @@ class PlayAll : public kltest::ReceiverTest {
 
   // Starts the plug-in with the options of a first start and sortbydate.
   void start(int sortbydate = 1) {
-    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
+    OptionsFile o = kltest::firstStartOptions();
     o.sortbydate = (int8_t)sortbydate;
     o.forcepause = 0;
     startWith(o);
   }
 
-  // A sparse file at a disk path, with its folders.
-  void makeFile(const std::string &diskPath, int64_t size) {
-    std::string host = sim::hostPath(diskPath);
-    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    ASSERT_TRUE(kltest::writeFile(host, ""));
-    ASSERT_EQ(::truncate(host.c_str(), size), 0);
-  }
   // A recording of blocks blocks (as many ticks of playing), with an
   // information file carrying crypt.
   void makeRecording(const std::string &diskPath, int blocks, int crypt = 0) {
@@ -74,42 +70,21 @@ class PlayAll : public kltest::ReceiverTest {
     inf.crypt = crypt;
     ASSERT_TRUE(sim::writeRecInfo(sim::hostPath(diskPath + ".inf"), inf));
   }
-  void makeFolder(const std::string &diskPath) {
-    std::filesystem::create_directories(sim::hostPath(diskPath));
-  }
-
-  // Makes folder listings return names in the order given; others last.
-  static void listInOrder(const std::vector<std::string> &names) {
-    std::map<std::string, int> rank;
-    for (size_t i = 0; i < names.size(); i++) rank[names[i]] = (int)i;
-    sim::disk::setOrder([rank](const std::string &a, const std::string &b) {
-      int ra = rank.count(a) ? rank.at(a) : 1000, rb = rank.count(b) ? rank.at(b) : 1000;
-      return ra < rb || (ra == rb && a < b);
-    });
-  }
 
   // Opens the list window on the recordings: the long press of the
   // activation key opens the quick-start list, the next-list key goes on
   // to "/DataFiles".
   static void openRecordings() {
     kltest::openList();
-    keys({kNext});
+    keys({RKEY_NextList});
   }
-
-  static std::string playing() { return sim::rx().play.mode ? sim::rx().play.path : ""; }
 
   // Runs n ticks and returns every file that the player started meanwhile,
   // in order, restarts of the same file included.
   static std::vector<std::string> played(int n) {
     size_t seen = sim::rx().log.size();
     ticks(n);
-    std::vector<std::string> out;
-    for (size_t i = seen; i < sim::rx().log.size(); i++) {
-      const std::string &line = sim::rx().log[i];
-      if (line.rfind("play ", 0) != 0) continue;
-      out.push_back(line.substr(5, line.rfind(" mode ") - 5));
-    }
-    return out;
+    return kltest::playedSince(seen);
   }
 
   static bool handedBack(uint32_t key) {
@@ -129,11 +104,11 @@ TEST_F(PlayAll, GoingUpSelectsTheFolderJustLeft) {
     std::string folder;              // entered and left again
     std::vector<uint32_t> toFolder;  // keys from the first line to its line
   } cases[] = {
-      {0, {"C", "A", "B"}, "B", {kDown}},         // A, B, C by name
-      {1, {"C", "A", "B"}, "B", {kDown, kDown}},  // C, A, B as listed
-      {0, {"C", "A", "B"}, "C", {kDown, kDown}},  // the last line
-      {1, {"C", "A", "B"}, "C", {}},              // the first line
-      {0, {"b", "A", "a"}, "a", {kDown}},         // equal but for case: A, a, b
+      {0, {"C", "A", "B"}, "B", {RKEY_Down}},             // A, B, C by name
+      {1, {"C", "A", "B"}, "B", {RKEY_Down, RKEY_Down}},  // C, A, B as listed
+      {0, {"C", "A", "B"}, "C", {RKEY_Down, RKEY_Down}},  // the last line
+      {1, {"C", "A", "B"}, "C", {}},                      // the first line
+      {0, {"b", "A", "a"}, "a", {RKEY_Down}},             // equal but for case: A, a, b
   };
   for (const auto &c : cases) {
     sim::runtime::unload();
@@ -145,9 +120,9 @@ TEST_F(PlayAll, GoingUpSelectsTheFolderJustLeft) {
     start(c.sortbydate);
     openRecordings();
     keys(c.toFolder);
-    keys({kOk});  // into the folder, the parent line selected
-    keys({kOk});  // up again
-    keys({kPlay});
+    keys({RKEY_Ok});  // into the folder, the parent line selected
+    keys({RKEY_Ok});  // up again
+    keys({RKEY_Play});
     std::vector<std::string> got = played(20);
     ASSERT_FALSE(got.empty()) << c.folder << " sortbydate " << c.sortbydate;
     EXPECT_EQ(got[0], "/DataFiles/" + c.folder + "/" + c.folder + ".rec")
@@ -160,11 +135,11 @@ TEST_F(PlayAll, GoingUpBelowTheAreaRootCountsTheParentLine) {
   makeRecording("/DataFiles/X/B/b.rec", 500);
   start(0);
   openRecordings();
-  keys({kOk});           // X
-  keys({kDown, kDown});  // the parent line, A, B
-  keys({kOk});           // into B
-  keys({kOk});           // up to X, B selected behind the parent line
-  keys({kPlay});
+  keys({RKEY_Ok});               // X
+  keys({RKEY_Down, RKEY_Down});  // the parent line, A, B
+  keys({RKEY_Ok});               // into B
+  keys({RKEY_Ok});               // up to X, B selected behind the parent line
+  keys({RKEY_Play});
   std::vector<std::string> got = played(20);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0], "/DataFiles/X/B/b.rec");
@@ -184,7 +159,7 @@ TEST_F(PlayAll, FolderPlaysItsFilesOneAfterAnotherWithoutTheLockedOnes) {
   makeRecording("/DataFiles/Other/x.rec", 400);
   start();
   openRecordings();
-  keys({kPlay});  // F is the first line
+  keys({RKEY_Play});  // F is the first line
   std::vector<std::string> got = played(3000);
   EXPECT_EQ(got, (std::vector<std::string>{"/DataFiles/F/a.rec", "/DataFiles/F/c.rec",
                                            "/DataFiles/F/Sub/e.rec", "/DataFiles/F/Sub/f.rec"}));
@@ -221,8 +196,8 @@ TEST_F(PlayAll, MusicAndMediaFoldersPlayWithTheirPlayers) {
     for (const auto &f : c.files) makeFile(f.first, f.second);
     start();
     openRecordings();
-    for (int i = 1; i < c.area; i++) keys({kNext});
-    keys({kPlay});
+    for (int i = 1; i < c.area; i++) keys({RKEY_NextList});
+    keys({RKEY_Play});
     std::vector<std::string> got = played(3000);
     int modeSeen = 0;
     for (const std::string &line : sim::rx().log)
@@ -236,7 +211,7 @@ TEST_F(PlayAll, FolderWithoutPlayableFilesStartsNothingAndClosesTheList) {
   makeRecording("/DataFiles/Locked/only.rec", 400, 9);
   start();
   openRecordings();
-  keys({kPlay});
+  keys({RKEY_Play});
   EXPECT_TRUE(played(500).empty());
   EXPECT_TRUE(sim::osd::regions().empty());
 }
@@ -248,11 +223,11 @@ TEST_F(PlayAll, StopEndsTheListAndStopsThePlayback) {
   makeRecording("/DataFiles/F/b.rec", 1000);
   start();
   openRecordings();
-  keys({kPlay});
+  keys({RKEY_Play});
   ticks(400);
   ASSERT_EQ(playing(), "/DataFiles/F/a.rec");
-  keys({kStop});
-  EXPECT_TRUE(handedBack(kStop));
+  keys({RKEY_Stop});
+  EXPECT_TRUE(handedBack(RKEY_Stop));
   EXPECT_EQ(playing(), "");
   EXPECT_TRUE(played(1500).empty());
 }
@@ -262,10 +237,10 @@ TEST_F(PlayAll, SkipKeysMoveToTheNextAndThePreviousEntry) {
     std::vector<uint32_t> skips;  // pressed 4 seconds apart, while entries play
     std::vector<std::string> expected;
   } cases[] = {
-      {{kPlNext}, {"a", "b"}},
-      {{kPlNext, kPlNext}, {"a", "b", "c"}},
-      {{kPlNext, kPlPrev}, {"a", "b", "a"}},
-      {{kPlPrev}, {"a", "c"}},  // back from the first entry: the last one
+      {{RKEY_PlNext}, {"a", "b"}},
+      {{RKEY_PlNext, RKEY_PlNext}, {"a", "b", "c"}},
+      {{RKEY_PlNext, RKEY_PlPrev}, {"a", "b", "a"}},
+      {{RKEY_PlPrev}, {"a", "c"}},  // back from the first entry: the last one
   };
   for (const auto &c : cases) {
     sim::runtime::unload();
@@ -276,7 +251,7 @@ TEST_F(PlayAll, SkipKeysMoveToTheNextAndThePreviousEntry) {
       makeRecording(std::string("/DataFiles/F/") + n + ".rec", 5000);
     start();
     openRecordings();
-    keys({kPlay});
+    keys({RKEY_Play});
     std::vector<std::string> got = played(400);
     for (uint32_t k : c.skips) {
       keys({k});
@@ -294,11 +269,11 @@ TEST_F(PlayAll, FirmwareFileListOkEndsTheList) {
   makeRecording("/DataFiles/F/b.rec", 600);
   start();
   openRecordings();
-  keys({kPlay});
+  keys({RKEY_Play});
   ticks(400);
   ASSERT_EQ(playing(), "/DataFiles/F/a.rec");
   sim::player::openFileList();
-  keys({kOk});
+  keys({RKEY_Ok});
   sim::player::closeFileList();
   sim::player::stop();
   EXPECT_TRUE(played(1500).empty());
@@ -310,7 +285,7 @@ TEST_F(PlayAll, AnotherKindStartedByTheUserEndsTheList) {
   makeFile("/MP3Files/song.mp3", 16 * 20000);
   start();
   openRecordings();
-  keys({kPlay});
+  keys({RKEY_Play});
   ticks(400);
   ASSERT_EQ(playing(), "/DataFiles/F/a.rec");
   ASSERT_TRUE(sim::player::start("/MP3Files/song.mp3", 5));

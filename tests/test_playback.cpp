@@ -16,6 +16,7 @@
 #include "catalogue/catalogue.h"
 #include "media/media.h"
 #include "osd/osd.h"
+#include "platform/keys.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
 #include "sim/core.h"
@@ -64,7 +65,7 @@ class Playback : public kltest::ReceiverTest {
   // of the activation key starts the first item), storeshortplayed and
   // domedia as given.
   void startPlugin(int storeshortplayed = 0, int domedia = 1, int deletedialog = 0) {
-    OptionsFile o = options({1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0});
+    OptionsFile o = kltest::firstStartOptions();
     o.storeshortplayed = (int8_t)storeshortplayed;
     o.domedia = (int8_t)domedia;
     o.deletedialog = (int8_t)deletedialog;
@@ -73,8 +74,7 @@ class Playback : public kltest::ReceiverTest {
 
   // The short press of the activation key, as the remote sends it.
   static void quickStart() {
-    uint32_t white = 0;
-    ASSERT_TRUE(sim::script::keyCode("White", white));
+    uint32_t white = kltest::activationKey();
     sim::runtime::pressKey(white);
     for (uint32_t i = 0; i < sim::script::kShortPressTicks; i++) sim::runtime::tick();
     sim::runtime::deliver(EVT_KEY, white | sim::script::kShortPressBit, 0);
@@ -144,7 +144,7 @@ TEST_F(Playback, WatchedRecordingIsStoredAndResumedFromTheList) {
   const struct {
     uint32_t key;
     uint32_t from;
-  } cases[] = {{0x1001E, sampled - 300}, {0x10039, 0}};
+  } cases[] = {{RKEY_Ok, sampled - 300}, {RKEY_Play, 0}};
   for (const auto &c : cases) {
     sim::player::stop();
     ticks(2);
@@ -289,7 +289,7 @@ TEST_F(Playback, PreviewMarkKeepsARecordingStartedWithinASecondOutOfTheList) {
     ListEntry film = makeFile("/DataFiles/Film.rec", 9024LL * 5000, kRec, 0, 0);
     startPlugin(1);
     sim::player::openFileList();
-    sim::runtime::pressKey(0x1003D);
+    sim::runtime::pressKey(RKEY_Mark);
     ticks(c.delay);
     ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Film.rec"));
     sim::player::closeFileList();
@@ -306,21 +306,21 @@ TEST_F(Playback, BlueKeyAsksBeforeDeletingAnIdentifiedRecording) {
   ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Film.rec"));
   ticks(10);
   // Not identified yet: the key is the firmware's.
-  sim::runtime::pressKey(0x10026);
-  EXPECT_TRUE(handedBack(0x10026));
+  sim::runtime::pressKey(RKEY_Blue);
+  EXPECT_TRUE(handedBack(RKEY_Blue));
   ticks(60);
   sim::rx().keysToFirmware.clear();
-  sim::runtime::pressKey(0x10026);
-  EXPECT_FALSE(handedBack(0x10026));
+  sim::runtime::pressKey(RKEY_Blue);
+  EXPECT_FALSE(handedBack(RKEY_Blue));
   // The question takes every key; the answer no keeps the playback.
-  sim::runtime::pressKey(0x10012);
-  sim::runtime::pressKey(0x1001E);
+  sim::runtime::pressKey(RKEY_Up);
+  sim::runtime::pressKey(RKEY_Ok);
   EXPECT_TRUE(sim::rx().keysToFirmware.empty());
   EXPECT_EQ(sim::rx().play.mode, kRec);
   // Asked again, Stop closes the question and stops the playback.
-  sim::runtime::pressKey(0x10026);
-  sim::runtime::pressKey(0x1003C);
-  EXPECT_EQ(sim::rx().keysToFirmware, std::vector<uint32_t>{0x1003C});
+  sim::runtime::pressKey(RKEY_Blue);
+  sim::runtime::pressKey(RKEY_Stop);
+  EXPECT_EQ(sim::rx().keysToFirmware, std::vector<uint32_t>{RKEY_Stop});
   EXPECT_EQ(sim::rx().play.mode, PLAYMODE_NONE);
 }
 
@@ -329,14 +329,14 @@ TEST_F(Playback, StopKeyAsksAndYesStopsThePlayback) {
   startPlugin(1, 1, 1);
   ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Film.rec"));
   ticks(60);
-  sim::runtime::pressKey(0x1003C);
+  sim::runtime::pressKey(RKEY_Stop);
   EXPECT_EQ(sim::rx().play.mode, kRec);
   // Right marks yes; OK stops through an injected Stop that the firmware
   // then gets.
-  sim::runtime::pressKey(0x10015);
-  sim::runtime::pressKey(0x1001E);
+  sim::runtime::pressKey(RKEY_Right);
+  sim::runtime::pressKey(RKEY_Ok);
   EXPECT_EQ(sim::rx().play.mode, PLAYMODE_NONE);
-  EXPECT_EQ(sim::rx().keysToFirmware, std::vector<uint32_t>{0x1003C});
+  EXPECT_EQ(sim::rx().keysToFirmware, std::vector<uint32_t>{RKEY_Stop});
 }
 
 TEST_F(Playback, ThumbnailIsTakenNearTheEndAndOnStopOfAWatchedPlayback) {
@@ -357,7 +357,7 @@ TEST_F(Playback, ThumbnailIsTakenNearTheEndAndOnStopOfAWatchedPlayback) {
     ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Film.rec"));
     if (c.watched) {
       ticks(c.watched);
-      sim::runtime::pressKey(0x1003C);
+      sim::runtime::pressKey(RKEY_Stop);
     }
     ticks(c.watched ? 2 : c.blocks + 5);
     ASSERT_EQ(sim::rx().play.mode, PLAYMODE_NONE);
@@ -380,8 +380,7 @@ TEST_F(Playback, ListOpenedDuringPlaybackStoresItAndIsReloadedAtItsEnd) {
   startPlugin(1);
   ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Film.rec"));
   ticks(200);
-  uint32_t white = 0;
-  ASSERT_TRUE(sim::script::keyCode("White", white));
+  uint32_t white = kltest::activationKey();
   sim::runtime::pressKey(white);
   ASSERT_EQ(sim::osd::regions().size(), 1u);
   ListEntry top = readList()[0];
@@ -542,7 +541,7 @@ TEST_F(StartSequenceTest, MediaPlayerStartsInTheCurrentFolderAndRestoresTheWorkF
 TEST_F(StartSequenceTest, StopInjectsTheStopKey) {
   sim::rx().injectedKeys.clear();
   TMS_Hdd_StopTs();
-  EXPECT_EQ(sim::rx().injectedKeys, std::vector<uint32_t>{0x1003C});
+  EXPECT_EQ(sim::rx().injectedKeys, std::vector<uint32_t>{RKEY_Stop});
 }
 
 TEST_F(StartSequenceTest, NextPartIsTheNameCountedUpBeforeItsExtension) {

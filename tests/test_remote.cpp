@@ -24,6 +24,7 @@
 #include "media/media.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
+#include "platform/keys.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/demodisk.h"
@@ -696,18 +697,18 @@ TEST_F(PeerView, ThePeersRecordingsAreListedAndOnePlaysFromTheBuffer) {
 
   // The peer says it is there.
   sockaddr_in to = NetPair::address(NetPair::kHere, 60);
-  ASSERT_EQ(::sendto(udp, "1", 2, 0, (sockaddr *)&to, sizeof to), 2);
+  ASSERT_EQ(::sendto(udp, MSG_PRESENT, 2, 0, (sockaddr *)&to, sizeof to), 2);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   kltest::ticks(2);
   EXPECT_TRUE(kltest::shows("Connected")) << textsShown();
 
   kltest::openList();
-  kltest::keys({0x10038});  // previous list: from the quick-start list to the peer's
+  kltest::keys({RKEY_PrevList});  // previous list: from the quick-start list to the peer's
   EXPECT_TRUE(kltest::shows("Duplink")) << textsShown();
   EXPECT_TRUE(kltest::shows("Krimi")) << textsShown();
   EXPECT_TRUE(exists(settings() + "/External/DataFiles.idx"));
 
-  kltest::keys({0x1001E});  // OK
+  kltest::keys({RKEY_Ok});  // OK
   for (int i = 0; i < 500 && kltest::playing().empty(); i++) {
     kltest::ticks(10);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -718,7 +719,7 @@ TEST_F(PeerView, ThePeersRecordingsAreListedAndOnePlaysFromTheBuffer) {
   bool keepAwake = false;
   for (int i = 0; i < 100 && !keepAwake; i++) {
     ssize_t n = ::recv(udp, buffer, sizeof buffer, 0);
-    if (n == 2 && std::string(buffer) == "4") keepAwake = true;
+    if (n == 2 && std::string(buffer) == MSG_KEEPAWAKE) keepAwake = true;
     if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(keepAwake);
@@ -739,7 +740,7 @@ TEST_F(PeerView, StartingALocalRecordingEndsTheBufferDownload) {
   ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
   ASSERT_EQ(sim::runtime::start(), 1);
   sockaddr_in to = NetPair::address(NetPair::kHere, 60);
-  ASSERT_EQ(::sendto(udp, "1", 2, 0, (sockaddr *)&to, sizeof to), 2);
+  ASSERT_EQ(::sendto(udp, MSG_PRESENT, 2, 0, (sockaddr *)&to, sizeof to), 2);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   kltest::ticks(2);
   // A small recording arrives before the process list is read; this
@@ -749,7 +750,7 @@ TEST_F(PeerView, StartingALocalRecordingEndsTheBufferDownload) {
                       std::string(NetPair::kThere) + ":60/DataFiles/Krimi.rec' > /dev/null 2>&1 &"),
       0);
   kltest::openList();
-  kltest::keys({0x10038, 0x1001E});  // the peer's list, OK on its recording
+  kltest::keys({RKEY_PrevList, RKEY_Ok});  // the peer's list, OK on its recording
   for (int i = 0; i < 500 && kltest::playing().empty(); i++) {
     kltest::ticks(10);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -760,11 +761,12 @@ TEST_F(PeerView, StartingALocalRecordingEndsTheBufferDownload) {
   // during playback, on the peer's list it showed last; the recordings,
   // OK on the local recording.
   kltest::ticks(110);
-  kltest::keys({0x10049});
-  kltest::ticks(110);                // the keys after opening are held a second
-  kltest::keys({0x1003A, 0x1003A});  // the previous list was the peer's: on to the recordings
+  kltest::keys({RKEY_White});
+  kltest::ticks(110);  // the keys after opening are held a second
+  kltest::keys(
+      {RKEY_NextList, RKEY_NextList});  // the previous list was the peer's: on to the recordings
   EXPECT_TRUE(kltest::shows("Local")) << textsShown();
-  kltest::keys({0x1001E});
+  kltest::keys({RKEY_Ok});
   kltest::ticks(5);
   EXPECT_EQ(kltest::playing(), "/DataFiles/Local.rec");
   EXPECT_FALSE(exists(disk / "DataFiles/Duplink"));

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/keys.h"
 #include "platform/tap.h"
 #include "sim/core.h"
 #include "sim/player.h"
@@ -35,12 +36,12 @@ class Runtime : public kltest::PluginTest {
 TEST_F(Runtime, InjectedKeysArriveInOrderBeforeTheNextIdleEvent) {
   EXPECT_TRUE(sim::rx().resident);
   EXPECT_TRUE(sim::rx().keyTranslate);
-  sim::runtime::pressKey(0x10001);
+  sim::runtime::pressKey(RKEY_0 + 1);
   sim::runtime::tick();
   EXPECT_EQ(log(), "100:10001 100:10002 100:10003 0:0 0:0 ");
-  EXPECT_EQ(sim::rx().injectedKeys, (std::vector<uint32_t>{0x10002, 0x10003}));
+  EXPECT_EQ(sim::rx().injectedKeys, (std::vector<uint32_t>{RKEY_0 + 2, RKEY_0 + 3}));
   // Only the key the plug-in handed back reached the firmware.
-  EXPECT_EQ(sim::rx().keysToFirmware, (std::vector<uint32_t>{0x10002}));
+  EXPECT_EQ(sim::rx().keysToFirmware, (std::vector<uint32_t>{RKEY_0 + 2}));
   EXPECT_EQ(sim::rx().tick, 1u);
 }
 
@@ -50,13 +51,13 @@ TEST_F(Runtime, KeyHandedBackActsOnTheFirmware) {
   sim::runtime::tick();
   EXPECT_EQ(sim::rx().play.mode, PLAYMODE_PLAYING);
   EXPECT_EQ(sim::rx().play.current, 1u);
-  sim::runtime::pressKey(0x1001A);  // Pause
+  sim::runtime::pressKey(RKEY_Pause);  // Pause
   sim::runtime::tick();
   EXPECT_EQ(sim::rx().play.trick, TRICKMODE_PAUSE);
   EXPECT_EQ(sim::rx().play.current, 1u);
-  sim::runtime::pressKey(0x1003C);  // Stop
+  sim::runtime::pressKey(RKEY_Stop);  // Stop
   EXPECT_EQ(sim::rx().play.mode, PLAYMODE_NONE);
-  EXPECT_EQ(sim::rx().keysToFirmware, (std::vector<uint32_t>{0x1001A, 0x1003C}));
+  EXPECT_EQ(sim::rx().keysToFirmware, (std::vector<uint32_t>{RKEY_Pause, RKEY_Stop}));
 }
 
 using Player = kltest::ReceiverTest;
@@ -133,11 +134,11 @@ TEST_F(Player, PlaybackFollowsChangesOfItsFile) {
 }
 
 TEST_F(Runtime, PluginThatEndsItselfGetsNoMoreEvents) {
-  sim::runtime::pressKey(0x10004);
+  sim::runtime::pressKey(RKEY_0 + 4);
   EXPECT_FALSE(sim::rx().resident);
   std::string before = log();
   sim::runtime::tick();
-  sim::runtime::pressKey(0x10001);
+  sim::runtime::pressKey(RKEY_0 + 1);
   EXPECT_EQ(log(), before);
   // Without the plug-in the firmware takes the keys itself.
   EXPECT_TRUE(sim::rx().injectedKeys.empty());

@@ -20,6 +20,7 @@
 #include "assets/images.h"
 #include "catalogue/catalogue.h"
 #include "osd/osd.h"
+#include "platform/keys.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/osd.h"
@@ -33,7 +34,9 @@
 
 namespace {
 
+using kltest::activationKey;
 using kltest::keys;
+using kltest::openList;
 using kltest::ticks;
 
 using kltest::filled;
@@ -41,9 +44,6 @@ using kltest::pixelAt;
 using kltest::showsImage;
 using kltest::textAt;
 
-constexpr uint32_t kExit = 0x10017, kUp = 0x10012, kDown = 0x1001D, kLeft = 0x1000F,
-                   kRight = 0x10015, kMenu = 0x1001C, kNext = 0x1003A, kPlay = 0x10039,
-                   kVolDown = 0x10048, kVolUp = 0x10047;
 constexpr uint32_t kText = 0xffe6e6fa, kGreyed = 0xff646478, kBack = 0xff101010;
 constexpr int kLabelX = 66, kValueX = 390;
 
@@ -254,22 +254,9 @@ class SettingsKeys : public kltest::ReceiverTest {
   void start(const std::vector<std::pair<int, int>> &changes = {}) {
     sim::runtime::unload();
     boot();
-    makeSettings();
-    std::string file(512, '\0');
-    const char initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0};
-    file.replace(0, sizeof initial, initial, sizeof initial);
-    for (const auto &c : changes) file[c.first] = (char)c.second;
-    ASSERT_TRUE(kltest::writeFile(settings() + "/Kinolane.ini", file));
-    std::string error;
-    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
-    ASSERT_EQ(sim::runtime::start(), 1);
-  }
-
-  // The plain code of the activation key on the simulated model.
-  static uint32_t activationKey() {
-    uint32_t white = 0;
-    EXPECT_TRUE(sim::script::keyCode("White", white));
-    return white;
+    OptionsFile o = kltest::firstStartOptions();
+    for (const auto &c : changes) reinterpret_cast<int8_t *>(&o)[c.first] = (int8_t)c.second;
+    startWith(o);
   }
 
   std::string ini() { return kltest::readFile(settings() + "/Kinolane.ini"); }
@@ -278,7 +265,7 @@ class SettingsKeys : public kltest::ReceiverTest {
   static void openPage() { sim::runtime::deliver(EVT_TAPCMD, 2, 0); }
 
   static void down(int n) {
-    for (int i = 0; i < n; i++) sim::runtime::pressKey(kDown);
+    for (int i = 0; i < n; i++) sim::runtime::pressKey(RKEY_Down);
   }
 
   // The label shown at page position r; "" when there is none.
@@ -309,13 +296,13 @@ TEST_F(SettingsKeys, EachRowStepsByWrapOrClampShowsTheNewValueAndStoresItWhenLef
   };
   std::vector<Case> cases;
   for (int row = 0; row < 14; row++) {
-    cases.push_back({row, kRows[row].max, kRight});
-    cases.push_back({row, 0, kLeft});
-    cases.push_back({row, 0, kRight});
+    cases.push_back({row, kRows[row].max, RKEY_Right});
+    cases.push_back({row, 0, RKEY_Left});
+    cases.push_back({row, 0, RKEY_Right});
   }
   for (const Case &c : cases) {
     const Row &row = kRows[c.row];
-    int after = c.key == kRight ? c.before + 1 : c.before - 1;
+    int after = c.key == RKEY_Right ? c.before + 1 : c.before - 1;
     if (after > row.max) after = row.clamps ? row.max : 0;
     if (after < 0) after = row.clamps ? 0 : row.max;
     start({{row.fileOffset, c.before}});
@@ -328,11 +315,11 @@ TEST_F(SettingsKeys, EachRowStepsByWrapOrClampShowsTheNewValueAndStoresItWhenLef
     EXPECT_EQ(textAt(kValueX, textTop(r)), englishText(c.row, c.before)) << c.row;
     keys({c.key});
     std::string what = "row " + std::to_string(c.row) + " from " + std::to_string(c.before) +
-                       (c.key == kRight ? " right" : " left");
+                       (c.key == RKEY_Right ? " right" : " left");
     EXPECT_EQ(textAt(kValueX, textTop(r)), englishText(c.row, after)) << what;
     EXPECT_EQ(selectedPosition(), r) << what;
     EXPECT_EQ(ini(), stored) << what;  // nothing is stored while the page is shown
-    keys({kExit});
+    keys({RKEY_Exit});
     std::string expected = stored;
     expected[row.fileOffset] = (char)after;
     EXPECT_EQ(ini(), expected) << what;
@@ -343,19 +330,20 @@ TEST_F(SettingsKeys, TheVolumeKeysStepLikeLeftAndRight) {
   start();
   openPage();
   down(3);
-  keys({kVolUp});
+  keys({RKEY_VolUp});
   EXPECT_EQ(textAt(kValueX, textTop(3)), "Quickstartlist");
-  keys({kVolDown, kVolDown});
+  keys({RKEY_VolDown, RKEY_VolDown});
   EXPECT_EQ(textAt(kValueX, textTop(3)), "Filelist");
 }
 
 TEST_F(SettingsKeys, EveryWayOfLeavingThePageWritesTheWholeFile) {
-  for (uint32_t leave : {kMenu, kExit, activationKey()}) {
+  const uint32_t ways[] = {RKEY_Menu, RKEY_Exit, activationKey()};
+  for (uint32_t leave : ways) {
     start();
     openPage();
-    keys({kRight, kRight});  // showfiles 1 -> 3
+    keys({RKEY_Right, RKEY_Right});  // showfiles 1 -> 3
     down(13);
-    keys({kRight});  // dataonend 0 -> 1
+    keys({RKEY_Right});  // dataonend 0 -> 1
     keys({leave});
     std::string want(512, '\0');
     const char stored[] = {3, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 1};
@@ -370,13 +358,16 @@ TEST_F(SettingsKeys, TheSelectionPagesTenRowsAtATime) {
     int first, selected;  // first row shown, selected row
   } cases[] = {
       {{}, 0, 0},
-      {std::vector<uint32_t>(9, kDown), 0, 9},
-      {std::vector<uint32_t>(10, kDown), 1, 10},
-      {std::vector<uint32_t>(13, kDown), 4, 13},
-      {std::vector<uint32_t>(14, kDown), 0, 0},  // down on the last row wraps to the first
-      {{kUp}, 4, 13},                            // up on the first row wraps to the last
-      {{kUp, kUp, kUp, kUp, kUp, kUp, kUp, kUp, kUp, kUp, kUp}, 3, 3},
-      {{kUp, kDown}, 0, 0},
+      {std::vector<uint32_t>(9, RKEY_Down), 0, 9},
+      {std::vector<uint32_t>(10, RKEY_Down), 1, 10},
+      {std::vector<uint32_t>(13, RKEY_Down), 4, 13},
+      {std::vector<uint32_t>(14, RKEY_Down), 0, 0},  // down on the last row wraps to the first
+      {{RKEY_Up}, 4, 13},                            // up on the first row wraps to the last
+      {{RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up,
+        RKEY_Up},
+       3,
+       3},
+      {{RKEY_Up, RKEY_Down}, 0, 0},
   };
   for (const auto &c : cases) {
     start();
@@ -398,14 +389,14 @@ TEST_F(SettingsKeys, SwitchingToTheSimpleStyleGreysRowSixAndSkipsIt) {
     return count(sim::osd::compose(), kLabelX, rowTop(6), 300, 35, kGreyed);
   };
   EXPECT_EQ(greyedPixels(), 0);
-  keys({kLeft});  // style 1 -> 0
+  keys({RKEY_Left});  // style 1 -> 0
   EXPECT_EQ(textAt(kValueX, textTop(1)), "Simple");
   EXPECT_GT(greyedPixels(), 0);
   down(5);  // rows 2, 3, 4, 5, then 7
   EXPECT_EQ(selectedPosition(), 7);
-  keys({kUp});
+  keys({RKEY_Up});
   EXPECT_EQ(selectedPosition(), 5);
-  keys({kUp, kUp, kUp, kUp, kRight});  // style 0 -> 1
+  keys({RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Right});  // style 0 -> 1
   EXPECT_EQ(greyedPixels(), 0);
   down(5);
   EXPECT_EQ(selectedPosition(), 6);
@@ -424,14 +415,6 @@ class SettingsRules : public SettingsKeys {
       ASSERT_EQ(::truncate((disk / name).c_str(), 9024LL * 1000), 0);
     }
   }
-
-  static void openList() {
-    uint32_t white = activationKey();
-    sim::runtime::pressKey(white);
-    ticks(sim::script::kLongPressTicks);
-    sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
-    ticks(102);
-  }
 };
 
 TEST_F(SettingsRules, MediaFilesOffWhileTheMediaListIsCurrentReturnsToTheQuickStartList) {
@@ -443,13 +426,13 @@ TEST_F(SettingsRules, MediaFilesOffWhileTheMediaListIsCurrentReturnsToTheQuickSt
     start({{13, 0}});
     files();
     openList();
-    for (int i = 0; i < c.area; i++) keys({kNext});
-    keys({kMenu});
+    for (int i = 0; i < c.area; i++) keys({RKEY_NextList});
+    keys({RKEY_Menu});
     ASSERT_EQ(textAt(53, 45), "Kinolane V4.94 Settings");
     down(5);
-    keys({kLeft});  // domedia 1 -> 0
+    keys({RKEY_Left});  // domedia 1 -> 0
     EXPECT_EQ(textAt(kValueX, textTop(5)), "Disabled");
-    keys({kMenu});
+    keys({RKEY_Menu});
     EXPECT_EQ(textAt(53, 45), c.back) << c.area;
   }
 }
@@ -458,11 +441,11 @@ TEST_F(SettingsRules, SwitchingCursorAtEndOnAgainOpensTheRecordingsAtTheirEndOnc
   start({{14, 1}, {13, 0}});  // dataonend 1, sorted by name
   files();
   openList();
-  keys({kNext});  // the recordings open on their last line the first time
-  keys({kDown});  // and wrap to the first
-  keys({kMenu, kUp, kLeft, kRight, kMenu});
+  keys({RKEY_NextList});  // the recordings open on their last line the first time
+  keys({RKEY_Down});      // and wrap to the first
+  keys({RKEY_Menu, RKEY_Up, RKEY_Left, RKEY_Right, RKEY_Menu});
   ASSERT_EQ(textAt(53, 45), "Recorded Program");
-  keys({kPlay});
+  keys({RKEY_Play});
   ticks(3);
   EXPECT_EQ(sim::rx().play.path, "/DataFiles/C.rec");
 
@@ -470,7 +453,7 @@ TEST_F(SettingsRules, SwitchingCursorAtEndOnAgainOpensTheRecordingsAtTheirEndOnc
   start({{14, 1}, {13, 0}});
   files();
   openList();
-  keys({kNext, kDown, kMenu, kMenu, kPlay});
+  keys({RKEY_NextList, RKEY_Down, RKEY_Menu, RKEY_Menu, RKEY_Play});
   ticks(3);
   EXPECT_EQ(sim::rx().play.path, "/DataFiles/A.rec");
 }

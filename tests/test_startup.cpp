@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/keys.h"
 #include "platform/tap.h"
 #include "sim/core.h"
 #include "sim/osd.h"
@@ -242,10 +243,10 @@ TEST_F(Startup, OtherEventsReturnTheirFirstParameter) {
 
 TEST_F(Startup, KeysGoBackToTheFirmware) {
   start();
-  sim::runtime::pressKey(0x1001E);
+  sim::runtime::pressKey(RKEY_Ok);
   sim::rx().state = STATE_FileList;
-  sim::runtime::pressKey(0x10017);
-  EXPECT_EQ(sim::rx().keysToFirmware, (std::vector<uint32_t>{0x1001E, 0x10017}));
+  sim::runtime::pressKey(RKEY_Exit);
+  EXPECT_EQ(sim::rx().keysToFirmware, (std::vector<uint32_t>{RKEY_Ok, RKEY_Exit}));
 }
 
 TEST_F(Startup, StopEndsTheFtpServiceAndLeavesTheOptionsAlone) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "platform/keys.h"
 #include "sim/core.h"
 #include "sim/runtime.h"
 #include "sim/web.h"
@@ -23,8 +24,6 @@ using nlohmann::json;
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uint32_t kWhite = 0x10049;  // the activation key of the default model
 
 // Makes a file of `size` bytes (sparse) on the disk, with its folders.
 void diskFile(const std::string &disk, const std::string &path, uintmax_t size) {
@@ -151,8 +150,8 @@ TEST_F(Web, KeysReachThePlugin) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 204);
   json s = status();
-  EXPECT_EQ(s["keysToFirmware"], json({0x10002, 0x1003C, 0x1003C}));
-  EXPECT_EQ(s["injected"], json({0x10002, 0x10003}));
+  EXPECT_EQ(s["keysToFirmware"], json({RKEY_0 + 2, RKEY_Stop, RKEY_Stop}));
+  EXPECT_EQ(s["injected"], json({RKEY_0 + 2, RKEY_0 + 3}));
 }
 
 // Presses sent as fast as the requests go, from several connections at
@@ -168,7 +167,7 @@ TEST_F(Web, FastKeyPressesAllArriveOnceInOrder) {
   }
   json s = waitFor([](const json &s) { return s["keysToFirmware"].size() >= kPresses; });
   std::vector<uint32_t> expected;
-  for (int i = 0; i < kPresses; i++) expected.push_back(0x10005 + i % 5);
+  for (int i = 0; i < kPresses; i++) expected.push_back(RKEY_0 + 5 + i % 5);
   EXPECT_EQ(s["keysToFirmware"].get<std::vector<uint32_t>>(), expected);
 
   // Two clients pressing at the same time: every press arrives exactly once.
@@ -181,8 +180,8 @@ TEST_F(Web, FastKeyPressesAllArriveOnceInOrder) {
   s = waitFor([](const json &s) { return s["keysToFirmware"].size() >= 2 * kPresses; });
   auto keys = s["keysToFirmware"].get<std::vector<uint32_t>>();
   ASSERT_EQ(keys.size(), 2u * kPresses);
-  EXPECT_EQ(std::count(keys.begin() + kPresses, keys.end(), 0x10006u), kPresses / 2);
-  EXPECT_EQ(std::count(keys.begin() + kPresses, keys.end(), 0x10007u), kPresses / 2);
+  EXPECT_EQ(std::count(keys.begin() + kPresses, keys.end(), RKEY_0 + 6), kPresses / 2);
+  EXPECT_EQ(std::count(keys.begin() + kPresses, keys.end(), RKEY_0 + 7), kPresses / 2);
 }
 
 // Every viewer gets the same screen: two clients asking at the same moment
@@ -224,13 +223,13 @@ TEST_F(Web, ActivationKeyPressesFollowInRealTime) {
   struct Case {
     const char *key;
     uint32_t second;
-  } cases[] = {{"WhiteShort", 0x01000000 | kWhite}, {"WhiteLong", 0x02000000 | kWhite}};
+  } cases[] = {{"WhiteShort", 0x01000000 | RKEY_White}, {"WhiteLong", 0x02000000 | RKEY_White}};
   json expected = json::array();
   for (const Case &c : cases) {
     auto r = post("/key", c.key);
     ASSERT_TRUE(r);
     ASSERT_EQ(r->status, 204);
-    expected.push_back(kWhite);
+    expected.push_back(RKEY_White);
     expected.push_back(c.second);
     json s = waitFor([&](const json &s) { return s["keysToFirmware"].size() == expected.size(); });
     EXPECT_EQ(s["keysToFirmware"], expected) << c.key;
@@ -239,10 +238,10 @@ TEST_F(Web, ActivationKeyPressesFollowInRealTime) {
   auto k = client().Get("/keys");
   ASSERT_TRUE(k);
   json keys = json::parse(k->body);
-  EXPECT_EQ(keys["white"]["plain"], kWhite);
-  EXPECT_EQ(keys["white"]["short"], 0x01000000 | kWhite);
-  EXPECT_EQ(keys["white"]["long"], 0x02000000 | kWhite);
-  EXPECT_EQ(keys["keys"]["OK"], 0x1001E);
+  EXPECT_EQ(keys["white"]["plain"], RKEY_White);
+  EXPECT_EQ(keys["white"]["short"], 0x01000000 | RKEY_White);
+  EXPECT_EQ(keys["white"]["long"], 0x02000000 | RKEY_White);
+  EXPECT_EQ(keys["keys"]["OK"], RKEY_Ok);
 }
 
 TEST_F(Web, CommandPlayStartsPlayback) {
@@ -498,7 +497,7 @@ TEST_F(Web, LoopbackNeedsNoTokenButRefusesOtherOrigins) {
     ASSERT_TRUE(r) << c.origin;
     EXPECT_EQ(r->status, c.status) << c.origin;
   }
-  EXPECT_EQ(status()["keysToFirmware"], json({0x1001E, 0x1001E}));
+  EXPECT_EQ(status()["keysToFirmware"], json({RKEY_Ok, RKEY_Ok}));
 }
 
 TEST(WebAddress, ParsesAddressAndPort) {

@@ -21,6 +21,7 @@
 #include "link/link.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
+#include "platform/keys.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/kit/fm.h"
@@ -100,7 +101,7 @@ class Windows : public kltest::ReceiverTest {
 };
 
 TEST_F(Windows, DialogGeometryTextsAndButtons) {
-  DisplayDialogWindow(1, translations[6][0], translations[7][0]);
+  DisplayDialogWindow(1, translations[TEXT_DELETE_FILE][0], translations[TEXT_ARE_YOU_SURE][0]);
   ASSERT_EQ(sim::osd::regions().size(), 1u);
   sim::osd::RegionInfo r = sim::osd::regions()[0];
   EXPECT_EQ(r.x, kX);
@@ -127,7 +128,8 @@ TEST_F(Windows, DialogGeometryTextsAndButtons) {
     int yes, selectedX, otherX;
   } cases[] = {{1, 60, 200}, {0, 200, 60}, {7, 200, 60}};
   for (const Case &c : cases) {
-    DisplayDialogWindow(c.yes, translations[6][0], translations[7][0]);
+    DisplayDialogWindow(c.yes, translations[TEXT_DELETE_FILE][0],
+                        translations[TEXT_ARE_YOU_SURE][0]);
     EXPECT_EQ(sim::osd::regions().size(), 1u);
     s = sim::osd::compose();
     EXPECT_TRUE(showsImage(s, _selectGd, kX + c.selectedX, kY + 120, 0, 10)) << c.yes;
@@ -141,7 +143,8 @@ TEST_F(Windows, DialogGeometryTextsAndButtons) {
 
 TEST_F(Windows, DialogTextsFollowTheLanguage) {
   lang = 2;
-  DisplayDialogWindow(1, translations[51][2], translations[58][2]);
+  DisplayDialogWindow(1, translations[TEXT_DUPLINK][LANG_GERMAN],
+                      translations[TEXT_SHUTDOWN_PEER][LANG_GERMAN]);
   EXPECT_TRUE(centred("Ja", 60, 160, 121, Arial_14));
   EXPECT_TRUE(centred("Nein", 200, 300, 121, Arial_14));
   EXPECT_TRUE(centred("Duplink", 0, 360, 6, Arial_14));
@@ -174,7 +177,7 @@ TEST_F(Windows, DialogPlaybackStrip) {
     sim::rx().play.mode = c.mode;
     sim::rx().play.current = c.position;
     sim::rx().play.total = c.total;
-    DisplayDialogWindow(1, translations[6][0], translations[7][0]);
+    DisplayDialogWindow(1, translations[TEXT_DELETE_FILE][0], translations[TEXT_ARE_YOU_SURE][0]);
     std::vector<uint32_t> s = sim::osd::compose();
     SCOPED_TRACE(testing::Message() << c.option << c.question << " mode " << c.mode << " "
                                     << c.position << "/" << c.total);
@@ -352,10 +355,6 @@ TEST_F(Windows, MoveBoxOverTheListSavesNothing) {
 
 // ---- The dialogs and their keys ---------------------------------------------
 
-constexpr uint32_t kLeft = 0x1000F, kRight = 0x10015, kVolDown = 0x10048, kVolUp = 0x10047,
-                   kOk = 0x1001E, kExit = 0x10017, kDown = 0x1001D, kMove = 0x10025,
-                   kBlue = 0x10026, kSat = 0x10040;
-
 // The answer the dialog on the screen shows as selected: "Yes", "No", or
 // "" when no dialog button is marked.
 std::string markedAnswer() {
@@ -381,12 +380,12 @@ struct Answer {
 };
 const Answer kAnswers[] = {
     {{}, "No"},
-    {{kLeft}, "Yes"},
-    {{kRight}, "Yes"},
-    {{kLeft, kRight}, "No"},
-    {{kVolDown}, "Yes"},
-    {{kVolUp, kVolDown}, "No"},
-    {{kRight, kRight, kRight}, "Yes"},
+    {{RKEY_Left}, "Yes"},
+    {{RKEY_Right}, "Yes"},
+    {{RKEY_Left, RKEY_Right}, "No"},
+    {{RKEY_VolDown}, "Yes"},
+    {{RKEY_VolUp, RKEY_VolDown}, "No"},
+    {{RKEY_Right, RKEY_Right, RKEY_Right}, "Yes"},
 };
 
 class DialogKeys : public kltest::ReceiverTest {
@@ -412,14 +411,9 @@ class DialogKeys : public kltest::ReceiverTest {
       blocks++;
     }
     ASSERT_TRUE(kltest::writeListFile(settings(), records));
-    std::string file(512, '\0');
-    const char initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0};
-    file.replace(0, sizeof initial, initial, sizeof initial);
-    file[1] = (char)deletedialog;
-    ASSERT_TRUE(kltest::writeFile(settings() + "/Kinolane.ini", file));
-    std::string error;
-    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
-    ASSERT_EQ(sim::runtime::start(), 1);
+    OptionsFile o = kltest::firstStartOptions();
+    o.deletedialog = (int8_t)deletedialog;
+    startWith(o);
   }
 
   bool listed(int inode) {
@@ -434,13 +428,13 @@ TEST_F(DialogKeys, DeleteEntryRemovesTheQuickStartEntryExactlyWhenYesIsMarked) {
     start();
     int two = kltest::readListFile(settings())[1].inode;
     openList();
-    keys({kDown, kMove});
+    keys({RKEY_Down, RKEY_Move});
     ASSERT_TRUE(dialogShown());
     EXPECT_EQ(markedAnswer(), "No");
     keys(a.keys);
     std::string marked = markedAnswer();
     EXPECT_EQ(marked, a.marked) << a.keys.size() << " keys";
-    keys({kOk});
+    keys({RKEY_Ok});
     EXPECT_FALSE(dialogShown());
     EXPECT_EQ(listed(two), marked != "Yes") << a.keys.size() << " keys, " << marked;
     EXPECT_TRUE(exists(disk / "DataFiles/Two.rec"));
@@ -448,16 +442,22 @@ TEST_F(DialogKeys, DeleteEntryRemovesTheQuickStartEntryExactlyWhenYesIsMarked) {
 }
 
 TEST_F(DialogKeys, OtherKeysLeaveAnOpenQuestionAndItsLineAlone) {
-  constexpr uint32_t kMenu = 0x1001C, kNext = 0x1003A, kPrev = 0x10038, kPlay = 0x10039,
-                     kSort = 0x1003F, kInfo = 0x10014, kReset = 0x10024;
   const std::vector<uint32_t> cases[] = {
-      {kMenu, kMenu}, {kNext, kPrev}, {kPlay}, {kMove}, {kBlue}, {kSort}, {kInfo}, {kReset}, {kSat},
+      {RKEY_Menu, RKEY_Menu},
+      {RKEY_NextList, RKEY_PrevList},
+      {RKEY_Play},
+      {RKEY_Move},
+      {RKEY_Blue},
+      {RKEY_Sort},
+      {RKEY_Info},
+      {RKEY_Reset},
+      {RKEY_Sat},
   };
   for (const std::vector<uint32_t> &c : cases) {
     start();
     std::vector<ListEntry> before = kltest::readListFile(settings());
     openList();
-    keys({kDown, kMove});  // the question is about Two
+    keys({RKEY_Down, RKEY_Move});  // the question is about Two
     ASSERT_TRUE(dialogShown());
     keys(c);
     ticks(3);
@@ -466,7 +466,7 @@ TEST_F(DialogKeys, OtherKeysLeaveAnOpenQuestionAndItsLineAlone) {
     ASSERT_TRUE(dialogShown()) << what;
     EXPECT_EQ(markedAnswer(), "No") << what;
     EXPECT_EQ(textAt(53, 45), "Playlist") << what;
-    keys({kLeft, kOk});
+    keys({RKEY_Left, RKEY_Ok});
     EXPECT_FALSE(dialogShown()) << what;
     EXPECT_TRUE(listed(before[0].inode)) << what;
     EXPECT_FALSE(listed(before[1].inode)) << what;
@@ -478,17 +478,17 @@ TEST_F(DialogKeys, DeleteFileOfAListLineMarksTheAnswerAndNoKeepsTheFile) {
   for (const Answer &a : kAnswers) {
     start();
     openList();
-    keys({kDown, kBlue});
+    keys({RKEY_Down, RKEY_Blue});
     ASSERT_TRUE(dialogShown());
     EXPECT_EQ(markedAnswer(), "No");
     keys(a.keys);
     EXPECT_EQ(markedAnswer(), a.marked) << a.keys.size() << " keys";
     if (std::string(a.marked) != "No") {
-      keys({kExit});  // the deleting of files is not looked at here
+      keys({RKEY_Exit});  // the deleting of files is not looked at here
       EXPECT_FALSE(dialogShown());
       continue;
     }
-    keys({kOk});
+    keys({RKEY_Ok});
     EXPECT_FALSE(dialogShown());
     EXPECT_TRUE(exists(disk / "DataFiles/Two.rec"));
     EXPECT_EQ(textAt(356, 101 + 37), "Two");  // the list under it again
@@ -500,13 +500,13 @@ TEST_F(DialogKeys, DeleteQuestionOfAPlaybackStopsItExactlyWhenYesIsMarked) {
     start(2);  // the blue key asks
     ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Two.rec"));
     ticks(60);  // the playing file is identified
-    keys({kBlue});
+    keys({RKEY_Blue});
     ASSERT_TRUE(dialogShown());
     EXPECT_EQ(markedAnswer(), "No");
     keys(a.keys);
     std::string marked = markedAnswer();
     EXPECT_EQ(marked, a.marked) << a.keys.size() << " keys";
-    keys({kOk});
+    keys({RKEY_Ok});
     ticks(3);
     EXPECT_FALSE(dialogShown());
     EXPECT_EQ(sim::rx().play.mode, marked == "Yes" ? PLAYMODE_NONE : PLAYMODE_PLAYING)
@@ -543,16 +543,16 @@ TEST_F(ShutdownDialog, OkAnswersTheMarkedAnswerWithOrWithoutPeerRecordings) {
       }
       selecteditem = 0;
       DisplayWindow(0);
-      KeyEvent(kSat);
+      KeyEvent(RKEY_Sat);
       ASSERT_TRUE(dialogShown()) << lines;
       EXPECT_EQ(markedAnswer(), "No");
       for (uint32_t k : a.keys) KeyEvent(k);
       EXPECT_EQ(markedAnswer(), a.marked) << lines << " lines, " << a.keys.size() << " keys";
       EXPECT_EQ(dialogtoggle, std::string(a.marked) == "Yes" ? 1 : 0);
-      KeyEvent(kOk);
+      KeyEvent(RKEY_Ok);
       EXPECT_FALSE(dialogShown()) << lines << " lines, " << a.keys.size() << " keys";
       EXPECT_EQ(dialog_d_isActive, 0);
-      KeyEvent(kExit);
+      KeyEvent(RKEY_Exit);
       EXPECT_EQ(isActive, 0);
       nowhitetick = 0;  // the second in which keys are held back has passed
     }
@@ -563,9 +563,9 @@ TEST_F(ShutdownDialog, ArchiveKeyClosesTheQuestionWithTheList) {
   maxfiles = 0;
   selecteditem = 0;
   DisplayWindow(0);
-  KeyEvent(kSat);
+  KeyEvent(RKEY_Sat);
   ASSERT_TRUE(dialogShown());
-  EXPECT_EQ(KeyEvent(0x10042), 0x10042u);  // the firmware's file list follows
+  EXPECT_EQ(KeyEvent(RKEY_Archive), RKEY_Archive);  // the firmware's file list follows
   EXPECT_TRUE(sim::osd::regions().empty());
   EXPECT_EQ(dialog_d_isActive, 0);
   EXPECT_EQ(isActive, 0);

@@ -14,38 +14,17 @@
 // playwright-core or the namespaces the pair needs are missing.
 import assert from 'node:assert/strict';
 import {spawn, spawnSync} from 'node:child_process';
-import {mkdirSync, mkdtempSync, readFileSync, rmSync, statSync} from 'node:fs';
-import {tmpdir} from 'node:os';
+import {mkdirSync, readFileSync, rmSync, statSync} from 'node:fs';
 import path from 'node:path';
 
-import {browserArgs, loadChromium, sleep} from './support.mjs';
+import {commandLine, loadChromium, Run, sleep} from './support.mjs';
 
-const TIME_LIMIT_MS = 80000;
-const [simPath, kinolanePath] = process.argv.slice(2);
-if (!simPath || !kinolanePath) {
-  console.error('usage: node pair.test.mjs KINOLANE_SIM KINOLANE_PLUGIN');
-  process.exit(2);
-}
-const {chromium, chromiumPath} = await loadChromium();
+const [simPath, kinolanePath] =
+    commandLine(2, 'node pair.test.mjs KINOLANE_SIM KINOLANE_PLUGIN');
+const browser = await loadChromium();
+const run = new Run('kl-pair-', 80000);
 
-const work = mkdtempSync(path.join(tmpdir(), 'kl-pair-'));
-let sim = null;
-let context = null;
-
-const deadline = setTimeout(async () => {
-  console.error('FAIL: the test took longer than ' + TIME_LIMIT_MS / 1000 + ' s');
-  await cleanUp();
-  process.exit(1);
-}, TIME_LIMIT_MS);
-
-async function cleanUp() {
-  if (context) await context.close().catch(() => {});
-  context = null;
-  if (sim && sim.exitCode === null && sim.signalCode === null) sim.kill('SIGKILL');
-  rmSync(work, {recursive: true, force: true});
-}
-
-const disks = path.join(work, 'disks');
+const disks = path.join(run.work, 'disks');
 const CLIP_PLAYED = 'Tagesschau in 100 Sekunden';
 const CLIP_FETCHED = 'Sandmann';
 
@@ -61,12 +40,12 @@ function makeDisks() {
 // Starts the pair; the addresses of A, B and the page.
 function startPair() {
   return new Promise((resolve, reject) => {
-    sim = spawn(simPath, ['--disk', disks, '--tap', kinolanePath, '--pair', '0'],
+    run.sim = spawn(simPath, ['--disk', disks, '--tap', kinolanePath, '--pair', '0'],
                 {stdio: ['ignore', 'pipe', 'pipe']});
     let out = '', err = '', started = false;
     const timer = setTimeout(() => reject(new Error('no addresses from kinolane-sim: ' + err)),
                              15000);
-    sim.stdout.on('data', (d) => {
+    run.sim.stdout.on('data', (d) => {
       out += d;
       const a = out.match(/receiver A .* on (http:\/\/\S+)/);
       const b = out.match(/receiver B .* on (http:\/\/\S+)/);
@@ -77,10 +56,10 @@ function startPair() {
         resolve({a: a[1], b: b[1], page: page[1]});
       }
     });
-    sim.stderr.on('data', (d) => {
+    run.sim.stderr.on('data', (d) => {
       err += d;
     });
-    sim.on('exit', (code) => {
+    run.sim.on('exit', (code) => {
       clearTimeout(timer);
       if (!started && /user namespace|network namespace|ip tool/.test(err)) {
         console.log('SKIP: ' + err.trim().split('\n').pop());
@@ -140,13 +119,7 @@ async function longPress(page, frame) {
 async function main() {
   makeDisks();
   const at = await startPair();
-  context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
-    executablePath: chromiumPath,
-    headless: true,
-    args: browserArgs(),
-    viewport: {width: 1900, height: 1300},
-  });
-  const page = context.pages()[0] || (await context.newPage());
+  const page = await run.openBrowser(browser, 'profile', {width: 1900, height: 1300});
   const pageErrors = [];
   page.on('pageerror', (e) => pageErrors.push(String(e)));
   await page.goto(at.page);
@@ -229,23 +202,8 @@ async function main() {
   assert.equal((await status(at.b)).shutdown, 0, 'B stays on');
   assert.deepEqual(pageErrors, [], 'the page ran without script errors');
 
-  await context.close();
-  context = null;
-  const exited = new Promise((r) => sim.once('exit', (code, signal) => r({code, signal})));
-  sim.kill('SIGTERM');
-  assert.deepEqual(await exited, {code: 0, signal: null}, 'the pair ends with status 0');
-  sim = null;
+  assert.deepEqual(await run.endSimulator(), {code: 0, signal: null},
+                   'the pair ends with status 0');
 }
 
-let failed = false;
-try {
-  await main();
-  console.log('1 passed, 0 failed');
-} catch (e) {
-  failed = true;
-  console.error('FAIL:', e && e.stack ? e.stack : e);
-  console.log('0 passed, 1 failed');
-}
-clearTimeout(deadline);
-await cleanUp();
-process.exit(failed ? 1 : 0);
+await run.finish(main);

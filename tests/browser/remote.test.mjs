@@ -13,49 +13,26 @@
 // playwright-core is missing (tools/setup.sh installs both).
 import assert from 'node:assert/strict';
 import {spawn, spawnSync} from 'node:child_process';
-import {mkdirSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
-import {tmpdir} from 'node:os';
+import {mkdirSync, writeFileSync} from 'node:fs';
 import path from 'node:path';
 
-import {browserArgs, loadChromium, sleep} from './support.mjs';
+import {commandLine, loadChromium, Run, sleep} from './support.mjs';
 
-const TIME_LIMIT_MS = 55000;
-const [simPath, tapPath, kinolanePath] = process.argv.slice(2);
-if (!simPath || !tapPath || !kinolanePath) {
-  console.error('usage: node remote.test.mjs KINOLANE_SIM PROBE_PLUGIN KINOLANE_PLUGIN');
-  process.exit(2);
-}
-
-const {chromium, chromiumPath} = await loadChromium();
-
-const work = mkdtempSync(path.join(tmpdir(), 'kl-browser-'));
-let sim = null;
-let context = null;
-
-// Everything this test started ends within the time limit, passed or not.
-const deadline = setTimeout(async () => {
-  console.error('FAIL: the test took longer than ' + TIME_LIMIT_MS / 1000 + ' s');
-  await cleanUp();
-  process.exit(1);
-}, TIME_LIMIT_MS);
-
-async function cleanUp() {
-  if (context) await context.close().catch(() => {});
-  context = null;
-  if (sim && sim.exitCode === null && sim.signalCode === null) sim.kill('SIGKILL');
-  rmSync(work, {recursive: true, force: true});
-}
+const [simPath, tapPath, kinolanePath] =
+    commandLine(3, 'node remote.test.mjs KINOLANE_SIM PROBE_PLUGIN KINOLANE_PLUGIN');
+const browser = await loadChromium();
+const run = new Run('kl-browser-', 55000);
 
 // Starts the simulator with a plug-in and reads the address it prints.
 function startSimulator(disk, plugin) {
   return new Promise((resolve, reject) => {
-    sim = spawn(simPath, ['--disk', disk, '--tap', plugin, '--web', '127.0.0.1:0'], {
+    run.sim = spawn(simPath, ['--disk', disk, '--tap', plugin, '--web', '127.0.0.1:0'], {
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     let out = '', err = '';
     const timer =
         setTimeout(() => reject(new Error('no address from kinolane-sim: ' + err)), 15000);
-    sim.stdout.on('data', (d) => {
+    run.sim.stdout.on('data', (d) => {
       out += d;
       const m = out.match(/web remote on (http:\/\/\S+)/);
       if (m) {
@@ -63,10 +40,10 @@ function startSimulator(disk, plugin) {
         resolve(m[1]);
       }
     });
-    sim.stderr.on('data', (d) => {
+    run.sim.stderr.on('data', (d) => {
       err += d;
     });
-    sim.on('exit', (code) => {
+    run.sim.on('exit', (code) => {
       clearTimeout(timer);
       reject(new Error('kinolane-sim ended with ' + code + ': ' + err));
     });
@@ -94,7 +71,7 @@ async function screen(base) {
 }
 
 function makeDisk(name) {
-  const disk = path.join(work, name);
+  const disk = path.join(run.work, name);
   const made = spawnSync(simPath, ['--make-demo-disk', disk], {encoding: 'utf8'});
   assert.equal(made.status, 0, 'demo disk: ' + made.stderr);
   return disk;
@@ -103,13 +80,7 @@ function makeDisk(name) {
 // Opens the remote in a fresh browser; script errors of the page are
 // collected in pageErrors.  Returns once the event stream is open.
 async function openPage(base, profile, pageErrors) {
-  context = await chromium.launchPersistentContext(path.join(work, profile), {
-    executablePath: chromiumPath,
-    headless: true,
-    args: browserArgs(),
-    viewport: {width: 1500, height: 1000},
-  });
-  const page = context.pages()[0] || (await context.newPage());
+  const page = await run.openBrowser(browser, profile, {width: 1500, height: 1000});
   page.on('pageerror', (e) => pageErrors.push(String(e)));
   await page.goto(base);
   await page.locator('#link.on').waitFor({timeout: 10000});
@@ -126,14 +97,9 @@ async function longPress(page) {
 }
 
 async function endSimulator() {
-  await context.close();
-  context = null;
   // The simulator ends cleanly on SIGTERM.
-  const exited = new Promise((r) => sim.once('exit', (code, signal) => r({code, signal})));
-  sim.kill('SIGTERM');
-  const end = await exited;
+  const end = await run.endSimulator();
   assert.deepEqual(end, {code: 0, signal: null}, 'kinolane-sim ends with status 0 on SIGTERM');
-  sim = null;
 }
 
 async function theRemote() {
@@ -235,7 +201,7 @@ async function theQuickStartList() {
       'the list shows the film with its progress');
 
   // A second viewer at the same time sees the same screen as the first.
-  const other = await context.newPage();
+  const other = await run.context.newPage();
   other.on('pageerror', (e) => pageErrors.push(String(e)));
   await other.goto(base);
   await other.locator('#link.on').waitFor({timeout: 10000});
@@ -261,15 +227,4 @@ async function main() {
   await theQuickStartList();
 }
 
-let failed = false;
-try {
-  await main();
-  console.log('1 passed, 0 failed');
-} catch (e) {
-  failed = true;
-  console.error('FAIL:', e && e.stack ? e.stack : e);
-  console.log('0 passed, 1 failed');
-}
-clearTimeout(deadline);
-await cleanUp();
-process.exit(failed ? 1 : 0);
+await run.finish(main);

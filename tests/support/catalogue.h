@@ -1,11 +1,17 @@
-// The catalogue tables of the plug-in as text, for comparing walks and
-// loaded indexes.
+// The catalogue code called directly: a fixture with the options its
+// cases assume, and the catalogue tables of the plug-in as text, for
+// comparing walks and loaded indexes.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "osd/osd.h"
+#include "shell/shell.h"
+#include "sim/disk.h"
+#include "support/listfile.h"
+#include "support/receiver.h"
 
 namespace kltest {
 
@@ -19,5 +25,27 @@ inline std::vector<std::string> catalogue() {
   }
   return out;
 }
+
+// A receiver on a fresh disk whose catalogue code the cases call directly,
+// with no log, English texts, fourrecs off and the lines of a folder view
+// of the recordings; folder listings are back in the disk's
+// own order after each case.
+class CatalogueTest : public ReceiverTest {
+ protected:
+  void SetUp() override {
+    boot();
+    debug = 0;
+    lang = 0;
+    fourrecs = 0;
+    filelistisActive = 1;
+  }
+  void TearDown() override { sim::disk::setOrder({}); }
+
+  // The settings folder with a quick-start list of empty records.
+  void makeEmptyList() {
+    makeSettings();
+    ASSERT_TRUE(writeListFile(settings(), {}));
+  }
+};
 
 }  // namespace kltest

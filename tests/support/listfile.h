@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,34 +16,48 @@
 
 namespace kltest {
 
+// The record of a file of this inode and size named name in folder (a
+// disk path), stopped at resumeBlock of totalBlocks.
+inline ListEntry listRecord(int inode, int64_t size, const std::string &folder,
+                            const std::string &name, int kind, int resumeBlock, int totalBlocks) {
+  ListEntry e;
+  std::memset(&e, 0, sizeof e);
+  e.inode = inode;
+  e.size = size;
+  e.resumeBlock = resumeBlock;
+  e.totalBlocks = totalBlocks;
+  e.kind = kind;
+  std::snprintf(e.dateText, sizeof e.dateText, "03/01/2013 21:45");
+  std::snprintf(e.fileName, sizeof e.fileName, "%s", name.c_str());
+  std::snprintf(e.folder, sizeof e.folder, "%s", folder.c_str());
+  return e;
+}
+
 // The record of the file at diskPath ("/DataFiles/Film.rec") of the disk
 // in the host folder diskRoot, with the file's inode and size; an empty
 // record when the file does not exist.
 inline ListEntry listRecord(const std::string &diskRoot, const std::string &diskPath, int kind,
                             int resumeBlock, int totalBlocks) {
-  ListEntry e;
-  std::memset(&e, 0, sizeof e);
   struct stat st;
-  if (::stat((diskRoot + diskPath).c_str(), &st) != 0) return e;
-  e.inode = (int)(dword)st.st_ino;
-  e.size = st.st_size;
-  e.resumeBlock = resumeBlock;
-  e.totalBlocks = totalBlocks;
-  e.kind = kind;
-  std::snprintf(e.dateText, sizeof e.dateText, "03/01/2013 21:45");
+  if (::stat((diskRoot + diskPath).c_str(), &st) != 0) {
+    ListEntry e;
+    std::memset(&e, 0, sizeof e);
+    return e;
+  }
   size_t slash = diskPath.rfind('/');
-  std::snprintf(e.fileName, sizeof e.fileName, "%s", diskPath.substr(slash + 1).c_str());
-  std::snprintf(e.folder, sizeof e.folder, "%s", diskPath.substr(0, slash).c_str());
-  return e;
+  return listRecord((int)(dword)st.st_ino, st.st_size, diskPath.substr(0, slash),
+                    diskPath.substr(slash + 1), kind, resumeBlock, totalBlocks);
 }
 
 // Writes the records as the list file of the settings folder (a host
-// path), the rest of its 100 records empty.
-inline bool writeListFile(const std::string &settingsDir, const std::vector<ListEntry> &records) {
+// path), the rest of its 100 records empty; cut to bytes when given.
+inline bool writeListFile(const std::string &settingsDir, const std::vector<ListEntry> &records,
+                          size_t bytes = LIST_FILE_SIZE) {
   std::string image(LIST_FILE_SIZE, '\0');
   if (!records.empty())
     std::memcpy(&image[0], records.data(),
                 std::min<size_t>(records.size(), LIST_RECORDS) * sizeof(ListEntry));
+  image.resize(bytes);
   return writeFile(settingsDir + "/" LIST_FILE, image);
 }
 

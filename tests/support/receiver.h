@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/runtime.h"
+#include "support/options.h"
 #include "support/tmpdir.h"
 
 namespace kltest {
@@ -32,15 +31,6 @@ class ReceiverTest : public ::testing::Test {
   void makeSettings() const {
     ::mkdir((disk / "ProgramFiles/Settings").c_str(), 0755);
     ::mkdir(settings().c_str(), 0755);
-  }
-
-  // The options file of a first start: the first fifteen bytes (the
-  // options in their file order) as given, the rest zero.
-  static OptionsFile options(std::initializer_list<int8_t> first) {
-    OptionsFile o;
-    std::memset(&o, 0, sizeof o);
-    std::copy(first.begin(), first.end(), reinterpret_cast<int8_t *>(&o));
-    return o;
   }
 
   // Writes the options file o and starts the plug-in (kinolane.so) as the

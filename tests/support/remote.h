@@ -25,11 +25,17 @@ inline void keys(const std::vector<uint32_t> &k) {
   for (uint32_t key : k) sim::runtime::pressKey(key);
 }
 
+// The plain code of the activation key on the simulated model.
+inline uint32_t activationKey() {
+  uint32_t white = 0;
+  EXPECT_TRUE(sim::script::keyCode("White", white));
+  return white;
+}
+
 // The long press of the activation key, which opens the list window; keys
 // are taken again a second later.
 inline void openList() {
-  uint32_t white = 0;
-  ASSERT_TRUE(sim::script::keyCode("White", white));
+  uint32_t white = activationKey();
   sim::runtime::pressKey(white);
   ticks(sim::script::kLongPressTicks);
   sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
@@ -53,5 +59,17 @@ inline bool shows(const std::string &text) {
 
 // The disk path of what plays; "" when nothing does.
 inline std::string playing() { return sim::rx().play.mode ? sim::rx().play.path : ""; }
+
+// Every file the player started since the receiver's log had seen
+// entries, in order, restarts of the same file included.
+inline std::vector<std::string> playedSince(size_t seen) {
+  std::vector<std::string> out;
+  for (size_t i = seen; i < sim::rx().log.size(); i++) {
+    const std::string &line = sim::rx().log[i];
+    if (line.rfind("play ", 0) != 0) continue;
+    out.push_back(line.substr(5, line.rfind(" mode ") - 5));
+  }
+  return out;
+}
 
 }  // namespace kltest
