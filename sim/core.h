@@ -16,6 +16,10 @@
 
 namespace sim {
 
+// The firmware's clock: TAP_GetTick counts hundredths of a second, and the
+// event loop sends one idle event per tick.
+constexpr uint32_t kTicksPerSecond = 100;
+
 struct Options {
   std::string disk = "demo-disk";
   std::string tap;  // empty: kinolane.so beside the simulator

@@ -209,12 +209,6 @@ std::string pairJson(const char *self, const Go &go) {
   return o.str();
 }
 
-std::atomic<web::Remote *> g_remote{nullptr};  // the receiver's remote, for its signal handler
-
-extern "C" void onPairSignal(int) {
-  if (web::Remote *r = g_remote.load()) r->stop();
-}
-
 // The receiver's process: its steps as the file's comment lists them.
 [[noreturn]] void receiver(const Options &base, Side &side, const std::string &host) {
   int up = side.up, down = side.down;
@@ -262,25 +256,10 @@ extern "C" void onPairSignal(int) {
     ::_exit(1);
   }
   remote->start();
-  g_remote = remote.get();
-  struct sigaction sa = {};
-  sa.sa_handler = onPairSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGCHLD);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  report(up, Report::Running, 0, "");
-  ::close(up);
-
-  remote->run();
-  g_remote = nullptr;
-  runtime::stop();
+  web::serveUntilSignal(*remote, [up] {
+    report(up, Report::Running, 0, "");
+    ::close(up);
+  });
   remote.reset();
   runtime::unload();
   std::exit(0);  // the shell's exit handler ends the receiver's sandbox

@@ -107,6 +107,12 @@ class Remote {
   std::atomic<bool> stopping_{false};
 };
 
+// Runs the remote (started already) until SIGINT or SIGTERM, which it takes
+// for the time: calls ready() once the signals reach it, and at the end
+// sends the stop event to the plug-in.  The plug-in is unloaded by the
+// caller.
+void serveUntilSignal(Remote &remote, const std::function<void()> &ready);
+
 // `--web [ADDR:]PORT`: serves until SIGINT or SIGTERM, prints the address
 // (and the token) on standard output, then sends the stop event to the
 // plug-in.  The exit status of the simulator: 0, or 2 when the address is

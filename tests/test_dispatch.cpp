@@ -86,9 +86,7 @@ class Dispatch : public kltest::ReceiverTest {
     for (uint32_t i = 0;
          i < (longPress ? sim::script::kLongPressTicks : sim::script::kShortPressTicks); i++)
       sim::runtime::tick();
-    sim::runtime::deliver(
-        EVT_KEY, white() | (longPress ? sim::script::kLongPressBit : sim::script::kShortPressBit),
-        0);
+    sim::runtime::deliver(EVT_KEY, white() | (longPress ? RKEY_LONG_PRESS : RKEY_SHORT_PRESS), 0);
   }
 
   static void ticks(int n) {
@@ -134,7 +132,7 @@ TEST_F(Dispatch, LongPressOpensTheQuickStartListAtTheNextIdleEvent) {
   pressWhite(true);
   // The press is recorded and consumed; the window waits for the idle event.
   EXPECT_FALSE(windowShown());
-  EXPECT_FALSE(handedBack(white() | sim::script::kLongPressBit));
+  EXPECT_FALSE(handedBack(white() | RKEY_LONG_PRESS));
   sim::runtime::deliver(EVT_IDLE, 0, 0);
   ASSERT_TRUE(windowShown());
   expectQuickStartList();
@@ -227,8 +225,7 @@ TEST_F(Dispatch, OutsidePlainViewKeysGoBackUnchanged) {
   // A menu of the firmware is open; the archive key last, since the
   // firmware opens its file list on it.
   sim::rx().subState = 0;
-  const uint32_t keys[] = {
-      kOk, kExit, kUp, 0x1001C, white(), white() | sim::script::kLongPressBit, 0x10042};
+  const uint32_t keys[] = {kOk, kExit, kUp, 0x1001C, white(), white() | RKEY_LONG_PRESS, 0x10042};
   for (uint32_t k : keys) sim::runtime::pressKey(k);
   EXPECT_EQ(sim::rx().keysToFirmware, std::vector<uint32_t>(std::begin(keys), std::end(keys)));
   EXPECT_FALSE(windowShown());
@@ -265,8 +262,8 @@ TEST_F(Dispatch, ActivationKeyDuringPlaybackOpensTheListAtOnce) {
     EXPECT_EQ(handedBack(white()), !c.opens);
     if (c.opens) expectQuickStartList();
     // A long press records nothing while something plays.
-    sim::runtime::deliver(EVT_KEY, white() | sim::script::kLongPressBit, 0);
-    EXPECT_EQ(handedBack(white() | sim::script::kLongPressBit), !c.opens);
+    sim::runtime::deliver(EVT_KEY, white() | RKEY_LONG_PRESS, 0);
+    EXPECT_EQ(handedBack(white() | RKEY_LONG_PRESS), !c.opens);
   }
 }
 

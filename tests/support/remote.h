@@ -32,7 +32,7 @@ inline void openList() {
   ASSERT_TRUE(sim::script::keyCode("White", white));
   sim::runtime::pressKey(white);
   ticks(sim::script::kLongPressTicks);
-  sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
+  sim::runtime::deliver(EVT_KEY, white | RKEY_LONG_PRESS, 0);
   ticks(102);
 }
 
