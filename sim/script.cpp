@@ -213,7 +213,7 @@ bool langCommand(const Words &w, std::string &error, bool &) {
     error = "lang: en or de, not " + w[1];
     return false;
   }
-  rx().sysvars[SYSVAR_OsdLan] = w[1] == "de" ? 2 : 0;
+  rx().sysvars[SYSVAR_OsdLan] = languageValue(w[1]);
   return true;
 }
 

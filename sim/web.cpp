@@ -103,8 +103,8 @@ std::string lower(std::string s) {
 const char *kindOf(const std::string &top, const std::string &name) {
   const size_t dot = name.rfind('.');
   const std::string ext = dot == std::string::npos ? "" : lower(name.substr(dot));
-  if (top == "/DataFiles") return ext == ".rec" || ext == ".mpg" ? "recording" : nullptr;
-  if (top == "/MP3Files") return ext == ".mp3" ? "music" : nullptr;
+  if (top == kRecordingsFolder) return ext == ".rec" || ext == ".mpg" ? "recording" : nullptr;
+  if (top == kMusicFolder) return ext == ".mp3" ? "music" : nullptr;
   for (const char *v : {".avi", ".mkv", ".mp4", ".m4v", ".mpg", ".mpeg", ".ts", ".m2ts", ".mov",
                         ".wmv", ".divx", ".vob", ".flv", ".webm"})
     if (ext == v) return "media";
@@ -116,7 +116,7 @@ const char *kindOf(const std::string &top, const std::string &name) {
 std::vector<DiskFile> playableFiles(const std::string &diskRoot) {
   namespace fs = std::filesystem;
   std::vector<DiskFile> files;
-  for (const char *folder : {"/DataFiles", "/MediaFiles", "/MP3Files"}) {
+  for (const char *folder : {kRecordingsFolder, kMediaFolder, kMusicFolder}) {
     const std::string top = folder;
     std::error_code ec;
     fs::recursive_directory_iterator it(diskRoot + top,
@@ -152,8 +152,8 @@ const PageFile kPageFiles[] = {{"index.html", "text/html; charset=utf-8"},
 }  // namespace
 
 bool parseAddress(const std::string &text, std::string &host, int &port, std::string &error) {
-  host = "127.0.0.1";
-  port = 8080;
+  host = kDefaultHost;
+  port = kDefaultPort;
   if (text.empty()) return true;
   std::string p = text;
   if (text[0] == '[') {

@@ -51,6 +51,10 @@
 
 namespace sim::web {
 
+// The web remote's address unless the command line names another.
+constexpr const char *kDefaultHost = "127.0.0.1";
+constexpr int kDefaultPort = 8080;
+
 // Splits "[ADDR:]PORT" ("8080", "0.0.0.0:8080", "[::1]:8080"); an empty
 // text is 127.0.0.1:8080.  PORT 0 asks for a free port.  false with a
 // reason when the text is not an address.
