@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/tap.h"
+
 namespace sim {
 
 // The firmware's clock: TAP_GetTick counts hundredths of a second, and the
@@ -87,7 +89,7 @@ struct Receiver {
   std::string diskRoot;  // host folder that is the disk ("/", /mnt/hd)
   uint32_t tick = 0;
   std::map<int, int> sysvars;
-  uint32_t state = 0, subState = 0x1F;
+  uint32_t state = STATE_Normal, subState = SUBSTATE_Normal;
   std::vector<Service> services;
   size_t channel = 0;  // index into services
   Playback play;

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -139,15 +138,17 @@ std::vector<DiskFile> playableFiles(const std::string &diskRoot) {
   return files;
 }
 
-// The page's files, compiled in.
-struct PageFile {
-  const char *name, *type;
-};
-const PageFile kPageFiles[] = {{"index.html", "text/html; charset=utf-8"},
-                               {"style.css", "text/css; charset=utf-8"},
-                               {"remote.js", "text/javascript; charset=utf-8"},
-                               {"pair.html", "text/html; charset=utf-8"},
-                               {"pair.js", "text/javascript; charset=utf-8"}};
+bool endsWith(const std::string &s, const std::string &end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The content type of a page file, by its name's extension.
+const char *contentType(const std::string &name) {
+  if (endsWith(name, ".html")) return "text/html; charset=utf-8";
+  if (endsWith(name, ".css")) return "text/css; charset=utf-8";
+  if (endsWith(name, ".js")) return "text/javascript; charset=utf-8";
+  return "application/octet-stream";
+}
 
 }  // namespace
 
@@ -429,27 +430,29 @@ void Remote::State::guard() {
 
 // The page's files: /, /pair and each file by its name.
 void Remote::State::pages() {
-  auto page = [this](const PageFile &f) {
-    return [this, f](const httplib::Request &, httplib::Response &res) {
+  auto page = [this](const std::string &name) {
+    return [this, name](const httplib::Request &, httplib::Response &res) {
       const unsigned char *data = nullptr;
       size_t size = 0;
-      if (!pageFile(f.name, data, size)) return text(res, 404, "missing page file");
+      if (!pageFile(name, data, size)) return text(res, 404, "missing page file");
       std::string body(reinterpret_cast<const char *>(data), size);
       // The page's own style and script need the token as much as any
       // other request; the script passes it on from the page's address.
-      if (!token.empty() &&
-          (std::string(f.name) == "index.html" || std::string(f.name) == "pair.html"))
-        for (const char *ref : {"href=\"style.css", "src=\"remote.js", "src=\"pair.js"})
-          if (size_t at = body.find(ref); at != std::string::npos)
-            body.insert(at + std::strlen(ref), "?token=" + token);
-      res.set_content(body, f.type);
+      if (!token.empty() && endsWith(name, ".html"))
+        for (const std::string &other : pageFileNames())
+          for (const char *attr : {"href=\"", "src=\""}) {
+            const std::string ref = attr + other;
+            if (size_t at = body.find(ref); at != std::string::npos)
+              body.insert(at + ref.size(), "?token=" + token);
+          }
+      res.set_content(body, contentType(name));
     };
   };
-  server.Get("/", page(kPageFiles[0]));
-  server.Get("/pair", page(kPageFiles[3]));
+  server.Get("/", page("index.html"));
+  server.Get("/pair", page("pair.html"));
   server.Get("/favicon.ico",
              [](const httplib::Request &, httplib::Response &res) { res.status = 204; });
-  for (const PageFile &f : kPageFiles) server.Get(std::string("/") + f.name, page(f));
+  for (const std::string &name : pageFileNames()) server.Get("/" + name, page(name));
 }
 
 // What a receiver of a linked pair knows of the pair and its cable.

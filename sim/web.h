@@ -48,6 +48,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sim::web {
 
@@ -123,8 +124,12 @@ void serveUntilSignal(Remote &remote, const std::function<void()> &ready);
 // wrong or cannot be bound.
 int serve(const std::string &address);
 
-// The page's files (index.html, style.css, remote.js), compiled into the
-// simulator from sim/web/ at build time: false when there is no such file.
+// The page's files (index.html, style.css, remote.js, pair.html, pair.js),
+// compiled into the simulator from sim/web/ at build time (the build's
+// list of them is the only one): false when there is no such file.
 bool pageFile(const std::string &name, const unsigned char *&data, size_t &size);
+
+// The names of the page's files, in the build's order.
+std::vector<std::string> pageFileNames();
 
 }  // namespace sim::web
