@@ -1,5 +1,8 @@
-// The script runner.  Time advances only through `wait`; every other
-// command acts at the current tick.
+// The script runner: the key table, the command table and the handlers
+// behind it.  Time advances only through `wait` (and the activation key's
+// short and long presses, which wait for their second code); every other
+// command acts at the current tick.  Each handler gets its arguments
+// counted by the table and checks their values itself.
 #include "sim/script.h"
 
 #include <cctype>

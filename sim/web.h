@@ -28,9 +28,10 @@
 //                      "music"), names decoded from ISO-8859-1
 //   POST /key          body "K [N]" as the script's key command; 204, or
 //                      400 with the reason
-//   POST /command      body one script line: play, stop, record,
-//                      record-stop, filelist, lang, channel, sysvar, event;
-//                      204, or 400 with the reason
+//   POST /command      body one script line of a command that the command
+//                      table (sim/script.h) lets the web remote run: the
+//                      firmware's side (play, stop, record, ...); 204, or
+//                      400 with the reason
 //   POST /play         body a path from /files (UTF-8, spaces allowed); the
 //                      firmware plays it as its file list would; 204 or 400
 //
