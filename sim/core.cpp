@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/tap.h"
 #include "sim/disk.h"
 #include "sim/firmware.h"
 #include "sim/osd.h"
@@ -24,15 +25,19 @@ void makeFolder(const std::string &path) { ::mkdir(path.c_str(), 0755); }
 
 Receiver &rx() { return g_rx; }
 
+int languageValue(const std::string &lang) { return lang == "de" ? 2 : 0; }
+
 void reset(const Options &opt) {
   g_rx = Receiver();
   g_rx.opt = opt;
   g_rx.diskRoot = opt.disk;
   while (g_rx.diskRoot.size() > 1 && g_rx.diskRoot.back() == '/') g_rx.diskRoot.pop_back();
   makeFolder(g_rx.diskRoot);
-  for (const char *f : {"/DataFiles", "/MediaFiles", "/MP3Files", "/ProgramFiles"})
-    makeFolder(g_rx.diskRoot + f);
-  g_rx.sysvars = {{0, 30}, {1, opt.lang == "de" ? 2 : 0}, {14, 60}, {16, 0}};
+  for (const char *f : kDiskFolders) makeFolder(g_rx.diskRoot + f);
+  g_rx.sysvars = {{SYSVAR_Vol, 30},
+                  {SYSVAR_OsdLan, languageValue(opt.lang)},
+                  {SYSVAR_OsdAlpha, 60},
+                  {SYSVAR_IBoxPos, 0}};
   g_rx.services = {{0, 1, "Das Erste HD"}, {0, 2, "ZDF HD"},  {0, 3, "arte HD"},
                    {0, 4, "3sat HD"},      {0, 5, "BBC One"}, {1, 1, "Radio Classic"}};
   g_rx.channel = 2;

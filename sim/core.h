@@ -14,8 +14,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/tap.h"
+
 namespace sim {
 
+// The firmware's clock: TAP_GetTick counts hundredths of a second, and the
+// event loop sends one idle event per tick.
+constexpr uint32_t kTicksPerSecond = 100;
+
+// The receiver's own folders on its disk; reset() makes them.
+constexpr const char *kRecordingsFolder = "/DataFiles";
+constexpr const char *kMediaFolder = "/MediaFiles";
+constexpr const char *kMusicFolder = "/MP3Files";
+constexpr const char *kProgramsFolder = "/ProgramFiles";
+constexpr const char *kDiskFolders[] = {kRecordingsFolder, kMediaFolder, kMusicFolder,
+                                        kProgramsFolder};
+
+// The command line's options; the defaults are those of a plain start.
 struct Options {
   std::string disk = "demo-disk";
   std::string tap;  // empty: kinolane.so beside the simulator
@@ -74,7 +89,7 @@ struct Receiver {
   std::string diskRoot;  // host folder that is the disk ("/", /mnt/hd)
   uint32_t tick = 0;
   std::map<int, int> sysvars;
-  uint32_t state = 0, subState = 0x1F;
+  uint32_t state = STATE_Normal, subState = SUBSTATE_Normal;
   std::vector<Service> services;
   size_t channel = 0;  // index into services
   Playback play;
@@ -107,6 +122,10 @@ struct Receiver {
 };
 
 Receiver &rx();
+
+// The value of the language's system variable (SYSVAR_OsdLan) for "en" or
+// "de" of --lang and of the script's lang: 2 for German, 0 for English.
+int languageValue(const std::string &lang);
 
 // Resets the receiver to a fresh state with these options (disk folder
 // created with its standard folders).  Tests call it first.

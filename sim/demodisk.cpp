@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <iostream>
 #include <vector>
 
+#include "sim/core.h"
 #include "sim/player.h"
 #include "sim/recinfo.h"
 
@@ -329,12 +331,11 @@ bool setTime(const std::string &file, time_t mtime) {
 }  // namespace
 
 bool writeLinkTools(const std::string &dir, std::string &error) {
-  if (!folders(dir, "/ProgramFiles")) {
-    error = "cannot write " + dir + "/ProgramFiles: " + std::strerror(errno);
+  if (!folders(dir, kProgramsFolder)) {
+    error = "cannot write " + dir + kProgramsFolder + ": " + std::strerror(errno);
     return false;
   }
-  for (auto tool : {std::make_pair("/ProgramFiles/busybox", kBusybox),
-                    std::make_pair("/ProgramFiles/wget", kWget)}) {
+  for (auto tool : {std::make_pair(kBusyboxTool, kBusybox), std::make_pair(kWgetTool, kWget)}) {
     Bytes text(tool.second, tool.second + std::strlen(tool.second));
     if (!writeFile(dir + tool.first, text, 0, localTime(1, 1, 0, 0)) ||
         ::chmod((dir + tool.first).c_str(), 0755) != 0) {
@@ -346,7 +347,7 @@ bool writeLinkTools(const std::string &dir, std::string &error) {
 }
 
 bool refreshLinkTools(const std::string &dir) {
-  const std::string file = dir + "/ProgramFiles/busybox";
+  const std::string file = dir + kBusyboxTool;
   // The first two lines every version of it has had.
   const char *const mark = "#!/bin/sh\n# The receiver's busybox, called as";
   std::string text;
@@ -361,12 +362,17 @@ bool refreshLinkTools(const std::string &dir) {
   return writeFile(file, current, 0, localTime(1, 1, 0, 0)) && ::chmod(file.c_str(), 0755) == 0;
 }
 
+void refreshLinkToolsOrWarn(const std::string &dir) {
+  if (!refreshLinkTools(dir))
+    std::cerr << "kinolane-sim: cannot bring " << dir << kBusyboxTool << " up to date\n";
+}
+
 bool write(const std::string &dir, std::string &error) {
   auto fail = [&](const std::string &what) {
     error = "cannot write " + dir + what + ": " + std::strerror(errno);
     return false;
   };
-  for (const char *f : {"/DataFiles", "/MediaFiles", "/MP3Files", "/ProgramFiles"})
+  for (const char *f : kDiskFolders)
     if (!folders(dir, f)) return fail(f);
   for (const Recording &r : kRecordings) {
     std::string path = r.path;

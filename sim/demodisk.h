@@ -5,6 +5,10 @@
 
 namespace sim::demodisk {
 
+// The link tools on the disk.
+constexpr const char *kBusyboxTool = "/ProgramFiles/busybox";
+constexpr const char *kWgetTool = "/ProgramFiles/wget";
+
 // Writes the demo content into the folder dir (created when missing);
 // false with a reason when it cannot.  The same disk every time.
 bool write(const std::string &dir, std::string &error);
@@ -16,5 +20,8 @@ bool writeLinkTools(const std::string &dir, std::string &error);
 // working FTP service; a busybox of anyone else is left alone.  True when
 // the file is now current (or was not the simulator's).
 bool refreshLinkTools(const std::string &dir);
+// refreshLinkTools(), and a line on standard error when it fails: the disk
+// serves all the same, only its FTP service may not.
+void refreshLinkToolsOrWarn(const std::string &dir);
 
 }  // namespace sim::demodisk

@@ -27,40 +27,50 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage:\n"
-    "  kinolane-sim [OPTIONS] --script FILE     run a scenario in virtual time, then exit (\"-\" "
-    "reads standard input)\n"
-    "  kinolane-sim [OPTIONS] --web [ADDR:]PORT interactive remote in the browser (default "
-    "127.0.0.1:8080)\n"
-    "  kinolane-sim [OPTIONS] --pair [PORT]     two linked receivers A and B, remotes on "
-    "127.0.0.1:PORT\n"
-    "                                           and PORT+1 (default 8080), both in one page at "
-    "/pair\n"
-    "  kinolane-sim --make-demo-disk DIR        write the demo disk and exit\n"
-    "  kinolane-sim --tap-info FILE             print a plug-in file's identity and imports\n"
-    "  kinolane-sim --help\n"
-    "options:\n"
-    "  --disk DIR      the receiver's disk (default ./demo-disk, written when missing);\n"
-    "                  with --pair the folder of both disks, DIR/A and DIR/B (default\n"
-    "                  ./pair-disks)\n"
-    "  --tap FILE      the plug-in to load (default kinolane.so beside the simulator)\n"
-    "  --lang en|de    the menu language (default en)\n"
-    "  --model NAME    the receiver's model name (default PC-Receiver)\n"
-    "  --slots 2|4     number of recording slots (default 2)\n"
-    "  --pin NNNN      the parental PIN (default 1234)\n"
-    "  --fail-alloc N  the N-th and every later memory request of the plug-in fails\n"
-    "  --fail-io N     the N-th and every later disk operation of the plug-in fails (open,\n"
-    "                  create, read, write, seek, rename, delete, find, folder change)\n"
-    "  --disk-size BYTES  the disk is full beyond that many bytes of file data\n"
-    "  --power-loss N  the power fails inside the plug-in's N-th write: part of it is\n"
-    "                  written, then the simulator ends at once with exit status 3\n"
-    "  --counts FILE   at the end writes how many memory requests, disk operations and\n"
-    "                  writes the plug-in made: {\"alloc\": A, \"io\": I, \"write\": W}\n"
-    "  --time 'YYYY-MM-DD HH:MM'  the local time at start (default: now)\n";
+const std::string kDefaultAddress =
+    std::string(sim::web::kDefaultHost) + ":" + std::to_string(sim::web::kDefaultPort);
+const char kPairDisks[] = "pair-disks";  // the folder of both disks of --pair
+
+// The usage text, with the defaults of sim::Options and of the web remote.
+std::string usageText() {
+  const sim::Options d;
+  const std::string port = std::to_string(sim::web::kDefaultPort);
+  return std::string("usage:\n") +
+         "  kinolane-sim [OPTIONS] --script FILE     run a scenario in virtual time, then exit "
+         "(\"-\" reads standard input)\n"
+         "  kinolane-sim [OPTIONS] --web [ADDR:]PORT interactive remote in the browser (default " +
+         kDefaultAddress + ")\n" +
+         "  kinolane-sim [OPTIONS] --pair [PORT]     two linked receivers A and B, remotes on " +
+         sim::web::kDefaultHost + ":PORT\n" +
+         "                                           and PORT+1 (default " + port +
+         "), both in one page at /pair\n"
+         "  kinolane-sim --make-demo-disk DIR        write the demo disk and exit\n"
+         "  kinolane-sim --tap-info FILE             print a plug-in file's identity and imports\n"
+         "  kinolane-sim --help\n"
+         "options:\n"
+         "  --disk DIR      the receiver's disk (default ./" +
+         d.disk + ", written when missing);\n" +
+         "                  with --pair the folder of both disks, DIR/A and DIR/B (default\n"
+         "                  ./" +
+         kPairDisks + ")\n" + "  --tap FILE      the plug-in to load (default " +
+         KINOLANE_TAP_NAME + " beside the simulator)\n" +
+         "  --lang en|de    the menu language (default " + d.lang + ")\n" +
+         "  --model NAME    the receiver's model name (default " + d.model + ")\n" +
+         "  --slots 2|4     number of recording slots (default " + std::to_string(d.slots) + ")\n" +
+         "  --pin NNNN      the parental PIN (default " + std::to_string(d.pin) + ")\n" +
+         "  --fail-alloc N  the N-th and every later memory request of the plug-in fails\n"
+         "  --fail-io N     the N-th and every later disk operation of the plug-in fails (open,\n"
+         "                  create, read, write, seek, rename, delete, find, folder change)\n"
+         "  --disk-size BYTES  the disk is full beyond that many bytes of file data\n"
+         "  --power-loss N  the power fails inside the plug-in's N-th write: part of it is\n"
+         "                  written, then the simulator ends at once with exit status 3\n"
+         "  --counts FILE   at the end writes how many memory requests, disk operations and\n"
+         "                  writes the plug-in made: {\"alloc\": A, \"io\": I, \"write\": W}\n"
+         "  --time 'YYYY-MM-DD HH:MM'  the local time at start (default: now)\n";
+}
 
 int usage(const std::string &why) {
-  std::cerr << "kinolane-sim: " << why << "\n" << kUsage;
+  std::cerr << "kinolane-sim: " << why << "\n" << usageText();
   return 2;
 }
 
@@ -135,13 +145,13 @@ int main(int argc, char **argv) {
     long n = 0;
     std::string s;
     if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
+      std::cout << usageText();
       return 0;
     } else if (a == "--script") {
       if (!value(scriptFile)) return usage("--script needs a file");
     } else if (a == "--web") {
       // The address may be left out: the default one is loopback.
-      web = i + 1 < argc && argv[i + 1][0] != '-' ? argv[++i] : "127.0.0.1:8080";
+      web = i + 1 < argc && argv[i + 1][0] != '-' ? argv[++i] : kDefaultAddress;
     } else if (a == "--pair") {
       paired = true;
       if (i + 1 < argc && argv[i + 1][0] != '-') pair = argv[++i];
@@ -199,7 +209,7 @@ int main(int argc, char **argv) {
   if (paired && (!scriptFile.empty() || !web.empty()))
     return usage("--pair excludes --script and --web");
   if (opt.tap.empty()) opt.tap = besideSelf(KINOLANE_TAP_NAME);
-  if (paired) return sim::pair::run(opt, pair, diskGiven ? opt.disk : "pair-disks");
+  if (paired) return sim::pair::run(opt, pair, diskGiven ? opt.disk : kPairDisks);
   if (scriptFile.empty() && web.empty()) return usage("--script or --web is needed");
   if (!scriptFile.empty() && !web.empty()) return usage("--script and --web exclude each other");
 
@@ -209,8 +219,7 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
-  if (!sim::demodisk::refreshLinkTools(opt.disk))
-    std::cerr << "kinolane-sim: cannot bring " << opt.disk << "/ProgramFiles/busybox up to date\n";
+  sim::demodisk::refreshLinkToolsOrWarn(opt.disk);
 
   // The script is opened before anything runs so that a missing file is a
   // usage error, not a half-run scenario.

@@ -45,6 +45,21 @@ struct Region {
 
 constexpr size_t kMaxTexts = 4096;  // texts remembered per region
 
+// The plug-in's one-line message line, as the region it opens for it
+// (osd/log.cpp).  The firmware has no such element, yet the status's
+// `messages` lists every text shown on that line, and the region's place
+// and size are what tells it from every other region: the simulator keeps
+// this one fact of the plug-in so that the status can keep its field.
+struct Box {
+  int x, y, w, h;
+};
+constexpr Box kMessageLine = {30, 65, 660, 30};
+
+bool isMessageLine(const Region &r) {
+  return r.x == kMessageLine.x && r.y == kMessageLine.y && r.w == kMessageLine.w &&
+         r.h == kMessageLine.h;
+}
+
 std::vector<Region> g_regions;  // creation order
 uint64_t g_syncs = 0;           // TAP_Osd_Sync calls and picture changes seen
 
@@ -199,9 +214,7 @@ void recordText(uint16_t rgn, int x, int y, int w, int h, const std::string &lat
   // A region that is drawn into for hours without ever being cleared must
   // not grow without bound; its oldest texts are long painted over.
   if (r->texts.size() > kMaxTexts) r->texts.erase(r->texts.begin());
-  // The plug-in's one-line message line.
-  if (r->x == 30 && r->y == 65 && r->w == 660 && r->h == 30)
-    rx().messages.push_back(latin1ToUtf8(latin1));
+  if (isMessageLine(*r)) rx().messages.push_back(latin1ToUtf8(latin1));
 }
 
 void reset() {

@@ -22,7 +22,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <chrono>
@@ -51,6 +50,8 @@ namespace {
 constexpr int kPrefix = 24;
 const char *const kCableA = "kl-a";  // the cable's end in A's namespace
 const char *const kCableB = "kl-b";
+// The plug-in's settings folder and its link settings, where the peer's
+// address goes.
 const char *const kSettingsFolder = "/ProgramFiles/Settings/Kinolane";
 const char *const kLinkFile = "Duplink.ini";
 const char *const kAddressKey = "IP-Address=";
@@ -194,6 +195,11 @@ bool layCable(const Side &a, const Side &b, std::string &error) {
   return true;
 }
 
+// A receiver's remote as the PC's browser reaches it.
+std::string remoteUrl(int port) {
+  return std::string("http://") + web::kDefaultHost + ":" + std::to_string(port) + "/";
+}
+
 std::string pairJson(const char *self, const Go &go) {
   std::ostringstream o;
   o << "{\"self\": " << status::quote(self) << ", \"receivers\": [";
@@ -202,17 +208,10 @@ std::string pairJson(const char *self, const Go &go) {
     int port;
   } rs[] = {{"A", kAddressA, go.portA}, {"B", kAddressB, go.portB}};
   for (size_t i = 0; i < 2; i++)
-    o << (i ? ", " : "") << "{\"name\": \"" << rs[i].name
-      << "\", \"url\": \"http://127.0.0.1:" << rs[i].port << "/\", \"address\": \"" << rs[i].address
-      << "\"}";
+    o << (i ? ", " : "") << "{\"name\": \"" << rs[i].name << "\", \"url\": \""
+      << remoteUrl(rs[i].port) << "\", \"address\": \"" << rs[i].address << "\"}";
   o << "]}";
   return o.str();
-}
-
-std::atomic<web::Remote *> g_remote{nullptr};  // the receiver's remote, for its signal handler
-
-extern "C" void onPairSignal(int) {
-  if (web::Remote *r = g_remote.load()) r->stop();
 }
 
 // The receiver's process: its steps as the file's comment lists them.
@@ -262,25 +261,10 @@ extern "C" void onPairSignal(int) {
     ::_exit(1);
   }
   remote->start();
-  g_remote = remote.get();
-  struct sigaction sa = {};
-  sa.sa_handler = onPairSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGCHLD);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  report(up, Report::Running, 0, "");
-  ::close(up);
-
-  remote->run();
-  g_remote = nullptr;
-  runtime::stop();
+  web::serveUntilSignal(*remote, [up] {
+    report(up, Report::Running, 0, "");
+    ::close(up);
+  });
   remote.reset();
   runtime::unload();
   std::exit(0);  // the shell's exit handler ends the receiver's sandbox
@@ -289,18 +273,18 @@ extern "C" void onPairSignal(int) {
 bool prepareDisk(const Side &side, const char *peer, std::string &error) {
   struct stat st;
   if (::stat(side.disk.c_str(), &st) != 0 && !demodisk::write(side.disk, error)) return false;
-  if (!demodisk::refreshLinkTools(side.disk))
-    std::cerr << "kinolane-sim: cannot bring " << side.disk << "/ProgramFiles/busybox up to date\n";
+  demodisk::refreshLinkToolsOrWarn(side.disk);
   return setPeerAddress(side.disk, peer, error);
 }
 
 }  // namespace
 
 bool setPeerAddress(const std::string &disk, const std::string &address, std::string &error) {
-  std::string folder = disk;
-  for (std::string part : {"/ProgramFiles", "/Settings", "/Kinolane"}) {
-    folder += part;
-    ::mkdir(folder.c_str(), 0755);
+  // Each folder of the settings path, made where it is missing.
+  const std::string settings = kSettingsFolder;
+  for (size_t end = settings.find('/', 1);; end = settings.find('/', end + 1)) {
+    ::mkdir((disk + settings.substr(0, end)).c_str(), 0755);
+    if (end == std::string::npos) break;
   }
   const std::string path = disk + kSettingsFolder + "/" + kLinkFile;
   // The peer's address goes first: "Blaster IP-Address" also holds the key.
@@ -427,8 +411,8 @@ int run(const Options &opt, const std::string &address, const std::string &folde
 
   for (Side &s : sides)
     std::cout << "kinolane-sim: receiver " << s.name << " (" << s.address << ", disk " << s.disk
-              << ") on http://127.0.0.1:" << s.port << "/\n";
-  std::cout << "kinolane-sim: both in one page: http://127.0.0.1:" << sides[0].port << "/pair"
+              << ") on " << remoteUrl(s.port) << "\n";
+  std::cout << "kinolane-sim: both in one page: " << remoteUrl(sides[0].port) << "pair"
             << std::endl;
 
   // Until a signal, or until a receiver ends by itself: then the pair is

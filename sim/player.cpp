@@ -238,9 +238,10 @@ void openFileList() {
   std::string save = sim::disk::cwd();
   TYPE_FolderEntry e;
   sim::faults::Firmware own;
-  if (HDD_ChangeDir("/DataFiles")) {
+  if (HDD_ChangeDir(kRecordingsFolder)) {
     for (dword n = TAP_Hdd_FindFirst(&e, "rec|mpg"); n; n = TAP_Hdd_FindNext(&e))
-      if (e.attr == ATTR_NORMAL) g_fileList.push_back(std::string("/DataFiles/") + e.name);
+      if (e.attr == ATTR_NORMAL)
+        g_fileList.push_back(std::string(kRecordingsFolder) + "/" + e.name);
   }
   HDD_ChangeDir(save.c_str());
   g_fileListPos = 0;
@@ -309,8 +310,9 @@ int TAP_Hdd_GetPlayInfo(TYPE_PlayInfo *info) {
   info->currentBlock = p.current;
   info->totalBlock = p.total;
   if (p.mode != PLAYMODE_NONE) {
-    info->duration =
-        (p.mode == PLAYMODE_PLAYING || p.mode == PLAYMODE_RECPLAY) ? p.total / 100 : p.total / 1000;
+    info->duration = (p.mode == PLAYMODE_PLAYING || p.mode == PLAYMODE_RECPLAY)
+                         ? p.total / sim::kTicksPerSecond
+                         : p.total / 1000;
     info->file = sim::player::playingFile();
   }
   return 1;
@@ -347,7 +349,7 @@ int TAP_Hdd_GetRecInfo(byte slot, TYPE_RecInfo *info) {
   info->svcNum = (word)s.svcNum;
   info->duration = (word)s.plannedMinutes;
   info->handle = 1 + slot;
-  time_t start = sim::firmware::now() - (rx().tick - s.startTick) / 100;
+  time_t start = sim::firmware::now() - (rx().tick - s.startTick) / sim::kTicksPerSecond;
   struct tm lt;
   localtime_r(&start, &lt);
   info->startTime =
@@ -356,7 +358,7 @@ int TAP_Hdd_GetRecInfo(byte slot, TYPE_RecInfo *info) {
   localtime_r(&end, &lt);
   info->endTime =
       TAP_MakeMjd(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) << 16 | lt.tm_hour << 8 | lt.tm_min;
-  info->recordedSec = (rx().tick - s.startTick) / 100;
+  info->recordedSec = (rx().tick - s.startTick) / sim::kTicksPerSecond;
   std::string base = s.path.substr(s.path.rfind('/') + 1);
   std::snprintf(info->fileName, sizeof info->fileName, "%s", base.c_str());
   return 1;

@@ -1,5 +1,8 @@
-// The script runner.  Time advances only through `wait`; every other
-// command acts at the current tick.
+// The script runner: the key table, the command table and the handlers
+// behind it.  Time advances only through `wait` (and the activation key's
+// short and long presses, which wait for their second code); every other
+// command acts at the current tick.  Each handler gets its arguments
+// counted by the table and checks their values itself.
 #include "sim/script.h"
 
 #include <cctype>
@@ -25,28 +28,38 @@ namespace {
 
 struct KeyName {
   const char *name;
-  uint32_t code;
+  uint32_t code;  // kActivation: the activation key of this model
+  Press press;
 };
+
+constexpr uint32_t kActivation = 0;
 
 const KeyName kKeys[] = {
-    {"Mute", RKEY_Mute},         {"Left", RKEY_Left},     {"VolDown", RKEY_VolDown},
-    {"Right", RKEY_Right},       {"VolUp", RKEY_VolUp},   {"Up", RKEY_Up},
-    {"ChUp", RKEY_ChUp},         {"Down", RKEY_Down},     {"ChDown", RKEY_ChDown},
-    {"Info", RKEY_Info},         {"Exit", RKEY_Exit},     {"Pause", RKEY_Pause},
-    {"Menu", RKEY_Menu},         {"OK", RKEY_Ok},         {"Reset", RKEY_Reset},
-    {"Move", RKEY_Move},         {"Blue", RKEY_Blue},     {"PrevList", RKEY_PrevList},
-    {"NextList", RKEY_NextList}, {"Play", RKEY_Play},     {"Stop", RKEY_Stop},
-    {"Mark", RKEY_Mark},         {"Sort", RKEY_Sort},     {"Sat", RKEY_Sat},
-    {"PlPrev", RKEY_PlPrev},     {"PlNext", RKEY_PlNext}, {"Archive", RKEY_Archive},
+    {"0", RKEY_0 + 0, Press::Plain},           {"1", RKEY_0 + 1, Press::Plain},
+    {"2", RKEY_0 + 2, Press::Plain},           {"3", RKEY_0 + 3, Press::Plain},
+    {"4", RKEY_0 + 4, Press::Plain},           {"5", RKEY_0 + 5, Press::Plain},
+    {"6", RKEY_0 + 6, Press::Plain},           {"7", RKEY_0 + 7, Press::Plain},
+    {"8", RKEY_0 + 8, Press::Plain},           {"9", RKEY_0 + 9, Press::Plain},
+    {"Mute", RKEY_Mute, Press::Plain},         {"Left", RKEY_Left, Press::Plain},
+    {"Right", RKEY_Right, Press::Plain},       {"Up", RKEY_Up, Press::Plain},
+    {"Down", RKEY_Down, Press::Plain},         {"OK", RKEY_Ok, Press::Plain},
+    {"Exit", RKEY_Exit, Press::Plain},         {"Menu", RKEY_Menu, Press::Plain},
+    {"Info", RKEY_Info, Press::Plain},         {"VolUp", RKEY_VolUp, Press::Plain},
+    {"VolDown", RKEY_VolDown, Press::Plain},   {"ChUp", RKEY_ChUp, Press::Plain},
+    {"ChDown", RKEY_ChDown, Press::Plain},     {"Pause", RKEY_Pause, Press::Plain},
+    {"Play", RKEY_Play, Press::Plain},         {"Stop", RKEY_Stop, Press::Plain},
+    {"PrevList", RKEY_PrevList, Press::Plain}, {"NextList", RKEY_NextList, Press::Plain},
+    {"Sort", RKEY_Sort, Press::Plain},         {"Mark", RKEY_Mark, Press::Plain},
+    {"Sat", RKEY_Sat, Press::Plain},           {"Archive", RKEY_Archive, Press::Plain},
+    {"Reset", RKEY_Reset, Press::Plain},       {"Move", RKEY_Move, Press::Plain},
+    {"Blue", RKEY_Blue, Press::Plain},         {"PlPrev", RKEY_PlPrev, Press::Plain},
+    {"PlNext", RKEY_PlNext, Press::Plain},     {"White", kActivation, Press::Plain},
+    {"WhiteShort", kActivation, Press::Short}, {"WhiteLong", kActivation, Press::Long},
 };
 
-uint32_t whiteCode() { return rx().opt.model == CIPLUS_MODEL ? RKEY_White_CIPlus : RKEY_White; }
-
-std::vector<std::string> words(const std::string &line) {
-  std::istringstream in(line);
-  std::vector<std::string> w;
-  for (std::string s; in >> s;) w.push_back(s);
-  return w;
+uint32_t codeOf(const KeyName &k) {
+  if (k.code != kActivation) return k.code;
+  return rx().opt.model == CIPLUS_MODEL ? RKEY_White_CIPlus : RKEY_White;
 }
 
 bool number(const std::string &s, long &v) {
@@ -63,7 +76,7 @@ bool duration(const std::string &s, uint32_t &ticks) {
   if (s.back() == 's') {
     double sec = std::strtod(s.c_str(), &end);
     if (end != s.c_str() + s.size() - 1 || sec < 0 || sec > 1e7) return false;
-    ticks = (uint32_t)(sec * 100 + 0.5);
+    ticks = (uint32_t)(sec * kTicksPerSecond + 0.5);
     return true;
   }
   long v;
@@ -92,34 +105,192 @@ void wait(uint32_t ticks) {
   for (uint32_t i = 0; i < ticks; i++) runtime::tick();
 }
 
-void press(const std::string &name, uint32_t code) {
-  if (name == "WhiteShort") {
-    runtime::pressKey(code);
-    wait(kShortPressTicks);
-    runtime::pressKey(kShortPressBit | code);
-  } else if (name == "WhiteLong") {
-    runtime::pressKey(code);
-    wait(kLongPressTicks);
-    runtime::pressKey(kLongPressBit | code);
-  } else {
-    runtime::pressKey(code);
+using Words = std::vector<std::string>;
+
+// ---- The commands, in the order of the command table -------------------
+
+bool keyCommand(const Words &w, std::string &error, bool &) {
+  uint32_t code;
+  Press press;
+  if (!keyCode(w[1], code, press)) {
+    error = "unknown key: " + w[1];
+    return false;
   }
+  long times = 1;
+  if (w.size() == 3 && (!number(w[2], times) || times < 1 || times > 100000)) {
+    error = "key: bad count " + w[2];
+    return false;
+  }
+  for (long i = 0; i < times; i++) {
+    runtime::pressKey(code);
+    if (press == Press::Plain) continue;
+    wait(followUpTicks(press));
+    runtime::pressKey(followUpCode(code, press));
+  }
+  return true;
 }
+
+bool waitCommand(const Words &w, std::string &error, bool &) {
+  uint32_t ticks;
+  if (!duration(w[1], ticks)) {
+    error = "wait: bad time " + w[1];
+    return false;
+  }
+  wait(ticks);
+  return true;
+}
+
+bool settleCommand(const Words &w, std::string &error, bool &) {
+  // At most T seconds ("30" or "30s"), 30 by default.
+  double seconds = 30;
+  if (w.size() == 2) {
+    std::string t = w[1];
+    if (!t.empty() && t.back() == 's') t.pop_back();
+    char *end = nullptr;
+    seconds = t.empty() ? -1 : std::strtod(t.c_str(), &end);
+    if (t.empty() || *end || !(seconds >= 0 && seconds <= 86400)) {
+      error = "settle: bad time " + w[1];
+      return false;
+    }
+  }
+  shell::settle(seconds);
+  return true;
+}
+
+bool playCommand(const Words &w, std::string &error, bool &) {
+  if (!diskPath(w[1], error)) return false;
+  if (!player::startFromFileList(w[1])) {
+    error = "play: no such file " + w[1];
+    return false;
+  }
+  return true;
+}
+
+bool stopCommand(const Words &, std::string &, bool &) {
+  player::stop();
+  return true;
+}
+
+bool filelistCommand(const Words &w, std::string &error, bool &) {
+  if (w[1] == "open") {
+    player::openFileList();
+  } else if (w[1] == "close") {
+    player::closeFileList();
+  } else {
+    error = "filelist: open or close, not " + w[1];
+    return false;
+  }
+  return true;
+}
+
+bool recordCommand(const Words &w, std::string &error, bool &) {
+  long slot, minutes;
+  if (!number(w[1], slot) || !number(w[3], minutes) || minutes < 1 || minutes > 24 * 60) {
+    error = "record: SLOT PATH MINUTES";
+    return false;
+  }
+  if (!diskPath(w[2], error)) return false;
+  return player::record((int)slot, w[2], (int)minutes, error);
+}
+
+bool recordStopCommand(const Words &w, std::string &error, bool &) {
+  long slot;
+  if (!number(w[1], slot) || !player::recordStop((int)slot)) {
+    error = "record-stop: slot " + w[1] + " is not recording";
+    return false;
+  }
+  return true;
+}
+
+bool channelCommand(const Words &w, std::string &error, bool &) {
+  long num;
+  if (!number(w[1], num) || !TAP_Channel_Start(1, SVC_TYPE_Tv, (int)num)) {
+    error = "channel: no service " + w[1];
+    return false;
+  }
+  return true;
+}
+
+bool langCommand(const Words &w, std::string &error, bool &) {
+  if (w[1] != "en" && w[1] != "de") {
+    error = "lang: en or de, not " + w[1];
+    return false;
+  }
+  rx().sysvars[SYSVAR_OsdLan] = languageValue(w[1]);
+  return true;
+}
+
+bool sysvarCommand(const Words &w, std::string &error, bool &) {
+  long var, value;
+  if (!number(w[1], var) || !number(w[2], value)) {
+    error = "sysvar: N V";
+    return false;
+  }
+  rx().sysvars[(int)var] = (int)value;
+  return true;
+}
+
+bool eventCommand(const Words &w, std::string &error, bool &) {
+  long e, p1, p2;
+  if (!number(w[1], e) || !number(w[2], p1) || !number(w[3], p2) || e < 0 || e > 0xFFFF) {
+    error = "event: E P1 P2";
+    return false;
+  }
+  runtime::deliver((uint16_t)e, (uint32_t)p1, (uint32_t)p2);
+  runtime::deliverInjected();
+  return true;
+}
+
+bool shotCommand(const Words &w, std::string &error, bool &) {
+  if (!osd::writePng(w[1])) {
+    error = "shot: cannot write " + w[1];
+    return false;
+  }
+  return true;
+}
+
+bool statusCommand(const Words &w, std::string &error, bool &) {
+  if (!status::write(w[1])) {
+    error = "status: cannot write " + w[1];
+    return false;
+  }
+  return true;
+}
+
+bool exitCommand(const Words &, std::string &, bool &ended) {
+  runtime::stop();
+  ended = true;
+  return true;
+}
+
+// The web remote runs only what acts on the firmware's side at once: key
+// has a route of its own that keeps real time, wait and settle would hold
+// the live receiver up, shot and status write files on the host, and exit
+// is the remote's own stop.
+const Command kCommands[] = {
+    {"key", 1, 2, false, keyCommand},        {"wait", 1, 1, false, waitCommand},
+    {"settle", 0, 1, false, settleCommand},  {"play", 1, 1, true, playCommand},
+    {"stop", 0, 0, true, stopCommand},       {"filelist", 1, 1, true, filelistCommand},
+    {"record", 3, 3, true, recordCommand},   {"record-stop", 1, 1, true, recordStopCommand},
+    {"channel", 1, 1, true, channelCommand}, {"lang", 1, 1, true, langCommand},
+    {"sysvar", 2, 2, true, sysvarCommand},   {"event", 3, 3, true, eventCommand},
+    {"shot", 1, 1, false, shotCommand},      {"status", 1, 1, false, statusCommand},
+    {"exit", 0, 0, false, exitCommand},
+};
 
 }  // namespace
 
 bool keyCode(const std::string &name, uint32_t &code) {
-  if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
-    code = RKEY_0 + (name[0] - '0');
-    return true;
-  }
-  if (name == "White" || name == "WhiteShort" || name == "WhiteLong") {
-    code = whiteCode();
-    return true;
-  }
+  Press press;
+  return keyCode(name, code, press);
+}
+
+bool keyCode(const std::string &name, uint32_t &code, Press &press) {
+  press = Press::Plain;
   for (const KeyName &k : kKeys) {
     if (name == k.name) {
-      code = k.code;
+      code = codeOf(k);
+      press = k.press;
       return true;
     }
   }
@@ -135,167 +306,48 @@ bool keyCode(const std::string &name, uint32_t &code) {
   return true;
 }
 
+uint32_t followUpCode(uint32_t code, Press press) {
+  return code | (press == Press::Short ? RKEY_SHORT_PRESS : RKEY_LONG_PRESS);
+}
+
+uint32_t followUpTicks(Press press) {
+  return press == Press::Short ? kShortPressTicks : kLongPressTicks;
+}
+
+std::vector<NamedKey> namedKeys() {
+  std::vector<NamedKey> keys;
+  for (const KeyName &k : kKeys)
+    if (k.press == Press::Plain) keys.push_back({k.name, codeOf(k)});
+  return keys;
+}
+
+std::vector<std::string> words(const std::string &line) {
+  std::istringstream in(line);
+  std::vector<std::string> w;
+  for (std::string s; in >> s;) w.push_back(s);
+  return w;
+}
+
+const Command *command(const std::string &name) {
+  for (const Command &c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
 bool runLine(const std::string &line, std::string &error, bool &ended) {
-  std::vector<std::string> w = words(line);
+  const Words w = words(line);
   if (w.empty() || w[0][0] == '#') return true;
-  const std::string &cmd = w[0];
-  size_t n = w.size() - 1;
-  auto args = [&](size_t lo, size_t hi) {
-    if (n < lo || n > hi) {
-      error = cmd + ": wrong number of arguments";
-      return false;
-    }
-    return true;
-  };
-  if (cmd == "key") {
-    if (!args(1, 2)) return false;
-    uint32_t code;
-    if (!keyCode(w[1], code)) {
-      error = "unknown key: " + w[1];
-      return false;
-    }
-    long times = 1;
-    if (n == 2 && (!number(w[2], times) || times < 1 || times > 100000)) {
-      error = "key: bad count " + w[2];
-      return false;
-    }
-    for (long i = 0; i < times; i++) press(w[1], code);
-    return true;
+  const Command *c = command(w[0]);
+  if (!c) {
+    error = "unknown command: " + w[0];
+    return false;
   }
-  if (cmd == "wait") {
-    uint32_t ticks;
-    if (!args(1, 1)) return false;
-    if (!duration(w[1], ticks)) {
-      error = "wait: bad time " + w[1];
-      return false;
-    }
-    wait(ticks);
-    return true;
+  const size_t n = w.size() - 1;
+  if (n < c->minArgs || n > c->maxArgs) {
+    error = w[0] + ": wrong number of arguments";
+    return false;
   }
-  if (cmd == "settle") {
-    // At most T seconds ("30" or "30s"), 30 by default.
-    double seconds = 30;
-    if (!args(0, 1)) return false;
-    if (n == 1) {
-      std::string t = w[1];
-      if (!t.empty() && t.back() == 's') t.pop_back();
-      char *end = nullptr;
-      seconds = t.empty() ? -1 : std::strtod(t.c_str(), &end);
-      if (t.empty() || *end || !(seconds >= 0 && seconds <= 86400)) {
-        error = "settle: bad time " + w[1];
-        return false;
-      }
-    }
-    shell::settle(seconds);
-    return true;
-  }
-  if (cmd == "play") {
-    if (!args(1, 1) || !diskPath(w[1], error)) return false;
-    if (!player::startFromFileList(w[1])) {
-      error = "play: no such file " + w[1];
-      return false;
-    }
-    return true;
-  }
-  if (cmd == "stop") {
-    if (!args(0, 0)) return false;
-    player::stop();
-    return true;
-  }
-  if (cmd == "filelist") {
-    if (!args(1, 1)) return false;
-    if (w[1] == "open") {
-      player::openFileList();
-    } else if (w[1] == "close") {
-      player::closeFileList();
-    } else {
-      error = "filelist: open or close, not " + w[1];
-      return false;
-    }
-    return true;
-  }
-  if (cmd == "record") {
-    long slot, minutes;
-    if (!args(3, 3)) return false;
-    if (!number(w[1], slot) || !number(w[3], minutes) || minutes < 1 || minutes > 24 * 60) {
-      error = "record: SLOT PATH MINUTES";
-      return false;
-    }
-    if (!diskPath(w[2], error)) return false;
-    return player::record((int)slot, w[2], (int)minutes, error);
-  }
-  if (cmd == "record-stop") {
-    long slot;
-    if (!args(1, 1)) return false;
-    if (!number(w[1], slot) || !player::recordStop((int)slot)) {
-      error = "record-stop: slot " + w[1] + " is not recording";
-      return false;
-    }
-    return true;
-  }
-  if (cmd == "channel") {
-    long num;
-    if (!args(1, 1)) return false;
-    if (!number(w[1], num) || !TAP_Channel_Start(1, SVC_TYPE_Tv, (int)num)) {
-      error = "channel: no service " + w[1];
-      return false;
-    }
-    return true;
-  }
-  if (cmd == "lang") {
-    if (!args(1, 1)) return false;
-    if (w[1] != "en" && w[1] != "de") {
-      error = "lang: en or de, not " + w[1];
-      return false;
-    }
-    rx().sysvars[SYSVAR_OsdLan] = w[1] == "de" ? 2 : 0;
-    return true;
-  }
-  if (cmd == "sysvar") {
-    long var, value;
-    if (!args(2, 2)) return false;
-    if (!number(w[1], var) || !number(w[2], value)) {
-      error = "sysvar: N V";
-      return false;
-    }
-    rx().sysvars[(int)var] = (int)value;
-    return true;
-  }
-  if (cmd == "event") {
-    long e, p1, p2;
-    if (!args(3, 3)) return false;
-    if (!number(w[1], e) || !number(w[2], p1) || !number(w[3], p2) || e < 0 || e > 0xFFFF) {
-      error = "event: E P1 P2";
-      return false;
-    }
-    runtime::deliver((uint16_t)e, (uint32_t)p1, (uint32_t)p2);
-    runtime::deliverInjected();
-    return true;
-  }
-  if (cmd == "shot") {
-    if (!args(1, 1)) return false;
-    if (!osd::writePng(w[1])) {
-      error = "shot: cannot write " + w[1];
-      return false;
-    }
-    return true;
-  }
-  if (cmd == "status") {
-    if (!args(1, 1)) return false;
-    if (!status::write(w[1])) {
-      error = "status: cannot write " + w[1];
-      return false;
-    }
-    return true;
-  }
-  if (cmd == "exit") {
-    if (!args(0, 0)) return false;
-    runtime::stop();
-    ended = true;
-    return true;
-  }
-  error = "unknown command: " + cmd;
-  return false;
+  return c->run(w, error, ended);
 }
 
 int run(std::istream &in, const std::string &name) {

@@ -59,6 +59,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/tap.h"
 #include "sim/core.h"
 #include "sim/disk.h"
 
@@ -514,8 +515,8 @@ Plan makePlan(const Sandbox &box, const std::vector<std::string> &applets) {
   ops.push_back(mkdirOp(root + "/root", 0700));
   ops.push_back(mkdirOp(root + "/run", 0755));
   ops.push_back(mkdirOp(root + "/mnt", 0755));
-  ops.push_back(mkdirOp(root + "/mnt/hd", 0755));
-  ops.push_back(mountOp(box.disk, root + "/mnt/hd", "", MS_BIND | MS_REC, ""));
+  ops.push_back(mkdirOp(root + DISK_PREFIX, 0755));
+  ops.push_back(mountOp(box.disk, root + DISK_PREFIX, "", MS_BIND | MS_REC, ""));
 
   ops.push_back(mkdirOp(root + "/dev", 0755));
   ops.push_back(mkdirOp(root + "/dev/shm", 01777));

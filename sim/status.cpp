@@ -89,7 +89,8 @@ std::string json() {
     o << "{\"recording\": " << (s.recording ? "true" : "false")
       << ", \"path\": " << quote(s.recording ? osd::latin1ToUtf8(s.path) : "")
       << ", \"plannedMinutes\": " << (s.recording ? s.plannedMinutes : 0)
-      << ", \"recordedSeconds\": " << (s.recording ? (r.tick - s.startTick) / 100 : 0) << "}";
+      << ", \"recordedSeconds\": " << (s.recording ? (r.tick - s.startTick) / kTicksPerSecond : 0)
+      << "}";
   });
   o << ",\n  \"keysToFirmware\": ";
   list(o, r.keysToFirmware, [&](uint32_t k) { o << k; });

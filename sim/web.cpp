@@ -16,7 +16,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -43,19 +42,11 @@ namespace sim::web {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::chrono::milliseconds kTickPeriod(10);
+constexpr std::chrono::milliseconds kTickPeriod(1000 / kTicksPerSecond);
 
 // A late loop runs at most this many ticks at once; time it lost beyond
 // that is dropped, so the receiver never rushes to catch up.
 constexpr uint64_t kMaxCatchUp = 5;
-
-// The activation key's short-press code follows the plain code after a
-// few ticks, the long-press code after a second, as a script's WhiteShort
-// and WhiteLong send them.
-using script::kLongPressBit;
-using script::kLongPressTicks;
-using script::kShortPressBit;
-using script::kShortPressTicks;
 
 // Most presses one POST /key may ask for.
 constexpr long kMaxPresses = 1000;
@@ -66,28 +57,6 @@ constexpr std::chrono::seconds kJobTimeout(10);
 // How often an idle /events stream sends a comment line, which also finds
 // clients that went away.
 constexpr std::chrono::seconds kKeepAlive(5);
-
-// The remote control's keys by name, for GET /keys.
-const char *const kKeyNames[] = {
-    "0",     "1",    "2",        "3",        "4",       "5",     "6",      "7",
-    "8",     "9",    "Mute",     "Left",     "Right",   "Up",    "Down",   "OK",
-    "Exit",  "Menu", "Info",     "VolUp",    "VolDown", "ChUp",  "ChDown", "Pause",
-    "Play",  "Stop", "PrevList", "NextList", "Sort",    "Mark",  "Sat",    "Archive",
-    "Reset", "Move", "Blue",     "PlPrev",   "PlNext",  "White",
-};
-
-// Commands of POST /command; every other script command is refused
-// (key, wait, shot, status and exit make no sense for a live receiver or
-// would write files on the host).
-const char *const kCommands[] = {"play", "stop",    "record", "record-stop", "filelist",
-                                 "lang", "channel", "sysvar", "event"};
-
-std::vector<std::string> words(const std::string &line) {
-  std::istringstream in(line);
-  std::vector<std::string> w;
-  for (std::string s; in >> s;) w.push_back(s);
-  return w;
-}
 
 // The body as one line: trailing line ends are dropped; an inner line end
 // makes it more than one line.
@@ -133,8 +102,8 @@ std::string lower(std::string s) {
 const char *kindOf(const std::string &top, const std::string &name) {
   const size_t dot = name.rfind('.');
   const std::string ext = dot == std::string::npos ? "" : lower(name.substr(dot));
-  if (top == "/DataFiles") return ext == ".rec" || ext == ".mpg" ? "recording" : nullptr;
-  if (top == "/MP3Files") return ext == ".mp3" ? "music" : nullptr;
+  if (top == kRecordingsFolder) return ext == ".rec" || ext == ".mpg" ? "recording" : nullptr;
+  if (top == kMusicFolder) return ext == ".mp3" ? "music" : nullptr;
   for (const char *v : {".avi", ".mkv", ".mp4", ".m4v", ".mpg", ".mpeg", ".ts", ".m2ts", ".mov",
                         ".wmv", ".divx", ".vob", ".flv", ".webm"})
     if (ext == v) return "media";
@@ -146,7 +115,7 @@ const char *kindOf(const std::string &top, const std::string &name) {
 std::vector<DiskFile> playableFiles(const std::string &diskRoot) {
   namespace fs = std::filesystem;
   std::vector<DiskFile> files;
-  for (const char *folder : {"/DataFiles", "/MediaFiles", "/MP3Files"}) {
+  for (const char *folder : {kRecordingsFolder, kMediaFolder, kMusicFolder}) {
     const std::string top = folder;
     std::error_code ec;
     fs::recursive_directory_iterator it(diskRoot + top,
@@ -169,21 +138,23 @@ std::vector<DiskFile> playableFiles(const std::string &diskRoot) {
   return files;
 }
 
-// The page's files, compiled in.
-struct PageFile {
-  const char *name, *type;
-};
-const PageFile kPageFiles[] = {{"index.html", "text/html; charset=utf-8"},
-                               {"style.css", "text/css; charset=utf-8"},
-                               {"remote.js", "text/javascript; charset=utf-8"},
-                               {"pair.html", "text/html; charset=utf-8"},
-                               {"pair.js", "text/javascript; charset=utf-8"}};
+bool endsWith(const std::string &s, const std::string &end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The content type of a page file, by its name's extension.
+const char *contentType(const std::string &name) {
+  if (endsWith(name, ".html")) return "text/html; charset=utf-8";
+  if (endsWith(name, ".css")) return "text/css; charset=utf-8";
+  if (endsWith(name, ".js")) return "text/javascript; charset=utf-8";
+  return "application/octet-stream";
+}
 
 }  // namespace
 
 bool parseAddress(const std::string &text, std::string &host, int &port, std::string &error) {
-  host = "127.0.0.1";
-  port = 8080;
+  host = kDefaultHost;
+  port = kDefaultPort;
   if (text.empty()) return true;
   std::string p = text;
   if (text[0] == '[') {
@@ -295,23 +266,23 @@ struct Remote::State {
   // real time: the follow-up codes of WhiteShort and WhiteLong come at
   // later ticks instead of holding the receiver up.
   std::string press(const std::string &line) {
-    std::vector<std::string> w = words(line);
+    std::vector<std::string> w = script::words(line);
     if (w.empty() || w.size() > 2) return "key: K [N]";
     uint32_t code;
-    if (!script::keyCode(w[0], code)) return "unknown key: " + w[0];
+    script::Press kind;
+    if (!script::keyCode(w[0], code, kind)) return "unknown key: " + w[0];
     long times = 1;
     if (w.size() == 2) {
       char *end = nullptr;
       times = std::strtol(w[1].c_str(), &end, 10);
       if (*end || times < 1 || times > kMaxPresses) return "key: bad count " + w[1];
     }
-    const bool shortPress = w[0] == "WhiteShort", longPress = w[0] == "WhiteLong";
-    if (!shortPress && !longPress) {
+    if (kind == script::Press::Plain) {
       for (long i = 0; i < times; i++) runtime::pressKey(code);
       return "";
     }
-    const uint32_t delay = shortPress ? kShortPressTicks : kLongPressTicks;
-    const uint32_t second = code | (shortPress ? kShortPressBit : kLongPressBit);
+    const uint32_t delay = script::followUpTicks(kind);
+    const uint32_t second = script::followUpCode(code, kind);
     runtime::pressKey(code);
     for (long i = 0; i < times; i++) {
       uint32_t at = rx().tick + (uint32_t)(i + 1) * delay;
@@ -348,7 +319,37 @@ struct Remote::State {
     feedChanged.notify_all();
   }
 
+  // Ends the remote: takes no more jobs (with answerWaiting, runs those
+  // that wait, so that their handlers answer), ends the /events streams so
+  // that the server can join their threads, then stops the server.
+  void close(bool answerWaiting) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      closed = true;
+    }
+    if (answerWaiting) runJobs();
+    {
+      std::lock_guard<std::mutex> lock(feedMutex);
+      feedClosed = true;
+    }
+    feedChanged.notify_all();
+    server.stop();
+    if (listener.joinable()) listener.join();
+  }
+
+  // Answers with the JSON that make() returns on the receiver thread.
+  template <typename F>
+  void answerJson(httplib::Response &res, F make);
+
+  // The server's handlers, one family each; routes() installs them all.
   void routes();
+  void guard();
+  void pages();
+  void pairRoutes();
+  void receiverRoutes();
+  void diskRoutes();
+  void inputRoutes();
+  void events();
 };
 
 namespace {
@@ -360,7 +361,23 @@ void text(httplib::Response &res, int status, const std::string &body) {
 
 void busy(httplib::Response &res) { text(res, 503, "the receiver is not answering"); }
 
+// A request's body as one script line; false (answered 400) when it is
+// more than one line.
+bool bodyLine(const httplib::Request &req, httplib::Response &res, std::string &line) {
+  std::string error;
+  if (oneLine(req.body, line, error)) return true;
+  text(res, 400, error);
+  return false;
+}
+
 }  // namespace
+
+template <typename F>
+void Remote::State::answerJson(httplib::Response &res, F make) {
+  auto json = call(make);
+  if (!json) return busy(res);
+  res.set_content(*json, "application/json");
+}
 
 void Remote::State::routes() {
   server.set_payload_max_length(64 * 1024);
@@ -369,7 +386,28 @@ void Remote::State::routes() {
   // Each /events client holds a thread for as long as it listens, and a
   // browser keeps several connections open: more threads than the default.
   server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  guard();
+  pages();
+  pairRoutes();
+  receiverRoutes();
+  diskRoutes();
+  inputRoutes();
+  events();
+  server.set_exception_handler(
+      [](const httplib::Request &, httplib::Response &res, std::exception_ptr e) {
+        std::string why = "internal error";
+        try {
+          if (e) std::rethrow_exception(e);
+        } catch (const std::exception &x) {
+          why = x.what();
+        } catch (...) {
+        }
+        text(res, 500, why);
+      });
+}
 
+// Before any route: the token, and the origin of a POST.
+void Remote::State::guard() {
   server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
     if (!token.empty()) {
       bool ok = (req.has_param("token") && req.get_param_value("token") == token) ||
@@ -388,25 +426,37 @@ void Remote::State::routes() {
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
+}
 
-  auto page = [this](const PageFile &f) {
-    return [this, f](const httplib::Request &, httplib::Response &res) {
+// The page's files: /, /pair and each file by its name.
+void Remote::State::pages() {
+  auto page = [this](const std::string &name) {
+    return [this, name](const httplib::Request &, httplib::Response &res) {
       const unsigned char *data = nullptr;
       size_t size = 0;
-      if (!pageFile(f.name, data, size)) return text(res, 404, "missing page file");
+      if (!pageFile(name, data, size)) return text(res, 404, "missing page file");
       std::string body(reinterpret_cast<const char *>(data), size);
       // The page's own style and script need the token as much as any
       // other request; the script passes it on from the page's address.
-      if (!token.empty() &&
-          (std::string(f.name) == "index.html" || std::string(f.name) == "pair.html"))
-        for (const char *ref : {"href=\"style.css", "src=\"remote.js", "src=\"pair.js"})
-          if (size_t at = body.find(ref); at != std::string::npos)
-            body.insert(at + std::strlen(ref), "?token=" + token);
-      res.set_content(body, f.type);
+      if (!token.empty() && endsWith(name, ".html"))
+        for (const std::string &other : pageFileNames())
+          for (const char *attr : {"href=\"", "src=\""}) {
+            const std::string ref = attr + other;
+            if (size_t at = body.find(ref); at != std::string::npos)
+              body.insert(at + ref.size(), "?token=" + token);
+          }
+      res.set_content(body, contentType(name));
     };
   };
-  server.Get("/", page(kPageFiles[0]));
-  server.Get("/pair", page(kPageFiles[3]));
+  server.Get("/", page("index.html"));
+  server.Get("/pair", page("pair.html"));
+  server.Get("/favicon.ico",
+             [](const httplib::Request &, httplib::Response &res) { res.status = 204; });
+  for (const std::string &name : pageFileNames()) server.Get("/" + name, page(name));
+}
+
+// What a receiver of a linked pair knows of the pair and its cable.
+void Remote::State::pairRoutes() {
   server.Get("/pair.json", [this](const httplib::Request &, httplib::Response &res) {
     if (pairJson.empty()) return text(res, 404, "this receiver is not one of a pair");
     res.set_content(pairJson, "application/json");
@@ -415,10 +465,10 @@ void Remote::State::routes() {
     if (!link) return text(res, 404, "this receiver is not one of a pair");
     res.set_content(link(), "application/json");
   });
-  server.Get("/favicon.ico",
-             [](const httplib::Request &, httplib::Response &res) { res.status = 204; });
-  for (const PageFile &f : kPageFiles) server.Get(std::string("/") + f.name, page(f));
+}
 
+// What the receiver shows and knows now, read on the receiver thread.
+void Remote::State::receiverRoutes() {
   server.Get("/screen.png", [this](const httplib::Request &, httplib::Response &res) {
     auto screen = call([] { return osd::compose(); });
     if (!screen) return busy(res);
@@ -428,35 +478,29 @@ void Remote::State::routes() {
   });
 
   server.Get("/status", [this](const httplib::Request &, httplib::Response &res) {
-    auto json = call([] { return status::json(); });
-    if (!json) return busy(res);
-    res.set_content(*json, "application/json");
+    answerJson(res, [] { return status::json(); });
   });
 
   server.Get("/keys", [this](const httplib::Request &, httplib::Response &res) {
-    auto json = call([] {
+    answerJson(res, [] {
       std::ostringstream o;
       uint32_t white = 0;
       script::keyCode("White", white);
       o << "{\"model\": " << status::quote(rx().opt.model) << ", \"white\": {\"plain\": " << white
-        << ", \"short\": " << (white | kShortPressBit) << ", \"long\": " << (white | kLongPressBit)
-        << "}, \"keys\": {";
+        << ", \"short\": " << script::followUpCode(white, script::Press::Short)
+        << ", \"long\": " << script::followUpCode(white, script::Press::Long) << "}, \"keys\": {";
       bool first = true;
-      for (const char *name : kKeyNames) {
-        uint32_t code = 0;
-        if (!script::keyCode(name, code)) continue;
-        o << (first ? "" : ", ") << status::quote(name) << ": " << code;
+      for (const script::NamedKey &k : script::namedKeys()) {
+        o << (first ? "" : ", ") << status::quote(k.name) << ": " << k.code;
         first = false;
       }
       o << "}}";
       return o.str();
     });
-    if (!json) return busy(res);
-    res.set_content(*json, "application/json");
   });
 
   server.Get("/services", [this](const httplib::Request &, httplib::Response &res) {
-    auto json = call([] {
+    answerJson(res, [] {
       std::ostringstream o;
       o << "[";
       for (size_t i = 0; i < rx().services.size(); i++) {
@@ -467,10 +511,12 @@ void Remote::State::routes() {
       o << "]";
       return o.str();
     });
-    if (!json) return busy(res);
-    res.set_content(*json, "application/json");
   });
+}
 
+// The playable files of the disk, walked on the HTTP thread, and playing
+// one of them.
+void Remote::State::diskRoutes() {
   server.Get("/files", [this](const httplib::Request &, httplib::Response &res) {
     std::ostringstream o;
     o << "[";
@@ -484,36 +530,9 @@ void Remote::State::routes() {
     res.set_content(o.str(), "application/json");
   });
 
-  server.Post("/key", [this](const httplib::Request &req, httplib::Response &res) {
-    std::string line, error;
-    if (!oneLine(req.body, line, error)) return text(res, 400, error);
-    auto result = call([this, line] { return press(line); });
-    if (!result) return busy(res);
-    if (!result->empty()) return text(res, 400, *result);
-    res.status = 204;
-  });
-
-  server.Post("/command", [this](const httplib::Request &req, httplib::Response &res) {
-    std::string line, error;
-    if (!oneLine(req.body, line, error)) return text(res, 400, error);
-    std::vector<std::string> w = words(line);
-    if (w.empty()) return text(res, 400, "empty command");
-    if (std::none_of(std::begin(kCommands), std::end(kCommands),
-                     [&](const char *c) { return w[0] == c; }))
-      return text(res, 400, "not a command of the web remote: " + w[0]);
-    auto result = call([line] {
-      std::string why;
-      bool ended = false;
-      return script::runLine(line, why, ended) ? std::string() : why;
-    });
-    if (!result) return busy(res);
-    if (!result->empty()) return text(res, 400, *result);
-    res.status = 204;
-  });
-
   server.Post("/play", [this](const httplib::Request &req, httplib::Response &res) {
-    std::string line, error;
-    if (!oneLine(req.body, line, error)) return text(res, 400, error);
+    std::string line;
+    if (!bodyLine(req, res, line)) return;
     // Only a file the firmware's own list would show: the walk never leaves
     // the disk folder, so neither can the path.
     std::string diskPath;
@@ -525,7 +544,40 @@ void Remote::State::routes() {
     if (!*ok) return text(res, 400, "cannot play " + line);
     res.status = 204;
   });
+}
 
+// Keys and the script commands the command table allows the web remote.
+void Remote::State::inputRoutes() {
+  server.Post("/key", [this](const httplib::Request &req, httplib::Response &res) {
+    std::string line;
+    if (!bodyLine(req, res, line)) return;
+    auto result = call([this, line] { return press(line); });
+    if (!result) return busy(res);
+    if (!result->empty()) return text(res, 400, *result);
+    res.status = 204;
+  });
+
+  server.Post("/command", [this](const httplib::Request &req, httplib::Response &res) {
+    std::string line;
+    if (!bodyLine(req, res, line)) return;
+    std::vector<std::string> w = script::words(line);
+    if (w.empty()) return text(res, 400, "empty command");
+    const script::Command *c = script::command(w[0]);
+    if (!c || !c->web) return text(res, 400, "not a command of the web remote: " + w[0]);
+    auto result = call([line] {
+      std::string why;
+      bool ended = false;
+      return script::runLine(line, why, ended) ? std::string() : why;
+    });
+    if (!result) return busy(res);
+    if (!result->empty()) return text(res, 400, *result);
+    res.status = 204;
+  });
+}
+
+// GET /events: one "change" event for each feed generation the client has
+// not seen, a comment line when nothing changed for a while.
+void Remote::State::events() {
   server.Get("/events", [this](const httplib::Request &, httplib::Response &res) {
     auto seen = std::make_shared<uint64_t>();
     {
@@ -554,18 +606,6 @@ void Remote::State::routes() {
           return sink.write(msg.data(), msg.size());
         });
   });
-
-  server.set_exception_handler(
-      [](const httplib::Request &, httplib::Response &res, std::exception_ptr e) {
-        std::string why = "internal error";
-        try {
-          if (e) std::rethrow_exception(e);
-        } catch (const std::exception &x) {
-          why = x.what();
-        } catch (...) {
-        }
-        text(res, 500, why);
-      });
 }
 
 Remote::Remote(const std::string &host, int port) : s_(new State) {
@@ -577,19 +617,7 @@ Remote::Remote(const std::string &host, int port) : s_(new State) {
 }
 
 Remote::~Remote() {
-  if (s_->listener.joinable()) {
-    {
-      std::lock_guard<std::mutex> lock(s_->feedMutex);
-      s_->feedClosed = true;
-    }
-    s_->feedChanged.notify_all();
-    {
-      std::lock_guard<std::mutex> lock(s_->m);
-      s_->closed = true;
-    }
-    s_->server.stop();
-    s_->listener.join();
-  }
+  if (s_->listener.joinable()) s_->close(false);
 }
 
 bool Remote::listen(std::string &error) {
@@ -655,27 +683,14 @@ void Remote::run() {
     }
     std::this_thread::sleep_until(start + (done + 1) * kTickPeriod);
   }
-  // Answer whatever still waits, take nothing more, and end the streams
-  // before the server joins its threads.
-  {
-    std::lock_guard<std::mutex> lock(s.m);
-    s.closed = true;
-  }
-  s.runJobs();
-  {
-    std::lock_guard<std::mutex> lock(s.feedMutex);
-    s.feedClosed = true;
-  }
-  s.feedChanged.notify_all();
-  s.server.stop();
-  if (s.listener.joinable()) s.listener.join();
+  s.close(true);
 }
 
 void Remote::stop() { stopping_.store(true); }
 
 namespace {
 
-std::atomic<Remote *> g_serving{nullptr};  // the remote of serve(), for the signal handler
+std::atomic<Remote *> g_serving{nullptr};  // the remote of serveUntilSignal()
 
 extern "C" void onSignal(int) {
   if (Remote *r = g_serving.load()) r->stop();
@@ -683,8 +698,38 @@ extern "C" void onSignal(int) {
 
 }  // namespace
 
-int serve(const std::string &address) {
+void serveUntilSignal(Remote &remote, const std::function<void()> &ready) {
   static_assert(std::atomic<bool>::is_always_lock_free, "stop() must be safe in a signal handler");
+  g_serving = &remote;
+  struct sigaction sa = {};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  struct sigaction oldInt, oldTerm;
+  sigaction(SIGINT, &sa, &oldInt);
+  sigaction(SIGTERM, &sa, &oldTerm);
+  // A browser that goes away mid-answer must not end the receiver.
+  ::signal(SIGPIPE, SIG_IGN);
+  // A process that had them blocked (a receiver of a pair, started so)
+  // takes them while it serves, and blocks them again afterwards, so that
+  // a second signal cannot cut the plug-in's stop short.
+  sigset_t set, oldMask;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGCHLD);
+  sigprocmask(SIG_UNBLOCK, &set, &oldMask);
+  if (ready) ready();
+
+  remote.run();
+
+  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGTERM, &oldTerm, nullptr);
+  g_serving = nullptr;
+  runtime::stop();
+}
+
+int serve(const std::string &address) {
   std::string host, error;
   int port;
   if (!parseAddress(address, host, port, error)) {
@@ -699,23 +744,7 @@ int serve(const std::string &address) {
   std::cout << "kinolane-sim: web remote on " << remote.url() << std::endl;
   if (!remote.token().empty())
     std::cout << "kinolane-sim: every request needs the token " << remote.token() << std::endl;
-
-  g_serving = &remote;
-  struct sigaction sa = {};
-  sa.sa_handler = onSignal;
-  sigemptyset(&sa.sa_mask);
-  struct sigaction oldInt, oldTerm;
-  sigaction(SIGINT, &sa, &oldInt);
-  sigaction(SIGTERM, &sa, &oldTerm);
-  // A browser that goes away mid-answer must not end the receiver.
-  ::signal(SIGPIPE, SIG_IGN);
-
-  remote.run();
-
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGTERM, &oldTerm, nullptr);
-  g_serving = nullptr;
-  runtime::stop();
+  serveUntilSignal(remote, nullptr);
   return 0;
 }
 

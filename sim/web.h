@@ -28,9 +28,10 @@
 //                      "music"), names decoded from ISO-8859-1
 //   POST /key          body "K [N]" as the script's key command; 204, or
 //                      400 with the reason
-//   POST /command      body one script line: play, stop, record,
-//                      record-stop, filelist, lang, channel, sysvar, event;
-//                      204, or 400 with the reason
+//   POST /command      body one script line of a command that the command
+//                      table (sim/script.h) lets the web remote run: the
+//                      firmware's side (play, stop, record, ...); 204, or
+//                      400 with the reason
 //   POST /play         body a path from /files (UTF-8, spaces allowed); the
 //                      firmware plays it as its file list would; 204 or 400
 //
@@ -48,8 +49,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sim::web {
+
+// The web remote's address unless the command line names another.
+constexpr const char *kDefaultHost = "127.0.0.1";
+constexpr int kDefaultPort = 8080;
 
 // Splits "[ADDR:]PORT" ("8080", "0.0.0.0:8080", "[::1]:8080"); an empty
 // text is 127.0.0.1:8080.  PORT 0 asks for a free port.  false with a
@@ -107,14 +113,24 @@ class Remote {
   std::atomic<bool> stopping_{false};
 };
 
+// Runs the remote (started already) until SIGINT or SIGTERM, which it takes
+// for the time: calls ready() once the signals reach it, and at the end
+// sends the stop event to the plug-in.  The plug-in is unloaded by the
+// caller.
+void serveUntilSignal(Remote &remote, const std::function<void()> &ready);
+
 // `--web [ADDR:]PORT`: serves until SIGINT or SIGTERM, prints the address
 // (and the token) on standard output, then sends the stop event to the
 // plug-in.  The exit status of the simulator: 0, or 2 when the address is
 // wrong or cannot be bound.
 int serve(const std::string &address);
 
-// The page's files (index.html, style.css, remote.js), compiled into the
-// simulator from sim/web/ at build time: false when there is no such file.
+// The page's files (index.html, style.css, remote.js, pair.html, pair.js),
+// compiled into the simulator from sim/web/ at build time (the build's
+// list of them is the only one): false when there is no such file.
 bool pageFile(const std::string &name, const unsigned char *&data, size_t &size);
+
+// The names of the page's files, in the build's order.
+std::vector<std::string> pageFileNames();
 
 }  // namespace sim::web

@@ -82,10 +82,8 @@ class Dispatch : public kltest::ReceiverTest {
     for (uint32_t i = 0;
          i < (longPress ? sim::script::kLongPressTicks : sim::script::kShortPressTicks); i++)
       sim::runtime::tick();
-    sim::runtime::deliver(
-        EVT_KEY,
-        activationKey() | (longPress ? sim::script::kLongPressBit : sim::script::kShortPressBit),
-        0);
+    sim::runtime::deliver(EVT_KEY,
+                          activationKey() | (longPress ? RKEY_LONG_PRESS : RKEY_SHORT_PRESS), 0);
   }
 
   static bool windowShown() {
@@ -127,7 +125,7 @@ TEST_F(Dispatch, LongPressOpensTheQuickStartListAtTheNextIdleEvent) {
   pressWhite(true);
   // The press is recorded and consumed; the window waits for the idle event.
   EXPECT_FALSE(windowShown());
-  EXPECT_FALSE(handedBack(activationKey() | sim::script::kLongPressBit));
+  EXPECT_FALSE(handedBack(activationKey() | RKEY_LONG_PRESS));
   sim::runtime::deliver(EVT_IDLE, 0, 0);
   ASSERT_TRUE(windowShown());
   expectQuickStartList();
@@ -220,9 +218,8 @@ TEST_F(Dispatch, OutsidePlainViewKeysGoBackUnchanged) {
   // A menu of the firmware is open; the archive key last, since the
   // firmware opens its file list on it.
   sim::rx().subState = 0;
-  const uint32_t keys[] = {RKEY_Ok,         RKEY_Exit,
-                           RKEY_Up,         RKEY_Menu,
-                           activationKey(), activationKey() | sim::script::kLongPressBit,
+  const uint32_t keys[] = {RKEY_Ok,     RKEY_Exit,       RKEY_Up,
+                           RKEY_Menu,   activationKey(), activationKey() | RKEY_LONG_PRESS,
                            RKEY_Archive};
   for (uint32_t k : keys) sim::runtime::pressKey(k);
   EXPECT_EQ(sim::rx().keysToFirmware, std::vector<uint32_t>(std::begin(keys), std::end(keys)));
@@ -260,8 +257,8 @@ TEST_F(Dispatch, ActivationKeyDuringPlaybackOpensTheListAtOnce) {
     EXPECT_EQ(handedBack(activationKey()), !c.opens);
     if (c.opens) expectQuickStartList();
     // A long press records nothing while something plays.
-    sim::runtime::deliver(EVT_KEY, activationKey() | sim::script::kLongPressBit, 0);
-    EXPECT_EQ(handedBack(activationKey() | sim::script::kLongPressBit), !c.opens);
+    sim::runtime::deliver(EVT_KEY, activationKey() | RKEY_LONG_PRESS, 0);
+    EXPECT_EQ(handedBack(activationKey() | RKEY_LONG_PRESS), !c.opens);
   }
 }
 

@@ -77,7 +77,7 @@ class Playback : public kltest::ReceiverTest {
     uint32_t white = kltest::activationKey();
     sim::runtime::pressKey(white);
     for (uint32_t i = 0; i < sim::script::kShortPressTicks; i++) sim::runtime::tick();
-    sim::runtime::deliver(EVT_KEY, white | sim::script::kShortPressBit, 0);
+    sim::runtime::deliver(EVT_KEY, white | RKEY_SHORT_PRESS, 0);
     sim::runtime::tick();
   }
 

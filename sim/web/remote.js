@@ -127,36 +127,53 @@
 
   // ---- Keyboard ----------------------------------------------------------
 
-  const shortcuts = {
-    ArrowUp: 'Up',
-    ArrowDown: 'Down',
-    ArrowLeft: 'Left',
-    ArrowRight: 'Right',
-    Enter: 'OK',
-    Escape: 'Exit',
-    ' ': 'Pause',
-    m: 'Menu',
-    i: 'Info',
-    p: 'Play',
-    s: 'Stop',
-    a: 'Archive',
-    '+': 'VolUp',
-    '=': 'VolUp',
-    '-': 'VolDown',
-    PageUp: 'ChUp',
-    PageDown: 'ChDown',
-    '[': 'PrevList',
-    ']': 'NextList',
-    ',': 'PlPrev',
-    '.': 'PlNext',
-    o: 'Sort',
-    k: 'Mark',
-    v: 'Move',
-    b: 'Blue',
-    r: 'Reset',
-    x: 'Mute',
+  // The keyboard's shortcuts, one line of the page's help each: keyboard
+  // keys (KeyboardEvent.key) and the remote's key each presses.  `also`
+  // are further keys for the same, not shown; `shows` and `does` stand for
+  // a list too long for the help.
+  const digits = {};
+  for (let d = 0; d <= 9; d++) digits[String(d)] = String(d);
+  const KEYBOARD = [
+    {keys: {ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right'},
+     join: ' ', does: 'arrows'},
+    {keys: {Enter: 'OK'}},
+    {keys: {Escape: 'Exit'}},
+    {keys: digits, shows: '0–9', does: 'digits'},
+    {keys: {' ': 'Pause'}},
+    {keys: {w: 'White'}, also: {W: 'White'}, does: 'activation key (hold: long)'},
+    {keys: {p: 'Play', s: 'Stop'}},
+    {keys: {m: 'Menu', i: 'Info'}},
+    {keys: {a: 'Archive'}},
+    {keys: {'+': 'VolUp', '-': 'VolDown'}, also: {'=': 'VolUp'}},
+    {keys: {PageUp: 'ChUp', PageDown: 'ChDown'}},
+    {keys: {'[': 'PrevList', ']': 'NextList'}},
+    {keys: {',': 'PlPrev', '.': 'PlNext'}},
+    {keys: {o: 'Sort', k: 'Mark', v: 'Move'}},
+    {keys: {b: 'Blue', r: 'Reset', x: 'Mute'}},
+  ];
+  const LABELS = {
+    ArrowUp: '↑', ArrowDown: '↓', ArrowLeft: '←', ArrowRight: '→', Escape: 'Esc', ' ': 'Space',
+    PageUp: 'PgUp', PageDown: 'PgDn', '-': '−',
   };
-  for (let d = 0; d <= 9; d++) shortcuts[String(d)] = String(d);
+  const label = (k) => LABELS[k] || k;
+
+  const shortcuts = {};  // keyboard key: the remote's key
+  for (const line of KEYBOARD) Object.assign(shortcuts, line.keys, line.also);
+
+  // The help list, and each button's title names its keyboard key.
+  $('shortcuts').replaceChildren(...KEYBOARD.flatMap((line) => {
+    const dt = document.createElement('dt'), dd = document.createElement('dd');
+    dt.textContent = line.shows || Object.keys(line.keys).map(label).join(line.join || ' · ');
+    dd.textContent = line.does || Object.values(line.keys).join(' · ');
+    return [dt, dd];
+  }));
+  for (const line of KEYBOARD)
+    for (const [k, name] of Object.entries(line.keys)) {
+      const b = document.querySelector(`[data-key="${name}"]`);
+      if (b && b.title) b.title = name + ' (' + label(k) + ')';
+    }
+  const whiteKey = Object.keys(shortcuts).find((k) => shortcuts[k] === 'White');
+  $('white').title = 'activation key (' + whiteKey + '): short or held';
 
   function flash(name) {
     const b = document.querySelector(`[data-key="${name}"]`);
@@ -169,18 +186,18 @@
 
   // A key of the keyboard: true when it is one of the remote's.
   function keyDown(k, repeat) {
-    if (k === 'w' || k === 'W') {
+    const name = shortcuts[k];
+    if (!name) return false;
+    if (name === 'White') {
       if (!repeat) white.press();
       return true;
     }
-    const name = shortcuts[k];
-    if (!name) return false;
     flash(name);
     key(name);
     return true;
   }
   function keyUp(k) {
-    if (k === 'w' || k === 'W') white.release();
+    if (shortcuts[k] === 'White') white.release();
   }
 
   document.addEventListener('keydown', (e) => {
@@ -510,7 +527,7 @@
     try {
       keys = await getJson('/keys');
       $('model').textContent = keys.model;
-      $('white').title = 'activation key (w): ' + hex(keys.white.plain) + ', short ' +
+      $('white').title = 'activation key (' + whiteKey + '): ' + hex(keys.white.plain) + ', short ' +
           hex(keys.white.short) + ', held ' + hex(keys.white.long);
       await loadServices();
     } catch (e) {

@@ -38,7 +38,7 @@ inline void openList() {
   uint32_t white = activationKey();
   sim::runtime::pressKey(white);
   ticks(sim::script::kLongPressTicks);
-  sim::runtime::deliver(EVT_KEY, white | sim::script::kLongPressBit, 0);
+  sim::runtime::deliver(EVT_KEY, white | RKEY_LONG_PRESS, 0);
   ticks(102);
 }
 
