@@ -11,15 +11,20 @@
 **
 ** Files: osd/text.cpp (text drawing and string helpers), osd/region.cpp
 ** (regions and the window life cycle), osd/log.cpp (message line and debug
-** log), osd/listwindow.cpp (the list window), osd/footer.cpp (its key
-** hints), osd/pause.cpp (the pause display), osd/thumbs.cpp (thumbnails
-** of the playing item).
+** log), osd/listwindow.cpp (the list window), osd/infopanel.cpp (its
+** information panel), osd/settingspage.cpp (the rows of its settings
+** page), osd/footer.cpp (its key hints), osd/pause.cpp (the pause
+** display), osd/thumbs.cpp (thumbnails and captured pictures),
+** osd/screensaver.cpp (the MP3 screensaver).  The small windows are in
+** osd/windows.h.
 */
 #ifndef KINOLANE_OSD_OSD_H
 #define KINOLANE_OSD_OSD_H
 
 #include "platform/kit.h"
 #include "platform/tap.h"
+
+struct ListEntry; /* a line of the list window (catalogue/catalogue.h) */
 
 /* ---- Palette ------------------------------------------------------------ */
 
@@ -210,10 +215,61 @@ void HideWindow(void);
 ** when scrolltick and scrollwaittick have passed; syncs. */
 void ScrollSelectedName(void);
 
+/* The list area and its lines, which the panel and the settings page share
+** with the list window. */
+#define LIST_X 60
+#define LIST_Y 96
+#define LINE_PITCH 37     /* a line of 35 pixels and its separator */
+#define PANEL_W 300       /* left part of the extended style: the panel */
+#define NEVER_PLAYED (-5) /* Percentage of a line never played: no text, empty bar */
+
+/* 1 when e is a folder line or the parent line, else 0. */
+int IsFolderLine(const ListEntry *e);
+
+/* The share of line e seen, in percent, in unsigned arithmetic.  A line
+** with resume block 0 counts as seen to the end, unless its total is 1,
+** which marks an item never played (NEVER_PLAYED).  A line without any
+** length (a damaged record) has no share to show: it counts as never
+** played instead of dividing by 0. */
+int Percentage(const ListEntry *e);
+
+/* Looks the file name up in the recording slots (myrecinfo holds the slot
+** read last).  1 when a slot records it: *p is the share of the planned
+** duration recorded so far, *bar the value for the bar, which is empty
+** (NEVER_PLAYED) while nothing is recorded yet or the slot plans no
+** duration.  0 and the outputs unchanged when no slot records that name. */
+int RecordedShare(const char *name, int *p, int *bar);
+
+/* Draws the segments of a progress bar for the share p (percent), which
+** cover what is left to see: 19 - p / 5 of them, at most the frame's 20,
+** 7 pixels apart leftwards from rightX at y; none from 100 on. */
+void DrawProgressSegments(int rightX, int y, int p);
+
 /* Draws the footer of the list window: the separator, the logo and the key
 ** hints for the current list and its selected line (selecteditem) in the
 ** current language. */
 void DrawFooter(void);
+
+/* ---- Information panel (infopanel.cpp) ---------------------------------- */
+
+/* Gathers the panel's texts for the selected line sel.  Returns the number
+** of files of a selected folder, which is counted in the extended style
+** and for the peer's recordings in either style, else 0. */
+int GatherPanel(const ListEntry *sel);
+
+/* Draws the information panel of the extended style, left of the lines,
+** about the selected line sel (0 when the list has none), from the texts
+** GatherPanel gathered: the thumbnail, the receiver's picture or the logo
+** in the frame, the texts, the progress and the disk's free space. */
+void DrawInfoPanel(const ListEntry *sel);
+
+/* ---- Settings page (settingspage.cpp) ----------------------------------- */
+
+/* Draws the WINDOW_LINES rows of the settings page from offset on, each
+** with its label and the text of its option's current value, row selected
+** marked with the bar and the arrows; rows without effect in the current
+** style are grey. */
+void DrawSettingsRows(int selected);
 
 /* ---- Pause display (pause.cpp) ------------------------------------------ */
 
