@@ -22,6 +22,7 @@
 ** lines by osd/settingspage.cpp, and the page has neither panel nor
 ** thumbnail.  The key hints of the footer are drawn by osd/footer.cpp.
 */
+#include <assert.h>
 #include <string.h>
 
 #include "assets/assets.h"
@@ -70,8 +71,6 @@ static int scrolly;                          /* pixels the first character has m
 static int scrollwidth;                      /* width of the current first character */
 static char newscrolltext[SCROLL_TEXT_SIZE]; /* the name from scrolldigit on */
 static char firstdigit[SCROLL_TEXT_SIZE];    /* its first character */
-
-#define PROGRAM_TITLE "Kinolane V4.94"
 
 #define LIST_W 600
 #define LIST_H 368
@@ -351,6 +350,8 @@ static void RememberSelection(int sel) {
 }
 
 void DisplayWindow(int selected) {
+  assert(lang == 0 || lang == LANG_GERMAN);
+  assert(filelistisActive >= 0 && filelistisActive <= AREA_PEER);
   TAP_ExitNormal();
   scrolldigit = 0;
   scrolly = 0;
@@ -411,6 +412,7 @@ void DisplayWindow(int selected) {
     if (offset + WINDOW_LINES - 1 < selected) offset = selected - (WINDOW_LINES - 1);
     if (selected < offset) offset = selected;
   }
+  assert(offset >= 0 && (selected < 0 || (offset <= selected && selected < offset + WINDOW_LINES)));
 
   int files = 0; /* files in the selected folder, as the panel counted them */
   const ListEntry *sel = 0;
@@ -451,6 +453,7 @@ void HideWindow(void) {
 }
 
 void ScrollSelectedName(void) {
+  assert(scrolloffset >= 0 && scrolloffset < WINDOW_LINES);
   int y = LIST_Y + LINE_PITCH * scrolloffset;
   int ty = y + 4 + textoffset;
   dword colour = scrollcolor == 1 ? COLOR_Recording : COLOR_Text;

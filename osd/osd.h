@@ -327,7 +327,17 @@ void HidePause(void);
 ** slot 1, with four the first of slots 1 and 2 that matches, else slot 3. */
 int CurrentServiceSlot(int svcType, int svcNum, TYPE_RecInfo *rec);
 
-/* ---- Thumbnails (thumbs.cpp) -------------------------------------------- */
+/* ---- Thumbnails and pictures (thumbs.cpp) ------------------------------- */
+
+#define PICTURE_HEADER_WORDS 4 /* 32-bit words before the pixels of a picture file */
+#define CAPTURE_FULL 0         /* TAP_CaptureScreen: the whole screen at the record's size */
+#define CAPTURE_REDUCED 1      /* TAP_CaptureScreen: a copy scaled to the record's size */
+
+/* Takes a picture of the screen into bank: width x height ARGB pixels by
+** mode (CAPTURE_FULL, CAPTURE_REDUCED), with no pure black left in them
+** (FixBlackPixelBug).  1 when taken, and the caller frees bank->pixels;
+** 0 when the firmware gave no picture. */
+int CapturePicture(TYPE_VideoBank *bank, dword width, dword height, int mode);
 
 /* Stores a 195 x 155 copy of the current picture as the playing item's
 ** thumbnail thumbname in the Thumbs folder, replacing an older one.  0 when

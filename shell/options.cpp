@@ -17,6 +17,7 @@
 ** keeps each row's option at the row's byte.  The sort order is an option
 ** without a row.
 */
+#include <assert.h>
 #include <stddef.h>
 #include <string.h>
 
@@ -104,7 +105,10 @@ const SettingsRow settingsrows[SETTINGS_ROWS] = {
 
 int QuickStartLength(void) { return 10 * showfiles + 10; }
 
-int RowWithoutEffect(int row) { return settingsrows[row].extendedOnly && style == 0; }
+int RowWithoutEffect(int row) {
+  assert(row >= 0 && row < SETTINGS_ROWS);
+  return settingsrows[row].extendedOnly && style == 0;
+}
 
 int LoadOptions(void) {
   if (!HDD_ChangeDir(SETTINGS_FOLDER)) return 0;

@@ -26,6 +26,11 @@
 #define SETTINGS_FOLDER "/ProgramFiles/Settings/Kinolane"
 #define THUMBS_NAME "Thumbs" /* the thumbnails and the pause picture */
 #define THUMBS_FOLDER SETTINGS_FOLDER "/" THUMBS_NAME
+#define LOGS_NAME "Logs" /* the debug log; its presence at start turns debug on */
+
+/* The program's name and version, as the loader and the list window's
+** title show it. */
+#define PROGRAM_TITLE "Kinolane V4.94"
 
 /* ---- Options (options.cpp) ---------------------------------------------- */
 
@@ -281,7 +286,8 @@ extern int64_t fsize;
 extern char DeleteFolder[1024];  /* folder of the playing file, for the list write */
 extern char DeleteFileName[128]; /* name of the playing file, for the list write */
 extern int dowrite;              /* 1: the playing file is known and may be listed */
-extern char thumbname[100];      /* "%d%lld.bin" of inode and fsize; "noname" while none */
+extern char thumbname[100];      /* "%d%lld.bin" of inode and fsize; NO_THUMB while none */
+#define NO_THUMB "noname"        /* thumbname while the playing item has no thumbnail */
 extern dword screenshottick;     /* preview mark: the playback's end is not listed */
 extern dword filelisttick;       /* while the firmware file list is open: now + 300 */
 
