@@ -42,6 +42,7 @@ struct ListEntry; /* a line of the list window (catalogue/catalogue.h) */
 #define COLOR_Frame 0xff808080u      /* thumbnail frame, footer separator */
 #define COLOR_ButtonBack 0xff242424u /* unselected dialog button, selected button text */
 #define COLOR_White 0xffffffffu      /* unselected button text, PIN digits, extended info */
+#define COLOR_Dark 0xff040404u       /* near black: screensaver, captured black pixels */
 
 /* ---- Regions (region.cpp) ----------------------------------------------- */
 
@@ -108,8 +109,8 @@ int TMS_StrEndsWith(const char *text, const char *suffix);
 int TMS_StrStartsWith(const char *text, const char *prefix);
 
 /* Replaces, in place, every one of width * height ARGB pixels whose red,
-** green and blue are all below 4 by 0xff040404, so that no captured picture
-** holds black. */
+** green and blue are all below 4 by COLOR_Dark, so that no captured
+** picture holds black. */
 void FixBlackPixelBug(dword *pixels, dword width, dword height);
 
 /* 1 while the firmware's own OSD element (0 info box, 1 playback bar, 2
@@ -163,7 +164,6 @@ void ShowWriteFailed(const char *name);
 /* ---- List window (listwindow.cpp) --------------------------------------- */
 
 #define WINDOW_LINES 10 /* lines the list window shows at once */
-#define PIN_DIGITS 4    /* digits of a PIN at the PIN prompt (parental.cpp) */
 
 extern int isActive;         /* 1 while the list window is shown */
 extern int menuisActive;     /* 1 while it shows the settings page */
@@ -245,11 +245,6 @@ int RecordedShare(const char *name, int *p, int *bar);
 ** 7 pixels apart leftwards from rightX at y; none from 100 on. */
 void DrawProgressSegments(int rightX, int y, int p);
 
-/* Draws the footer of the list window: the separator, the logo and the key
-** hints for the current list and its selected line (selecteditem) in the
-** current language. */
-void DrawFooter(void);
-
 /* ---- Information panel (infopanel.cpp) ---------------------------------- */
 
 /* Gathers the panel's texts for the selected line sel.  Returns the number
@@ -270,6 +265,13 @@ void DrawInfoPanel(const ListEntry *sel);
 ** marked with the bar and the arrows; rows without effect in the current
 ** style are grey. */
 void DrawSettingsRows(int selected);
+
+/* ---- Footer (footer.cpp) ------------------------------------------------ */
+
+/* Draws the footer of the list window: the separator, the logo and the key
+** hints for the current list and its selected line (selecteditem) in the
+** current language. */
+void DrawFooter(void);
 
 /* ---- Pause display (pause.cpp) ------------------------------------------ */
 
@@ -367,7 +369,7 @@ int ReadScreenshot(const char *folder, const char *name);
 ** its header is damaged.  Changes the current folder. */
 int DrawThumbnail(const char *thumbName);
 
-/* ---- MP3 screensaver (screensaver.cpp) --------------------------------- */
+/* ---- MP3 screensaver (screensaver.cpp) ---------------------------------- */
 
 extern char mp3titel[256];  /* title of the playing track */
 extern char mp3artist[256]; /* artist of the playing track */

@@ -33,7 +33,6 @@ int VolumeBar;     /* 1: the display hid the firmware's volume bar */
 int ServiceStatus; /* 1: the display hid the firmware's service status */
 
 #define PICTURE_FILE "klfps.bin"
-#define DARK_SCREEN 0xff101010u
 #define BAR_RED 0xfffa0000u
 #define MARKER_RED 0xffff1010u
 #define MUTE_FLAG 128
@@ -194,7 +193,7 @@ static void DrawStoredPicture(void) {
     f = 0;
   }
   if (!f) {
-    TAP_Osd_FillBox(pauseregion, 0, 0, OSD_WIDTH, OSD_HEIGHT, DARK_SCREEN);
+    TAP_Osd_FillBox(pauseregion, 0, 0, OSD_WIDTH, OSD_HEIGHT, COLOR_Background);
     TAP_Osd_PutGd(pauseregion, 247, 138, &_pauseGd, 0);
     TAP_Osd_PutGd(pauseregion, 493, 486, &_kllogoGd, 0);
     return;

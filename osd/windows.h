@@ -42,6 +42,8 @@ void HideDialogWindow(void);
 
 /* ---- PIN prompt (parental.cpp) ------------------------------------------ */
 
+#define PIN_DIGITS 4 /* digits of a PIN */
+
 /* Shows the PIN prompt, or redraws it when it is shown, in the firmware's
 ** own font: one mark per digit place, "*" for the entered digits (0..4)
 ** and "_" for the others; a negative entered shows the wrong-PIN message
@@ -66,7 +68,7 @@ void DisplayCopyWindow(dword percent);
 ** copytracepercentage. */
 void HideCopyWindow(void);
 
-/* ---- Information windows (infowindow.cpp) ------------------------------ */
+/* ---- Information windows (infowindow.cpp) ------------------------------- */
 
 #define TEXT_LINES 220 /* lines of the broken extended text */
 #define LINE_SIZE 100  /* bytes of one line, with its NUL */
@@ -101,7 +103,7 @@ int DisplayExtInfo(int first, char *text, const char *title, const char *subtitl
 ** covered, syncs and clears fullinfo. */
 void HideExtInfo(void);
 
-/* ---- Link status box (connectbox.cpp) ---------------------------------- */
+/* ---- Link status box (connectbox.cpp) ----------------------------------- */
 
 /* What the link status box says. */
 #define STATUS_CONNECTED 0    /* "Connected" */
