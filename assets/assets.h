@@ -98,4 +98,20 @@ extern const char translations[TRANSLATION_ROWS][TEXT_COLUMNS][TEXT_SIZE];
 ** menuoptions[N][lang]. */
 extern const char menuoptions[MENUOPTION_ROWS][TEXT_COLUMNS][TEXT_SIZE];
 
+/* The rows of menuoptions, by the option they name. */
+#define LABEL_MAX_ENTRIES 0 /* "Maximum number of entries" */
+#define LABEL_STYLE 1
+#define LABEL_ACTIVATE 2 /* "Activate List / Quickstart" */
+#define LABEL_LIST_ON_ACTIVATION 3
+#define LABEL_SAMPLE_PLAYBACKS 4
+#define LABEL_DISPLAY_MEDIAFILES 5
+#define LABEL_MARK_PLAYED 6
+#define LABEL_DELETE_DIALOG 7
+#define LABEL_ACTIVATION_WHILE_PLAYBACK 8
+#define LABEL_DISPLAY_PROGRESS 9
+#define LABEL_DELETE_PROGRESS 10
+#define LABEL_FORCE_PAUSE 11
+#define LABEL_MP3_SCREENSAVER 12
+#define LABEL_CURSOR_AT_END 13
+
 #endif

@@ -36,6 +36,6 @@ void RequestPeerPower(void) {
   if (!ipaddress[0] || !blasteripaddress[0]) return;
   dword now = TAP_GetTick();
   blastertick = now + BLASTER_DELAY;
-  DisplayConnectWindow(5);
+  DisplayConnectWindow(STATUS_BLASTER);
   hideconnecttick = now + STATUS_BOX_HOLD;
 }

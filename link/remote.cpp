@@ -293,7 +293,7 @@ int Download(const char *address, const char *folder, const char *name, int64_t 
     return 0;
   }
   TAP_SPrint(partial, sizeof partial, "%s" PARTIAL_SUFFIX, target);
-  DisplayConnectWindow(4);
+  DisplayConnectWindow(STATUS_WAIT);
   int started = FetchRecording(address, folder, name, INCOMING_FOLDER, target, partial);
   HideConnectWindow();
   if (!started) return 0;
@@ -416,12 +416,12 @@ void DownloadMonitor(void) {
     if (lprocessnum != lastlprocessnum) DisplayWindow(selecteditem);
   } else if (!isActive) {
     if (lprocessnum > 0) {
-      DisplayConnectWindow(2);
+      DisplayConnectWindow(STATUS_DOWNLOADS);
     } else if (downloadfailed) {
       /* Not "Finished": the message line says which came short. */
       if (connectisActive) HideConnectWindow();
     } else {
-      DisplayConnectWindow(3);
+      DisplayConnectWindow(STATUS_FINISHED);
       hideconnecttick = TAP_GetTick() + STATUS_BOX_HOLD;
     }
   }

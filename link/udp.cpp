@@ -134,7 +134,7 @@ static void OnPresence(dword now) {
     ReloadPeerView();
     DisplayWindow(selecteditem);
   } else {
-    ShowLinkState(0);
+    ShowLinkState(STATUS_CONNECTED);
   }
 }
 
@@ -207,7 +207,7 @@ void PresenceLostStep(void) {
     selecteditem = 0;
     DisplayWindow(selecteditem);
   }
-  DisplayConnectWindow(1);
+  DisplayConnectWindow(STATUS_DISCONNECTED);
   isconnectedtick = 0;
   hideconnecttick = now + STATUS_BOX_HOLD;
   keepalivetick = 0;
@@ -215,7 +215,7 @@ void PresenceLostStep(void) {
 
 void RequestPeerRefresh(void) {
   waitforrefresh = 1;
-  DisplayConnectWindow(4);
+  DisplayConnectWindow(STATUS_WAIT);
 }
 
 void SendPeerShutdown(void) { SendText("999"); }

@@ -23,24 +23,24 @@ void DisplayConnectWindow(int kind) {
   int fit = FIT_CUT;
   text[0] = 0;
   switch (kind) {
-    case 0:
+    case STATUS_CONNECTED:
       TAP_SPrint(text, sizeof text, "%s", translations[TEXT_CONNECTED][lang]);
       break;
-    case 1:
+    case STATUS_DISCONNECTED:
       TAP_SPrint(text, sizeof text, "%s", translations[TEXT_DISCONNECTED][lang]);
       break;
-    case 2:
+    case STATUS_DOWNLOADS:
       TAP_SPrint(text, sizeof text, "%s: %d", translations[TEXT_ACTIVE_DOWNLOADS][lang],
                  lprocessnum);
       fit = FIT_DOTS;
       break;
-    case 3:
+    case STATUS_FINISHED:
       TAP_SPrint(text, sizeof text, "%s", translations[TEXT_FINISHED][lang]);
       break;
-    case 4:
+    case STATUS_WAIT:
       TAP_SPrint(text, sizeof text, "%s", translations[TEXT_PLEASE_WAIT][lang]);
       break;
-    case 5:
+    case STATUS_BLASTER:
       TAP_SPrint(text, sizeof text, "%s", translations[TEXT_SEND_BLASTER][lang]);
       break;
     default:

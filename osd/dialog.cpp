@@ -31,7 +31,7 @@ static void DrawPlaybackProgress(void) {
   TAP_Hdd_GetPlayInfo(&myplayinfo);
   dword position = myplayinfo.currentBlock;
   dword total = myplayinfo.totalBlock;
-  int playing = myplayinfo.playMode == 2 || myplayinfo.playMode >= 6;
+  int playing = IsPlaying(myplayinfo.playMode);
   if (!playing || position == 0 || total == 0) return;
   /* 64 bits, since the block count times the bar width passes 32 bits for
   ** long recordings; a position past the end fills the strip and no more. */

@@ -41,25 +41,25 @@ void DrawFooter(void) {
   /* A selection outside the lines (the waiting notice) has no line to
   ** offer keys for. */
   if (maxfiles <= 0 || selecteditem < 0 || selecteditem >= maxfiles || selecteditem >= LIST_LINES) {
-    if (filelistisActive == 4 && blasteripaddress[0] && !connected)
+    if (filelistisActive == AREA_PEER && blasteripaddress[0] && !connected)
       TAP_Osd_PutGd(listregion, 55, FIRST_ROW, &_blasterGd, 0);
     return;
   }
 
   const ListEntry *e = &NewLastFiles[selecteditem];
   int area = filelistisActive;
-  int folder = e->kind == 0 || e->kind == 99;
+  int folder = IsFolderLine(e);
   if (area == 0) {
     Hint(55, 55, FIRST_ROW, &_del_enGd, &_del_deGd);
   } else {
     Hint(55, 55, FIRST_ROW, &_sort_enGd, &_sort_deGd);
-    if (!folder && e->kind != 3 && area <= 3) {
+    if (!folder && e->kind != ENTRY_RECORDING_NOW && area <= AREA_MUSIC) {
       Hint(113, 155, FIRST_ROW, &_del_short_enGd, &_del_short_deGd);
       if (!moveisActive) {
         Hint(216, 277, FIRST_ROW, &_move_enGd, &_move_deGd);
-        if (area <= 2) Hint(282, 388, FIRST_ROW, &_resetGd, &_resetGd);
+        if (area <= AREA_MEDIA) Hint(282, 388, FIRST_ROW, &_resetGd, &_resetGd);
       }
-    } else if (!folder && area == 4) {
+    } else if (!folder && area == AREA_PEER) {
       Hint(113, 155, FIRST_ROW, &_downloadGd, &_downloadGd);
       Hint(209, 251, FIRST_ROW, &_refreshGd, &_refreshGd);
     } else if (folder && moveisActive) {
@@ -68,19 +68,19 @@ void DrawFooter(void) {
   }
 
   if (folder) {
-    if (area == 3 && e->kind == 0)
+    if (area == AREA_MUSIC && e->kind == ENTRY_FOLDER)
       Hint(55, 55, SECOND_ROW, &_menu_foldermp3_enGd, &_menu_foldermp3_deGd);
     else
       Hint(55, 55, SECOND_ROW, &_menu_folder_enGd, &_menu_folder_deGd);
-    if (area == 4) {
+    if (area == AREA_PEER) {
       Hint(304, 368, SIDE_ROW, &_shutdownGd, &_shutdownGd);
       Hint(113, 155, FIRST_ROW, &_refreshGd, &_refreshGd);
     }
   } else {
     Hint(55, 55, SECOND_ROW, &_menu_file_enGd, &_menu_file_deGd);
-    if (area == 4)
+    if (area == AREA_PEER)
       Hint(290, 373, SIDE_ROW, &_shutdownGd, &_shutdownGd);
-    else if (e->kind == 2)
+    else if (e->kind == ENTRY_RECORDING)
       Hint(290, 373, SIDE_ROW, &_infoGd, &_infoGd);
   }
 }

@@ -26,6 +26,7 @@ dword debugtick;                    /* tick at which the line hides; 0: none */
 #define INFO_W 660
 #define INFO_H 30
 #define MESSAGE_TICKS 1000 /* ten seconds */
+#define LOG_FILE "kl.log"  /* in the folder LOGS_NAME of the settings folder */
 
 void WriteLog(const char *text, int unused) {
   (void)unused;
@@ -33,9 +34,9 @@ void WriteLog(const char *text, int unused) {
   /* Callers log in the middle of their own work in some folder; they must
   ** find themselves there again. */
   HDD_TAP_PushDir();
-  if (HDD_ChangeDir(SETTINGS_FOLDER) && HDD_ChangeDir("Logs")) {
-    if (!TAP_Hdd_Exist("kl.log")) TAP_Hdd_Create("kl.log", ATTR_NORMAL);
-    TYPE_File *f = TAP_Hdd_Fopen("kl.log");
+  if (HDD_ChangeDir(SETTINGS_FOLDER) && HDD_ChangeDir(LOGS_NAME)) {
+    if (!TAP_Hdd_Exist(LOG_FILE)) TAP_Hdd_Create(LOG_FILE, ATTR_NORMAL);
+    TYPE_File *f = TAP_Hdd_Fopen(LOG_FILE);
     if (f) {
       TAP_Hdd_Fseek(f, (int32_t)TAP_Hdd_Flen(f), SEEK_SET_TAP);
       dword n = strlen(text);

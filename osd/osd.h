@@ -11,15 +11,20 @@
 **
 ** Files: osd/text.cpp (text drawing and string helpers), osd/region.cpp
 ** (regions and the window life cycle), osd/log.cpp (message line and debug
-** log), osd/listwindow.cpp (the list window), osd/footer.cpp (its key
-** hints), osd/pause.cpp (the pause display), osd/thumbs.cpp (thumbnails
-** of the playing item).
+** log), osd/listwindow.cpp (the list window), osd/infopanel.cpp (its
+** information panel), osd/settingspage.cpp (the rows of its settings
+** page), osd/footer.cpp (its key hints), osd/pause.cpp (the pause
+** display), osd/thumbs.cpp (thumbnails and captured pictures),
+** osd/screensaver.cpp (the MP3 screensaver).  The small windows are in
+** osd/windows.h.
 */
 #ifndef KINOLANE_OSD_OSD_H
 #define KINOLANE_OSD_OSD_H
 
 #include "platform/kit.h"
 #include "platform/tap.h"
+
+struct ListEntry; /* a line of the list window (catalogue/catalogue.h) */
 
 /* ---- Palette ------------------------------------------------------------ */
 
@@ -37,6 +42,7 @@
 #define COLOR_Frame 0xff808080u      /* thumbnail frame, footer separator */
 #define COLOR_ButtonBack 0xff242424u /* unselected dialog button, selected button text */
 #define COLOR_White 0xffffffffu      /* unselected button text, PIN digits, extended info */
+#define COLOR_Dark 0xff040404u       /* near black: screensaver, captured black pixels */
 
 /* ---- Regions (region.cpp) ----------------------------------------------- */
 
@@ -103,8 +109,8 @@ int TMS_StrEndsWith(const char *text, const char *suffix);
 int TMS_StrStartsWith(const char *text, const char *prefix);
 
 /* Replaces, in place, every one of width * height ARGB pixels whose red,
-** green and blue are all below 4 by 0xff040404, so that no captured picture
-** holds black. */
+** green and blue are all below 4 by COLOR_Dark, so that no captured
+** picture holds black. */
 void FixBlackPixelBug(dword *pixels, dword width, dword height);
 
 /* 1 while the firmware's own OSD element (0 info box, 1 playback bar, 2
@@ -158,7 +164,6 @@ void ShowWriteFailed(const char *name);
 /* ---- List window (listwindow.cpp) --------------------------------------- */
 
 #define WINDOW_LINES 10 /* lines the list window shows at once */
-#define PIN_DIGITS 4    /* digits of a PIN at the PIN prompt (parental.cpp) */
 
 extern int isActive;         /* 1 while the list window is shown */
 extern int menuisActive;     /* 1 while it shows the settings page */
@@ -209,6 +214,59 @@ void HideWindow(void);
 ** again and starts over one second later.  The idle processing calls it
 ** when scrolltick and scrollwaittick have passed; syncs. */
 void ScrollSelectedName(void);
+
+/* The list area and its lines, which the panel and the settings page share
+** with the list window. */
+#define LIST_X 60
+#define LIST_Y 96
+#define LINE_PITCH 37     /* a line of 35 pixels and its separator */
+#define PANEL_W 300       /* left part of the extended style: the panel */
+#define NEVER_PLAYED (-5) /* Percentage of a line never played: no text, empty bar */
+
+/* 1 when e is a folder line or the parent line, else 0. */
+int IsFolderLine(const ListEntry *e);
+
+/* The share of line e seen, in percent, in unsigned arithmetic.  A line
+** with resume block 0 counts as seen to the end, unless its total is 1,
+** which marks an item never played (NEVER_PLAYED).  A line without any
+** length (a damaged record) has no share to show: it counts as never
+** played instead of dividing by 0. */
+int Percentage(const ListEntry *e);
+
+/* Looks the file name up in the recording slots (myrecinfo holds the slot
+** read last).  1 when a slot records it: *p is the share of the planned
+** duration recorded so far, *bar the value for the bar, which is empty
+** (NEVER_PLAYED) while nothing is recorded yet or the slot plans no
+** duration.  0 and the outputs unchanged when no slot records that name. */
+int RecordedShare(const char *name, int *p, int *bar);
+
+/* Draws the segments of a progress bar for the share p (percent), which
+** cover what is left to see: 19 - p / 5 of them, at most the frame's 20,
+** 7 pixels apart leftwards from rightX at y; none from 100 on. */
+void DrawProgressSegments(int rightX, int y, int p);
+
+/* ---- Information panel (infopanel.cpp) ---------------------------------- */
+
+/* Gathers the panel's texts for the selected line sel.  Returns the number
+** of files of a selected folder, which is counted in the extended style
+** and for the peer's recordings in either style, else 0. */
+int GatherPanel(const ListEntry *sel);
+
+/* Draws the information panel of the extended style, left of the lines,
+** about the selected line sel (0 when the list has none), from the texts
+** GatherPanel gathered: the thumbnail, the receiver's picture or the logo
+** in the frame, the texts, the progress and the disk's free space. */
+void DrawInfoPanel(const ListEntry *sel);
+
+/* ---- Settings page (settingspage.cpp) ----------------------------------- */
+
+/* Draws the WINDOW_LINES rows of the settings page from offset on, each
+** with its label and the text of its option's current value, row selected
+** marked with the bar and the arrows; rows without effect in the current
+** style are grey. */
+void DrawSettingsRows(int selected);
+
+/* ---- Footer (footer.cpp) ------------------------------------------------ */
 
 /* Draws the footer of the list window: the separator, the logo and the key
 ** hints for the current list and its selected line (selecteditem) in the
@@ -271,7 +329,17 @@ void HidePause(void);
 ** slot 1, with four the first of slots 1 and 2 that matches, else slot 3. */
 int CurrentServiceSlot(int svcType, int svcNum, TYPE_RecInfo *rec);
 
-/* ---- Thumbnails (thumbs.cpp) -------------------------------------------- */
+/* ---- Thumbnails and pictures (thumbs.cpp) ------------------------------- */
+
+#define PICTURE_HEADER_WORDS 4 /* 32-bit words before the pixels of a picture file */
+#define CAPTURE_FULL 0         /* TAP_CaptureScreen: the whole screen at the record's size */
+#define CAPTURE_REDUCED 1      /* TAP_CaptureScreen: a copy scaled to the record's size */
+
+/* Takes a picture of the screen into bank: width x height ARGB pixels by
+** mode (CAPTURE_FULL, CAPTURE_REDUCED), with no pure black left in them
+** (FixBlackPixelBug).  1 when taken, and the caller frees bank->pixels;
+** 0 when the firmware gave no picture. */
+int CapturePicture(TYPE_VideoBank *bank, dword width, dword height, int mode);
 
 /* Stores a 195 x 155 copy of the current picture as the playing item's
 ** thumbnail thumbname in the Thumbs folder, replacing an older one.  0 when
@@ -301,7 +369,7 @@ int ReadScreenshot(const char *folder, const char *name);
 ** its header is damaged.  Changes the current folder. */
 int DrawThumbnail(const char *thumbName);
 
-/* ---- MP3 screensaver (screensaver.cpp) --------------------------------- */
+/* ---- MP3 screensaver (screensaver.cpp) ---------------------------------- */
 
 extern char mp3titel[256];  /* title of the playing track */
 extern char mp3artist[256]; /* artist of the playing track */

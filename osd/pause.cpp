@@ -33,9 +33,6 @@ int VolumeBar;     /* 1: the display hid the firmware's volume bar */
 int ServiceStatus; /* 1: the display hid the firmware's service status */
 
 #define PICTURE_FILE "klfps.bin"
-#define PICTURE_HEADER_WORDS 4
-#define CAPTURE_FULL 0 /* the whole screen at the record's size */
-#define DARK_SCREEN 0xff101010u
 #define BAR_RED 0xfffa0000u
 #define MARKER_RED 0xffff1010u
 #define MUTE_FLAG 128
@@ -174,12 +171,7 @@ static void HideFirmwareElement(int element, int *flag, int again) {
 ** draws it.  0 when no picture could be taken. */
 static int DrawNewPicture(void) {
   TYPE_VideoBank bank;
-  TAP_MemSet(&bank, 0, sizeof bank);
-  bank.type = OSD_8888;
-  bank.width = OSD_WIDTH;
-  bank.height = OSD_HEIGHT;
-  if (TAP_CaptureScreen(1, &bank, CAPTURE_FULL) != 0) return 0;
-  FixBlackPixelBug(bank.pixels, bank.width, bank.height);
+  if (!CapturePicture(&bank, OSD_WIDTH, OSD_HEIGHT, CAPTURE_FULL)) return 0;
   /* Without the Thumbs folder no file is kept; the picture is drawn from
   ** memory all the same. */
   WritePictureFile(PICTURE_FILE, &bank);
@@ -201,7 +193,7 @@ static void DrawStoredPicture(void) {
     f = 0;
   }
   if (!f) {
-    TAP_Osd_FillBox(pauseregion, 0, 0, OSD_WIDTH, OSD_HEIGHT, DARK_SCREEN);
+    TAP_Osd_FillBox(pauseregion, 0, 0, OSD_WIDTH, OSD_HEIGHT, COLOR_Background);
     TAP_Osd_PutGd(pauseregion, 247, 138, &_pauseGd, 0);
     TAP_Osd_PutGd(pauseregion, 493, 486, &_kllogoGd, 0);
     return;
@@ -251,7 +243,7 @@ void DisplayPause(const char *name, dword total, dword position, int mode) {
   PauseFigure fig = {0, 0, 0, -1}; /* any other mode: no bar, no marker */
   char value[32] = "";
   char title[128] = "";
-  if (playMode == PLAYMODE_PLAYING || playMode >= PLAYMODE_MEDIA) {
+  if (IsPlaying(playMode)) {
     PauseFigures(total, position, 0, 0, 0, four, &fig);
     TAP_SPrint(value, sizeof value, "%llu.%02u %s", (unsigned long long)(fig.percent100 / 100),
                (unsigned)(fig.percent100 % 100), "%");

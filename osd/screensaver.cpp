@@ -25,10 +25,7 @@ static int swap;               /* 0 the title fades, 1 the artist */
 static int fadeposx, fadeposy; /* where the fading text stands */
 static int x_max, y_max;       /* ranges of the random position */
 
-#define COLOR_Dark 0xff040404u
-#define ELEMENT_PLAYINFO 1 /* the firmware's playback information bar */
-#define ELEMENT_SERVICE 3  /* the firmware's service status */
-#define EXTENDED 2         /* mp3screensaver of the fading texts */
+#define EXTENDED 2 /* mp3screensaver of the fading texts */
 #define TEXT_LINE_HEIGHT 55
 #define FIRST_PAUSE 1000 /* ten seconds before the first title fades in */
 #define DARK_PAUSE 500   /* five seconds between the texts */
@@ -37,8 +34,8 @@ static int x_max, y_max;       /* ranges of the random position */
 #define FADED_OUT 5
 
 void DisplayMP3Screensaver(const char *line1, const char *line2, const char *line3) {
-  TAP_SysOsdControl(ELEMENT_PLAYINFO, 0);
-  TAP_SysOsdControl(ELEMENT_SERVICE, 0);
+  TAP_SysOsdControl(SYSOSD_PVRINFO, 0);
+  TAP_SysOsdControl(SYSOSD_SERVICESTATUS, 0);
   if (!mp3isActive) mp3region = TAP_Osd_Create(0, 0, OSD_WIDTH, OSD_HEIGHT, 0, 2);
   TAP_Osd_FillBox(mp3region, 0, 0, OSD_WIDTH, OSD_HEIGHT, COLOR_Dark);
   FMA_PutString(mp3region, 50, 50, 680, line1, COLOR_Text, 0, &Title_30B, FIT_DOTS, ALIGN_LEFT);
@@ -52,8 +49,8 @@ void DisplayMP3Screensaver(const char *line1, const char *line2, const char *lin
 void HideMP3Screensaver(void) {
   TAP_Osd_Delete(mp3region);
   mp3region = 0;
-  TAP_SysOsdControl(ELEMENT_PLAYINFO, 1);
-  TAP_SysOsdControl(ELEMENT_SERVICE, 1);
+  TAP_SysOsdControl(SYSOSD_PVRINFO, 1);
+  TAP_SysOsdControl(SYSOSD_SERVICESTATUS, 1);
   TAP_Osd_Sync();
   mp3isActive = 0;
   mp3update = 0;

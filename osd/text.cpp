@@ -123,7 +123,7 @@ void FixBlackPixelBug(dword *pixels, dword width, dword height) {
   dword n = width * height;
   /* Red, green and blue each below 4: none of their upper six bits set. */
   for (dword i = 0; i < n; i++)
-    if ((pixels[i] & 0x00FCFCFCu) == 0) pixels[i] = 0xff040404;
+    if ((pixels[i] & 0x00FCFCFCu) == 0) pixels[i] = COLOR_Dark;
 }
 
 int TAP_GetSysOsdControl(int element) {

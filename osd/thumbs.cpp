@@ -1,5 +1,6 @@
 /*
-** Thumbnails of the playing item.
+** Thumbnails of the playing item, and the pictures of the screen that
+** they and the pause display are made of.
 **
 ** While an item plays, the playback tracking takes a reduced copy of the
 ** screen at a few moments (near the end, on Stop and OK, when the list
@@ -26,8 +27,6 @@
 
 #define THUMB_WIDTH 195
 #define THUMB_HEIGHT 155
-#define THUMB_HEADER_WORDS 4
-#define CAPTURE_REDUCED 1 /* the firmware scales the picture to the record's size */
 
 #define INF_PICTURE_OFFSET 10332 /* the receiver's picture in an information file */
 #define INF_PICTURE_WIDTH 196
@@ -46,24 +45,28 @@ int WritePictureFile(const char *name, const TYPE_VideoBank *bank) {
     ShowWriteFailed(name);
     return 0;
   }
-  dword header[THUMB_HEADER_WORDS] = {(dword)(uintptr_t)bank->pixels, bank->type, bank->width,
-                                      bank->height};
+  dword header[PICTURE_HEADER_WORDS] = {(dword)(uintptr_t)bank->pixels, bank->type, bank->width,
+                                        bank->height};
   SafeFilePart parts[] = {{header, sizeof header},
                           {bank->pixels, (dword)(bank->width * bank->height * 4)}};
   return SafeWriteParts(name, parts, 2);
 }
 
+int CapturePicture(TYPE_VideoBank *bank, dword width, dword height, int mode) {
+  TAP_MemSet(bank, 0, sizeof *bank);
+  bank->type = OSD_8888;
+  bank->width = width;
+  bank->height = height;
+  if (TAP_CaptureScreen(1, bank, mode) != 0) return 0;
+  FixBlackPixelBug(bank->pixels, bank->width, bank->height);
+  return 1;
+}
+
 int CaptureThumbScreen(void) {
-  if (strcmp(thumbname, "noname") == 0) return 0;
+  if (strcmp(thumbname, NO_THUMB) == 0) return 0;
 
   TYPE_VideoBank bank;
-  TAP_MemSet(&bank, 0, sizeof bank);
-  bank.type = OSD_8888;
-  bank.width = THUMB_WIDTH;
-  bank.height = THUMB_HEIGHT;
-  if (TAP_CaptureScreen(1, &bank, CAPTURE_REDUCED) != 0) return 0;
-
-  FixBlackPixelBug(bank.pixels, bank.width, bank.height);
+  if (!CapturePicture(&bank, THUMB_WIDTH, THUMB_HEIGHT, CAPTURE_REDUCED)) return 0;
   WritePictureFile(thumbname, &bank);
   TAP_MemFree(bank.pixels);
   return 1;
@@ -103,7 +106,7 @@ int DrawThumbnail(const char *thumbName) {
   if (!HDD_ChangeDir(THUMBS_FOLDER)) return 0;
   TYPE_File *f = TAP_Hdd_Fopen(thumbName);
   if (!f) return 0;
-  dword header[THUMB_HEADER_WORDS];
+  dword header[PICTURE_HEADER_WORDS];
   dword got = TAP_Hdd_Fread(header, 1, sizeof header, f);
   dword w = header[2], h = header[3];
   /* A damaged header must neither make the picture spill over the frame

@@ -1,19 +1,22 @@
 /*
-** Three small windows over the picture or the list window: the
-** confirmation dialog with its two buttons, the PIN prompt before a locked
-** recording plays, and the box that shows the progress of a background
-** move.  The event handler opens, redraws and closes them and handles
-** their keys; what is drawn here depends only on the arguments and on the
-** state the handler keeps (the dialog_x_isActive flags, the options and
-** the play information).
+** The small windows over the picture or the list window: the confirmation
+** dialog with its two buttons, the PIN prompt before a locked recording
+** plays, the box that shows the progress of a background move, the two
+** windows that inform without asking (the buffering notice and the
+** extended information), and the link status box.  The shell and the link
+** open, redraw and close them and handle their keys; what is drawn here
+** depends only on the arguments and on the state they keep (the
+** dialog_x_isActive flags, the options, the play information, the count
+** of downloads).
 **
-** The dialog and the PIN prompt lie over the list window when it is shown
-** and put its pixels back when they close (OpenRegion, CloseRegion); the
-** move box saves nothing, since it is redrawn until it is closed and the
-** list window repaints what it covered.
+** All but the move box lie over the list window when it is shown and put
+** its pixels back when they close (OpenRegion, CloseRegion); the move box
+** saves nothing, since it is redrawn until it is closed and the list
+** window repaints what it covered.
 **
-** Files: osd/dialog.cpp, osd/parental.cpp, osd/movebox.cpp,
-** osd/connectbox.cpp, osd/infowindow.cpp.
+** Files: osd/dialog.cpp (the dialog), osd/parental.cpp (the PIN prompt),
+** osd/movebox.cpp (the move box), osd/infowindow.cpp (the buffering notice
+** and the extended information), osd/connectbox.cpp (the link status box).
 */
 #ifndef KINOLANE_OSD_WINDOWS_H
 #define KINOLANE_OSD_WINDOWS_H
@@ -39,6 +42,8 @@ void HideDialogWindow(void);
 
 /* ---- PIN prompt (parental.cpp) ------------------------------------------ */
 
+#define PIN_DIGITS 4 /* digits of a PIN */
+
 /* Shows the PIN prompt, or redraws it when it is shown, in the firmware's
 ** own font: one mark per digit place, "*" for the entered digits (0..4)
 ** and "_" for the others; a negative entered shows the wrong-PIN message
@@ -63,7 +68,7 @@ void DisplayCopyWindow(dword percent);
 ** copytracepercentage. */
 void HideCopyWindow(void);
 
-/* ---- Information windows (infowindow.cpp) ------------------------------ */
+/* ---- Information windows (infowindow.cpp) ------------------------------- */
 
 #define TEXT_LINES 220 /* lines of the broken extended text */
 #define LINE_SIZE 100  /* bytes of one line, with its NUL */
@@ -98,12 +103,19 @@ int DisplayExtInfo(int first, char *text, const char *title, const char *subtitl
 ** covered, syncs and clears fullinfo. */
 void HideExtInfo(void);
 
-/* ---- Link status box (connectbox.cpp) ---------------------------------- */
+/* ---- Link status box (connectbox.cpp) ----------------------------------- */
 
-/* Shows the link status box in the upper right corner, or redraws it: kind
-** 0 "Connected", 1 "Disconnected", 2 the running downloads (lprocessnum),
-** 3 "Finished", 4 "Please wait...", 5 "Send Blaster Signal", any other an
-** empty box.  Sets connectisActive; syncs. */
+/* What the link status box says. */
+#define STATUS_CONNECTED 0    /* "Connected" */
+#define STATUS_DISCONNECTED 1 /* "Disconnected" */
+#define STATUS_DOWNLOADS 2    /* the running downloads (lprocessnum) */
+#define STATUS_FINISHED 3     /* "Finished" */
+#define STATUS_WAIT 4         /* "Please wait..." */
+#define STATUS_BLASTER 5      /* "Send Blaster Signal" */
+
+/* Shows the link status box in the upper right corner, or redraws it,
+** saying what kind (STATUS_...) names; any other kind shows an empty box.
+** Sets connectisActive; syncs. */
 void DisplayConnectWindow(int kind);
 
 /* Closes the link status box if it is shown, puts back the list pixels it

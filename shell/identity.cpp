@@ -9,6 +9,8 @@
 */
 #include "platform/identity.h"
 
+#include "shell/shell.h"
+
 #ifndef KINOLANE_BUILD_DATE
 #define KINOLANE_BUILD_DATE "unknown"
 #endif
@@ -22,7 +24,7 @@ const TapIdentity kinolane_identity = {
     {'T', 'F', 'A', 'P', 'M', 'I', 'P', 'S'},
     TAP_IDENTITY_LAYOUT,
     KINOLANE_APP_ID,
-    "Kinolane V4.94",
+    PROGRAM_TITLE,
     "The Kinolane project",
     "Quick-start list and media browser with a link to a second receiver",
     KINOLANE_BUILD_DATE,

@@ -193,35 +193,23 @@ static void AskPin(int fromStart) {
 
 /* ---- Settings page ------------------------------------------------------- */
 
-/* The option of each row of the settings page and its largest value; row 0
-** stops at its ends, every other row wraps around. */
-static int *const optionvalue[] = {&showfiles,        &style,        &klactivate,     &activelist,
-                                   &storeshortplayed, &domedia,      &showpreplayed,  &deletedialog,
-                                   &klplayactivate,   &playprogress, &deleteprogress, &forcepause,
-                                   &mp3screensaver,   &dataonend};
-static const int optionmax[] = {4, 1, 1, 2, 1, 1, 4, 3, 1, 3, 1, 1, 2, 1};
-static_assert(sizeof optionmax / sizeof optionmax[0] == 14, "one limit per settings row");
-
-#define ROW_SHOWFILES 0
-#define ROW_DOMEDIA 5
-#define ROW_SHOWPREPLAYED 6 /* hidden while style is 0 */
-#define ROW_DATAONEND 13
-
-/* Steps the option of the selected row by step (-1 or 1). */
+/* Steps the option of the selected row by step (-1 or 1), as its row in
+** settingsrows says. */
 static void StepOption(int step) {
   int row = selecteditem;
   if (row < 0 || row >= activeoptions) return;
-  int v = *optionvalue[row] + step;
-  if (row == ROW_SHOWFILES) {
+  const SettingsRow *r = &settingsrows[row];
+  int v = *r->option + step;
+  if (r->clamps) {
     if (v < 0) v = 0;
-    if (v > optionmax[row]) v = optionmax[row];
-  } else if (v > optionmax[row]) {
+    if (v > r->max) v = r->max;
+  } else if (v > r->max) {
     v = 0;
   } else if (v < 0) {
-    v = optionmax[row];
+    v = r->max;
   }
-  *optionvalue[row] = v;
-  if (row == ROW_DOMEDIA && domedia == 0 && filelistisActive == 2) filelistisActive = 0;
+  *r->option = v;
+  if (row == ROW_DOMEDIA && domedia == 0 && filelistisActive == AREA_MEDIA) filelistisActive = 0;
   if (row == ROW_DATAONEND) firsttimedatafiles = dataonend;
   DisplayWindow(selecteditem);
 }
@@ -390,7 +378,7 @@ static void UpKey(void) {
   int s = selecteditem - 1;
   if (menuisActive) {
     if (s < 0) s = activeoptions - 1;
-    if (s == ROW_SHOWPREPLAYED && style == 0) s = ROW_SHOWPREPLAYED - 1;
+    if (RowWithoutEffect(s)) s--;
   } else if (s < 0) {
     s = moveisActive ? foldercount - 1 : maxfiles - 1;
   }
@@ -402,7 +390,7 @@ static void DownKey(void) {
   int s = selecteditem + 1;
   if (menuisActive) {
     if (s >= activeoptions) s = 0;
-    if (s == ROW_SHOWPREPLAYED && style == 0) s = ROW_SHOWPREPLAYED + 1;
+    if (RowWithoutEffect(s)) s++;
   } else if (s >= (moveisActive ? foldercount : maxfiles)) {
     s = 0;
   }

@@ -46,7 +46,7 @@ static void PrepareFolders(void) {
   if (HDD_ChangeDir(THUMBS_FOLDER)) RecoverFolder();
   if (HDD_ChangeDir(SETTINGS_FOLDER)) {
     RecoverFolder();
-    debug = TAP_Hdd_Exist("Logs") ? 1 : 0;
+    debug = TAP_Hdd_Exist(LOGS_NAME) ? 1 : 0;
     /* Files of earlier versions that nothing reads any more. */
     if (TAP_Hdd_Exist("Kinolane.fil")) TAP_Hdd_Delete("Kinolane.fil");
     if (TAP_Hdd_Exist("Kinolane.fol")) TAP_Hdd_Delete("Kinolane.fol");

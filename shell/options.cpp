@@ -1,40 +1,49 @@
 /*
-** The user options, their file "Kinolane.ini" and the state that start-up
-** fixes for the program's lifetime.
+** The user options, their file "Kinolane.ini", the rows of the settings
+** page that show and step them, and the state that start-up fixes for the
+** program's lifetime.
 **
 ** The options live in memory; the file changes only through SaveOptions,
 ** which the settings page calls when it is left and the sort key calls
-** when it toggles the order, and which replaces it whole (safefile.cpp).  The file is 512 bytes,
-*one signed byte per
-** option and zeros after them, read and written whole; there is no header
-** and no checksum.  A file too short to hold the 512 bytes is left alone and
-** the initial values apply, so that a damaged file is not made worse.
+** when it toggles the order, and which replaces it whole (safefile.cpp).
+** The file is 512 bytes, one signed byte per option and zeros after them,
+** read and written whole; there is no header and no checksum.  A file too
+** short to hold the 512 bytes is left alone and the initial values apply,
+** so that a damaged file is not made worse.
+**
+** settingsrows is the one description of the settings page's rows: the
+** keys step an option by its row (shell/listkeys.cpp), the page draws the
+** row's label and value text from it (osd/settingspage.cpp), and the file
+** keeps each row's option at the row's byte.  The sort order is an option
+** without a row.
 */
+#include <assert.h>
 #include <stddef.h>
 #include <string.h>
 
+#include "assets/assets.h"
 #include "catalogue/catalogue.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
 
-int showfiles = 1;            /* length of the quick-start list, in tens beyond ten */
-int style = 1;                /* layout of the list window */
-int klactivate = 1;           /* long press opens the list, short press starts */
-int activelist = 0;           /* list opened on activation */
-int storeshortplayed = 0;     /* minimum run time of a watched playback */
-int domedia = 1;              /* media files in the quick-start list */
-int showpreplayed = 0;        /* marking of items played before */
-int deletedialog = 2;         /* key that offers delete during playback */
-int klplayactivate = 1;       /* activation key works during playback */
-int playprogress = 3;         /* progress display in the list */
-int deleteprogress = 1;       /* progress bar in the delete confirmation */
-int forcepause = 1;           /* forced pause */
-int mp3screensaver = 2;       /* MP3 screensaver */
-int dataonend = 0;            /* recordings list opens on its last line */
-int sortbydate = 1;           /* file lists sorted by date */
-int firsttimedatafiles = 1;   /* the recordings list was not opened at its end yet */
-const int activeoptions = 14; /* rows of the settings page */
+int showfiles = 1;                       /* length of the quick-start list, in tens beyond ten */
+int style = 1;                           /* layout of the list window */
+int klactivate = 1;                      /* long press opens the list, short press starts */
+int activelist = 0;                      /* list opened on activation */
+int storeshortplayed = 0;                /* minimum run time of a watched playback */
+int domedia = 1;                         /* media files in the quick-start list */
+int showpreplayed = 0;                   /* marking of items played before */
+int deletedialog = 2;                    /* key that offers delete during playback */
+int klplayactivate = 1;                  /* activation key works during playback */
+int playprogress = 3;                    /* progress display in the list */
+int deleteprogress = 1;                  /* progress bar in the delete confirmation */
+int forcepause = 1;                      /* forced pause */
+int mp3screensaver = 2;                  /* MP3 screensaver */
+int dataonend = 0;                       /* recordings list opens on its last line */
+int sortbydate = 1;                      /* file lists sorted by date */
+int firsttimedatafiles = 1;              /* the recordings list was not opened at its end yet */
+const int activeoptions = SETTINGS_ROWS; /* rows of the settings page */
 
 int lang;               /* text column of translations and menuoptions */
 int debug;              /* debug log on */
@@ -50,8 +59,56 @@ static_assert(offsetof(OptionsFile, style) == 7, "options file layout");
 static_assert(offsetof(OptionsFile, activelist) == 11, "options file layout");
 static_assert(offsetof(OptionsFile, dataonend) == 14, "options file layout");
 static_assert(offsetof(OptionsFile, reserved) == 15, "options file layout");
+static_assert(MENUOPTION_ROWS == SETTINGS_ROWS, "one label per settings row");
 
 #define OPTIONS_FILE "Kinolane.ini"
+
+#define BYTE_OF(option) (int)offsetof(OptionsFile, option)
+
+// clang-format off
+const SettingsRow settingsrows[SETTINGS_ROWS] = {
+    /* option, max, clamps, extendedOnly, label, showsLength,
+    ** valueTexts, otherText, fileOffset */
+    {&showfiles, 4, 1, 0, LABEL_MAX_ENTRIES, 1,
+     {0}, 0, BYTE_OF(showfiles)},
+    {&style, 1, 0, 0, LABEL_STYLE, 0,
+     {TEXT_SIMPLE, TEXT_EXTENDED}, TEXT_UNKNOWN, BYTE_OF(style)},
+    {&klactivate, 1, 0, 0, LABEL_ACTIVATE, 0,
+     {TEXT_HOLD_PUSH, TEXT_PUSH_HOLD}, TEXT_UNKNOWN, BYTE_OF(klactivate)},
+    {&activelist, 2, 0, 0, LABEL_LIST_ON_ACTIVATION, 0,
+     {TEXT_PREVIOUS_LIST, TEXT_QUICKSTARTLIST, TEXT_FILELIST}, TEXT_UNKNOWN, BYTE_OF(activelist)},
+    {&storeshortplayed, 1, 0, 0, LABEL_SAMPLE_PLAYBACKS, 0,
+     {TEXT_IGNORE, TEXT_STORE}, TEXT_IGNORE, BYTE_OF(storeshortplayed)},
+    {&domedia, 1, 0, 0, LABEL_DISPLAY_MEDIAFILES, 0,
+     {TEXT_DISABLED, TEXT_ENABLED}, TEXT_DISABLED, BYTE_OF(domedia)},
+    {&showpreplayed, 4, 0, 1, LABEL_MARK_PLAYED, 0,
+     {TEXT_DISABLED, TEXT_HIGHLIGHT_LINE, TEXT_HIGHLIGHT_IN_COLOR, TEXT_DISPLAY_SYMBOL,
+      TEXT_SYMBOL_IN_COLOR}, TEXT_UNKNOWN, BYTE_OF(showpreplayed)},
+    {&deletedialog, 3, 0, 0, LABEL_DELETE_DIALOG, 0,
+     {TEXT_DISABLED, TEXT_STOP_KEY, TEXT_BLUE_KEY, TEXT_SAT_KEY}, TEXT_UNKNOWN,
+     BYTE_OF(deletedialog)},
+    {&klplayactivate, 1, 0, 0, LABEL_ACTIVATION_WHILE_PLAYBACK, 0,
+     {TEXT_DISABLED, TEXT_ENABLED}, TEXT_DISABLED, BYTE_OF(klplayactivate)},
+    {&playprogress, 3, 0, 0, LABEL_DISPLAY_PROGRESS, 0,
+     {TEXT_DISABLED, TEXT_PERCENTAGE, TEXT_PROGRESSBAR_UNICOLOR, TEXT_PROGRESSBAR_MULTICOLOR},
+     TEXT_UNKNOWN, BYTE_OF(playprogress)},
+    {&deleteprogress, 1, 0, 0, LABEL_DELETE_PROGRESS, 0,
+     {TEXT_DISABLED, TEXT_ENABLED}, TEXT_DISABLED, BYTE_OF(deleteprogress)},
+    {&forcepause, 1, 0, 0, LABEL_FORCE_PAUSE, 0,
+     {TEXT_DISABLED, TEXT_ENABLED}, TEXT_DISABLED, BYTE_OF(forcepause)},
+    {&mp3screensaver, 2, 0, 0, LABEL_MP3_SCREENSAVER, 0,
+     {TEXT_DISABLED, TEXT_SIMPLE, TEXT_EXTENDED}, TEXT_DISABLED, BYTE_OF(mp3screensaver)},
+    {&dataonend, 1, 0, 0, LABEL_CURSOR_AT_END, 0,
+     {TEXT_NO, TEXT_YES}, TEXT_NO, BYTE_OF(dataonend)},
+};
+// clang-format on
+
+int QuickStartLength(void) { return 10 * showfiles + 10; }
+
+int RowWithoutEffect(int row) {
+  assert(row >= 0 && row < SETTINGS_ROWS);
+  return settingsrows[row].extendedOnly && style == 0;
+}
 
 int LoadOptions(void) {
   if (!HDD_ChangeDir(SETTINGS_FOLDER)) return 0;
@@ -64,21 +121,10 @@ int LoadOptions(void) {
   int ok = TAP_Hdd_Fread(&rec, sizeof rec, 1, f) == 1;
   TAP_Hdd_Fclose(f);
   if (!ok) return 0;
-  showfiles = rec.showfiles;
-  deletedialog = rec.deletedialog;
-  forcepause = rec.forcepause;
-  klactivate = rec.klactivate;
-  klplayactivate = rec.klplayactivate;
-  playprogress = rec.playprogress;
-  deleteprogress = rec.deleteprogress;
-  style = rec.style;
-  domedia = rec.domedia;
-  storeshortplayed = rec.storeshortplayed;
-  showpreplayed = rec.showpreplayed;
-  activelist = rec.activelist;
-  mp3screensaver = rec.mp3screensaver;
+  const int8_t *bytes = (const int8_t *)&rec;
+  for (int row = 0; row < SETTINGS_ROWS; row++)
+    *settingsrows[row].option = bytes[settingsrows[row].fileOffset];
   sortbydate = rec.sortbydate;
-  dataonend = rec.dataonend;
   return 1;
 }
 
@@ -91,21 +137,10 @@ int SaveOptions(void) {
   }
   OptionsFile rec;
   memset(&rec, 0, sizeof rec);
-  rec.showfiles = (int8_t)showfiles;
-  rec.deletedialog = (int8_t)deletedialog;
-  rec.forcepause = (int8_t)forcepause;
-  rec.klactivate = (int8_t)klactivate;
-  rec.klplayactivate = (int8_t)klplayactivate;
-  rec.playprogress = (int8_t)playprogress;
-  rec.deleteprogress = (int8_t)deleteprogress;
-  rec.style = (int8_t)style;
-  rec.domedia = (int8_t)domedia;
-  rec.storeshortplayed = (int8_t)storeshortplayed;
-  rec.showpreplayed = (int8_t)showpreplayed;
-  rec.activelist = (int8_t)activelist;
-  rec.mp3screensaver = (int8_t)mp3screensaver;
+  int8_t *bytes = (int8_t *)&rec;
+  for (int row = 0; row < SETTINGS_ROWS; row++)
+    bytes[settingsrows[row].fileOffset] = (int8_t)*settingsrows[row].option;
   rec.sortbydate = (int8_t)sortbydate;
-  rec.dataonend = (int8_t)dataonend;
   return SafeWriteFile(OPTIONS_FILE, &rec, sizeof rec);
 }
 

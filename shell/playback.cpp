@@ -44,7 +44,7 @@ int64_t fsize;                  /* size of the playing file; 0 until identified 
 char DeleteFolder[1024];        /* folder of the playing file; "" when not on the disk */
 char DeleteFileName[128];       /* name of the playing file; "" when not on the disk */
 int dowrite;                    /* 1: the playing file is known on the disk and may be listed */
-char thumbname[100] = "noname"; /* thumbnail file of the playing item; "noname" while none */
+char thumbname[100] = NO_THUMB; /* thumbnail file of the playing item; "noname" while none */
 dword screenshottick;           /* preview mark: while set, the end of a playback is not listed */
 dword filelisttick;             /* a media start before it counts as from the file list */
 
@@ -71,7 +71,7 @@ void StoreRunningPlayback(void) {
 }
 
 void ThumbnailOnKey(void) {
-  if (!WatchedLongEnough() || strcmp(thumbname, "noname") == 0) return;
+  if (!WatchedLongEnough() || strcmp(thumbname, NO_THUMB) == 0) return;
   /* The picture of a forced pause is the still picture; the hidden
   ** playback goes back to where the user paused instead. */
   if (CurrentState == FORCED_PAUSE)
@@ -100,7 +100,7 @@ void PlaybackSample(void) {
     totalblock = 0;
     temptotalblock = 0;
     playmode = 0;
-    strcpy(thumbname, "noname");
+    strcpy(thumbname, NO_THUMB);
     filename[0] = 0;
     if (dialog_a_isActive) {
       dialog_a_isActive = 0;

@@ -26,6 +26,11 @@
 #define SETTINGS_FOLDER "/ProgramFiles/Settings/Kinolane"
 #define THUMBS_NAME "Thumbs" /* the thumbnails and the pause picture */
 #define THUMBS_FOLDER SETTINGS_FOLDER "/" THUMBS_NAME
+#define LOGS_NAME "Logs" /* the debug log; its presence at start turns debug on */
+
+/* The program's name and version, as the loader and the list window's
+** title show it. */
+#define PROGRAM_TITLE "Kinolane V4.94"
 
 /* ---- Options (options.cpp) ---------------------------------------------- */
 
@@ -47,7 +52,11 @@ extern int mp3screensaver;   /* 0 off, 1 simple, 2 extended */
 extern int dataonend;        /* 1: the recordings list opens on its last line */
 extern int sortbydate;       /* file lists sorted 0 by name, 1 by date */
 extern int firsttimedatafiles;  /* 1 until the recordings list was opened at its end */
-extern const int activeoptions; /* rows of the settings page: 14 */
+extern const int activeoptions; /* rows of the settings page: SETTINGS_ROWS */
+
+/* The quick-start list's length for the current showfiles: 10 * showfiles
+** + 10 lines. */
+int QuickStartLength(void);
 
 /* The options file: one signed byte per option, the rest zero. */
 typedef struct OptionsFile {
@@ -79,6 +88,50 @@ int LoadOptions(void);
 ** it whole.  Returns 1 when written; 0, with the old file kept, the options
 ** only in memory and the failure shown, when it cannot be written. */
 int SaveOptions(void);
+
+/* ---- Settings rows (options.cpp) ---------------------------------------- */
+
+/* The rows of the settings page, top to bottom. */
+#define ROW_SHOWFILES 0
+#define ROW_STYLE 1
+#define ROW_KLACTIVATE 2
+#define ROW_ACTIVELIST 3
+#define ROW_STORESHORTPLAYED 4
+#define ROW_DOMEDIA 5
+#define ROW_SHOWPREPLAYED 6
+#define ROW_DELETEDIALOG 7
+#define ROW_KLPLAYACTIVATE 8
+#define ROW_PLAYPROGRESS 9
+#define ROW_DELETEPROGRESS 10
+#define ROW_FORCEPAUSE 11
+#define ROW_MP3SCREENSAVER 12
+#define ROW_DATAONEND 13
+#define SETTINGS_ROWS 14
+
+#define ROW_VALUES 5 /* value texts a row can list */
+
+/* What one settings row is: the option it steps and how, what the page
+** shows for it, and where the options file keeps it.  The left and right
+** keys step the option between 0 and max; a value the row does not list (a
+** damaged options file) shows otherText. */
+typedef struct SettingsRow {
+  int *option;                /* the option of the row */
+  int max;                    /* its largest value; the smallest is 0 */
+  int clamps;                 /* 1: stepping stops at 0 and max; 0: it wraps around */
+  int extendedOnly;           /* 1: without effect in the simple style (RowWithoutEffect) */
+  int label;                  /* its label: a row of menuoptions (LABEL_...) */
+  int showsLength;            /* 1: the value shows as the quick-start list's length */
+  int valueTexts[ROW_VALUES]; /* the text row (TEXT_...) of each value 0..max */
+  int otherText;              /* the text row of any other value */
+  int fileOffset;             /* its byte in the options file */
+} SettingsRow;
+
+/* The rows of the settings page, indexed by ROW_... */
+extern const SettingsRow settingsrows[SETTINGS_ROWS];
+
+/* 1 when row's option has no effect in the current style: the page greys
+** the row and the cursor passes over it.  0 for every other row. */
+int RowWithoutEffect(int row);
 
 /* ---- State fixed at start (options.cpp) --------------------------------- */
 
@@ -233,7 +286,8 @@ extern int64_t fsize;
 extern char DeleteFolder[1024];  /* folder of the playing file, for the list write */
 extern char DeleteFileName[128]; /* name of the playing file, for the list write */
 extern int dowrite;              /* 1: the playing file is known and may be listed */
-extern char thumbname[100];      /* "%d%lld.bin" of inode and fsize; "noname" while none */
+extern char thumbname[100];      /* "%d%lld.bin" of inode and fsize; NO_THUMB while none */
+#define NO_THUMB "noname"        /* thumbname while the playing item has no thumbnail */
 extern dword screenshottick;     /* preview mark: the playback's end is not listed */
 extern dword filelisttick;       /* while the firmware file list is open: now + 300 */
 
