@@ -55,8 +55,10 @@ TEST(TapFile, ImportsOnlyWhatTheReceiverOffers) {
     bool weak = std::binary_search(info.weakImports.begin(), info.weakImports.end(), n);
     bool sanitizer = false;
 #ifdef KINOLANE_SANITIZE
+    // The checking build also keeps its assert()s, which report through
+    // the C library.
     sanitizer = n.rfind("__asan", 0) == 0 || n.rfind("__ubsan", 0) == 0 ||
-                n.rfind("__sanitizer", 0) == 0 || n.rfind("__lsan", 0) == 0;
+                n.rfind("__sanitizer", 0) == 0 || n.rfind("__lsan", 0) == 0 || n == "__assert_fail";
 #endif
     EXPECT_TRUE(kCLibrary.count(n) || declaredByPlatform(n) || (weak && kWeakHooks.count(n)) ||
                 sanitizer)
