@@ -30,7 +30,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -55,7 +54,13 @@ struct PlayingFile {
 };
 
 std::string g_cwd = "/";
-std::map<const TYPE_File *, std::unique_ptr<OpenFile>> g_open;
+// The open files, sorted by the address of their record so that a handle
+// the plug-in gives back is found by a binary search.  Closed records are
+// kept for the next open: the walk opens thousands of information files one
+// after the other, and none of them then costs an allocation.
+std::vector<std::unique_ptr<OpenFile>> g_open;
+std::vector<std::unique_ptr<OpenFile>> g_spare;
+std::string g_scratch;  // the disk path of the name being opened
 PlayingFile g_playing;
 Order g_order;
 std::vector<TYPE_FolderEntry> g_found;  // snapshot of the last TAP_Hdd_FindFirst
@@ -81,26 +86,25 @@ bool g_shellRan = false;  // the receiver's shell ran a command (changed())
 int g_rootFd = -1;
 std::string g_rootOf;
 bool g_openat2 = true;
+bool g_noAtime = true;  // false once the kernel refused O_NOATIME
 
-// Normalises name against the current folder without looking at the disk;
-// "" when ".." would climb above the root.
-std::string lexical(const std::string &name) {
+// Normalises the n bytes of name s against the current folder into out,
+// without looking at the disk; out is "" when ".." would climb above the
+// root.  out keeps its room from one call to the next.
+void lexicalInto(const char *s, size_t n, std::string &out) {
   // Built as "/a/b" with the root as "" until the end, in one buffer: the
   // walk names thousands of files, so no piece is copied twice.
-  std::string out;
-  out.reserve((name.empty() || name[0] != '/' ? g_cwd.size() : 0) + name.size() + 1);
-  if (name.empty() || name[0] != '/') {
+  out.clear();
+  if (n == 0 || s[0] != '/') {
     if (g_cwd != "/") out = g_cwd;
   }
-  const char *s = name.data();
-  const size_t n = name.size();
   size_t i = 0;
   while (i < n) {
     const void *slash = std::memchr(s + i, '/', n - i);
     const size_t j = slash ? static_cast<size_t>(static_cast<const char *>(slash) - s) : n;
     const size_t len = j - i;
     if (len == 2 && s[i] == '.' && s[i + 1] == '.') {
-      if (out.empty()) return "";
+      if (out.empty()) return;
       out.resize(out.rfind('/'));
     } else if (len > 0 && !(len == 1 && s[i] == '.')) {
       out += '/';
@@ -109,6 +113,11 @@ std::string lexical(const std::string &name) {
     i = j + 1;
   }
   if (out.empty()) out = "/";
+}
+
+std::string lexical(const std::string &name) {
+  std::string out;
+  lexicalInto(name.data(), name.size(), out);
   return out;
 }
 
@@ -191,14 +200,8 @@ int walkBeneath(const std::string &diskPath, int flags, mode_t mode) {
   }
 }
 
-// Opens a lexically normal disk path beneath the disk folder, refusing every
-// symbolic link on the way and at the end.  -1 with errno as open(2) sets
-// it; ELOOP when a link is met, ENOSYS when the disk folder cannot be opened.
-int openBeneath(const std::string &diskPath, int flags, mode_t mode = 0) {
-  if (rootFd() < 0) {
-    errno = ENOSYS;
-    return -1;
-  }
+// openBeneath with the flags exactly as given.
+int openBeneathAs(const std::string &diskPath, int flags, mode_t mode) {
   if (g_openat2) {
     struct open_how how;
     std::memset(&how, 0, sizeof how);
@@ -208,12 +211,33 @@ int openBeneath(const std::string &diskPath, int flags, mode_t mode = 0) {
     const char *rel = diskPath.size() > 1 ? diskPath.c_str() + 1 : ".";
     int fd = static_cast<int>(::syscall(SYS_openat2, g_rootFd, rel, &how, sizeof how));
     // A kernel or sandbox without the call makes every later path take the
-    // walk.
-    if (fd >= 0 || !(errno == ENOSYS || (errno == EPERM && (flags & O_ACCMODE) == O_RDONLY)))
+    // walk.  A read refused only for O_NOATIME is no sign of that.
+    if (fd >= 0 || !(errno == ENOSYS ||
+                     (errno == EPERM && (flags & O_ACCMODE) == O_RDONLY && !(flags & O_NOATIME))))
       return fd;
     g_openat2 = false;
   }
   return walkBeneath(diskPath, flags, mode);
+}
+
+// Opens a lexically normal disk path beneath the disk folder, refusing every
+// symbolic link on the way and at the end.  -1 with errno as open(2) sets
+// it; ELOOP when a link is met, ENOSYS when the disk folder cannot be opened.
+// A file or folder opened for its contents keeps its access time, so that
+// reading thousands of information files writes no inode back; only the
+// owner may ask for that, so on a disk of another user the first refusal
+// ends the asking.
+int openBeneath(const std::string &diskPath, int flags, mode_t mode = 0) {
+  if (rootFd() < 0) {
+    errno = ENOSYS;
+    return -1;
+  }
+  if (!g_noAtime || (flags & O_PATH)) return openBeneathAs(diskPath, flags, mode);
+  int fd = openBeneathAs(diskPath, flags | O_NOATIME, mode);
+  if (fd >= 0 || errno != EPERM) return fd;
+  fd = openBeneathAs(diskPath, flags, mode);
+  if (fd >= 0) g_noAtime = false;
+  return fd;
 }
 
 // Whether openBeneath failed only because it cannot decide: a link on the
@@ -262,9 +286,17 @@ bool locate(const char *name, std::string &diskPath, std::string &host) {
   return true;
 }
 
+// Where the record of file is in g_open, or would be.
+std::vector<std::unique_ptr<OpenFile>>::iterator openSlot(const TYPE_File *file) {
+  return std::lower_bound(g_open.begin(), g_open.end(), file,
+                          [](const std::unique_ptr<OpenFile> &of, const TYPE_File *f) {
+                            return std::less<const TYPE_File *>()(&of->file, f);
+                          });
+}
+
 OpenFile *openRecord(const TYPE_File *file) {
-  auto it = g_open.find(file);
-  return it == g_open.end() ? nullptr : it->second.get();
+  auto it = openSlot(file);
+  return it != g_open.end() && &(*it)->file == file ? it->get() : nullptr;
 }
 
 // 1970-01-01 is MJD 40587.
@@ -277,14 +309,27 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
-dword dateTimeOf(time_t t) {
+// The last answer of dateTimeOf.  The files of a folder are mostly written
+// within the same second, so a listing keeps one; a new listing starts
+// without, as the time zone may have been set anew since the last.
+struct LastDateTime {
+  bool known = false;
+  time_t time = 0;
+  dword dateTime = 0;
+};
+
+dword dateTimeOf(time_t t, LastDateTime &last) {
+  if (last.known && t == last.time) return last.dateTime;
   struct tm tm;
   if (!::localtime_r(&t, &tm)) return 0;
   int64_t mjd = daysFromCivil(tm.tm_year + 1900LL, tm.tm_mon + 1, tm.tm_mday) + 40587;
   if (mjd < 0) mjd = 0;
   if (mjd > 0xFFFF) mjd = 0xFFFF;
-  return static_cast<dword>(mjd) << 16 | static_cast<dword>(tm.tm_hour) << 8 |
-         static_cast<dword>(tm.tm_min);
+  last.known = true;
+  last.time = t;
+  last.dateTime = static_cast<dword>(mjd) << 16 | static_cast<dword>(tm.tm_hour) << 8 |
+                  static_cast<dword>(tm.tm_min);
+  return last.dateTime;
 }
 
 // Whether a file name passes a filter of "|"-separated extensions.
@@ -309,7 +354,10 @@ bool passesFilter(const char *name, const char *filter) {
 void reset() {
   if (g_rootFd >= 0) ::close(g_rootFd);
   g_rootFd = -1;
-  for (auto &entry : g_open) ::close(entry.second->fd);
+  for (auto &of : g_open) {
+    ::close(of->fd);
+    g_spare.push_back(std::move(of));
+  }
   g_open.clear();
   g_cwd = "/";
   g_found.clear();
@@ -359,6 +407,17 @@ bool fileSizeAndInode(const std::string &diskPath, uint64_t *inode, int64_t *siz
   *inode = static_cast<uint64_t>(st.st_ino);
   *size = static_cast<int64_t>(st.st_size);
   return true;
+}
+
+bool fileSizeAndInode(const char *dir, const char *name, uint64_t *inode, int64_t *size) {
+  // Joined and normalised in buffers kept from call to call: the walk asks
+  // for every file it lists.
+  static std::string joined, path;
+  joined.assign(dir && *dir ? dir : g_cwd.c_str());
+  joined += '/';
+  joined += name;
+  lexicalInto(joined.data(), joined.size(), path);
+  return fileSizeAndInode(path, inode, size);
 }
 
 std::string resolve(const std::string &name) {
@@ -462,7 +521,10 @@ int TAP_Hdd_Rename(const char *oldName, const char *newName) {
 
 TYPE_File *TAP_Hdd_Fopen(const char *name) {
   if (!sim::faults::diskOp()) return nullptr;
-  std::string path = sim::disk::validName(name) ? sim::disk::lexical(name) : "";
+  using namespace sim::disk;
+  if (!validName(name)) return nullptr;
+  std::string &path = g_scratch;
+  lexicalInto(name, std::strlen(name), path);
   if (path.empty()) return nullptr;
   // A folder never opens for writing, so only a file opened for reading
   // needs its type checked.
@@ -476,7 +538,13 @@ TYPE_File *TAP_Hdd_Fopen(const char *name) {
     }
   }
   if (fd < 0) return nullptr;
-  auto of = std::make_unique<OpenFile>();
+  std::unique_ptr<OpenFile> of;
+  if (g_spare.empty()) {
+    of = std::make_unique<OpenFile>();
+  } else {
+    of = std::move(g_spare.back());
+    g_spare.pop_back();
+  }
   std::memset(&of->file, 0, sizeof of->file);
   // The bare name, cut to what the record holds.
   const size_t slash = path.rfind('/');
@@ -485,17 +553,19 @@ TYPE_File *TAP_Hdd_Fopen(const char *name) {
   of->file.attr = ATTR_NORMAL;
   of->file.handle = of.get();
   of->fd = fd;
-  of->path = path;
+  of->path.assign(path);
   TYPE_File *f = &of->file;
-  sim::disk::g_open[f] = std::move(of);
+  g_open.insert(openSlot(f), std::move(of));
   return f;
 }
 
 void TAP_Hdd_Fclose(TYPE_File *file) {
-  auto it = sim::disk::g_open.find(file);
-  if (it == sim::disk::g_open.end()) return;
-  ::close(it->second->fd);
-  sim::disk::g_open.erase(it);
+  using namespace sim::disk;
+  auto it = openSlot(file);
+  if (it == g_open.end() || &(*it)->file != file) return;
+  ::close((*it)->fd);
+  g_spare.push_back(std::move(*it));
+  g_open.erase(it);
 }
 
 dword TAP_Hdd_Fread(void *buf, dword size, dword count, TYPE_File *file) {
@@ -583,8 +653,12 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
     uint32_t at;         // offset in text
     unsigned char type;  // d_type
   };
-  std::vector<Name> names;
-  std::vector<char> text;
+  // Kept from one listing to the next, so that their room is allocated once.
+  static std::vector<Name> names;
+  static std::vector<char> text;
+  names.clear();
+  text.clear();
+  LastDateTime lastDateTime;
   // The entries are read in large batches straight from the kernel.
   alignas(struct dirent64) static char batch[64 * 1024];
   for (;;) {
@@ -644,7 +718,7 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
       continue;
     }
     std::memcpy(e.name, name, std::strlen(name) + 1);
-    e.dateTime = dateTimeOf(st.st_mtime);
+    e.dateTime = dateTimeOf(st.st_mtime, lastDateTime);
     g_found.push_back(e);
     g_seen.push_back({static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size)});
   }
