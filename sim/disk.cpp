@@ -88,6 +88,34 @@ std::string g_rootOf;
 bool g_openat2 = true;
 bool g_noAtime = true;  // false once the kernel refused O_NOATIME
 
+// Descriptor (O_PATH) of the current folder, opened when it became current,
+// so that a name in it is opened by the kernel looking up one component.
+// It is trusted only as the listing is: within the tick it was opened in,
+// while nothing changed the disk through the TAP_Hdd_ operations and the
+// shell never ran; otherwise names are opened from the disk folder.
+int g_cwdFd = -1;
+uint32_t g_cwdTick = 0;
+uint64_t g_cwdChanges = 0;
+
+void dropCwdFd() {
+  if (g_cwdFd >= 0) ::close(g_cwdFd);
+  g_cwdFd = -1;
+}
+
+// The part of a lexically normal disk path to open relative to g_cwdFd: "."
+// for the current folder itself, the name for a name directly in it; null
+// when the path lies elsewhere or the descriptor is not to be trusted.
+const char *inCwd(const std::string &diskPath) {
+  if (g_cwdFd < 0 || g_cwdTick != rx().tick || g_cwdChanges != g_changes || g_shellRan)
+    return nullptr;
+  const size_t n = g_cwd.size() == 1 ? 0 : g_cwd.size();  // "/" is the empty prefix
+  if (diskPath.size() == g_cwd.size() && diskPath == g_cwd) return ".";
+  if (diskPath.size() <= n + 1 || diskPath[n] != '/' || diskPath.compare(0, n, g_cwd, 0, n) != 0)
+    return nullptr;
+  const char *leaf = diskPath.c_str() + n + 1;
+  return std::memchr(leaf, '/', diskPath.size() - n - 1) ? nullptr : leaf;
+}
+
 // Normalises the n bytes of name s against the current folder into out,
 // without looking at the disk; out is "" when ".." would climb above the
 // root.  out keeps its room from one call to the next.
@@ -162,6 +190,7 @@ bool followsLinksInside(const std::string &diskPath) {
 int rootFd() {
   if (g_rootFd >= 0 && g_rootOf == rx().diskRoot) return g_rootFd;
   if (g_rootFd >= 0) ::close(g_rootFd);
+  dropCwdFd();
   g_rootOf = rx().diskRoot;
   g_rootFd = ::open(g_rootOf.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   return g_rootFd;
@@ -202,6 +231,11 @@ int walkBeneath(const std::string &diskPath, int flags, mode_t mode) {
 
 // openBeneath with the flags exactly as given.
 int openBeneathAs(const std::string &diskPath, int flags, mode_t mode) {
+  // A name directly in the current folder is one component: not following
+  // it when it is a link refuses every link on the way.  O_PATH would open
+  // the link itself, so it takes the general way.
+  if (const char *leaf = flags & O_PATH ? nullptr : inCwd(diskPath))
+    return ::openat(g_cwdFd, leaf, flags | O_NOFOLLOW | O_CLOEXEC, mode);
   if (g_openat2) {
     struct open_how how;
     std::memset(&how, 0, sizeof how);
@@ -354,6 +388,7 @@ bool passesFilter(const char *name, const char *filter) {
 void reset() {
   if (g_rootFd >= 0) ::close(g_rootFd);
   g_rootFd = -1;
+  dropCwdFd();
   for (auto &of : g_open) {
     ::close(of->fd);
     g_spare.push_back(std::move(of));
@@ -432,7 +467,10 @@ bool setCwd(const std::string &diskPath) {
   if (p.empty()) return false;
   int fd = openConfined(p, O_PATH | O_DIRECTORY);
   if (fd < 0) return false;
-  ::close(fd);
+  dropCwdFd();
+  g_cwdFd = fd;
+  g_cwdTick = rx().tick;
+  g_cwdChanges = g_changes;
   g_cwd = p;
   return true;
 }
