@@ -149,6 +149,13 @@ std::string lexical(const std::string &name) {
   return out;
 }
 
+// Where the last "/" of a disk path is; std::string::npos when none.
+size_t lastSlash(const std::string &diskPath) {
+  const void *slash = ::memrchr(diskPath.data(), '/', diskPath.size());
+  return slash ? static_cast<size_t>(static_cast<const char *>(slash) - diskPath.data())
+               : std::string::npos;
+}
+
 std::string parentOf(const std::string &diskPath) {
   size_t slash = diskPath.rfind('/');
   return slash == 0 || slash == std::string::npos ? "/" : diskPath.substr(0, slash);
@@ -415,7 +422,7 @@ std::string normal(const std::string &name) { return lexical(name); }
 
 bool fileSizeAndInode(const std::string &diskPath, uint64_t *inode, int64_t *size) {
   if (diskPath.empty()) return false;
-  const size_t slash = diskPath.rfind('/');
+  const size_t slash = lastSlash(diskPath);
   // The folder part compared in place: "/" for a name at the root.
   const bool inSeenFolder =
       slash != std::string::npos &&
@@ -585,7 +592,7 @@ TYPE_File *TAP_Hdd_Fopen(const char *name) {
   }
   std::memset(&of->file, 0, sizeof of->file);
   // The bare name, cut to what the record holds.
-  const size_t slash = path.rfind('/');
+  const size_t slash = lastSlash(path);
   const size_t length = std::min(path.size() - slash - 1, sizeof of->file.name - 1);
   std::memcpy(of->file.name, path.c_str() + slash + 1, length);
   of->file.attr = ATTR_NORMAL;
@@ -711,6 +718,9 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
       // A name the entry record cannot hold whole is not listed.
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || length >= TAP_MAX_NAME)
         continue;
+      // A plain file the filter refuses is left out before the sort: the
+      // order of the others is the same without it.
+      if (de->d_type == DT_REG && !passesFilter(name, filter)) continue;
       names.push_back({static_cast<uint32_t>(text.size()), de->d_type});
       text.insert(text.end(), name, name + length + 1);
     }
@@ -731,7 +741,6 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
     const char *name = names0 + n.at;
     // The folder itself lies inside the disk, so a file or folder in it that
     // is no link does too; only links need following.
-    if (n.type == DT_REG && !passesFilter(name, filter)) continue;
     struct stat st;
     bool plain = false;
     if (n.type == DT_REG || n.type == DT_DIR) {
