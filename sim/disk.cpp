@@ -90,9 +90,12 @@ bool g_noAtime = true;  // false once the kernel refused O_NOATIME
 
 // Descriptor (O_PATH) of the current folder, opened when it became current,
 // so that a name in it is opened by the kernel looking up one component.
-// It is trusted only as the listing is: within the tick it was opened in,
-// while nothing changed the disk through the TAP_Hdd_ operations and the
-// shell never ran; otherwise names are opened from the disk folder.
+// It is trusted as the listing is: within the tick it was opened in and
+// while nothing changed the disk through the TAP_Hdd_ operations or the
+// shell; otherwise names are opened from the disk folder, so that a folder
+// renamed away or replaced since is never the one opened in.  (The shell
+// sees the disk as a mount of its own, so nothing it runs can move a
+// folder out of the disk.)
 int g_cwdFd = -1;
 uint32_t g_cwdTick = 0;
 uint64_t g_cwdChanges = 0;
@@ -106,8 +109,7 @@ void dropCwdFd() {
 // for the current folder itself, the name for a name directly in it; null
 // when the path lies elsewhere or the descriptor is not to be trusted.
 const char *inCwd(const std::string &diskPath) {
-  if (g_cwdFd < 0 || g_cwdTick != rx().tick || g_cwdChanges != g_changes || g_shellRan)
-    return nullptr;
+  if (g_cwdFd < 0 || g_cwdTick != rx().tick || g_cwdChanges != g_changes) return nullptr;
   const size_t n = g_cwd.size() == 1 ? 0 : g_cwd.size();  // "/" is the empty prefix
   if (diskPath.size() == g_cwd.size() && diskPath == g_cwd) return ".";
   if (diskPath.size() <= n + 1 || diskPath[n] != '/' || diskPath.compare(0, n, g_cwd, 0, n) != 0)

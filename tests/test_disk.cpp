@@ -578,7 +578,6 @@ TEST_F(Disk, NamesInTheCurrentFolderFollowItsPath) {
          sim::advanceClock(1);
        },
        true},
-      // Last: once the shell ran, the disk may change at any moment.
       {"by the receiver's shell",
        [&](const std::string &box) {
          const std::string command = "cd /mnt/hd/DataFiles && mv " + box + " Old && mkdir " + box +
