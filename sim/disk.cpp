@@ -105,13 +105,12 @@ void dropCwdFd() {
   g_cwdFd = -1;
 }
 
-// The part of a lexically normal disk path to open relative to g_cwdFd: "."
-// for the current folder itself, the name for a name directly in it; null
-// when the path lies elsewhere or the descriptor is not to be trusted.
+// The name to open relative to g_cwdFd of a lexically normal disk path
+// directly in the current folder; null when the path lies elsewhere or the
+// descriptor is not to be trusted.  A listing opens the folder itself anew.
 const char *inCwd(const std::string &diskPath) {
   if (g_cwdFd < 0 || g_cwdTick != rx().tick || g_cwdChanges != g_changes) return nullptr;
   const size_t n = g_cwd.size() == 1 ? 0 : g_cwd.size();  // "/" is the empty prefix
-  if (diskPath.size() == g_cwd.size() && diskPath == g_cwd) return ".";
   if (diskPath.size() <= n + 1 || diskPath[n] != '/' || diskPath.compare(0, n, g_cwd, 0, n) != 0)
     return nullptr;
   const char *leaf = diskPath.c_str() + n + 1;
