@@ -30,7 +30,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -55,7 +54,13 @@ struct PlayingFile {
 };
 
 std::string g_cwd = "/";
-std::map<const TYPE_File *, std::unique_ptr<OpenFile>> g_open;
+// The open files, sorted by the address of their record so that a handle
+// the plug-in gives back is found by a binary search.  Closed records are
+// kept for the next open: the walk opens thousands of information files one
+// after the other, and none of them then costs an allocation.
+std::vector<std::unique_ptr<OpenFile>> g_open;
+std::vector<std::unique_ptr<OpenFile>> g_spare;
+std::string g_scratch;  // the disk path of the name being opened
 PlayingFile g_playing;
 Order g_order;
 std::vector<TYPE_FolderEntry> g_found;  // snapshot of the last TAP_Hdd_FindFirst
@@ -81,26 +86,54 @@ bool g_shellRan = false;  // the receiver's shell ran a command (changed())
 int g_rootFd = -1;
 std::string g_rootOf;
 bool g_openat2 = true;
+bool g_noAtime = true;  // false once the kernel refused O_NOATIME
 
-// Normalises name against the current folder without looking at the disk;
-// "" when ".." would climb above the root.
-std::string lexical(const std::string &name) {
+// Descriptor (O_PATH) of the current folder, opened when it became current,
+// so that a name in it is opened by the kernel looking up one component.
+// It is trusted as the listing is: within the tick it was opened in and
+// while nothing changed the disk through the TAP_Hdd_ operations or the
+// shell; otherwise names are opened from the disk folder, so that a folder
+// renamed away or replaced since is never the one opened in.  (The shell
+// sees the disk as a mount of its own, so nothing it runs can move a
+// folder out of the disk.)
+int g_cwdFd = -1;
+uint32_t g_cwdTick = 0;
+uint64_t g_cwdChanges = 0;
+
+void dropCwdFd() {
+  if (g_cwdFd >= 0) ::close(g_cwdFd);
+  g_cwdFd = -1;
+}
+
+// The name to open relative to g_cwdFd of a lexically normal disk path
+// directly in the current folder; null when the path lies elsewhere or the
+// descriptor is not to be trusted.  A listing opens the folder itself anew.
+const char *inCwd(const std::string &diskPath) {
+  if (g_cwdFd < 0 || g_cwdTick != rx().tick || g_cwdChanges != g_changes) return nullptr;
+  const size_t n = g_cwd.size() == 1 ? 0 : g_cwd.size();  // "/" is the empty prefix
+  if (diskPath.size() <= n + 1 || diskPath[n] != '/' || diskPath.compare(0, n, g_cwd, 0, n) != 0)
+    return nullptr;
+  const char *leaf = diskPath.c_str() + n + 1;
+  return std::memchr(leaf, '/', diskPath.size() - n - 1) ? nullptr : leaf;
+}
+
+// Normalises the n bytes of name s against the current folder into out,
+// without looking at the disk; out is "" when ".." would climb above the
+// root.  out keeps its room from one call to the next.
+void lexicalInto(const char *s, size_t n, std::string &out) {
   // Built as "/a/b" with the root as "" until the end, in one buffer: the
   // walk names thousands of files, so no piece is copied twice.
-  std::string out;
-  out.reserve((name.empty() || name[0] != '/' ? g_cwd.size() : 0) + name.size() + 1);
-  if (name.empty() || name[0] != '/') {
+  out.clear();
+  if (n == 0 || s[0] != '/') {
     if (g_cwd != "/") out = g_cwd;
   }
-  const char *s = name.data();
-  const size_t n = name.size();
   size_t i = 0;
   while (i < n) {
     const void *slash = std::memchr(s + i, '/', n - i);
     const size_t j = slash ? static_cast<size_t>(static_cast<const char *>(slash) - s) : n;
     const size_t len = j - i;
     if (len == 2 && s[i] == '.' && s[i + 1] == '.') {
-      if (out.empty()) return "";
+      if (out.empty()) return;
       out.resize(out.rfind('/'));
     } else if (len > 0 && !(len == 1 && s[i] == '.')) {
       out += '/';
@@ -109,7 +142,19 @@ std::string lexical(const std::string &name) {
     i = j + 1;
   }
   if (out.empty()) out = "/";
+}
+
+std::string lexical(const std::string &name) {
+  std::string out;
+  lexicalInto(name.data(), name.size(), out);
   return out;
+}
+
+// Where the last "/" of a disk path is; std::string::npos when none.
+size_t lastSlash(const std::string &diskPath) {
+  const void *slash = ::memrchr(diskPath.data(), '/', diskPath.size());
+  return slash ? static_cast<size_t>(static_cast<const char *>(slash) - diskPath.data())
+               : std::string::npos;
 }
 
 std::string parentOf(const std::string &diskPath) {
@@ -153,6 +198,7 @@ bool followsLinksInside(const std::string &diskPath) {
 int rootFd() {
   if (g_rootFd >= 0 && g_rootOf == rx().diskRoot) return g_rootFd;
   if (g_rootFd >= 0) ::close(g_rootFd);
+  dropCwdFd();
   g_rootOf = rx().diskRoot;
   g_rootFd = ::open(g_rootOf.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   return g_rootFd;
@@ -191,14 +237,13 @@ int walkBeneath(const std::string &diskPath, int flags, mode_t mode) {
   }
 }
 
-// Opens a lexically normal disk path beneath the disk folder, refusing every
-// symbolic link on the way and at the end.  -1 with errno as open(2) sets
-// it; ELOOP when a link is met, ENOSYS when the disk folder cannot be opened.
-int openBeneath(const std::string &diskPath, int flags, mode_t mode = 0) {
-  if (rootFd() < 0) {
-    errno = ENOSYS;
-    return -1;
-  }
+// openBeneath with the flags exactly as given.
+int openBeneathAs(const std::string &diskPath, int flags, mode_t mode) {
+  // A name directly in the current folder is one component: not following
+  // it when it is a link refuses every link on the way.  O_PATH would open
+  // the link itself, so it takes the general way.
+  if (const char *leaf = flags & O_PATH ? nullptr : inCwd(diskPath))
+    return ::openat(g_cwdFd, leaf, flags | O_NOFOLLOW | O_CLOEXEC, mode);
   if (g_openat2) {
     struct open_how how;
     std::memset(&how, 0, sizeof how);
@@ -208,12 +253,33 @@ int openBeneath(const std::string &diskPath, int flags, mode_t mode = 0) {
     const char *rel = diskPath.size() > 1 ? diskPath.c_str() + 1 : ".";
     int fd = static_cast<int>(::syscall(SYS_openat2, g_rootFd, rel, &how, sizeof how));
     // A kernel or sandbox without the call makes every later path take the
-    // walk.
-    if (fd >= 0 || !(errno == ENOSYS || (errno == EPERM && (flags & O_ACCMODE) == O_RDONLY)))
+    // walk.  A read refused only for O_NOATIME is no sign of that.
+    if (fd >= 0 || !(errno == ENOSYS ||
+                     (errno == EPERM && (flags & O_ACCMODE) == O_RDONLY && !(flags & O_NOATIME))))
       return fd;
     g_openat2 = false;
   }
   return walkBeneath(diskPath, flags, mode);
+}
+
+// Opens a lexically normal disk path beneath the disk folder, refusing every
+// symbolic link on the way and at the end.  -1 with errno as open(2) sets
+// it; ELOOP when a link is met, ENOSYS when the disk folder cannot be opened.
+// A file or folder opened for its contents keeps its access time, so that
+// reading thousands of information files writes no inode back; only the
+// owner may ask for that, so on a disk of another user the first refusal
+// ends the asking.
+int openBeneath(const std::string &diskPath, int flags, mode_t mode = 0) {
+  if (rootFd() < 0) {
+    errno = ENOSYS;
+    return -1;
+  }
+  if (!g_noAtime || (flags & O_PATH)) return openBeneathAs(diskPath, flags, mode);
+  int fd = openBeneathAs(diskPath, flags | O_NOATIME, mode);
+  if (fd >= 0 || errno != EPERM) return fd;
+  fd = openBeneathAs(diskPath, flags, mode);
+  if (fd >= 0) g_noAtime = false;
+  return fd;
 }
 
 // Whether openBeneath failed only because it cannot decide: a link on the
@@ -262,9 +328,17 @@ bool locate(const char *name, std::string &diskPath, std::string &host) {
   return true;
 }
 
+// Where the record of file is in g_open, or would be.
+std::vector<std::unique_ptr<OpenFile>>::iterator openSlot(const TYPE_File *file) {
+  return std::lower_bound(g_open.begin(), g_open.end(), file,
+                          [](const std::unique_ptr<OpenFile> &of, const TYPE_File *f) {
+                            return std::less<const TYPE_File *>()(&of->file, f);
+                          });
+}
+
 OpenFile *openRecord(const TYPE_File *file) {
-  auto it = g_open.find(file);
-  return it == g_open.end() ? nullptr : it->second.get();
+  auto it = openSlot(file);
+  return it != g_open.end() && &(*it)->file == file ? it->get() : nullptr;
 }
 
 // 1970-01-01 is MJD 40587.
@@ -277,14 +351,27 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
-dword dateTimeOf(time_t t) {
+// The last answer of dateTimeOf.  The files of a folder are mostly written
+// within the same second, so a listing keeps one; a new listing starts
+// without, as the time zone may have been set anew since the last.
+struct LastDateTime {
+  bool known = false;
+  time_t time = 0;
+  dword dateTime = 0;
+};
+
+dword dateTimeOf(time_t t, LastDateTime &last) {
+  if (last.known && t == last.time) return last.dateTime;
   struct tm tm;
   if (!::localtime_r(&t, &tm)) return 0;
   int64_t mjd = daysFromCivil(tm.tm_year + 1900LL, tm.tm_mon + 1, tm.tm_mday) + 40587;
   if (mjd < 0) mjd = 0;
   if (mjd > 0xFFFF) mjd = 0xFFFF;
-  return static_cast<dword>(mjd) << 16 | static_cast<dword>(tm.tm_hour) << 8 |
-         static_cast<dword>(tm.tm_min);
+  last.known = true;
+  last.time = t;
+  last.dateTime = static_cast<dword>(mjd) << 16 | static_cast<dword>(tm.tm_hour) << 8 |
+                  static_cast<dword>(tm.tm_min);
+  return last.dateTime;
 }
 
 // Whether a file name passes a filter of "|"-separated extensions.
@@ -309,7 +396,11 @@ bool passesFilter(const char *name, const char *filter) {
 void reset() {
   if (g_rootFd >= 0) ::close(g_rootFd);
   g_rootFd = -1;
-  for (auto &entry : g_open) ::close(entry.second->fd);
+  dropCwdFd();
+  for (auto &of : g_open) {
+    ::close(of->fd);
+    g_spare.push_back(std::move(of));
+  }
   g_open.clear();
   g_cwd = "/";
   g_found.clear();
@@ -332,7 +423,7 @@ std::string normal(const std::string &name) { return lexical(name); }
 
 bool fileSizeAndInode(const std::string &diskPath, uint64_t *inode, int64_t *size) {
   if (diskPath.empty()) return false;
-  const size_t slash = diskPath.rfind('/');
+  const size_t slash = lastSlash(diskPath);
   // The folder part compared in place: "/" for a name at the root.
   const bool inSeenFolder =
       slash != std::string::npos &&
@@ -361,6 +452,17 @@ bool fileSizeAndInode(const std::string &diskPath, uint64_t *inode, int64_t *siz
   return true;
 }
 
+bool fileSizeAndInode(const char *dir, const char *name, uint64_t *inode, int64_t *size) {
+  // Joined and normalised in buffers kept from call to call: the walk asks
+  // for every file it lists.
+  static std::string joined, path;
+  joined.assign(dir && *dir ? dir : g_cwd.c_str());
+  joined += '/';
+  joined += name;
+  lexicalInto(joined.data(), joined.size(), path);
+  return fileSizeAndInode(path, inode, size);
+}
+
 std::string resolve(const std::string &name) {
   std::string p = lexical(name);
   if (p.empty() || !staysInside(p)) return "";
@@ -373,7 +475,10 @@ bool setCwd(const std::string &diskPath) {
   if (p.empty()) return false;
   int fd = openConfined(p, O_PATH | O_DIRECTORY);
   if (fd < 0) return false;
-  ::close(fd);
+  dropCwdFd();
+  g_cwdFd = fd;
+  g_cwdTick = rx().tick;
+  g_cwdChanges = g_changes;
   g_cwd = p;
   return true;
 }
@@ -462,7 +567,10 @@ int TAP_Hdd_Rename(const char *oldName, const char *newName) {
 
 TYPE_File *TAP_Hdd_Fopen(const char *name) {
   if (!sim::faults::diskOp()) return nullptr;
-  std::string path = sim::disk::validName(name) ? sim::disk::lexical(name) : "";
+  using namespace sim::disk;
+  if (!validName(name)) return nullptr;
+  std::string &path = g_scratch;
+  lexicalInto(name, std::strlen(name), path);
   if (path.empty()) return nullptr;
   // A folder never opens for writing, so only a file opened for reading
   // needs its type checked.
@@ -476,26 +584,34 @@ TYPE_File *TAP_Hdd_Fopen(const char *name) {
     }
   }
   if (fd < 0) return nullptr;
-  auto of = std::make_unique<OpenFile>();
+  std::unique_ptr<OpenFile> of;
+  if (g_spare.empty()) {
+    of = std::make_unique<OpenFile>();
+  } else {
+    of = std::move(g_spare.back());
+    g_spare.pop_back();
+  }
   std::memset(&of->file, 0, sizeof of->file);
   // The bare name, cut to what the record holds.
-  const size_t slash = path.rfind('/');
+  const size_t slash = lastSlash(path);
   const size_t length = std::min(path.size() - slash - 1, sizeof of->file.name - 1);
   std::memcpy(of->file.name, path.c_str() + slash + 1, length);
   of->file.attr = ATTR_NORMAL;
   of->file.handle = of.get();
   of->fd = fd;
-  of->path = path;
+  of->path.assign(path);
   TYPE_File *f = &of->file;
-  sim::disk::g_open[f] = std::move(of);
+  g_open.insert(openSlot(f), std::move(of));
   return f;
 }
 
 void TAP_Hdd_Fclose(TYPE_File *file) {
-  auto it = sim::disk::g_open.find(file);
-  if (it == sim::disk::g_open.end()) return;
-  ::close(it->second->fd);
-  sim::disk::g_open.erase(it);
+  using namespace sim::disk;
+  auto it = openSlot(file);
+  if (it == g_open.end() || &(*it)->file != file) return;
+  ::close((*it)->fd);
+  g_spare.push_back(std::move(*it));
+  g_open.erase(it);
 }
 
 dword TAP_Hdd_Fread(void *buf, dword size, dword count, TYPE_File *file) {
@@ -583,8 +699,12 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
     uint32_t at;         // offset in text
     unsigned char type;  // d_type
   };
-  std::vector<Name> names;
-  std::vector<char> text;
+  // Kept from one listing to the next, so that their room is allocated once.
+  static std::vector<Name> names;
+  static std::vector<char> text;
+  names.clear();
+  text.clear();
+  LastDateTime lastDateTime;
   // The entries are read in large batches straight from the kernel.
   alignas(struct dirent64) static char batch[64 * 1024];
   for (;;) {
@@ -599,6 +719,9 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
       // A name the entry record cannot hold whole is not listed.
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || length >= TAP_MAX_NAME)
         continue;
+      // A plain file the filter refuses is left out before the sort: the
+      // order of the others is the same without it.
+      if (de->d_type == DT_REG && !passesFilter(name, filter)) continue;
       names.push_back({static_cast<uint32_t>(text.size()), de->d_type});
       text.insert(text.end(), name, name + length + 1);
     }
@@ -619,7 +742,6 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
     const char *name = names0 + n.at;
     // The folder itself lies inside the disk, so a file or folder in it that
     // is no link does too; only links need following.
-    if (n.type == DT_REG && !passesFilter(name, filter)) continue;
     struct stat st;
     bool plain = false;
     if (n.type == DT_REG || n.type == DT_DIR) {
@@ -644,7 +766,7 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
       continue;
     }
     std::memcpy(e.name, name, std::strlen(name) + 1);
-    e.dateTime = dateTimeOf(st.st_mtime);
+    e.dateTime = dateTimeOf(st.st_mtime, lastDateTime);
     g_found.push_back(e);
     g_seen.push_back({static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size)});
   }

@@ -34,6 +34,10 @@ std::string normal(const std::string &name);
 // as the tick and the disk are unchanged since.
 bool fileSizeAndInode(const std::string &diskPath, uint64_t *inode, int64_t *size);
 
+// fileSizeAndInode of name in folder dir (null or "": the current folder),
+// the two normalised together as one path.
+bool fileSizeAndInode(const char *dir, const char *name, uint64_t *inode, int64_t *size);
+
 // The receiver's shell ran a command: the disk may have been changed other
 // than through the TAP_Hdd_ operations, so what the latest listing saw no
 // longer holds, and from now on it may change at any moment (a command

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -492,10 +493,125 @@ TEST_P(Escapes, AreRefusedByEveryOperation) {
   EXPECT_NE(::access((outside / "new").c_str(), F_OK), 0);
   EXPECT_NE(::access((outside / "dir/new").c_str(), F_OK), 0);
 }
+// The same links met as names in the current folder.
+TEST_P(Escapes, AreRefusedInTheCurrentFolder) {
+  sim::disk::useOpenat2(GetParam());
+  kltest::TempDir outside;
+  ASSERT_TRUE(kltest::writeFile(outside / "secret", "s"));
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/in.rec", "in"));
+  const struct {
+    const char *link;
+    std::string target;
+  } links[] = {
+      {"DataFiles/abs", outside.path()},
+      {"DataFiles/file", outside / "secret"},
+      {"DataFiles/up", "../../" + outside.path().substr(outside.path().rfind('/') + 1) + "/secret"},
+      {"DataFiles/loop", "loop"},
+      {"DataFiles/inAbs", disk / "DataFiles/in.rec"},
+      {"DataFiles/inRel", "../DataFiles/in.rec"},
+  };
+  for (const auto &l : links)
+    ASSERT_EQ(::symlink(l.target.c_str(), (disk / l.link).c_str()), 0) << l.link;
+  const struct {
+    const char *name;
+    bool inside;
+  } cases[] = {{"abs", false},  {"file", false}, {"up", false},   {"loop", false},
+               {"inAbs", true}, {"inRel", true}, {"in.rec", true}};
+  ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
+  dword inode;
+  int64_t size;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TAP_Hdd_Exist(c.name), c.inside ? 1 : 0);
+    TYPE_File *f = TAP_Hdd_Fopen(c.name);
+    EXPECT_EQ(f != nullptr, c.inside);
+    if (f) {
+      char text[3] = {};
+      EXPECT_EQ(TAP_Hdd_Fread(text, 1, 2, f), 2u);
+      EXPECT_STREQ(text, "in");
+      EXPECT_EQ(TAP_Hdd_Fwrite("IN", 1, 2, f), 2u);
+      TAP_Hdd_Fclose(f);
+      ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/in.rec", "in"));
+    }
+    EXPECT_EQ(HDD_GetFileSizeAndInode(nullptr, c.name, &inode, &size), c.inside ? 1 : 0);
+  }
+  EXPECT_EQ(kltest::readFile(outside / "secret"), "s");
+}
+
 INSTANTIATE_TEST_SUITE_P(Disk, Escapes, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool> &p) {
                            return p.param ? "Openat2" : "ComponentWalk";
                          });
+
+// A name in the current folder is opened in the folder that has the
+// current folder's path at that moment, whatever became of the folder that
+// had the path when it became current: renamed away and made anew, or
+// replaced by a link that leads out of the disk.
+TEST_F(Disk, NamesInTheCurrentFolderFollowItsPath) {
+  kltest::TempDir outside;
+  ASSERT_TRUE(kltest::writeFile(outside / "a.rec", "out"));
+  const std::string data = disk / "DataFiles";
+  const struct {
+    const char *how;
+    std::function<void(const std::string &box)> replace;
+    bool leaves;  // the path then leads out of the disk
+  } cases[] = {
+      {"through the disk's file operations",
+       [&](const std::string &box) {
+         ASSERT_TRUE(TAP_Hdd_Rename(("/DataFiles/" + box).c_str(), "/DataFiles/Old"));
+         ASSERT_TRUE(TAP_Hdd_Create(("/DataFiles/" + box).c_str(), ATTR_FOLDER));
+         ASSERT_TRUE(kltest::writeFile(data + "/" + box + "/a.rec", "new"));
+       },
+       false},
+      {"by another program, a tick later",
+       [&](const std::string &box) {
+         ASSERT_EQ(::rename((data + "/" + box).c_str(), (data + "/Old").c_str()), 0);
+         ASSERT_EQ(::mkdir((data + "/" + box).c_str(), 0755), 0);
+         ASSERT_TRUE(kltest::writeFile(data + "/" + box + "/a.rec", "new"));
+         sim::advanceClock(1);
+       },
+       false},
+      {"by a link out, a tick later",
+       [&](const std::string &box) {
+         ASSERT_EQ(::rename((data + "/" + box).c_str(), (data + "/Old").c_str()), 0);
+         ASSERT_EQ(::symlink(outside.path().c_str(), (data + "/" + box).c_str()), 0);
+         sim::advanceClock(1);
+       },
+       true},
+      {"by the receiver's shell",
+       [&](const std::string &box) {
+         const std::string command = "cd /mnt/hd/DataFiles && mv " + box + " Old && mkdir " + box +
+                                     " && printf new > " + box + "/a.rec";
+         ASSERT_EQ(std::system(command.c_str()), 0);
+       },
+       false},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.how);
+    const std::string box = "Box" + std::to_string(n++);
+    ASSERT_EQ(::mkdir((data + "/" + box).c_str(), 0755), 0);
+    ASSERT_TRUE(kltest::writeFile(data + "/" + box + "/a.rec", "old"));
+    ASSERT_TRUE(HDD_ChangeDir(("/DataFiles/" + box).c_str()));
+    TYPE_File *f = TAP_Hdd_Fopen("a.rec");
+    ASSERT_NE(f, nullptr);
+    TAP_Hdd_Fclose(f);
+    c.replace(box);
+    f = TAP_Hdd_Fopen("a.rec");
+    EXPECT_EQ(f != nullptr, !c.leaves);
+    if (f) {
+      char text[4] = {};
+      EXPECT_EQ(TAP_Hdd_Fread(text, 1, 3, f), 3u);
+      EXPECT_STREQ(text, "new");
+      TAP_Hdd_Fclose(f);
+    }
+    EXPECT_EQ(listing(nullptr).size(), c.leaves ? 0u : 1u);
+    std::error_code ec;
+    std::filesystem::remove_all(data + "/Old", ec);
+    ASSERT_FALSE(ec);
+  }
+  EXPECT_EQ(kltest::readFile(outside / "a.rec"), "out");
+}
 
 // A file's inode and size right after a listing are what the file has then,
 // whatever changed it since the listing.

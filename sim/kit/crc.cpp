@@ -3,6 +3,9 @@
 // chooses the start value and the CRC of a whole file is the CRC of its
 // pieces chained.  The tables are built on first use; eight bytes at a
 // time go through them at once.
+#include <cstdint>
+#include <cstring>
+
 #include "platform/kit.h"
 
 namespace {
@@ -26,6 +29,17 @@ void buildTable() {
   g_tableBuilt = true;
 }
 
+// The four bytes at p as a number, the first the most significant: one
+// load where the compiler sees it.
+dword bigEndian(const byte *p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  v = __builtin_bswap32(v);
+#endif
+  return v;
+}
+
 }  // namespace
 
 extern "C" dword CRC32(dword crc, const void *data, dword length) {
@@ -34,14 +48,14 @@ extern "C" dword CRC32(dword crc, const void *data, dword length) {
   if (!p) return crc;
   dword i = 0;
   for (; i + 8 <= length; i += 8) {
-    dword x = crc ^ ((dword)p[i] << 24 | (dword)p[i + 1] << 16 | (dword)p[i + 2] << 8 | p[i + 3]);
-    dword y = (dword)p[i + 4] << 24 | (dword)p[i + 5] << 16 | (dword)p[i + 6] << 8 | p[i + 7];
+    dword x = crc ^ bigEndian(p + i);
+    dword y = bigEndian(p + i + 4);
     crc = g_table[7][x >> 24] ^ g_table[6][x >> 16 & 0xFF] ^ g_table[5][x >> 8 & 0xFF] ^
           g_table[4][x & 0xFF] ^ g_table[3][y >> 24] ^ g_table[2][y >> 16 & 0xFF] ^
           g_table[1][y >> 8 & 0xFF] ^ g_table[0][y & 0xFF];
   }
   for (; i + 4 <= length; i += 4) {
-    dword x = crc ^ ((dword)p[i] << 24 | (dword)p[i + 1] << 16 | (dword)p[i + 2] << 8 | p[i + 3]);
+    dword x = crc ^ bigEndian(p + i);
     crc = g_table[3][x >> 24] ^ g_table[2][x >> 16 & 0xFF] ^ g_table[1][x >> 8 & 0xFF] ^
           g_table[0][x & 0xFF];
   }

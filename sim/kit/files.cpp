@@ -70,12 +70,9 @@ int HDD_GetFileSizeAndInode(const char *dir, const char *name, dword *inode, int
   if (!name || !*name) return 0;
   // The folder and the name are normalised as one path: the folder's own
   // climb above the root fails it just the same.
-  std::string path = dir && *dir ? dir : sim::disk::cwd();
-  path += '/';
-  path += name;
   uint64_t fileInode;
   int64_t fileSize;
-  if (!sim::disk::fileSizeAndInode(sim::disk::normal(path), &fileInode, &fileSize)) return 0;
+  if (!sim::disk::fileSizeAndInode(dir, name, &fileInode, &fileSize)) return 0;
   if (inode) *inode = static_cast<dword>(fileInode);
   if (size) *size = fileSize;
   return 1;
