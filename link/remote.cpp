@@ -20,7 +20,6 @@
 */
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 
 #include "assets/assets.h"
 #include "catalogue/catalogue.h"
@@ -120,7 +119,7 @@ static int BuildWget(const char *address, const char *remote, const char *target
 static int RunWget(int built) {
   if (!built) return ret = -1;
   int status = system(dowget);
-  ret = WIFEXITED(status) ? WEXITSTATUS(status) : status;
+  ret = ShellExitCode(status);
   return ret;
 }
 

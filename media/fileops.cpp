@@ -1,5 +1,5 @@
 /*
-** Deleting and moving files, and the search of the receiver's process list.
+** Deleting and moving files.
 **
 ** A delete takes a recording's side files (".inf", ".nav") and its
 ** thumbnail with it.  The file that is playing cannot be deleted at once:
@@ -12,13 +12,10 @@
 ** the target has grown, and shows that in the move box.  Within one disk a
 ** move is a rename and usually done before the first look.
 **
-** Every path handed to the shell is one single-quoted word with each quote
-** written as '\'', so that no character of a file or folder name means
-** anything to the shell.
+** The "mv" command lines are built and run by media/shellcmd.cpp.
 */
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 
 #include "catalogue/catalogue.h"
 #include "media/media.h"
@@ -42,61 +39,11 @@ int moveitem;                         /* its line, selected again when the move 
 ** lines may show other files. */
 static char deletethumb[100];
 
-#define PS_FILE "ps.txt"
 #define DELETE_DELAY 200 /* the firmware releases a stopped file within two seconds */
 #define STOP_PASS 100    /* the injected Stop goes on to the firmware for a second */
 #define CHECK_PERIOD 100 /* one progress check a second */
 #define FINISHED_SHOWN 100
-#define FOLDER_SUFFIX 4      /* the ".fol" ending of a folder line's name */
-#define PS_COMMAND_COLUMN 34 /* the command column starts at least this far into a line */
-
-/* Command lines are built here: two quoted paths of up to 1300 bytes, each
-** byte of which may take four when it is a quote. */
-static char shellcommand[12 * 1024];
-
-int AppendShellQuoted(char *command, int size, const char *text) {
-  int n = (int)strlen(command);
-  if (n + 2 >= size) return 0;
-  command[n++] = '\'';
-  for (const char *p = text; *p; p++) {
-    if (*p == '\'') {
-      if (n + 4 >= size) return 0;
-      memcpy(command + n, "'\\''", 4);
-      n += 4;
-    } else {
-      if (n + 1 >= size) return 0;
-      command[n++] = *p;
-    }
-  }
-  if (n + 1 >= size) return 0;
-  command[n++] = '\'';
-  command[n] = 0;
-  return 1;
-}
-
-/* The shell's path of name in folder: "/mnt/hd", the folder with one "/"
-** before and after it, then the name. */
-static void ShellPath(char *path, int size, const char *folder, const char *name) {
-  size_t len = strlen(folder);
-  TAP_SPrint(path, size, "%s%s%s%s%s", DISK_PREFIX, folder[0] == '/' ? "" : "/", folder,
-             len && folder[len - 1] == '/' ? "" : "/", name);
-}
-
-/* Runs "mv SOURCE TARGET", in the background when background is 1.  0 when
-** the command line does not fit; nothing is run then. */
-static int RunMove(const char *fromFolder, const char *fromName, const char *toFolder,
-                   const char *toName, int background) {
-  char path[KIT_PATH_SIZE + TAP_MAX_NAME + 16];
-  strcpy(shellcommand, "mv ");
-  ShellPath(path, sizeof path, fromFolder, fromName);
-  if (!AppendShellQuoted(shellcommand, sizeof shellcommand, path)) return 0;
-  strcat(shellcommand, " ");
-  ShellPath(path, sizeof path, toFolder, toName);
-  if (!AppendShellQuoted(shellcommand, sizeof shellcommand, path)) return 0;
-  if (background) strcat(shellcommand, " &");
-  system(shellcommand);
-  return 1;
-}
+#define FOLDER_SUFFIX 4 /* the ".fol" ending of a folder line's name */
 
 /* The name of a recording's side file (side ".inf" or ".nav"), built from
 ** the name's components so that an index and a ".del" ending stay where
@@ -234,7 +181,7 @@ int HDD_BGMove(const char *name, const char *fromFolder, const char *toFolder) {
   MakeUniqueFileName(NewMoveToFileName);
   HDD_TAP_PopDir();
 
-  if (!RunMove(fromFolder, name, toFolder, NewMoveToFileName, 1)) {
+  if (!ShellMove(fromFolder, name, toFolder, NewMoveToFileName, 1)) {
     HDD_TAP_PopDir();
     return 0;
   }
@@ -244,7 +191,7 @@ int HDD_BGMove(const char *name, const char *fromFolder, const char *toFolder) {
       char from[TAP_MAX_NAME + 16], to[TAP_MAX_NAME + 16];
       SideFileName(from, sizeof from, name, sides[i]);
       SideFileName(to, sizeof to, NewMoveToFileName, sides[i]);
-      RunMove(fromFolder, from, toFolder, to, 0);
+      ShellMove(fromFolder, from, toFolder, to, 0);
     }
   }
   HDD_TAP_PopDir();
@@ -320,61 +267,4 @@ void MoveProgress(void) {
   /* A file that was empty when chosen has no share to show. */
   copytracepercentage = size == 0 || FromFileSize <= 0 ? 0 : (dword)(size * 100 / FromFileSize);
   DisplayCopyWindow(copytracepercentage);
-}
-
-/* ---- Processes ----------------------------------------------------------- */
-
-/* The exit code of a shell's wait status; other statuses as they are. */
-static int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : status; }
-
-int getprocess(const char *pattern, int *pid, int *count, int mode, int wait) {
-  if (wait) TAP_Delay(100);
-  int status = system("ps > " DISK_PREFIX SETTINGS_FOLDER "/" PS_FILE);
-  if (status != 0) {
-    TAP_SPrint(LogBuffer, LOGBUFFER_SIZE,
-               lang == LANG_GERMAN ? "Prozessliste konnten nicht gelesen werden: %d"
-                                   : "Could not read processlist: %d",
-               ExitCode(status));
-    ShowLog(LogBuffer);
-    return 0;
-  }
-
-  HDD_TAP_PushDir();
-  TYPE_File *f = HDD_ChangeDir(SETTINGS_FOLDER) ? TAP_Hdd_Fopen(PS_FILE) : 0;
-  dword length = f ? TAP_Hdd_Flen(f) : 0;
-  char *list = f ? (char *)TAP_MemAlloc(length + 1) : 0;
-  if (!list) {
-    if (f) TAP_Hdd_Fclose(f);
-    HDD_TAP_PopDir();
-    ShowLog(lang == LANG_GERMAN ? "Prozesslistendatei konnten nicht gelesen werden"
-                                : "Could not read processlist file");
-    return 0;
-  }
-  dword got = TAP_Hdd_Fread(list, 1, length, f);
-  list[got <= length ? got : 0] = 0;
-  TAP_Hdd_Fclose(f);
-  TAP_Hdd_Delete(PS_FILE);
-  HDD_TAP_PopDir();
-
-  /* Matches may overlap: the search goes on one character after the start
-  ** of each match. */
-  int matches = 0;
-  for (char *at = list; *at && (at = strstr(at, pattern)) != 0; at++) {
-    matches++;
-    if (mode == 0 || (mode == 1 && matches == 1)) {
-      char *line = at - list >= PS_COMMAND_COLUMN ? at - PS_COMMAND_COLUMN : list;
-      while (line > list && line[-1] != '\n') line--;
-      while (*line == ' ') line++;
-      *pid = atoi(line);
-    }
-  }
-  *count = matches;
-  TAP_MemFree(list);
-  return 1;
-}
-
-int killprocess(int pid) {
-  char command[32];
-  TAP_SPrint(command, sizeof command, "kill -15 %d", pid);
-  return system(command) == 0;
 }
