@@ -278,6 +278,10 @@ extern int folnum;  /* index of the last path of FileinListFolder; -1: none */
 /* The area of a folder path by its prefix (AREA_...); 0 outside them. */
 int FolderArea(const char *path);
 
+/* The root folder of area AREA_RECORDINGS to AREA_MUSIC; 0 for any other
+** area. */
+const char *AreaRoot(int area);
+
 /* The folder listing filter of an area; 0 for no area. */
 const char *AreaFilter(int area);
 
@@ -300,6 +304,12 @@ void ShowNoMemory(void);
 ** path is the current folder, where a recording's information file is
 ** read (ListFileTime).  Returns 1 when a record was appended. */
 int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area);
+
+/* Enters folder path, the last one of FileinListFolder (folnum), to list
+** it by the filter of area, and logs it: 1 with its first entry in *entry,
+** 0 when it has none, -1 with the message of who (ShowChangeDirFailed)
+** when the folder cannot be entered. */
+int OpenAreaFolder(const char *path, int area, const char *who, TYPE_FolderEntry *entry);
 
 /* Appends the sub-folders (except "Duplink") and the media files of the
 ** area's filter in folder to FileinList, and folder to FileinListFolder;

@@ -46,6 +46,13 @@ int FolderArea(const char *path) {
   return 0;
 }
 
+const char *AreaRoot(int area) {
+  if (area == AREA_RECORDINGS) return RECORDINGS_FOLDER;
+  if (area == AREA_MEDIA) return MEDIA_FOLDER;
+  if (area == AREA_MUSIC) return MUSIC_FOLDER;
+  return 0;
+}
+
 const char *AreaFilter(int area) {
   if (area == AREA_RECORDINGS) return "rec|mpg";
   if (area == AREA_MEDIA) return "mpg|avi|mkv|ts|m2ts|mp4|divx|vob|flv";
@@ -54,8 +61,9 @@ const char *AreaFilter(int area) {
 }
 
 int IsAreaRoot(const char *path) {
-  return strcmp(path, RECORDINGS_FOLDER) == 0 || strcmp(path, MEDIA_FOLDER) == 0 ||
-         strcmp(path, MUSIC_FOLDER) == 0;
+  for (int area = AREA_RECORDINGS; area <= AREA_MUSIC; area++)
+    if (strcmp(path, AreaRoot(area)) == 0) return 1;
+  return 0;
 }
 
 void GatherRecordingNames(void) {
@@ -76,12 +84,6 @@ int IsRecordingName(const char *name) {
   for (int s = 0; s < 4; s++)
     if (recordingNames[s][0] && strcmp(recordingNames[s], name) == 0) return 1;
   return 0;
-}
-
-/* 1 when text ends in ending, with exact case. */
-static int EndsWith(const char *text, const char *ending) {
-  size_t t = strlen(text), e = strlen(ending);
-  return t >= e && strcmp(text + t - e, ending) == 0;
 }
 
 /* Appends a record to the catalogue; 0 when it is full. */
@@ -134,9 +136,7 @@ int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area) {
   if (area == AREA_RECORDINGS) kind = recording ? ENTRY_RECORDING_NOW : ENTRY_RECORDING;
   if (area == AREA_MUSIC) kind = ENTRY_MUSIC;
   dword dateKey = entry->dateTime;
-  if (EndsWith(name, ".rec") ||
-      (EndsWith(name, ".mpg") && TMS_StrStartsWith(path, RECORDINGS_FOLDER)))
-    dateKey = ListFileTime(name, inode, size);
+  if (IsRecording(path, name)) dateKey = ListFileTime(name, inode, size);
   if (!AppendRecord((int)inode, size, name, f, kind, dateKey)) return 0;
   if (debug) WriteLog("Added\r\n", 0);
   return 1;
@@ -145,6 +145,15 @@ int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area) {
 void ShowNoMemory(void) {
   ShowLog(lang == LANG_GERMAN ? "Es konnte nicht gen\xfcgend Speicher reserviert werden\n"
                               : "Failed to reserve memory for the directory list\n");
+}
+
+int OpenAreaFolder(const char *path, int area, const char *who, TYPE_FolderEntry *entry) {
+  LogPrint("%d - > %s\r\n", folnum, path);
+  if (!HDD_ChangeDir(path)) {
+    ShowChangeDirFailed(who, path);
+    return -1;
+  }
+  return TAP_Hdd_FindFirst(entry, AreaFilter(area)) > 0;
 }
 
 int FolderToArray(const char *folder) {
@@ -187,19 +196,13 @@ int FolderToArray(const char *folder) {
   }
   folnum++;
   memcpy(FileinListFolder[folnum], folder, length + 1);
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%d - > %s\r\n", folnum, folder);
-    WriteLog(WriteBuffer, 0);
-  }
 
-  if (!HDD_ChangeDir(folder)) {
-    ShowChangeDirFailed("FolderToArray", folder);
+  TYPE_FolderEntry entry;
+  int more = OpenAreaFolder(folder, area, "FolderToArray", &entry);
+  if (more < 0) {
     ScanQueueRelease(&q);
     return 0;
   }
-
-  TYPE_FolderEntry entry;
-  int more = TAP_Hdd_FindFirst(&entry, AreaFilter(area)) > 0;
   for (; more; more = TAP_Hdd_FindNext(&entry)) {
     AddEntry(&entry, FileinListFolder[folnum], folnum, area);
     if (fccount + 1 >= VIEW_RECORDS + 1) break;

@@ -202,6 +202,34 @@ int ReadListe(void) {
   return 1;
 }
 
+/* Rebuilds the list file without the records that clash with the item
+** inode and size (equal inode or equal size): the other records in use in
+** their order, behind top when it is given, as many as fit.  *listed tells
+** whether the item itself (both equal) was listed, *droppedOff the last
+** record that found no room (-1: none).  The new image stays in
+** TempLastFiles.  1 when it was written; 0 when the file could not be read
+** (nothing written) or the write failed (the old file kept). */
+static int RewriteList(const ListEntry *top, int inode, int64_t size, int *listed,
+                       int *droppedOff) {
+  if (!LoadList()) return 0;
+  memset(TempLastFiles, 0, sizeof TempLastFiles);
+  int kept = top ? 1 : 0;
+  *listed = 0;
+  *droppedOff = -1;
+  for (int i = 0; i < LIST_RECORDS; i++) {
+    const ListEntry *r = &LastFiles[i];
+    if (r->inode == 0) continue;
+    if (r->inode == inode && r->size == size) *listed = 1;
+    if (r->inode == inode || r->size == size) continue;
+    if (kept < LIST_RECORDS)
+      StoreRecord(&TempLastFiles[kept++], r);
+    else
+      *droppedOff = i;
+  }
+  if (top) TempLastFiles[0] = *top;
+  return StoreList(TempLastFiles);
+}
+
 void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode) {
   word mjd = 0, year = 0;
   byte hour = 0, minute = 0, second = 0, month = 0, day = 0, weekDay = 0;
@@ -210,69 +238,38 @@ void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int p
   char date[LIST_DATE_SIZE];
   TAP_SPrint(date, sizeof date, "%02d/%02d/%04d %02d:%02d", day, month, year, hour, minute);
 
-  if (!LoadList()) {
-    currentlist = 0;
-    return;
-  }
+  ListEntry top;
+  memset(&top, 0, sizeof top);
+  top.inode = inode;
+  top.size = size;
+  top.resumeBlock = resumeBlock;
+  top.totalBlocks = totalBlocks;
+  top.kind = playMode;
+  CopyText(top.dateText, date, sizeof top.dateText);
+  CopyText(top.fileName, DeleteFileName, sizeof top.fileName);
+  CopyText(top.folder, DeleteFolder, sizeof top.folder);
 
   /* The old records follow the new one in their order; of a full list
   ** without a clashing record the last one has no room left. */
-  memset(TempLastFiles, 0, sizeof TempLastFiles);
-  int kept = 0;
-  int droppedOff = -1;
-  for (int i = 0; i < LIST_RECORDS; i++) {
-    const ListEntry *r = &LastFiles[i];
-    if (r->inode == 0 || r->inode == inode || r->size == size) continue;
-    if (kept < LIST_RECORDS - 1)
-      StoreRecord(&TempLastFiles[1 + kept++], r);
-    else
-      droppedOff = i;
+  int listed = 0, droppedOff = -1;
+  if (RewriteList(&top, inode, size, &listed, &droppedOff)) {
+    /* With nothing playing the window may show the list right now; its
+    ** first line is the item just stopped.  The line keeps its encryption
+    ** flag. */
+    if (myplayinfo.playMode != PLAYMODE_PLAYING && myplayinfo.playMode < PLAYMODE_MEDIA) {
+      word crypt = NewLastFiles[0].cryptFlag;
+      NewLastFiles[0] = top;
+      NewLastFiles[0].cryptFlag = crypt;
+    }
+    if (droppedOff >= 0) DeleteThumbnail(LastFiles[droppedOff].inode, LastFiles[droppedOff].size);
   }
-
-  ListEntry *top = &TempLastFiles[0];
-  top->inode = inode;
-  top->size = size;
-  top->resumeBlock = resumeBlock;
-  top->totalBlocks = totalBlocks;
-  top->kind = playMode;
-  CopyText(top->dateText, date, sizeof top->dateText);
-  CopyText(top->fileName, DeleteFileName, sizeof top->fileName);
-  CopyText(top->folder, DeleteFolder, sizeof top->folder);
-
-  if (!StoreList(TempLastFiles)) {
-    currentlist = 0;
-    return;
-  }
-
-  /* With nothing playing the window may show the list right now; its first
-  ** line is the item just stopped.  The line keeps its encryption flag. */
-  if (myplayinfo.playMode != PLAYMODE_PLAYING && myplayinfo.playMode < PLAYMODE_MEDIA) {
-    word crypt = NewLastFiles[0].cryptFlag;
-    NewLastFiles[0] = *top;
-    NewLastFiles[0].cryptFlag = crypt;
-  }
-
-  if (droppedOff >= 0) DeleteThumbnail(LastFiles[droppedOff].inode, LastFiles[droppedOff].size);
   currentlist = 0;
 }
 
 void RemovefromListe(int inode, int64_t size) {
-  if (!LoadList()) {
-    currentlist = 0;
-    return;
-  }
-
-  memset(TempLastFiles, 0, sizeof TempLastFiles);
-  int kept = 0, listed = 0;
-  for (int i = 0; i < LIST_RECORDS; i++) {
-    const ListEntry *r = &LastFiles[i];
-    if (r->inode == 0) continue;
-    if (r->inode == inode && r->size == size) listed = 1;
-    if (r->inode != inode && r->size != size) StoreRecord(&TempLastFiles[kept++], r);
-  }
-
+  int listed = 0, droppedOff = -1;
   /* The thumbnail goes only with the record, not when the record stays. */
-  if (StoreList(TempLastFiles) && listed) DeleteThumbnail(inode, size);
+  if (RewriteList(0, inode, size, &listed, &droppedOff) && listed) DeleteThumbnail(inode, size);
   currentlist = 0;
 }
 
@@ -345,21 +342,13 @@ int FindFile(int inode, int64_t size, const char *folder, const char *fileName, 
     return 0;
   }
 
-  const char *root, *filter;
-  if (TMS_StrStartsWith(folder, RECORDINGS_FOLDER)) {
-    root = RECORDINGS_FOLDER;
-    filter = "rec|mpg";
-  } else if (TMS_StrStartsWith(folder, MEDIA_FOLDER)) {
-    root = MEDIA_FOLDER;
-    filter = "mpg|avi|mkv|ts|m2ts|mp4|divx|vob|flv";
-  } else if (TMS_StrStartsWith(folder, MUSIC_FOLDER)) {
-    root = MUSIC_FOLDER;
-    filter = "mp3|m3u";
-  } else {
+  int area = FolderArea(folder);
+  if (area == 0) {
     ScanQueueRelease(&q);
     return 0;
   }
-  ScanQueuePush(&q, root);
+  const char *filter = AreaFilter(area);
+  ScanQueuePush(&q, AreaRoot(area));
 
   char path[LIST_PATH_SIZE];
   while (ScanQueueTake(&q, path, sizeof path)) {

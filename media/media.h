@@ -22,6 +22,11 @@
 
 /* ---- Recording information (recinfo.cpp) -------------------------------- */
 
+/* 1 when name in folder is a recording, and so has an information file: it
+** ends in ".rec", or in ".mpg" and folder lies under RECORDINGS_FOLDER
+** (exact case both). */
+int IsRecording(const char *folder, const char *name);
+
 /* The encryption and lock flag of recording name in folder: 0 clear, 1 to
 ** 3 the encryption states, 8 and above locked (the PIN is asked before it
 ** plays).  The byte is widened with its sign, so 0x80..0xFF give

@@ -25,8 +25,7 @@
 #define INF_CRYPT_OFFSET 16 /* encryption and lock flag */
 #define CRYPT_UNREADABLE 8  /* the flag of an information file that does not read: locked */
 
-/* 1 when name in folder is a recording and so has an information file. */
-static int IsRecording(const char *folder, const char *name) {
+int IsRecording(const char *folder, const char *name) {
   return TMS_StrEndsWith(name, ".rec") ||
          (TMS_StrEndsWith(name, ".mpg") && TMS_StrStartsWith(folder, RECORDINGS_FOLDER));
 }

@@ -14,6 +14,7 @@
 ** While something plays, the plain activation key opens the list window
 ** directly from the key routing, after storing where the playback stands.
 */
+#include <assert.h>
 #include <string.h>
 
 #include "assets/assets.h"
@@ -30,25 +31,26 @@ dword nowhitetick; /* keys are held back until this tick; 0: off */
 #define HOLD_AFTER_OPEN 100     /* one second */
 #define NOWHITE_AFTER_START 500 /* the activation key rests five seconds after a start */
 
-/* The selection last shown in the current folder view's area. */
-static int RememberedSelection(void) {
-  if (filelistisActive == 1) return prevfldataselected;
-  if (filelistisActive == 2) return prevflmediaselected;
-  if (filelistisActive == 3) return prevflmp3selected;
+int AreaSelection(int area) {
+  assert(area >= AREA_RECORDINGS && area <= AREA_PEER);
+  if (area == AREA_RECORDINGS) return prevfldataselected;
+  if (area == AREA_MEDIA) return prevflmediaselected;
+  if (area == AREA_MUSIC) return prevflmp3selected;
   return prevflextselected;
 }
 
-/* Reads the folder view of openfolder and selects the area's remembered
-** line; the recordings open on their last line once after a recording
-** began (or at the first opening) when dataonend asks for it.  The
-** selection maxfiles stands for the last line: DisplayWindow limits it. */
-static void ReadAreaList(void) {
+const char *ViewRoot(int area) {
+  const char *root = AreaRoot(area);
+  return root ? root : RECORDINGS_FOLDER;
+}
+
+void ReadAreaList(void) {
   ReadFileListe(openfolder);
-  if (filelistisActive == 1 && firsttimedatafiles == 1 && dataonend == 1) {
+  if (filelistisActive == AREA_RECORDINGS && firsttimedatafiles == 1 && dataonend == 1) {
     firsttimedatafiles = 0;
-    selecteditem = maxfiles;
+    selecteditem = maxfiles; /* DisplayWindow makes it the last line */
   } else {
-    selecteditem = RememberedSelection();
+    selecteditem = AreaSelection(filelistisActive);
   }
 }
 

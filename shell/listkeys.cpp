@@ -102,20 +102,6 @@ static void CloseDialog(void) {
   DisplayWindow(selecteditem);
 }
 
-/* The root folder and the remembered selection of a folder area. */
-static const char *AreaRoot(int area) {
-  if (area == 2) return MEDIA_FOLDER;
-  if (area == 3) return MUSIC_FOLDER;
-  return RECORDINGS_FOLDER;
-}
-
-static int AreaSelection(int area) {
-  if (area == 1) return prevfldataselected;
-  if (area == 2) return prevflmediaselected;
-  if (area == 3) return prevflmp3selected;
-  return prevflextselected;
-}
-
 /* Reads the current list for the current area: the quick-start list, or
 ** the folder view of folder (the area's root when empty) with the area's
 ** remembered selection.  The recordings open on their last line once when
@@ -127,19 +113,13 @@ static void LoadCurrentList(const char *folder) {
     ReadListe();
     return;
   }
-  strcpy(openfolder, folder[0] ? folder : AreaRoot(area));
+  strcpy(openfolder, folder[0] ? folder : ViewRoot(area));
   if (area == AREA_PEER && !connected) {
     maxfiles = 0;
     selecteditem = 0;
     return;
   }
-  ReadFileListe(openfolder);
-  if (area == 1 && firsttimedatafiles == 1 && dataonend == 1) {
-    firsttimedatafiles = 0;
-    selecteditem = maxfiles; /* DisplayWindow makes it the last line */
-  } else {
-    selecteditem = AreaSelection(area);
-  }
+  ReadAreaList();
 }
 
 /* ---- PIN prompt ---------------------------------------------------------- */
@@ -239,7 +219,7 @@ void MenuKey(void) {
   offset = 0;
   paintfull = 1;
   /* The folder views reopen at their area's root folder. */
-  LoadCurrentList(AreaRoot(filelistisActive));
+  LoadCurrentList(ViewRoot(filelistisActive));
   if (filelistisActive == 0) selecteditem = 0;
   DisplayWindow(selecteditem);
   SaveOptions();

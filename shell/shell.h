@@ -197,6 +197,21 @@ extern dword nowhitetick; /* while set, keys are held back and activation ignore
 ** item (the PIN prompt first when it is locked). */
 void ActivationStep(void);
 
+/* The selection last shown in the folder view of area (AREA_RECORDINGS
+** to AREA_PEER). */
+int AreaSelection(int area);
+
+/* The folder a view of area opens at when none is remembered: the area's
+** root, RECORDINGS_FOLDER for the peer's recordings. */
+const char *ViewRoot(int area);
+
+/* Reads the folder view of openfolder for the current area and selects the
+** area's remembered line; the recordings open on their last line once
+** after a recording began (or at the first opening) when dataonend asks
+** for it.  The selection maxfiles stands for the last line: DisplayWindow
+** limits it. */
+void ReadAreaList(void);
+
 /* Reloads the open list window after a playback ended, by activelist: the
 ** current list, the quick-start list, or the recordings; then redraws it. */
 void ReloadListWindow(void);
