@@ -68,7 +68,7 @@ static int CountEntries(const char *path, byte attr, const char *name) {
   if (!ReserveWorkBuffer(&q, name)) return 0;
 
   int area = FolderArea(path);
-  if (area == 0) {
+  if (area == AREA_NONE) {
     ScanQueueRelease(&q);
     return 0;
   }
@@ -145,7 +145,7 @@ int PosofFolder(const char *path) {
   }
   int base = IsAreaRoot(parent) ? 0 : 1;
   int area = FolderArea(path);
-  if (area == 0) {
+  if (area == AREA_NONE) {
     ScanQueueRelease(&q);
     return 0;
   }

@@ -39,11 +39,13 @@ int folnum = -1; /* index of the last path in FileinListFolder; -1: none */
 ** slot. */
 static char recordingNames[4][TAP_MAX_NAME];
 
+int IsFileKind(int kind) { return kind >= ENTRY_FIRST_FILE_KIND && kind <= ENTRY_LAST_FILE_KIND; }
+
 int FolderArea(const char *path) {
   if (TMS_StrStartsWith(path, RECORDINGS_FOLDER)) return AREA_RECORDINGS;
   if (TMS_StrStartsWith(path, MEDIA_FOLDER)) return AREA_MEDIA;
   if (TMS_StrStartsWith(path, MUSIC_FOLDER)) return AREA_MUSIC;
-  return 0;
+  return AREA_NONE;
 }
 
 const char *AreaRoot(int area) {
@@ -185,7 +187,7 @@ int FolderToArray(const char *folder) {
   /* Only the three media areas are listed; a path that no record's folder
   ** can hold is not either. */
   int area = FolderArea(folder);
-  if (area == 0 || length >= FILELIST_PATH_SIZE) {
+  if (area == AREA_NONE || length >= FILELIST_PATH_SIZE) {
     ScanQueueRelease(&q);
     return 0;
   }
@@ -265,7 +267,7 @@ int ReadFileListe(const char *folder) {
   }
   folnum = -1;
   fccount = 0;
-  if (filelistisActive >= 4)
+  if (filelistisActive >= AREA_PEER)
     FilesToArray(filelistisActive, "");
   else
     FolderToArray(folder);
@@ -294,8 +296,8 @@ int ReadFileListe(const char *folder) {
     if (!e) break;
     /* The listing read the flag along with the start time, unless the
     ** time came from the cache. */
-    if ((r->kind == ENTRY_RECORDING || r->kind == ENTRY_RECORDING_NOW) && filelistisActive != 4 &&
-        !ListedCrypt((dword)r->inode, r->size, &e->cryptFlag))
+    if ((r->kind == ENTRY_RECORDING || r->kind == ENTRY_RECORDING_NOW) &&
+        filelistisActive != AREA_PEER && !ListedCrypt((dword)r->inode, r->size, &e->cryptFlag))
       e->cryptFlag = ReadCrypt(folder, r->name);
     for (int k = 0; k < LIST_RECORDS; k++) {
       const ListEntry *l = &LastFiles[k];

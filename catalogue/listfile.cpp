@@ -86,7 +86,7 @@ static int StoreList(const ListEntry *records) {
 
 /* The message for a list file that cannot be opened or read. */
 static void ShowListMissing(void) {
-  ShowLog(lang == LANG_GERMAN ? "Kinolane.lst nicht gefunden" : "Can't find Kinolane.lst");
+  ShowLog(lang == LANG_GERMAN ? LIST_FILE " nicht gefunden" : "Can't find " LIST_FILE);
 }
 
 /* Deletes the thumbnail of the item inode and size, if it has one. */
@@ -163,9 +163,11 @@ int ReadListe(void) {
       CopyText(line->dateText, r->dateText, sizeof line->dateText);
       CopyText(line->fileName, foundName, sizeof line->fileName);
       CopyText(line->folder, foundFolder, sizeof line->folder);
-      /* Only recordings (kind 2, or 3 while one is being made) carry the
+      /* Only recordings (made or being made) carry the
       ** flag that asks for the PIN. */
-      line->cryptFlag = r->kind == 2 || r->kind == 3 ? ReadCrypt(foundFolder, foundName) : 0;
+      line->cryptFlag = r->kind == ENTRY_RECORDING || r->kind == ENTRY_RECORDING_NOW
+                            ? ReadCrypt(foundFolder, foundName)
+                            : 0;
       if (strcmp(foundFolder, r->folder) != 0 || strcmp(foundName, r->fileName) != 0) {
         CopyText(r->folder, foundFolder, sizeof r->folder);
         CopyText(r->fileName, foundName, sizeof r->fileName);
@@ -343,7 +345,7 @@ int FindFile(int inode, int64_t size, const char *folder, const char *fileName, 
   }
 
   int area = FolderArea(folder);
-  if (area == 0) {
+  if (area == AREA_NONE) {
     ScanQueueRelease(&q);
     return 0;
   }

@@ -113,7 +113,7 @@ void DeleteSelectedFile(void) {
   char thumb[100];
   TAP_SPrint(thumb, sizeof thumb, "%d%lld.bin", e->inode, (long long)e->size);
   DeleteThumbnail(thumb);
-  if (filelistisActive == 0) {
+  if (filelistisActive == AREA_QUICKSTART) {
     restore = 0;
     ReadListe();
   } else {
@@ -152,7 +152,7 @@ void DelayedDelete(void) {
     }
     return;
   }
-  if (filelistisActive == 0) {
+  if (filelistisActive == AREA_QUICKSTART) {
     ReadListe();
     selecteditem = prevselected;
   } else {
@@ -216,7 +216,7 @@ static void ReopenMoveFolder(void) {
 void MoveKey(void) {
   if (maxfiles <= 0 || selecteditem < 0 || selecteditem >= maxfiles) return;
   const ListEntry *e = &NewLastFiles[selecteditem];
-  int file = e->kind >= 1 && e->kind <= ENTRY_LAST_FILE_KIND;
+  int file = IsFileKind(e->kind);
 
   if (!moveisActive) {
     if (!file) return;

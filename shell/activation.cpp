@@ -56,21 +56,19 @@ void ReadAreaList(void) {
 
 /* The recordings list in the folder shown there last. */
 static void OpenRecordings(void) {
-  if (debug) WriteLog("\r\nOpen: DataFiles\r\n", 0);
+  LogPrint("\r\nOpen: %s\r\n", AreaName(AREA_RECORDINGS));
   strcpy(openfolder, prevdataopenfolder[0] ? prevdataopenfolder : RECORDINGS_FOLDER);
-  filelistisActive = 1;
+  filelistisActive = AREA_RECORDINGS;
   ReadAreaList();
 }
 
-static void LogOpening(void) {
-  if (!debug) return;
-  const char *what = filelistisActive == 1   ? "\r\nOpen: DataFiles\r\n"
-                     : filelistisActive == 2 ? "\r\nOpen: MediaFiles\r\n"
-                     : filelistisActive == 3 ? "\r\nOpen: MP3Files\r\n"
-                     : filelistisActive == 4 ? "\r\nOpen: Duplink\r\n"
-                                             : "\r\nOpen: Playlist\r\n";
-  WriteLog(what, 0);
+const char *AreaName(int area) {
+  if (area == AREA_PEER) return LINK_NAME;
+  const char *root = AreaRoot(area);
+  return root ? root + 1 : "Playlist";
 }
+
+static void LogOpening(void) { LogPrint("\r\nOpen: %s\r\n", AreaName(filelistisActive)); }
 
 /* Opens the list window at the list that activelist names. */
 static void OpenList(void) {
@@ -79,11 +77,11 @@ static void OpenList(void) {
     maxfiles = 0;
     DisplayWindow(-1);
     LogOpening();
-    if (filelistisActive == 0) {
+    if (filelistisActive == AREA_QUICKSTART) {
       /* An unreadable list file shows as an empty list, with the message
       ** ReadListe gave, instead of the waiting notice. */
       if (!ReadListe()) selecteditem = 0;
-    } else if (filelistisActive == 4 && !connected) {
+    } else if (filelistisActive == AREA_PEER && !connected) {
       /* Without the peer there is no catalogue to show. */
       maxfiles = 0;
       selecteditem = 0;
@@ -92,9 +90,9 @@ static void OpenList(void) {
       ReadAreaList();
     }
   } else if (activelist == 1) {
-    if (debug) WriteLog("\r\nOpen: Playlist\r\n", 0);
+    LogPrint("\r\nOpen: %s\r\n", AreaName(AREA_QUICKSTART));
     ReadListe();
-    filelistisActive = 0;
+    filelistisActive = AREA_QUICKSTART;
     selecteditem = prevselected;
   } else if (activelist == 2) {
     OpenRecordings();
@@ -133,7 +131,7 @@ void ActivationStep(void) {
 /* Rereads the lines of the open list window by activelist. */
 static void RereadList(void) {
   if (activelist == 0) {
-    if (filelistisActive != 0) {
+    if (filelistisActive != AREA_QUICKSTART) {
       if (!openfolder[0]) strcpy(openfolder, RECORDINGS_FOLDER);
       ReadAreaList();
     } else {
@@ -141,7 +139,7 @@ static void RereadList(void) {
     }
   } else if (activelist == 1) {
     selecteditem = prevselected;
-    filelistisActive = 0;
+    filelistisActive = AREA_QUICKSTART;
     ReadListe();
   } else if (activelist == 2) {
     OpenRecordings();

@@ -63,7 +63,7 @@ static ListEntry *Selected(void) {
   return &NewLastFiles[selecteditem];
 }
 
-static int IsFile(const ListEntry *e) { return e->kind >= 1 && e->kind <= ENTRY_LAST_FILE_KIND; }
+static int IsFile(const ListEntry *e) { return IsFileKind(e->kind); }
 
 /* Requests the start of the selected line and closes the window; a line
 ** without inode is not started. */
@@ -109,7 +109,7 @@ static void CloseDialog(void) {
 ** is not connected, so that no catalogue is fetched. */
 static void LoadCurrentList(const char *folder) {
   int area = filelistisActive;
-  if (area == 0) {
+  if (area == AREA_QUICKSTART) {
     ReadListe();
     return;
   }
@@ -220,7 +220,7 @@ void MenuKey(void) {
   paintfull = 1;
   /* The folder views reopen at their area's root folder. */
   LoadCurrentList(ViewRoot(filelistisActive));
-  if (filelistisActive == 0) selecteditem = 0;
+  if (filelistisActive == AREA_QUICKSTART) selecteditem = 0;
   DisplayWindow(selecteditem);
   SaveOptions();
 }
@@ -236,24 +236,21 @@ static int IsRight(dword key) { return key == RKEY_Right || key == RKEY_VolUp; }
 ** the peer's recordings while a link is set up and the peer answers or can
 ** be switched on. */
 static void SwitchList(int step) {
-  static const char *const logtext[] = {
-      "\r\nChange to: Playlist\r\n", "\r\nChange to: DataFiles\r\n",
-      "\r\nChange to: MediaFiles\r\n", "\r\nChange to: MP3Files\r\n", "\r\nChange to: Duplink\r\n"};
   moveisActive = 0;
   if (connectisActive) HideConnectWindow();
   offset = 0;
-  int last = ipaddress[0] && (connected || blasteripaddress[0]) ? AREA_PEER : 3;
+  int last = ipaddress[0] && (connected || blasteripaddress[0]) ? AREA_PEER : AREA_MUSIC;
   int area = filelistisActive + step;
   if (area > last) area = 0;
   if (area < 0) area = last;
   filelistisActive = area;
-  if (debug) WriteLog(logtext[area], 0);
-  const char *remembered = area == 1   ? prevdataopenfolder
-                           : area == 2 ? prevmediaopenfolder
-                           : area == 3 ? prevmp3openfolder
-                                       : prevextopenfolder;
+  LogPrint("\r\nChange to: %s\r\n", AreaName(area));
+  const char *remembered = area == AREA_RECORDINGS ? prevdataopenfolder
+                           : area == AREA_MEDIA    ? prevmediaopenfolder
+                           : area == AREA_MUSIC    ? prevmp3openfolder
+                                                   : prevextopenfolder;
   LoadCurrentList(remembered);
-  if (area == 0) selecteditem = prevselected;
+  if (area == AREA_QUICKSTART) selecteditem = prevselected;
   DisplayWindow(selecteditem);
   TAP_Osd_Sync();
 }
@@ -275,7 +272,8 @@ static void PlayKey(void) {
       if (e->inode != 0) resume = 0;
       RequestStart(e);
     }
-  } else if (e->kind == ENTRY_FOLDER && filelistisActive >= 1 && filelistisActive <= 3) {
+  } else if (e->kind == ENTRY_FOLDER && filelistisActive >= AREA_RECORDINGS &&
+             filelistisActive <= AREA_MUSIC) {
     char path[FOLDER_PATH_SIZE];
     FolderOfLine(e, path, sizeof path);
     PlayAllFolder(path, filelistisActive);
@@ -343,11 +341,11 @@ static void OkKey(void) {
 static void MoveOrDeleteEntryKey(void) {
   ListEntry *e = Selected();
   if (!e) return;
-  if (filelistisActive == 0) {
+  if (filelistisActive == AREA_QUICKSTART) {
     if (menuisActive) return;
     dialog_c_isActive = 1;
     DrawOpenDialog();
-  } else if (filelistisActive <= 3) {
+  } else if (filelistisActive <= AREA_MUSIC) {
     if (e->kind != ENTRY_RECORDING_NOW) MoveKey();
   } else if (filelistisActive == AREA_PEER && !folderselected) {
     Download(ipaddress, e->folder, e->fileName, e->size);
@@ -443,7 +441,8 @@ int ListWindowKeys(dword key) {
 
   if (key == RKEY_Move) MoveOrDeleteEntryKey();
 
-  if (key == RKEY_Reset && (filelistisActive == 1 || filelistisActive == 2) && e &&
+  if (key == RKEY_Reset &&
+      (filelistisActive == AREA_RECORDINGS || filelistisActive == AREA_MEDIA) && e &&
       e->kind != ENTRY_RECORDING_NOW) {
     RemovefromListe(e->inode, e->size);
     restore = 0;
@@ -469,7 +468,7 @@ int ListWindowKeys(dword key) {
     }
   }
 
-  if (key == RKEY_Sort && filelistisActive > 0) SortKey();
+  if (key == RKEY_Sort && filelistisActive != AREA_QUICKSTART) SortKey();
 
   if (IsUp(key)) UpKey();
   if (IsDown(key)) DownKey();

@@ -36,9 +36,10 @@ static void PrepareFolders(void) {
 
   /* A step that fails stops the chain, so that no folder of the chain is
   ** made in the wrong place. */
-  if (HDD_ChangeDir("/ProgramFiles") && EnterFolder("Settings") && EnterFolder("Kinolane")) {
+  if (HDD_ChangeDir(PROGRAM_FOLDER) && EnterFolder(SETTINGS_BASE_NAME) &&
+      EnterFolder(SETTINGS_NAME)) {
     if (!TAP_Hdd_Exist(THUMBS_NAME)) TAP_Hdd_Create(THUMBS_NAME, ATTR_FOLDER);
-    if (!TAP_Hdd_Exist("External")) TAP_Hdd_Create("External", ATTR_FOLDER);
+    if (!TAP_Hdd_Exist(EXTERNAL_NAME)) TAP_Hdd_Create(EXTERNAL_NAME, ATTR_FOLDER);
   }
 
   /* A replacement of a settings file or a picture that a power cut
@@ -62,8 +63,8 @@ extern "C" int TAP_Main(void) {
   ** settings folder, where a new one is also created.  Without that folder
   ** the defaults apply and no file is made in whatever folder is current. */
   if (HDD_ChangeDir(SETTINGS_FOLDER)) LoadINI();
-  if (HDD_ChangeDir("/ProgramFiles")) HDD_ChangeDir("Settings/Farshelf");
-  if (TAP_Hdd_Exist("Farshelf.ini")) LoadNAS();
+  if (HDD_ChangeDir(PROGRAM_FOLDER)) HDD_ChangeDir(SETTINGS_BASE_NAME "/" NAS_FOLDER);
+  if (TAP_Hdd_Exist(NAS_FILE)) LoadNAS();
 
   LoadOptions();
   InitListe();

@@ -21,9 +21,13 @@
 #include "platform/keys.h"
 #include "platform/tap.h"
 
+#define PROGRAM_FOLDER "/ProgramFiles" /* the plug-ins and the tools they run */
+#define SETTINGS_BASE_NAME "Settings"  /* the plug-ins' settings, in PROGRAM_FOLDER */
+#define SETTINGS_NAME "Kinolane"       /* this plug-in's, in SETTINGS_BASE_NAME */
+
 /* The plug-in's own folder; "Kinolane.ini", "Kinolane.lst" and the
 ** sub-folders Thumbs, External and Logs live here. */
-#define SETTINGS_FOLDER "/ProgramFiles/Settings/Kinolane"
+#define SETTINGS_FOLDER PROGRAM_FOLDER "/" SETTINGS_BASE_NAME "/" SETTINGS_NAME
 #define THUMBS_NAME "Thumbs" /* the thumbnails and the pause picture */
 #define THUMBS_FOLDER SETTINGS_FOLDER "/" THUMBS_NAME
 
@@ -200,6 +204,10 @@ void ActivationStep(void);
 /* The selection last shown in the folder view of area (AREA_RECORDINGS
 ** to AREA_PEER). */
 int AreaSelection(int area);
+
+/* The name of area (AREA_QUICKSTART to AREA_PEER) in the debug log:
+** "Playlist", the root folder's name of a media area, or the link's. */
+const char *AreaName(int area);
 
 /* The folder a view of area opens at when none is remembered: the area's
 ** root, RECORDINGS_FOLDER for the peer's recordings. */
