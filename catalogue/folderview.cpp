@@ -104,10 +104,7 @@ static int AppendRecord(int inode, int64_t size, const char *name, int folderInd
 }
 
 int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area) {
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "(%d/%d) %s/%s -> ", f, fccount, path, entry->name);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("(%d/%d) %s/%s -> ", f, fccount, path, entry->name);
   if (strnlen(entry->name, FILEENTRY_NAME_SIZE) >= FILEENTRY_NAME_SIZE) return 0;
   if (entry->attr == ATTR_FOLDER) {
     /* The link's buffer folder holds the peer's files, never shown here. */
@@ -119,11 +116,11 @@ int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area) {
   dword inode = 0;
   int64_t size = 0;
   if (!HDD_GetFileSizeAndInode(path, entry->name, &inode, &size)) {
-    if (debug) WriteLog("GetiNode: FAILED\r\n", 0);
+    WriteLog("GetiNode: FAILED\r\n", 0);
     return 0;
   }
   if (strcmp(entry->name, "__temprec__.ts") == 0) {
-    if (debug) WriteLog("Ignored\r\n", 0);
+    WriteLog("Ignored\r\n", 0);
     return 0;
   }
   char name[TAP_MAX_NAME];
@@ -140,7 +137,7 @@ int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area) {
   dword dateKey = entry->dateTime;
   if (IsRecording(path, name)) dateKey = ListFileTime(name, inode, size);
   if (!AppendRecord((int)inode, size, name, f, kind, dateKey)) return 0;
-  if (debug) WriteLog("Added\r\n", 0);
+  WriteLog("Added\r\n", 0);
   return 1;
 }
 
@@ -159,28 +156,12 @@ int OpenAreaFolder(const char *path, int area, const char *who, TYPE_FolderEntry
 }
 
 int FolderToArray(const char *folder) {
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "\r\nFolderToArray(\"%s\")\r\n", folder);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("\r\nFolderToArray(\"%s\")\r\n", folder);
   GatherRecordingNames();
   NewInfoListing();
 
   FolderScanQueue q;
-  memset(&q, 0, sizeof q);
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "FolderToArray: %d\r\n", q.capacity);
-    WriteLog(WriteBuffer, 0);
-  }
-  if (!Increase(&q.start, &q.capacity, &q.read, &q.write)) {
-    ShowNoMemory();
-    if (debug) WriteLog("FolderToArray: Increase failed!\r\n", 0);
-    return 0;
-  }
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "FolderToArray: Increased: %d\r\n", q.capacity);
-    WriteLog(WriteBuffer, 0);
-  }
+  if (!ReserveWorkBuffer(&q, "FolderToArray")) return 0;
   size_t length = strlen(folder);
   if (ScanQueueFits(&q, (int)length)) ScanQueuePush(&q, folder);
 
@@ -261,10 +242,7 @@ static ListEntry *NewLine(int inode, int64_t size, int kind, const char *name, c
 }
 
 int ReadFileListe(const char *folder) {
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "\r\nReadFileListe(\"%s\")\r\n", folder);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("\r\nReadFileListe(\"%s\")\r\n", folder);
   folnum = -1;
   fccount = 0;
   if (filelistisActive >= AREA_PEER)

@@ -98,21 +98,13 @@ static int QueueFolder(FolderScanQueue *q, const char *path, const char *name) {
   TAP_SPrint(sub, sizeof sub, "%s/%s", path, name);
   int length = (int)strlen(sub);
   while (!ScanQueueFits(q, length)) {
-    if (debug) {
-      TAP_SPrint(WriteBuffer, sizeof WriteBuffer, " (FilesToArray Size: %d)\r\n", q->capacity);
-      WriteLog(WriteBuffer, 0);
-    }
+    LogPrint(" (FilesToArray Size: %d)\r\n", q->capacity);
     if (!Increase(&q->start, &q->capacity, &q->read, &q->write)) {
-      if (debug) {
-        WriteLog("Can't allocate Memory\r\n", 0);
-        WriteLog("FilesToArray: Increase failed!\r\n", 0);
-      }
+      WriteLog("Can't allocate Memory\r\n", 0);
+      WriteLog("FilesToArray: Increase failed!\r\n", 0);
       return 0;
     }
-    if (debug) {
-      TAP_SPrint(WriteBuffer, sizeof WriteBuffer, " (Size: %d)\r\n", q->capacity);
-      WriteLog(WriteBuffer, 0);
-    }
+    LogPrint(" (Size: %d)\r\n", q->capacity);
   }
   ScanQueuePush(q, sub);
   return 1;
@@ -299,10 +291,7 @@ static int WalkArea(int area, const char *startFolder) {
 
 int FilesToArray(int area, const char *startFolder) {
   checksum = 0;
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "\r\nFilesToArray(%d)\r\n", area);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("\r\nFilesToArray(%d)\r\n", area);
   if (area == AREA_PEER) return LoadPeer();
   if (!AreaRoot(area)) return 1;
   return WalkArea(area, startFolder ? startFolder : "");

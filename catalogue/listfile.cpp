@@ -129,7 +129,7 @@ static int ShownKind(int kind) {
 }
 
 int ReadListe(void) {
-  if (debug) WriteLog("\r\nReadListe\r\n", 0);
+  WriteLog("\r\nReadListe\r\n", 0);
   maxfiles = 0;
   if (!LoadList()) {
     ShowListMissing();
@@ -190,7 +190,7 @@ int ReadListe(void) {
     memset(LastFiles, 0, sizeof LastFiles);
     for (int i = 0; i < maxfiles && i < LIST_RECORDS; i++)
       StoreRecord(&LastFiles[i], &NewLastFiles[i]);
-    if (debug) WriteLog("List change, rewrite!\r\n", 0);
+    WriteLog("List change, rewrite!\r\n", 0);
     StoreList(LastFiles);
   }
 
@@ -306,18 +306,12 @@ static int IsFileAt(const char *folder, const char *name, int inode, int64_t siz
 static int MakeRoom(FolderScanQueue *q, int length) {
   while (!ScanQueueFits(q, length)) {
     if (!Increase(&q->start, &q->capacity, &q->read, &q->write)) {
-      if (debug) {
-        WriteLog("Can't allocate Memory\r\n", 0);
-        WriteLog("FindFile: Increase failed!\r\n", 0);
-      }
+      WriteLog("Can't allocate Memory\r\n", 0);
+      WriteLog("FindFile: Increase failed!\r\n", 0);
       return 0;
     }
-    if (debug) {
-      TAP_SPrint(WriteBuffer, sizeof WriteBuffer,
-                 "FindFile: Increased: %d\r\n (FindFile Size: %d)\r\n (Size: %d)\r\n", q->capacity,
-                 (int)(q->write - q->start), length);
-      WriteLog(WriteBuffer, 0);
-    }
+    LogPrint("FindFile: Increased: %d\r\n (FindFile Size: %d)\r\n (Size: %d)\r\n", q->capacity,
+             (int)(q->write - q->start), length);
   }
   return 1;
 }
@@ -333,14 +327,11 @@ int FindFile(int inode, int64_t size, const char *folder, const char *fileName, 
   }
 
   FolderScanQueue q = {0, 0, 0, 0};
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "FindFile: %d\r\n", q.capacity);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("FindFile: %d\r\n", q.capacity);
   if (!Increase(&q.start, &q.capacity, &q.read, &q.write)) {
     findincomplete = 1;
     ShowNoMemory();
-    if (debug) WriteLog("FindFile: Increase failed!\r\n", 0);
+    WriteLog("FindFile: Increase failed!\r\n", 0);
     return 0;
   }
 

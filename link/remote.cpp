@@ -217,11 +217,7 @@ int TMSGet(const char *address) {
       TAP_Hdd_Fclose(f);
     }
   }
-  if (debug) {
-    TAP_SPrint(WriteBuffer, WRITEBUFFER_SIZE, "Extchecksum: %d -> Old Checksum: %d\r\n",
-               (int)extchecksum, (int)prevextchecksum);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("Extchecksum: %d -> Old Checksum: %d\r\n", (int)extchecksum, (int)prevextchecksum);
   if (haveChecksum && extchecksum == prevextchecksum && haveIndex) return 1;
   if (haveChecksum) prevextchecksum = extchecksum;
   if (Fetch(address, SETTINGS_FOLDER, INDEX_FILE, EXTERNAL_FOLDER, INDEX_FILE, 0) != 0) {

@@ -122,26 +122,19 @@ void DeleteSelectedFile(void) {
   }
 }
 
-/* Writes a line of the delayed delete to the debug log. */
-static void LogDelete(const char *format, const char *a, const char *b) {
-  if (!debug) return;
-  TAP_SPrint(WriteBuffer, WRITEBUFFER_SIZE, format, a, b);
-  WriteLog(WriteBuffer, 0);
-}
-
 void DelayedDelete(void) {
   deletetick = 0;
   WriteLog("----------------------------------------------------\r\n", 0);
-  LogDelete("Delete: %s/%s\r\n", DeleteFolder, DeleteFileName);
+  LogPrint("Delete: %s/%s\r\n", DeleteFolder, DeleteFileName);
   if (!DeleteFileName[0]) return;
-  LogDelete("Move into Folder: %s\r\n", DeleteFolder, "");
+  LogPrint("Move into Folder: %s\r\n", DeleteFolder);
   if (!HDD_ChangeDir(DeleteFolder)) {
     ShowNotDeleted(DeleteFileName);
     return;
   }
   TMS_Hdd_Delete(DeleteFileName);
-  LogDelete("File deleted: %s\r\n", DeleteFileName, "");
-  LogDelete("Delete Thumbnail: %s\r\n", deletethumb, "");
+  LogPrint("File deleted: %s\r\n", DeleteFileName);
+  LogPrint("Delete Thumbnail: %s\r\n", deletethumb);
   DeleteThumbnail(deletethumb);
 
   if (!isActive) {

@@ -57,7 +57,7 @@ static void PrepareFolders(void) {
 extern "C" int TAP_Main(void) {
   ReadLanguage();
   PrepareFolders();
-  if (debug) WriteLog("\r\nKinolane started\r\n", 0);
+  WriteLog("\r\nKinolane started\r\n", 0);
 
   /* The kit looks for "Duplink.ini" in the current folder first: the
   ** settings folder, where a new one is also created.  Without that folder
