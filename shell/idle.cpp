@@ -7,8 +7,7 @@
 ** slots were looked at, so that a recording that just began already moves
 ** the cursor of the recordings list to its end; and the selected name
 ** scrolls only after everything that may have closed or redrawn the list
-** window.  The steps belong to the subsystems that arm their timers; the
-** places of those still to come are marked below.
+** window.  The steps belong to the subsystems that arm their timers.
 **
 ** A timer holds the tick at which it acts, 0 while it is off.  A timer has
 ** "passed" when the tick count is greater than it and is "reached" when the

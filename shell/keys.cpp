@@ -40,7 +40,7 @@ dword passstoptick;    /* Stop goes on to the firmware while set; 0: off */
 
 #define HOLD_AFTER_CLOSE 100 /* one second */
 
-/* ---- Stages of later parts ---------------------------------------------- */
+/* ---- Playback keys ------------------------------------------------------- */
 
 /* The keys noted in the firmware's own file list; they go on through the
 ** routing.  OK and play on a running playback take its thumbnail, and

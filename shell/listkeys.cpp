@@ -18,10 +18,8 @@
 **
 ** The key blocks are examined in a fixed order and several may act on one
 ** key: an up or down key first closes an open delete question and then
-** still moves the selection.  The actions that belong to later parts of
-** the program (downloading files, the M3U playlists) go through
-** functions of their own names here and do nothing until those parts
-** exist; deleting and moving are in media/fileops.cpp.
+** still moves the selection.  Deleting and moving are in
+** media/fileops.cpp, downloading from the peer in link/remote.cpp.
 */
 #include <stdio.h>
 #include <string.h>
@@ -45,7 +43,7 @@ static int pinfromstart;
 #define PIN_HOLD 300 /* three seconds without digits after a wrong PIN */
 #define PAGE_STEP 9  /* lines a left or right key moves */
 
-/* ---- Actions of later parts ---------------------------------------------- */
+/* ---- Playlists ----------------------------------------------------------- */
 
 /* Loads the playlist of the selected line and lets the play-list player
 ** start its entries from the next idle event on; 0 when it holds none. */
