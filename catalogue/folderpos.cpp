@@ -17,6 +17,7 @@
 ** ReadFilesFromFolder walks a subtree into the catalogue and keeps its
 ** playable files in PlayList, in the order of the walk.
 */
+#include <assert.h>
 #include <string.h>
 #include <strings.h>
 
@@ -240,5 +241,6 @@ int ReadFilesFromFolder(const char *path, int area) {
     CopyText(e->fileName, r->name, sizeof e->fileName);
     CopyText(e->folder, folder, sizeof e->folder);
   }
+  assert(filesinfolder <= PLAYLIST_MAX);
   return 1;
 }

@@ -17,6 +17,7 @@
 ** ".fol" ending does not fit a window line: a cut name would lead the
 ** player or the folder change to a file that is not there.
 */
+#include <assert.h>
 #include <string.h>
 
 #include "catalogue/catalogue.h"
@@ -288,6 +289,8 @@ int ReadFileListe(const char *folder) {
     }
   }
 
+  assert(maxfiles >= 0 && maxfiles <= VIEW_LINES);
+  assert(fccount >= 0 && fccount <= FILELIST_MAX && folnum < FILELIST_FOLDERS);
   currentlist = 1;
   return 1;
 }

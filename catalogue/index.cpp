@@ -218,6 +218,7 @@ static void LoadPeerIndex(TYPE_File *f) {
     if (fccount != i) FileinList[fccount] = FileinList[i];
     fccount++;
   }
+  assert(fccount < FILELIST_MAX && folnum < FILELIST_FOLDERS);
 }
 
 /* Fetches the peer's catalogue and loads it; the result of FilesToArray

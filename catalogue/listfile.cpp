@@ -20,6 +20,7 @@
 ** reads them, so that a damaged record cannot lead a copy or a folder
 ** change past the end of its field.
 */
+#include <assert.h>
 #include <string.h>
 
 #include "catalogue/catalogue.h"
@@ -194,6 +195,7 @@ int ReadListe(void) {
     StoreList(LastFiles);
   }
 
+  assert(maxfiles >= 0 && maxfiles <= LIST_RECORDS);
   if (restore == 1) {
     selecteditem = 0;
     prevselected = 0;

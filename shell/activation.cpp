@@ -63,6 +63,7 @@ static void OpenRecordings(void) {
 }
 
 const char *AreaName(int area) {
+  assert(area >= AREA_QUICKSTART && area <= AREA_PEER);
   if (area == AREA_PEER) return LINK_NAME;
   const char *root = AreaRoot(area);
   return root ? root + 1 : "Playlist";

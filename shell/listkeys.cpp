@@ -21,6 +21,7 @@
 ** still moves the selection.  Deleting and moving are in
 ** media/fileops.cpp, downloading from the peer in link/remote.cpp.
 */
+#include <assert.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -80,6 +81,7 @@ static int IsDialogOpen(void) {
 ** is both what the dialog marks and what OK carries out: 1 "Yes", 0 "No",
 ** so that every question opens on "No". */
 static void DrawOpenDialog(void) {
+  assert(lang == 0 || lang == LANG_GERMAN);
   if (dialog_b_isActive)
     DisplayDialogWindow(dialogtoggle, translations[TEXT_DELETE_FILE][lang],
                         translations[TEXT_ARE_YOU_SURE][lang]);
@@ -412,6 +414,8 @@ static int IsDialogKey(dword key) {
 }
 
 int ListWindowKeys(dword key) {
+  assert(filelistisActive >= AREA_QUICKSTART && filelistisActive <= AREA_PEER);
+  assert(maxfiles >= 0 && maxfiles <= LIST_LINES);
   if (IsDialogOpen() && !IsDialogKey(key)) return 0;
   ListEntry *e = Selected();
 
