@@ -38,7 +38,7 @@ int folnum = -1; /* index of the last path in FileinListFolder; -1: none */
 
 /* The names of the files the recording slots write now; "" for an idle
 ** slot. */
-static char recordingNames[4][TAP_MAX_NAME];
+static char recordingNames[REC_SLOTS_MAX][TAP_MAX_NAME];
 
 int IsFileKind(int kind) { return kind >= ENTRY_FIRST_FILE_KIND && kind <= ENTRY_LAST_FILE_KIND; }
 
@@ -70,8 +70,8 @@ int IsAreaRoot(const char *path) {
 }
 
 void GatherRecordingNames(void) {
-  int slots = fourrecs == 1 ? 4 : 2;
-  for (int s = 0; s < 4; s++) {
+  int slots = RecordingSlots();
+  for (int s = 0; s < REC_SLOTS_MAX; s++) {
     recordingNames[s][0] = 0;
     if (s >= slots) continue;
     memset(&myrecinfo, 0, sizeof myrecinfo);
@@ -84,7 +84,7 @@ void GatherRecordingNames(void) {
 }
 
 int IsRecordingName(const char *name) {
-  for (int s = 0; s < 4; s++)
+  for (int s = 0; s < REC_SLOTS_MAX; s++)
     if (recordingNames[s][0] && strcmp(recordingNames[s], name) == 0) return 1;
   return 0;
 }

@@ -81,8 +81,8 @@ static void DropDecMark(FileEntry *r, const char *path) {
   memcpy(newName + stem - DEC_MARK_LENGTH, r->name + stem, EXTENSION_LENGTH + 1);
   if (!HDD_ChangeDir(path) || TAP_Hdd_Exist(newName)) return;
   if (!TAP_Hdd_Rename(r->name, newName)) return;
-  RenameSideFile(r->name, newName, ".nav");
-  RenameSideFile(r->name, newName, ".inf");
+  RenameSideFile(r->name, newName, NAV_SUFFIX);
+  RenameSideFile(r->name, newName, INF_SUFFIX);
   strcpy(r->name, newName);
 }
 

@@ -93,7 +93,7 @@ static void ShowListMissing(void) {
 /* Deletes the thumbnail of the item inode and size, if it has one. */
 static void DeleteThumbnail(int inode, int64_t size) {
   char name[48];
-  TAP_SPrint(name, sizeof name, "%d%lld.bin", inode, (long long)size);
+  ThumbnailName(name, sizeof name, inode, size);
   if (HDD_ChangeDir(THUMBS_FOLDER) && TAP_Hdd_Exist(name)) TAP_Hdd_Delete(name);
 }
 

@@ -29,8 +29,12 @@
 
 /* ---- Link settings (settings.cpp) --------------------------------------- */
 
-#define ADDRESS_SIZE 20    /* bytes of an address text, with NUL */
-#define NASFOLDER_SIZE 128 /* bytes of NASFolder, with NUL */
+#define ADDRESS_SIZE 20      /* bytes of an address text, with NUL */
+#define NASFOLDER_SIZE 128   /* bytes of NASFolder, with NUL */
+#define BUFFER_MB_DEFAULT 50 /* buffersize when the settings give none */
+#define BUFFER_MB_MIN 30
+#define BUFFER_MB_MAX 300
+#define BLASTER_REMOTES 5 /* remote codes 1..5; the last one is the default */
 
 extern char ipaddress[ADDRESS_SIZE];        /* the peer; empty: no link */
 extern int buffersize;                      /* MB buffered before remote playback, 30..300 */

@@ -141,13 +141,13 @@ static int FetchRecording(const char *address, const char *folder, const char *n
   char remoteSide[TAP_MAX_NAME + 8], localSide[TAP_MAX_NAME + 8];
   /* A recording without navigation file still plays; the empty file that
   ** wget leaves would pass for one and is removed. */
-  TAP_SPrint(remoteSide, sizeof remoteSide, "%s.nav", name);
-  TAP_SPrint(localSide, sizeof localSide, "%s.nav", localName);
+  TAP_SPrint(remoteSide, sizeof remoteSide, "%s" NAV_SUFFIX, name);
+  TAP_SPrint(localSide, sizeof localSide, "%s" NAV_SUFFIX, localName);
   if (Fetch(address, folder, remoteSide, localFolder, localSide, 0) != 0 &&
       HDD_ChangeDir(localFolder) && TAP_Hdd_Exist(localSide))
     TAP_Hdd_Delete(localSide);
-  TAP_SPrint(remoteSide, sizeof remoteSide, "%s.inf", name);
-  TAP_SPrint(localSide, sizeof localSide, "%s.inf", localName);
+  TAP_SPrint(remoteSide, sizeof remoteSide, "%s" INF_SUFFIX, name);
+  TAP_SPrint(localSide, sizeof localSide, "%s" INF_SUFFIX, localName);
   if (Fetch(address, folder, remoteSide, localFolder, localSide, 0) != 0 ||
       Fetch(address, folder, name, localFolder, recordingName, 1) != 0) {
     ShowLoadFailed(ret);
@@ -320,7 +320,7 @@ static int FinishDownloads(void) {
     dword inode = 0;
     if (!HDD_GetFileSizeAndInode(INCOMING_FOLDER, partial, &inode, &size)) size = -1;
     if (size != d->size) {
-      static const char *const sides[] = {".inf", ".nav"};
+      static const char *const sides[] = {INF_SUFFIX, NAV_SUFFIX};
       char side[TAP_MAX_NAME + 8];
       if (TAP_Hdd_Exist(partial)) TAP_Hdd_Delete(partial);
       for (int k = 0; k < 2; k++) {

@@ -25,9 +25,9 @@
 #include "shell/shell.h"
 
 char ipaddress[ADDRESS_SIZE];        /* the peer's address */
-int buffersize = 50;                 /* MB to buffer before remote playback */
+int buffersize = BUFFER_MB_DEFAULT;  /* MB to buffer before remote playback */
 char blasteripaddress[ADDRESS_SIZE]; /* the infrared blaster's address */
-int blasterremote = 5;               /* the blaster's remote code */
+int blasterremote = BLASTER_REMOTES; /* the blaster's remote code */
 char NASFolder[NASFOLDER_SIZE];      /* mount folder of a network disk */
 
 #define LINK_NEW_FILE LINK_FILE ".new" /* the text being saved */
@@ -99,9 +99,9 @@ int LoadINI(void) {
     return 0;
   }
   INIGetString(KEY_IP, ipaddress, "", ADDRESS_SIZE - 1);
-  buffersize = INIGetInt(KEY_BUFFER, 50, 30, 300);
+  buffersize = INIGetInt(KEY_BUFFER, BUFFER_MB_DEFAULT, BUFFER_MB_MIN, BUFFER_MB_MAX);
   INIGetString(KEY_BLASTER, blasteripaddress, "", ADDRESS_SIZE - 1);
-  blasterremote = INIGetInt(KEY_REMOTE, 5, 1, 5);
+  blasterremote = INIGetInt(KEY_REMOTE, BLASTER_REMOTES, 1, BLASTER_REMOTES);
   INICloseFile();
   SaveINI();
   return 1;

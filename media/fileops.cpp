@@ -43,6 +43,7 @@ static char deletethumb[100];
 #define STOP_PASS 100    /* the injected Stop goes on to the firmware for a second */
 #define CHECK_PERIOD 100 /* one progress check a second */
 #define FINISHED_SHOWN 100
+#define MOVE_DONE 101   /* the move box's share that shows "Finished" */
 #define FOLDER_SUFFIX 4 /* the ".fol" ending of a folder line's name */
 
 /* The name of a recording's side file (side ".inf" or ".nav"), built from
@@ -70,9 +71,9 @@ static int IsRecordingFile(const char *name) {
 int TMS_Hdd_Delete(const char *name) {
   char side[TAP_MAX_NAME + 8];
   if (TAP_Hdd_Exist(name)) TAP_Hdd_Delete(name);
-  TAP_SPrint(side, sizeof side, "%s.inf", name);
+  TAP_SPrint(side, sizeof side, "%s" INF_SUFFIX, name);
   if (TAP_Hdd_Exist(side)) TAP_Hdd_Delete(side);
-  TAP_SPrint(side, sizeof side, "%s.nav", name);
+  TAP_SPrint(side, sizeof side, "%s" NAV_SUFFIX, name);
   if (TAP_Hdd_Exist(side)) TAP_Hdd_Delete(side);
   return !TAP_Hdd_Exist(name);
 }
@@ -92,7 +93,7 @@ static void ShowNotDeleted(const char *name) {
 
 void ArmPlaybackDelete(int archive) {
   deletetick = TAP_GetTick() + DELETE_DELAY;
-  TAP_SPrint(deletethumb, sizeof deletethumb, "%d%lld.bin", inode, (long long)fsize);
+  ThumbnailName(deletethumb, sizeof deletethumb, inode, fsize);
   if (archive) sendarchivkey = 1;
 }
 
@@ -111,7 +112,7 @@ void DeleteSelectedFile(void) {
   }
   TMS_Hdd_Delete(e->fileName);
   char thumb[100];
-  TAP_SPrint(thumb, sizeof thumb, "%d%lld.bin", e->inode, (long long)e->size);
+  ThumbnailName(thumb, sizeof thumb, e->inode, e->size);
   DeleteThumbnail(thumb);
   if (filelistisActive == AREA_QUICKSTART) {
     restore = 0;
@@ -179,7 +180,7 @@ int HDD_BGMove(const char *name, const char *fromFolder, const char *toFolder) {
     return 0;
   }
   if (IsRecordingFile(name)) {
-    static const char *const sides[] = {".inf", ".nav"};
+    static const char *const sides[] = {INF_SUFFIX, NAV_SUFFIX};
     for (int i = 0; i < 2; i++) {
       char from[TAP_MAX_NAME + 16], to[TAP_MAX_NAME + 16];
       SideFileName(from, sizeof from, name, sides[i]);
@@ -246,7 +247,7 @@ void MoveKey(void) {
 
 void MoveProgress(void) {
   if (MovedFileGone()) {
-    DisplayCopyWindow(101);
+    DisplayCopyWindow(MOVE_DONE);
     TAP_Delay(FINISHED_SHOWN);
     HideCopyWindow();
     ReopenMoveFolder();

@@ -22,6 +22,10 @@
 
 /* ---- Recording information (recinfo.cpp) -------------------------------- */
 
+/* The endings of a recording's side files, appended to its name. */
+#define INF_SUFFIX ".inf" /* the information file */
+#define NAV_SUFFIX ".nav" /* the navigation file */
+
 /* 1 when name in folder is a recording, and so has an information file: it
 ** ends in ".rec", or in ".mpg" and folder lies under RECORDINGS_FOLDER
 ** (exact case both). */

@@ -73,7 +73,7 @@ static void LogOpening(void) { LogPrint("\r\nOpen: %s\r\n", AreaName(filelistisA
 
 /* Opens the list window at the list that activelist names. */
 static void OpenList(void) {
-  if (activelist == 0) {
+  if (activelist == ACTIVELIST_PREVIOUS) {
     selecteditem = -1;
     maxfiles = 0;
     DisplayWindow(-1);
@@ -90,17 +90,17 @@ static void OpenList(void) {
       if (!openfolder[0]) strcpy(openfolder, RECORDINGS_FOLDER);
       ReadAreaList();
     }
-  } else if (activelist == 1) {
+  } else if (activelist == ACTIVELIST_QUICKSTART) {
     LogPrint("\r\nOpen: %s\r\n", AreaName(AREA_QUICKSTART));
     ReadListe();
     filelistisActive = AREA_QUICKSTART;
     selecteditem = prevselected;
-  } else if (activelist == 2) {
+  } else if (activelist == ACTIVELIST_RECORDINGS) {
     OpenRecordings();
   }
   DisplayWindow(selecteditem);
   nowhitetick = TAP_GetTick() + HOLD_AFTER_OPEN;
-  whitekey = 0;
+  whitekey = WHITE_NONE;
 }
 
 /* Requests the start of the first quick-start item, or asks for the PIN
@@ -118,12 +118,13 @@ static void QuickStart(void) {
       DisplayParentalWindow(0);
     }
   }
-  whitekey = 0;
+  whitekey = WHITE_NONE;
 }
 
 void ActivationStep(void) {
   if (!whitekey) return;
-  if ((whitekey == 1 && klactivate == 1) || (whitekey == 2 && klactivate == 0))
+  if ((whitekey == WHITE_LONG && klactivate == KLACTIVATE_LONG) ||
+      (whitekey == WHITE_SHORT && klactivate == KLACTIVATE_SHORT))
     OpenList();
   else
     QuickStart();
@@ -131,18 +132,18 @@ void ActivationStep(void) {
 
 /* Rereads the lines of the open list window by activelist. */
 static void RereadList(void) {
-  if (activelist == 0) {
+  if (activelist == ACTIVELIST_PREVIOUS) {
     if (filelistisActive != AREA_QUICKSTART) {
       if (!openfolder[0]) strcpy(openfolder, RECORDINGS_FOLDER);
       ReadAreaList();
     } else {
       ReadListe();
     }
-  } else if (activelist == 1) {
+  } else if (activelist == ACTIVELIST_QUICKSTART) {
     selecteditem = prevselected;
     filelistisActive = AREA_QUICKSTART;
     ReadListe();
-  } else if (activelist == 2) {
+  } else if (activelist == ACTIVELIST_RECORDINGS) {
     OpenRecordings();
   }
 }

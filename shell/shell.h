@@ -191,7 +191,22 @@ void ExtInfoKey(dword key);
 
 /* ---- Activation (activation.cpp) ---------------------------------------- */
 
-extern int whitekey;      /* pending press: 0 none, 1 long, 2 short */
+/* The pending press of the activation key (whitekey). */
+#define WHITE_NONE 0
+#define WHITE_LONG 1
+#define WHITE_SHORT 2
+
+/* The press that opens the list window (klactivate); the other one starts
+** the first quick-start item. */
+#define KLACTIVATE_SHORT 0
+#define KLACTIVATE_LONG 1
+
+/* The list the list window opens at (activelist). */
+#define ACTIVELIST_PREVIOUS 0   /* the one shown last */
+#define ACTIVELIST_QUICKSTART 1 /* the quick-start list */
+#define ACTIVELIST_RECORDINGS 2 /* the recordings */
+
+extern int whitekey;      /* pending press: WHITE_NONE, WHITE_LONG, WHITE_SHORT */
 extern dword nowhitetick; /* while set, keys are held back and activation ignored */
 
 /* The activation step of the idle event: acts on a pending press of the
@@ -229,6 +244,12 @@ void ReloadListWindow(void);
 void OpenListDuringPlayback(void);
 
 /* ---- Idle event (idle.cpp) ---------------------------------------------- */
+
+#define REC_SLOTS_MAX 4 /* recording slots of the largest receivers */
+
+/* The recording slots of this receiver: REC_SLOTS_MAX with fourrecs, else
+** two. */
+int RecordingSlots(void);
 
 extern TYPE_RecInfo myrecinfo; /* the recording slot read last */
 /* 1 while recording slot 0..3 records; with two slots the last two stay 0. */
@@ -274,6 +295,10 @@ void StoreRunningPlayback(void);
 
 /* The thumbnail that Stop and OK take of a playback watched long enough. */
 void ThumbnailOnKey(void);
+
+/* Writes to name (size bytes) the file name in THUMBS_FOLDER of the
+** thumbnail of the item of this inode and size: "%d%lld.bin". */
+void ThumbnailName(char *name, int size, int inode, int64_t itemSize);
 
 /* Idle step: samples what plays; near the end of a media file starts its
 ** next part.  Resets the sample and closes the playback delete dialog while
