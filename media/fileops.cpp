@@ -98,8 +98,8 @@ void ArmPlaybackDelete(int archive) {
 }
 
 void DeleteSelectedFile(void) {
-  if (maxfiles <= 0 || selecteditem < 0 || selecteditem >= maxfiles) return;
-  const ListEntry *e = &NewLastFiles[selecteditem];
+  const ListEntry *e = Selected();
+  if (!e) return;
   if (IsPlaying(myplayinfo.playMode) && inode == e->inode && fsize == e->size) {
     ArmPlaybackDelete(0);
     passstoptick = TAP_GetTick() + STOP_PASS;
@@ -208,8 +208,8 @@ static void ReopenMoveFolder(void) {
 }
 
 void MoveKey(void) {
-  if (maxfiles <= 0 || selecteditem < 0 || selecteditem >= maxfiles) return;
-  const ListEntry *e = &NewLastFiles[selecteditem];
+  const ListEntry *e = Selected();
+  if (!e) return;
   int file = IsFileKind(e->kind);
 
   if (!moveisActive) {

@@ -55,9 +55,7 @@ static int StartPlaylist(const ListEntry *e) {
 
 /* ---- Helpers ------------------------------------------------------------- */
 
-/* The selected line, or 0 when there is none: the list is empty or the
-** selection is not one of its lines. */
-static ListEntry *Selected(void) {
+ListEntry *Selected(void) {
   if (maxfiles <= 0 || selecteditem < 0 || selecteditem >= maxfiles) return 0;
   return &NewLastFiles[selecteditem];
 }

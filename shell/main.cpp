@@ -49,8 +49,8 @@ static void PrepareFolders(void) {
     RecoverFolder();
     debug = TAP_Hdd_Exist("Logs") ? 1 : 0;
     /* Files of earlier versions that nothing reads any more. */
-    if (TAP_Hdd_Exist("Kinolane.fil")) TAP_Hdd_Delete("Kinolane.fil");
-    if (TAP_Hdd_Exist("Kinolane.fol")) TAP_Hdd_Delete("Kinolane.fol");
+    if (TAP_Hdd_Exist(SETTINGS_NAME ".fil")) TAP_Hdd_Delete(SETTINGS_NAME ".fil");
+    if (TAP_Hdd_Exist(SETTINGS_NAME ".fol")) TAP_Hdd_Delete(SETTINGS_NAME ".fol");
   }
 }
 

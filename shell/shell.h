@@ -189,6 +189,10 @@ void OpenExtInfo(void);
 ** nothing. */
 void ExtInfoKey(dword key);
 
+/* The selected line of the list window, or 0 when there is none: the list
+** is empty or the selection is not one of its lines.  (listkeys.cpp) */
+struct ListEntry *Selected(void);
+
 /* ---- Activation (activation.cpp) ---------------------------------------- */
 
 /* The pending press of the activation key (whitekey). */
