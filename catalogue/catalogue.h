@@ -407,12 +407,14 @@ int ExtFoldersinFolder(const char *path);
 
 /* ---- Recording index (index.cpp) ---------------------------------------- */
 
-#define AREA_PEER 4                            /* the peer receiver's catalogue */
-#define INDEX_EXT ".idx"                       /* the ending of a published catalogue */
-#define CHECKSUM_EXT ".crc"                    /* the ending of its checksum */
-#define INDEX_FILE "DataFiles" INDEX_EXT       /* the published catalogue, in the settings folder */
-#define CHECKSUM_FILE "DataFiles" CHECKSUM_EXT /* its checksum, the peer's cue to fetch it again \
-                                                */
+#define AREA_PEER 4 /* the peer receiver's catalogue */
+
+/* The published catalogue in the settings folder, and its checksum, the
+** peer's cue to fetch it again; the peer's copy goes to EXTERNAL_FOLDER. */
+#define INDEX_EXT ".idx"
+#define CHECKSUM_EXT ".crc"
+#define INDEX_FILE "DataFiles" INDEX_EXT
+#define CHECKSUM_FILE "DataFiles" CHECKSUM_EXT
 
 /* Tick of the next catalogue walk of "/DataFiles"; 0 while none is due. */
 extern dword keepupdated;
