@@ -227,7 +227,10 @@ void RecoverFolder(void);
 #define FILELIST_PATH_SIZE 1024 /* bytes of one path of FileinListFolder */
 #define FILEENTRY_NAME_SIZE 128 /* bytes of FileEntry.name */
 
-/* The media areas, by the prefix of a folder path. */
+/* The media areas, by the prefix of a folder path; as filelistisActive
+** (0..AREA_PEER) the area whose lines the list window shows. */
+#define AREA_NONE 0       /* outside the media areas */
+#define AREA_QUICKSTART 0 /* filelistisActive: the quick-start list */
 #define AREA_RECORDINGS 1 /* RECORDINGS_FOLDER */
 #define AREA_MEDIA 2      /* MEDIA_FOLDER */
 #define AREA_MUSIC 3      /* MUSIC_FOLDER */
@@ -240,12 +243,16 @@ void RecoverFolder(void);
 /* Kinds of catalogue records and window lines; the file kinds are the
 ** play modes that play them. */
 #define ENTRY_FOLDER 0
+#define ENTRY_FIRST_FILE_KIND 1
 #define ENTRY_RECORDING 2
 #define ENTRY_RECORDING_NOW 3 /* a recording that a slot is writing now */
 #define ENTRY_MUSIC 5
 #define ENTRY_MEDIA 6
 #define ENTRY_PARENT 99        /* the parent line of a view */
 #define ENTRY_LAST_FILE_KIND 9 /* kinds 1..9 are files */
+
+/* 1 for the kinds of files (ENTRY_FIRST_FILE_KIND..ENTRY_LAST_FILE_KIND). */
+int IsFileKind(int kind);
 
 /* One catalogue record: a sub-folder or a media file of a listed folder.
 ** The recording index stores these records unchanged, little-endian. */
@@ -275,8 +282,13 @@ extern char FileinListFolder[FILELIST_FOLDERS][FILELIST_PATH_SIZE]; /* folders o
 extern int fccount; /* records of FileinList in use */
 extern int folnum;  /* index of the last path of FileinListFolder; -1: none */
 
-/* The area of a folder path by its prefix (AREA_...); 0 outside them. */
+/* The area of a folder path by its prefix (AREA_...); AREA_NONE outside
+** them. */
 int FolderArea(const char *path);
+
+/* The root folder of area AREA_RECORDINGS to AREA_MUSIC; 0 for any other
+** area. */
+const char *AreaRoot(int area);
 
 /* The folder listing filter of an area; 0 for no area. */
 const char *AreaFilter(int area);
@@ -300,6 +312,12 @@ void ShowNoMemory(void);
 ** path is the current folder, where a recording's information file is
 ** read (ListFileTime).  Returns 1 when a record was appended. */
 int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area);
+
+/* Enters folder path, the last one of FileinListFolder (folnum), to list
+** it by the filter of area, and logs it: 1 with its first entry in *entry,
+** 0 when it has none, -1 with the message of who (ShowChangeDirFailed)
+** when the folder cannot be entered. */
+int OpenAreaFolder(const char *path, int area, const char *who, TYPE_FolderEntry *entry);
 
 /* Appends the sub-folders (except "Duplink") and the media files of the
 ** area's filter in folder to FileinList, and folder to FileinListFolder;
@@ -389,9 +407,14 @@ int ExtFoldersinFolder(const char *path);
 
 /* ---- Recording index (index.cpp) ---------------------------------------- */
 
-#define AREA_PEER 4                   /* the peer receiver's catalogue */
-#define INDEX_FILE "DataFiles.idx"    /* the published catalogue, in the settings folder */
-#define CHECKSUM_FILE "DataFiles.crc" /* its checksum, the peer's cue to fetch it again */
+#define AREA_PEER 4 /* the peer receiver's catalogue */
+
+/* The published catalogue in the settings folder, and its checksum, the
+** peer's cue to fetch it again; the peer's copy goes to EXTERNAL_FOLDER. */
+#define INDEX_EXT ".idx"
+#define CHECKSUM_EXT ".crc"
+#define INDEX_FILE "DataFiles" INDEX_EXT
+#define CHECKSUM_FILE "DataFiles" CHECKSUM_EXT
 
 /* Tick of the next catalogue walk of "/DataFiles"; 0 while none is due. */
 extern dword keepupdated;

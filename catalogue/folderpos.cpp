@@ -17,6 +17,7 @@
 ** ReadFilesFromFolder walks a subtree into the catalogue and keeps its
 ** playable files in PlayList, in the order of the walk.
 */
+#include <assert.h>
 #include <string.h>
 #include <strings.h>
 
@@ -36,39 +37,27 @@ int currentfile;                      /* the entry of PlayList to consider next 
 
 int ReserveWorkBuffer(FolderScanQueue *q, const char *who) {
   memset(q, 0, sizeof *q);
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: %d\r\n", who, q->capacity);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("%s: %d\r\n", who, q->capacity);
   if (!Increase(&q->start, &q->capacity, &q->read, &q->write)) {
     ShowNoMemory();
-    if (debug) {
-      TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: Increase failed!\r\n", who);
-      WriteLog(WriteBuffer, 0);
-    }
+    LogPrint("%s: Increase failed!\r\n", who);
     return 0;
   }
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%s: Increased: %d\r\n", who, q->capacity);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("%s: Increased: %d\r\n", who, q->capacity);
   return 1;
 }
 
 /* Counts the entries of attribute attr directly in path; name is the
 ** function's name for the log lines. */
 static int CountEntries(const char *path, byte attr, const char *name) {
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "\r\n%s(\"%s\")\r\n", name, path);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("\r\n%s(\"%s\")\r\n", name, path);
   if (attr == ATTR_NORMAL) GatherRecordingNames();
 
   FolderScanQueue q;
   if (!ReserveWorkBuffer(&q, name)) return 0;
 
   int area = FolderArea(path);
-  if (area == 0) {
+  if (area == AREA_NONE) {
     ScanQueueRelease(&q);
     return 0;
   }
@@ -111,18 +100,12 @@ static int CountRecords(const char *path, int folders) {
 }
 
 int ExtFilesinFolder(const char *path) {
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "\r\nExtFilesinFolder(\"%s\")\r\n", path);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("\r\nExtFilesinFolder(\"%s\")\r\n", path);
   return CountRecords(path, 0);
 }
 
 int ExtFoldersinFolder(const char *path) {
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "\r\nExtFoldersinFolder(\"%s\")\r\n", path);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("\r\nExtFoldersinFolder(\"%s\")\r\n", path);
   return CountRecords(path, 1);
 }
 
@@ -130,10 +113,7 @@ int ExtFoldersinFolder(const char *path) {
 static char *Slot(char *start, int i) { return start + (size_t)i * FILEENTRY_NAME_SIZE; }
 
 int PosofFolder(const char *path) {
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "\r\nPosofFolder(\"%s\")\r\n", path);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("\r\nPosofFolder(\"%s\")\r\n", path);
   /* The sibling names, one slot of FILEENTRY_NAME_SIZE bytes each. */
   FolderScanQueue q;
   if (!ReserveWorkBuffer(&q, "PosofFolder")) return 0;
@@ -145,7 +125,7 @@ int PosofFolder(const char *path) {
   }
   int base = IsAreaRoot(parent) ? 0 : 1;
   int area = FolderArea(path);
-  if (area == 0) {
+  if (area == AREA_NONE) {
     ScanQueueRelease(&q);
     return 0;
   }
@@ -197,10 +177,7 @@ int PosofFolder(const char *path) {
 }
 
 int ExtPosofFolder(const char *path) {
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "\r\nExtPosofFolder(\"%s\")\r\n", path);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("\r\nExtPosofFolder(\"%s\")\r\n", path);
   char parent[FILELIST_PATH_SIZE];
   if (strlen(path) >= sizeof parent || !ParentFolder(path, parent)) return 0;
   int line = IsAreaRoot(parent) ? 0 : 1;
@@ -264,5 +241,6 @@ int ReadFilesFromFolder(const char *path, int area) {
     CopyText(e->fileName, r->name, sizeof e->fileName);
     CopyText(e->folder, folder, sizeof e->folder);
   }
+  assert(filesinfolder <= PLAYLIST_MAX);
   return 1;
 }

@@ -17,6 +17,7 @@
 ** ".fol" ending does not fit a window line: a cut name would lead the
 ** player or the folder change to a file that is not there.
 */
+#include <assert.h>
 #include <string.h>
 
 #include "catalogue/catalogue.h"
@@ -37,12 +38,21 @@ int folnum = -1; /* index of the last path in FileinListFolder; -1: none */
 
 /* The names of the files the recording slots write now; "" for an idle
 ** slot. */
-static char recordingNames[4][TAP_MAX_NAME];
+static char recordingNames[REC_SLOTS_MAX][TAP_MAX_NAME];
+
+int IsFileKind(int kind) { return kind >= ENTRY_FIRST_FILE_KIND && kind <= ENTRY_LAST_FILE_KIND; }
 
 int FolderArea(const char *path) {
   if (TMS_StrStartsWith(path, RECORDINGS_FOLDER)) return AREA_RECORDINGS;
   if (TMS_StrStartsWith(path, MEDIA_FOLDER)) return AREA_MEDIA;
   if (TMS_StrStartsWith(path, MUSIC_FOLDER)) return AREA_MUSIC;
+  return AREA_NONE;
+}
+
+const char *AreaRoot(int area) {
+  if (area == AREA_RECORDINGS) return RECORDINGS_FOLDER;
+  if (area == AREA_MEDIA) return MEDIA_FOLDER;
+  if (area == AREA_MUSIC) return MUSIC_FOLDER;
   return 0;
 }
 
@@ -54,13 +64,14 @@ const char *AreaFilter(int area) {
 }
 
 int IsAreaRoot(const char *path) {
-  return strcmp(path, RECORDINGS_FOLDER) == 0 || strcmp(path, MEDIA_FOLDER) == 0 ||
-         strcmp(path, MUSIC_FOLDER) == 0;
+  for (int area = AREA_RECORDINGS; area <= AREA_MUSIC; area++)
+    if (strcmp(path, AreaRoot(area)) == 0) return 1;
+  return 0;
 }
 
 void GatherRecordingNames(void) {
-  int slots = fourrecs == 1 ? 4 : 2;
-  for (int s = 0; s < 4; s++) {
+  int slots = RecordingSlots();
+  for (int s = 0; s < REC_SLOTS_MAX; s++) {
     recordingNames[s][0] = 0;
     if (s >= slots) continue;
     memset(&myrecinfo, 0, sizeof myrecinfo);
@@ -73,15 +84,9 @@ void GatherRecordingNames(void) {
 }
 
 int IsRecordingName(const char *name) {
-  for (int s = 0; s < 4; s++)
+  for (int s = 0; s < REC_SLOTS_MAX; s++)
     if (recordingNames[s][0] && strcmp(recordingNames[s], name) == 0) return 1;
   return 0;
-}
-
-/* 1 when text ends in ending, with exact case. */
-static int EndsWith(const char *text, const char *ending) {
-  size_t t = strlen(text), e = strlen(ending);
-  return t >= e && strcmp(text + t - e, ending) == 0;
 }
 
 /* Appends a record to the catalogue; 0 when it is full. */
@@ -100,10 +105,7 @@ static int AppendRecord(int inode, int64_t size, const char *name, int folderInd
 }
 
 int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area) {
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "(%d/%d) %s/%s -> ", f, fccount, path, entry->name);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("(%d/%d) %s/%s -> ", f, fccount, path, entry->name);
   if (strnlen(entry->name, FILEENTRY_NAME_SIZE) >= FILEENTRY_NAME_SIZE) return 0;
   if (entry->attr == ATTR_FOLDER) {
     /* The link's buffer folder holds the peer's files, never shown here. */
@@ -115,11 +117,11 @@ int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area) {
   dword inode = 0;
   int64_t size = 0;
   if (!HDD_GetFileSizeAndInode(path, entry->name, &inode, &size)) {
-    if (debug) WriteLog("GetiNode: FAILED\r\n", 0);
+    WriteLog("GetiNode: FAILED\r\n", 0);
     return 0;
   }
   if (strcmp(entry->name, "__temprec__.ts") == 0) {
-    if (debug) WriteLog("Ignored\r\n", 0);
+    WriteLog("Ignored\r\n", 0);
     return 0;
   }
   char name[TAP_MAX_NAME];
@@ -134,11 +136,9 @@ int AddEntry(const TYPE_FolderEntry *entry, const char *path, int f, int area) {
   if (area == AREA_RECORDINGS) kind = recording ? ENTRY_RECORDING_NOW : ENTRY_RECORDING;
   if (area == AREA_MUSIC) kind = ENTRY_MUSIC;
   dword dateKey = entry->dateTime;
-  if (EndsWith(name, ".rec") ||
-      (EndsWith(name, ".mpg") && TMS_StrStartsWith(path, RECORDINGS_FOLDER)))
-    dateKey = ListFileTime(name, inode, size);
+  if (IsRecording(path, name)) dateKey = ListFileTime(name, inode, size);
   if (!AppendRecord((int)inode, size, name, f, kind, dateKey)) return 0;
-  if (debug) WriteLog("Added\r\n", 0);
+  WriteLog("Added\r\n", 0);
   return 1;
 }
 
@@ -147,36 +147,29 @@ void ShowNoMemory(void) {
                               : "Failed to reserve memory for the directory list\n");
 }
 
-int FolderToArray(const char *folder) {
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "\r\nFolderToArray(\"%s\")\r\n", folder);
-    WriteLog(WriteBuffer, 0);
+int OpenAreaFolder(const char *path, int area, const char *who, TYPE_FolderEntry *entry) {
+  LogPrint("%d - > %s\r\n", folnum, path);
+  if (!HDD_ChangeDir(path)) {
+    ShowChangeDirFailed(who, path);
+    return -1;
   }
+  return TAP_Hdd_FindFirst(entry, AreaFilter(area)) > 0;
+}
+
+int FolderToArray(const char *folder) {
+  LogPrint("\r\nFolderToArray(\"%s\")\r\n", folder);
   GatherRecordingNames();
   NewInfoListing();
 
   FolderScanQueue q;
-  memset(&q, 0, sizeof q);
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "FolderToArray: %d\r\n", q.capacity);
-    WriteLog(WriteBuffer, 0);
-  }
-  if (!Increase(&q.start, &q.capacity, &q.read, &q.write)) {
-    ShowNoMemory();
-    if (debug) WriteLog("FolderToArray: Increase failed!\r\n", 0);
-    return 0;
-  }
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "FolderToArray: Increased: %d\r\n", q.capacity);
-    WriteLog(WriteBuffer, 0);
-  }
+  if (!ReserveWorkBuffer(&q, "FolderToArray")) return 0;
   size_t length = strlen(folder);
   if (ScanQueueFits(&q, (int)length)) ScanQueuePush(&q, folder);
 
   /* Only the three media areas are listed; a path that no record's folder
   ** can hold is not either. */
   int area = FolderArea(folder);
-  if (area == 0 || length >= FILELIST_PATH_SIZE) {
+  if (area == AREA_NONE || length >= FILELIST_PATH_SIZE) {
     ScanQueueRelease(&q);
     return 0;
   }
@@ -187,19 +180,13 @@ int FolderToArray(const char *folder) {
   }
   folnum++;
   memcpy(FileinListFolder[folnum], folder, length + 1);
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%d - > %s\r\n", folnum, folder);
-    WriteLog(WriteBuffer, 0);
-  }
 
-  if (!HDD_ChangeDir(folder)) {
-    ShowChangeDirFailed("FolderToArray", folder);
+  TYPE_FolderEntry entry;
+  int more = OpenAreaFolder(folder, area, "FolderToArray", &entry);
+  if (more < 0) {
     ScanQueueRelease(&q);
     return 0;
   }
-
-  TYPE_FolderEntry entry;
-  int more = TAP_Hdd_FindFirst(&entry, AreaFilter(area)) > 0;
   for (; more; more = TAP_Hdd_FindNext(&entry)) {
     AddEntry(&entry, FileinListFolder[folnum], folnum, area);
     if (fccount + 1 >= VIEW_RECORDS + 1) break;
@@ -256,13 +243,10 @@ static ListEntry *NewLine(int inode, int64_t size, int kind, const char *name, c
 }
 
 int ReadFileListe(const char *folder) {
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "\r\nReadFileListe(\"%s\")\r\n", folder);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("\r\nReadFileListe(\"%s\")\r\n", folder);
   folnum = -1;
   fccount = 0;
-  if (filelistisActive >= 4)
+  if (filelistisActive >= AREA_PEER)
     FilesToArray(filelistisActive, "");
   else
     FolderToArray(folder);
@@ -291,8 +275,8 @@ int ReadFileListe(const char *folder) {
     if (!e) break;
     /* The listing read the flag along with the start time, unless the
     ** time came from the cache. */
-    if ((r->kind == ENTRY_RECORDING || r->kind == ENTRY_RECORDING_NOW) && filelistisActive != 4 &&
-        !ListedCrypt((dword)r->inode, r->size, &e->cryptFlag))
+    if ((r->kind == ENTRY_RECORDING || r->kind == ENTRY_RECORDING_NOW) &&
+        filelistisActive != AREA_PEER && !ListedCrypt((dword)r->inode, r->size, &e->cryptFlag))
       e->cryptFlag = ReadCrypt(folder, r->name);
     for (int k = 0; k < LIST_RECORDS; k++) {
       const ListEntry *l = &LastFiles[k];
@@ -305,6 +289,8 @@ int ReadFileListe(const char *folder) {
     }
   }
 
+  assert(maxfiles >= 0 && maxfiles <= VIEW_LINES);
+  assert(fccount >= 0 && fccount <= FILELIST_MAX && folnum < FILELIST_FOLDERS);
   currentlist = 1;
   return 1;
 }

@@ -38,6 +38,7 @@
 
 #include "catalogue/catalogue.h"
 #include "link/link.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
@@ -54,14 +55,6 @@ dword prevchecksum; /* checksum of the index published last; 0: none yet */
 
 #define INDEX_HEADER_SIZE 10 /* "%04d%03d", its terminator and two zero bytes */
 #define INDEX_COUNT_DIGITS 4 /* the record count's characters of the header */
-
-/* The root folder of a local area; 0 for any other area. */
-static const char *WalkRoot(int area) {
-  if (area == AREA_RECORDINGS) return RECORDINGS_FOLDER;
-  if (area == AREA_MEDIA) return MEDIA_FOLDER;
-  if (area == AREA_MUSIC) return MUSIC_FOLDER;
-  return 0;
-}
 
 /* Renames the side file of a recording, name plus ending, along with it;
 ** a side file that does not exist is left alone. */
@@ -88,17 +81,14 @@ static void DropDecMark(FileEntry *r, const char *path) {
   memcpy(newName + stem - DEC_MARK_LENGTH, r->name + stem, EXTENSION_LENGTH + 1);
   if (!HDD_ChangeDir(path) || TAP_Hdd_Exist(newName)) return;
   if (!TAP_Hdd_Rename(r->name, newName)) return;
-  RenameSideFile(r->name, newName, ".nav");
-  RenameSideFile(r->name, newName, ".inf");
+  RenameSideFile(r->name, newName, NAV_SUFFIX);
+  RenameSideFile(r->name, newName, INF_SUFFIX);
   strcpy(r->name, newName);
 }
 
-/* 1 for a file record whose date key is a recording's start time: a name
-** ending in ".rec", or in ".mpg" under "/DataFiles". */
+/* 1 for a file record of folder path that is a recording (IsRecording). */
 static int IsRecordingRecord(const FileEntry *r, const char *path) {
-  if (r->kind == ENTRY_FOLDER) return 0;
-  return TMS_StrEndsWith(r->name, ".rec") ||
-         (TMS_StrEndsWith(r->name, ".mpg") && TMS_StrStartsWith(path, RECORDINGS_FOLDER));
+  return r->kind != ENTRY_FOLDER && IsRecording(path, r->name);
 }
 
 /* Queues sub-folder name of path, growing the queue as needed; 0 when it
@@ -108,21 +98,13 @@ static int QueueFolder(FolderScanQueue *q, const char *path, const char *name) {
   TAP_SPrint(sub, sizeof sub, "%s/%s", path, name);
   int length = (int)strlen(sub);
   while (!ScanQueueFits(q, length)) {
-    if (debug) {
-      TAP_SPrint(WriteBuffer, sizeof WriteBuffer, " (FilesToArray Size: %d)\r\n", q->capacity);
-      WriteLog(WriteBuffer, 0);
-    }
+    LogPrint(" (FilesToArray Size: %d)\r\n", q->capacity);
     if (!Increase(&q->start, &q->capacity, &q->read, &q->write)) {
-      if (debug) {
-        WriteLog("Can't allocate Memory\r\n", 0);
-        WriteLog("FilesToArray: Increase failed!\r\n", 0);
-      }
+      WriteLog("Can't allocate Memory\r\n", 0);
+      WriteLog("FilesToArray: Increase failed!\r\n", 0);
       return 0;
     }
-    if (debug) {
-      TAP_SPrint(WriteBuffer, sizeof WriteBuffer, " (Size: %d)\r\n", q->capacity);
-      WriteLog(WriteBuffer, 0);
-    }
+    LogPrint(" (Size: %d)\r\n", q->capacity);
   }
   ScanQueuePush(q, sub);
   return 1;
@@ -236,6 +218,7 @@ static void LoadPeerIndex(TYPE_File *f) {
     if (fccount != i) FileinList[fccount] = FileinList[i];
     fccount++;
   }
+  assert(fccount < FILELIST_MAX && folnum < FILELIST_FOLDERS);
 }
 
 /* Fetches the peer's catalogue and loads it; the result of FilesToArray
@@ -259,7 +242,7 @@ static int WalkArea(int area, const char *startFolder) {
   FolderScanQueue q;
   if (!ReserveWorkBuffer(&q, "FilesToArray")) return 0;
 
-  const char *first = startFolder[0] ? startFolder : WalkRoot(area);
+  const char *first = startFolder[0] ? startFolder : AreaRoot(area);
   int length = (int)strlen(first);
   /* A start folder that no path of the folder table can hold is not
   ** walked: its records would name another folder. */
@@ -272,18 +255,12 @@ static int WalkArea(int area, const char *startFolder) {
     /* The whole slot is written to the index: no bytes of an older path. */
     memset(FileinListFolder[folnum], 0, FILELIST_PATH_SIZE);
     strcpy(FileinListFolder[folnum], path);
-    if (debug) {
-      TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "%d - > %s\r\n", folnum, path);
-      WriteLog(WriteBuffer, 0);
-    }
-    if (!HDD_ChangeDir(path)) {
-      ShowChangeDirFailed("FilesToArray", path);
+    TYPE_FolderEntry entry;
+    int more = OpenAreaFolder(path, area, "FilesToArray", &entry);
+    if (more < 0) {
       ScanQueueRelease(&q);
       return 0;
     }
-
-    TYPE_FolderEntry entry;
-    int more = TAP_Hdd_FindFirst(&entry, AreaFilter(area)) > 0;
     for (; more; more = TAP_Hdd_FindNext(&entry)) {
       if (entry.attr == ATTR_FOLDER && strcmp(entry.name, BUFFER_NAME) != 0 &&
           !QueueFolder(&q, path, entry.name)) {
@@ -307,7 +284,7 @@ static int WalkArea(int area, const char *startFolder) {
   ** for a play-all list is not published, nor a walk that could not queue
   ** every folder, which would tell the peer of recordings gone that are
   ** there. */
-  if (grown && area == AREA_RECORDINGS && ipaddress[0] && strcmp(first, WalkRoot(area)) == 0 &&
+  if (grown && area == AREA_RECORDINGS && ipaddress[0] && strcmp(first, AreaRoot(area)) == 0 &&
       checksum != prevchecksum)
     PublishIndex();
   return 1;
@@ -315,11 +292,8 @@ static int WalkArea(int area, const char *startFolder) {
 
 int FilesToArray(int area, const char *startFolder) {
   checksum = 0;
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "\r\nFilesToArray(%d)\r\n", area);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("\r\nFilesToArray(%d)\r\n", area);
   if (area == AREA_PEER) return LoadPeer();
-  if (!WalkRoot(area)) return 1;
+  if (!AreaRoot(area)) return 1;
   return WalkArea(area, startFolder ? startFolder : "");
 }

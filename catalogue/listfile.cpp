@@ -20,6 +20,7 @@
 ** reads them, so that a damaged record cannot lead a copy or a folder
 ** change past the end of its field.
 */
+#include <assert.h>
 #include <string.h>
 
 #include "catalogue/catalogue.h"
@@ -86,13 +87,13 @@ static int StoreList(const ListEntry *records) {
 
 /* The message for a list file that cannot be opened or read. */
 static void ShowListMissing(void) {
-  ShowLog(lang == LANG_GERMAN ? "Kinolane.lst nicht gefunden" : "Can't find Kinolane.lst");
+  ShowLog(lang == LANG_GERMAN ? LIST_FILE " nicht gefunden" : "Can't find " LIST_FILE);
 }
 
 /* Deletes the thumbnail of the item inode and size, if it has one. */
 static void DeleteThumbnail(int inode, int64_t size) {
   char name[48];
-  TAP_SPrint(name, sizeof name, "%d%lld.bin", inode, (long long)size);
+  ThumbnailName(name, sizeof name, inode, size);
   if (HDD_ChangeDir(THUMBS_FOLDER) && TAP_Hdd_Exist(name)) TAP_Hdd_Delete(name);
 }
 
@@ -129,7 +130,7 @@ static int ShownKind(int kind) {
 }
 
 int ReadListe(void) {
-  if (debug) WriteLog("\r\nReadListe\r\n", 0);
+  WriteLog("\r\nReadListe\r\n", 0);
   maxfiles = 0;
   if (!LoadList()) {
     ShowListMissing();
@@ -163,9 +164,11 @@ int ReadListe(void) {
       CopyText(line->dateText, r->dateText, sizeof line->dateText);
       CopyText(line->fileName, foundName, sizeof line->fileName);
       CopyText(line->folder, foundFolder, sizeof line->folder);
-      /* Only recordings (kind 2, or 3 while one is being made) carry the
+      /* Only recordings (made or being made) carry the
       ** flag that asks for the PIN. */
-      line->cryptFlag = r->kind == 2 || r->kind == 3 ? ReadCrypt(foundFolder, foundName) : 0;
+      line->cryptFlag = r->kind == ENTRY_RECORDING || r->kind == ENTRY_RECORDING_NOW
+                            ? ReadCrypt(foundFolder, foundName)
+                            : 0;
       if (strcmp(foundFolder, r->folder) != 0 || strcmp(foundName, r->fileName) != 0) {
         CopyText(r->folder, foundFolder, sizeof r->folder);
         CopyText(r->fileName, foundName, sizeof r->fileName);
@@ -188,10 +191,11 @@ int ReadListe(void) {
     memset(LastFiles, 0, sizeof LastFiles);
     for (int i = 0; i < maxfiles && i < LIST_RECORDS; i++)
       StoreRecord(&LastFiles[i], &NewLastFiles[i]);
-    if (debug) WriteLog("List change, rewrite!\r\n", 0);
+    WriteLog("List change, rewrite!\r\n", 0);
     StoreList(LastFiles);
   }
 
+  assert(maxfiles >= 0 && maxfiles <= LIST_RECORDS);
   if (restore == 1) {
     selecteditem = 0;
     prevselected = 0;
@@ -202,6 +206,34 @@ int ReadListe(void) {
   return 1;
 }
 
+/* Rebuilds the list file without the records that clash with the item
+** inode and size (equal inode or equal size): the other records in use in
+** their order, behind top when it is given, as many as fit.  *listed tells
+** whether the item itself (both equal) was listed, *droppedOff the last
+** record that found no room (-1: none).  The new image stays in
+** TempLastFiles.  1 when it was written; 0 when the file could not be read
+** (nothing written) or the write failed (the old file kept). */
+static int RewriteList(const ListEntry *top, int inode, int64_t size, int *listed,
+                       int *droppedOff) {
+  if (!LoadList()) return 0;
+  memset(TempLastFiles, 0, sizeof TempLastFiles);
+  int kept = top ? 1 : 0;
+  *listed = 0;
+  *droppedOff = -1;
+  for (int i = 0; i < LIST_RECORDS; i++) {
+    const ListEntry *r = &LastFiles[i];
+    if (r->inode == 0) continue;
+    if (r->inode == inode && r->size == size) *listed = 1;
+    if (r->inode == inode || r->size == size) continue;
+    if (kept < LIST_RECORDS)
+      StoreRecord(&TempLastFiles[kept++], r);
+    else
+      *droppedOff = i;
+  }
+  if (top) TempLastFiles[0] = *top;
+  return StoreList(TempLastFiles);
+}
+
 void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode) {
   word mjd = 0, year = 0;
   byte hour = 0, minute = 0, second = 0, month = 0, day = 0, weekDay = 0;
@@ -210,69 +242,38 @@ void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int p
   char date[LIST_DATE_SIZE];
   TAP_SPrint(date, sizeof date, "%02d/%02d/%04d %02d:%02d", day, month, year, hour, minute);
 
-  if (!LoadList()) {
-    currentlist = 0;
-    return;
-  }
+  ListEntry top;
+  memset(&top, 0, sizeof top);
+  top.inode = inode;
+  top.size = size;
+  top.resumeBlock = resumeBlock;
+  top.totalBlocks = totalBlocks;
+  top.kind = playMode;
+  CopyText(top.dateText, date, sizeof top.dateText);
+  CopyText(top.fileName, DeleteFileName, sizeof top.fileName);
+  CopyText(top.folder, DeleteFolder, sizeof top.folder);
 
   /* The old records follow the new one in their order; of a full list
   ** without a clashing record the last one has no room left. */
-  memset(TempLastFiles, 0, sizeof TempLastFiles);
-  int kept = 0;
-  int droppedOff = -1;
-  for (int i = 0; i < LIST_RECORDS; i++) {
-    const ListEntry *r = &LastFiles[i];
-    if (r->inode == 0 || r->inode == inode || r->size == size) continue;
-    if (kept < LIST_RECORDS - 1)
-      StoreRecord(&TempLastFiles[1 + kept++], r);
-    else
-      droppedOff = i;
+  int listed = 0, droppedOff = -1;
+  if (RewriteList(&top, inode, size, &listed, &droppedOff)) {
+    /* With nothing playing the window may show the list right now; its
+    ** first line is the item just stopped.  The line keeps its encryption
+    ** flag. */
+    if (myplayinfo.playMode != PLAYMODE_PLAYING && myplayinfo.playMode < PLAYMODE_MEDIA) {
+      word crypt = NewLastFiles[0].cryptFlag;
+      NewLastFiles[0] = top;
+      NewLastFiles[0].cryptFlag = crypt;
+    }
+    if (droppedOff >= 0) DeleteThumbnail(LastFiles[droppedOff].inode, LastFiles[droppedOff].size);
   }
-
-  ListEntry *top = &TempLastFiles[0];
-  top->inode = inode;
-  top->size = size;
-  top->resumeBlock = resumeBlock;
-  top->totalBlocks = totalBlocks;
-  top->kind = playMode;
-  CopyText(top->dateText, date, sizeof top->dateText);
-  CopyText(top->fileName, DeleteFileName, sizeof top->fileName);
-  CopyText(top->folder, DeleteFolder, sizeof top->folder);
-
-  if (!StoreList(TempLastFiles)) {
-    currentlist = 0;
-    return;
-  }
-
-  /* With nothing playing the window may show the list right now; its first
-  ** line is the item just stopped.  The line keeps its encryption flag. */
-  if (myplayinfo.playMode != PLAYMODE_PLAYING && myplayinfo.playMode < PLAYMODE_MEDIA) {
-    word crypt = NewLastFiles[0].cryptFlag;
-    NewLastFiles[0] = *top;
-    NewLastFiles[0].cryptFlag = crypt;
-  }
-
-  if (droppedOff >= 0) DeleteThumbnail(LastFiles[droppedOff].inode, LastFiles[droppedOff].size);
   currentlist = 0;
 }
 
 void RemovefromListe(int inode, int64_t size) {
-  if (!LoadList()) {
-    currentlist = 0;
-    return;
-  }
-
-  memset(TempLastFiles, 0, sizeof TempLastFiles);
-  int kept = 0, listed = 0;
-  for (int i = 0; i < LIST_RECORDS; i++) {
-    const ListEntry *r = &LastFiles[i];
-    if (r->inode == 0) continue;
-    if (r->inode == inode && r->size == size) listed = 1;
-    if (r->inode != inode && r->size != size) StoreRecord(&TempLastFiles[kept++], r);
-  }
-
+  int listed = 0, droppedOff = -1;
   /* The thumbnail goes only with the record, not when the record stays. */
-  if (StoreList(TempLastFiles) && listed) DeleteThumbnail(inode, size);
+  if (RewriteList(0, inode, size, &listed, &droppedOff) && listed) DeleteThumbnail(inode, size);
   currentlist = 0;
 }
 
@@ -307,18 +308,12 @@ static int IsFileAt(const char *folder, const char *name, int inode, int64_t siz
 static int MakeRoom(FolderScanQueue *q, int length) {
   while (!ScanQueueFits(q, length)) {
     if (!Increase(&q->start, &q->capacity, &q->read, &q->write)) {
-      if (debug) {
-        WriteLog("Can't allocate Memory\r\n", 0);
-        WriteLog("FindFile: Increase failed!\r\n", 0);
-      }
+      WriteLog("Can't allocate Memory\r\n", 0);
+      WriteLog("FindFile: Increase failed!\r\n", 0);
       return 0;
     }
-    if (debug) {
-      TAP_SPrint(WriteBuffer, sizeof WriteBuffer,
-                 "FindFile: Increased: %d\r\n (FindFile Size: %d)\r\n (Size: %d)\r\n", q->capacity,
-                 (int)(q->write - q->start), length);
-      WriteLog(WriteBuffer, 0);
-    }
+    LogPrint("FindFile: Increased: %d\r\n (FindFile Size: %d)\r\n (Size: %d)\r\n", q->capacity,
+             (int)(q->write - q->start), length);
   }
   return 1;
 }
@@ -334,32 +329,21 @@ int FindFile(int inode, int64_t size, const char *folder, const char *fileName, 
   }
 
   FolderScanQueue q = {0, 0, 0, 0};
-  if (debug) {
-    TAP_SPrint(WriteBuffer, sizeof WriteBuffer, "FindFile: %d\r\n", q.capacity);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("FindFile: %d\r\n", q.capacity);
   if (!Increase(&q.start, &q.capacity, &q.read, &q.write)) {
     findincomplete = 1;
     ShowNoMemory();
-    if (debug) WriteLog("FindFile: Increase failed!\r\n", 0);
+    WriteLog("FindFile: Increase failed!\r\n", 0);
     return 0;
   }
 
-  const char *root, *filter;
-  if (TMS_StrStartsWith(folder, RECORDINGS_FOLDER)) {
-    root = RECORDINGS_FOLDER;
-    filter = "rec|mpg";
-  } else if (TMS_StrStartsWith(folder, MEDIA_FOLDER)) {
-    root = MEDIA_FOLDER;
-    filter = "mpg|avi|mkv|ts|m2ts|mp4|divx|vob|flv";
-  } else if (TMS_StrStartsWith(folder, MUSIC_FOLDER)) {
-    root = MUSIC_FOLDER;
-    filter = "mp3|m3u";
-  } else {
+  int area = FolderArea(folder);
+  if (area == AREA_NONE) {
     ScanQueueRelease(&q);
     return 0;
   }
-  ScanQueuePush(&q, root);
+  const char *filter = AreaFilter(area);
+  ScanQueuePush(&q, AreaRoot(area));
 
   char path[LIST_PATH_SIZE];
   while (ScanQueueTake(&q, path, sizeof path)) {

@@ -15,13 +15,13 @@ dword blastertick; /* when the command is sent; 0: none pending */
 #define BLASTER_DELAY 200 /* two seconds after the key */
 
 /* The two code bytes of the receivers' five remote-control codes. */
-static const byte remoteCodes[5][2] = {
+static const byte remoteCodes[BLASTER_REMOTES][2] = {
     {0x40, 0x2C}, {0x92, 0x00}, {0x92, 0x99}, {0x04, 0xFB}, {0x0A, 0x80}};
 
 int BlasterOnOffCommand(const char *address, int remoteCode) {
   byte code = (byte)remoteCode;
   char buffer[9] = {0x02, 0x01, 0x15, 0x00, 0, 0, 0x50, (char)0xAF, 0x03};
-  if (code >= 1 && code <= 5) {
+  if (code >= 1 && code <= BLASTER_REMOTES) {
     buffer[4] = (char)remoteCodes[code - 1][0];
     buffer[5] = (char)remoteCodes[code - 1][1];
   }

@@ -15,16 +15,26 @@
 #define LINK_PORT 60          /* the peer's FTP service and UDP channel */
 #define KEEPALIVE_EVERY 60000 /* ticks between presence messages to the peer */
 #define STATUS_BOX_HOLD 300   /* the link status box stays three seconds */
-#define BUFFER_NAME                                                            \
-  "Duplink" /* the folder in RECORDINGS_FOLDER a peer recording is buffered in \
-             */
+#define LINK_NAME "Duplink"   /* the link's name: its area, settings file and buffer */
+/* The folder in RECORDINGS_FOLDER a peer recording is buffered in. */
+#define BUFFER_NAME LINK_NAME
 #define BUFFER_FOLDER RECORDINGS_FOLDER "/" BUFFER_NAME
-#define EXTERNAL_FOLDER SETTINGS_FOLDER "/External" /* the peer's fetched catalogue */
+#define EXTERNAL_NAME "External" /* the peer's fetched catalogue, in SETTINGS_FOLDER */
+#define EXTERNAL_FOLDER SETTINGS_FOLDER "/" EXTERNAL_NAME
+#define INCOMING_NAME "Incoming" /* the downloads from the peer, in RECORDINGS_FOLDER */
+#define INCOMING_FOLDER RECORDINGS_FOLDER "/" INCOMING_NAME
+#define LINK_FILE LINK_NAME ".ini" /* the link settings */
+#define NAS_FOLDER "Farshelf"      /* the NAS tool's, in the plug-ins' settings */
+#define NAS_FILE NAS_FOLDER ".ini" /* its settings, with the NAS folder */
 
 /* ---- Link settings (settings.cpp) --------------------------------------- */
 
-#define ADDRESS_SIZE 20    /* bytes of an address text, with NUL */
-#define NASFOLDER_SIZE 128 /* bytes of NASFolder, with NUL */
+#define ADDRESS_SIZE 20      /* bytes of an address text, with NUL */
+#define NASFOLDER_SIZE 128   /* bytes of NASFolder, with NUL */
+#define BUFFER_MB_DEFAULT 50 /* buffersize when the settings give none */
+#define BUFFER_MB_MIN 30
+#define BUFFER_MB_MAX 300
+#define BLASTER_REMOTES 5 /* remote codes 1..5; the last one is the default */
 
 extern char ipaddress[ADDRESS_SIZE];        /* the peer; empty: no link */
 extern int buffersize;                      /* MB buffered before remote playback, 30..300 */

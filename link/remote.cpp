@@ -20,7 +20,6 @@
 */
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 
 #include "assets/assets.h"
 #include "catalogue/catalogue.h"
@@ -55,7 +54,6 @@ typedef struct {
 static PendingDownload downloads[DOWNLOADS_MAX]; /* the downloads not finished yet */
 static int downloadfailed; /* 1 when one came short since the status box said "Finished" */
 
-#define INCOMING_FOLDER RECORDINGS_FOLDER "/Incoming"
 #define BUFFER_CHECK_EVERY 10
 #define PLAY_GRACE 300    /* the watchdog leaves a started buffer playback alone this long */
 #define MONITOR_EVERY 500 /* the running downloads are counted every five seconds */
@@ -109,7 +107,7 @@ static int BuildWget(const char *address, const char *remote, const char *target
   char url[3 * (1024 + 2 * TAP_MAX_NAME)];
   if (!BuildUrl(url, sizeof url, address, remote)) return 0;
   dowget[0] = 0;
-  return Append("cd " DISK_PREFIX "/ProgramFiles; ./wget -t 1 --timeout=10 ") &&
+  return Append("cd " DISK_PREFIX PROGRAM_FOLDER "; ./wget -t 1 --timeout=10 ") &&
          AppendShellQuoted(dowget, sizeof dowget, url) && Append(" -O ") &&
          AppendShellQuoted(dowget, sizeof dowget, target) &&
          Append(background ? " > /dev/null 2>&1 &" : "");
@@ -120,7 +118,7 @@ static int BuildWget(const char *address, const char *remote, const char *target
 static int RunWget(int built) {
   if (!built) return ret = -1;
   int status = system(dowget);
-  ret = WIFEXITED(status) ? WEXITSTATUS(status) : status;
+  ret = ShellExitCode(status);
   return ret;
 }
 
@@ -143,13 +141,13 @@ static int FetchRecording(const char *address, const char *folder, const char *n
   char remoteSide[TAP_MAX_NAME + 8], localSide[TAP_MAX_NAME + 8];
   /* A recording without navigation file still plays; the empty file that
   ** wget leaves would pass for one and is removed. */
-  TAP_SPrint(remoteSide, sizeof remoteSide, "%s.nav", name);
-  TAP_SPrint(localSide, sizeof localSide, "%s.nav", localName);
+  TAP_SPrint(remoteSide, sizeof remoteSide, "%s" NAV_SUFFIX, name);
+  TAP_SPrint(localSide, sizeof localSide, "%s" NAV_SUFFIX, localName);
   if (Fetch(address, folder, remoteSide, localFolder, localSide, 0) != 0 &&
       HDD_ChangeDir(localFolder) && TAP_Hdd_Exist(localSide))
     TAP_Hdd_Delete(localSide);
-  TAP_SPrint(remoteSide, sizeof remoteSide, "%s.inf", name);
-  TAP_SPrint(localSide, sizeof localSide, "%s.inf", localName);
+  TAP_SPrint(remoteSide, sizeof remoteSide, "%s" INF_SUFFIX, name);
+  TAP_SPrint(localSide, sizeof localSide, "%s" INF_SUFFIX, localName);
   if (Fetch(address, folder, remoteSide, localFolder, localSide, 0) != 0 ||
       Fetch(address, folder, name, localFolder, recordingName, 1) != 0) {
     ShowLoadFailed(ret);
@@ -163,15 +161,15 @@ static void Run(const char *command) { ret = system(command); }
 
 void StartLink(void) {
   int ok = 0;
-  if (HDD_ChangeDir("/ProgramFiles") && !TAP_Hdd_Exist("wget")) {
+  if (HDD_ChangeDir(PROGRAM_FOLDER) && !TAP_Hdd_Exist("wget")) {
     ShowText("File wget is missing!", "Datei wget fehlt!");
-  } else if (system("cd " DISK_PREFIX "/ProgramFiles; chmod 555 wget") != 0) {
+  } else if (system("cd " DISK_PREFIX PROGRAM_FOLDER "; chmod 555 wget") != 0) {
     ShowText("Can't set the rights for wget!", "Rechte f\xfcr wget konnten nicht gesetzt werden!");
   } else if (!TAP_Hdd_Exist("busybox")) {
     ShowText("File busybox is missing!", "Datei busybox fehlt!");
   } else {
-    Run("ln -s " DISK_PREFIX "/ProgramFiles/busybox /bin/ftpd");
-    Run("ln -s " DISK_PREFIX "/ProgramFiles/busybox /bin/tcpsvd");
+    Run("ln -s " DISK_PREFIX PROGRAM_FOLDER "/busybox /bin/ftpd");
+    Run("ln -s " DISK_PREFIX PROGRAM_FOLDER "/busybox /bin/tcpsvd");
     /* The service answers only the peer: each connection first compares
     ** the caller's address, which tcpsvd hands on in TCPREMOTEIP, with the
     ** configured one (passed as an argument, never as part of the
@@ -187,11 +185,11 @@ void StartLink(void) {
       NetworkOpen(ipaddress, LINK_PORT);
     }
   }
-  Run("cd " DISK_PREFIX SETTINGS_FOLDER "; rm *.idx -f");
-  Run("cd " DISK_PREFIX SETTINGS_FOLDER "; rm *.crc -f");
+  Run("cd " DISK_PREFIX SETTINGS_FOLDER "; rm *" INDEX_EXT " -f");
+  Run("cd " DISK_PREFIX SETTINGS_FOLDER "; rm *" CHECKSUM_EXT " -f");
   Run("cd " DISK_PREFIX SETTINGS_FOLDER "; rm *.num -f");
-  Run("cd " DISK_PREFIX EXTERNAL_FOLDER "; rm *.idx -f");
-  Run("cd " DISK_PREFIX EXTERNAL_FOLDER "; rm *.crc -f");
+  Run("cd " DISK_PREFIX EXTERNAL_FOLDER "; rm *" INDEX_EXT " -f");
+  Run("cd " DISK_PREFIX EXTERNAL_FOLDER "; rm *" CHECKSUM_EXT " -f");
   Run("cd " DISK_PREFIX EXTERNAL_FOLDER "; rm *.num -f");
   /* The first walk follows soon; a timer of 0 would be off, which the
   ** tick count can be at the very start. */
@@ -201,7 +199,7 @@ void StartLink(void) {
 }
 
 int TMSGet(const char *address) {
-  HDD_ChangeDir("/ProgramFiles");
+  HDD_ChangeDir(PROGRAM_FOLDER);
   if (Fetch(address, SETTINGS_FOLDER, CHECKSUM_FILE, EXTERNAL_FOLDER, CHECKSUM_FILE, 0) != 0) {
     ShowLoadFailed(ret);
     return 0;
@@ -219,11 +217,7 @@ int TMSGet(const char *address) {
       TAP_Hdd_Fclose(f);
     }
   }
-  if (debug) {
-    TAP_SPrint(WriteBuffer, WRITEBUFFER_SIZE, "Extchecksum: %d -> Old Checksum: %d\r\n",
-               (int)extchecksum, (int)prevextchecksum);
-    WriteLog(WriteBuffer, 0);
-  }
+  LogPrint("Extchecksum: %d -> Old Checksum: %d\r\n", (int)extchecksum, (int)prevextchecksum);
   if (haveChecksum && extchecksum == prevextchecksum && haveIndex) return 1;
   if (haveChecksum) prevextchecksum = extchecksum;
   if (Fetch(address, SETTINGS_FOLDER, INDEX_FILE, EXTERNAL_FOLDER, INDEX_FILE, 0) != 0) {
@@ -234,7 +228,7 @@ int TMSGet(const char *address) {
 }
 
 int TMSConnect(const char *address, const char *folder, const char *name) {
-  HDD_ChangeDir("/ProgramFiles");
+  HDD_ChangeDir(PROGRAM_FOLDER);
   if (!FetchRecording(address, folder, name, BUFFER_FOLDER, name, name)) return 0;
   TAP_Delay(100);
   /* The process list shows the command as it was given, URL and all. */
@@ -278,7 +272,7 @@ static void ShowDownloadFailed(const char *name) {
 
 int Download(const char *address, const char *folder, const char *name, int64_t size) {
   if (!HDD_ChangeDir(RECORDINGS_FOLDER)) return 0;
-  if (!TAP_Hdd_Exist("Incoming")) TAP_Hdd_Create("Incoming", ATTR_FOLDER);
+  if (!TAP_Hdd_Exist(INCOMING_NAME)) TAP_Hdd_Create(INCOMING_NAME, ATTR_FOLDER);
   if (!HDD_ChangeDir(INCOMING_FOLDER)) return 0;
   PendingDownload *slot = 0;
   for (int i = 0; i < DOWNLOADS_MAX && !slot; i++)
@@ -326,7 +320,7 @@ static int FinishDownloads(void) {
     dword inode = 0;
     if (!HDD_GetFileSizeAndInode(INCOMING_FOLDER, partial, &inode, &size)) size = -1;
     if (size != d->size) {
-      static const char *const sides[] = {".inf", ".nav"};
+      static const char *const sides[] = {INF_SUFFIX, NAV_SUFFIX};
       char side[TAP_MAX_NAME + 8];
       if (TAP_Hdd_Exist(partial)) TAP_Hdd_Delete(partial);
       for (int k = 0; k < 2; k++) {
@@ -357,7 +351,7 @@ void StartExternalPlayback(const struct ListEntry *e) {
   }
   startexternalplayback = 1;
   autoshutdown = 1;
-  NetworkSend("4", 2);
+  NetworkSend(MSG_KEEPAWAKE, sizeof MSG_KEEPAWAKE);
   keepalivetick = TAP_GetTick() + KEEPALIVE_EVERY;
   TAP_SPrint(externalfilename, sizeof externalfilename, "%s", e->fileName);
   externalsize = e->size;
@@ -412,7 +406,7 @@ void Killit(void) {
 void DownloadMonitor(void) {
   CountDownloads();
   if (FinishDownloads() > 0) downloadfailed = 1;
-  if (isActive && filelistisActive == 4) {
+  if (isActive && filelistisActive == AREA_PEER) {
     if (lprocessnum != lastlprocessnum) DisplayWindow(selecteditem);
   } else if (!isActive) {
     if (lprocessnum > 0) {

@@ -22,19 +22,16 @@
 #include "link/link.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
+#include "shell/shell.h"
 
 char ipaddress[ADDRESS_SIZE];        /* the peer's address */
-int buffersize = 50;                 /* MB to buffer before remote playback */
+int buffersize = BUFFER_MB_DEFAULT;  /* MB to buffer before remote playback */
 char blasteripaddress[ADDRESS_SIZE]; /* the infrared blaster's address */
-int blasterremote = 5;               /* the blaster's remote code */
+int blasterremote = BLASTER_REMOTES; /* the blaster's remote code */
 char NASFolder[NASFOLDER_SIZE];      /* mount folder of a network disk */
 
-#define LINK_FILE "Duplink.ini"
 #define LINK_NEW_FILE LINK_FILE ".new" /* the text being saved */
 #define COMPARE_CHUNK 256              /* bytes compared at a time */
-#define LINK_FOLDER "Kinolane"
-#define NAS_FILE "Farshelf.ini"
-#define NAS_FOLDER "Farshelf"
 
 #define KEY_IP "IP-Address"
 #define KEY_BUFFER "Buffer in MB"
@@ -45,9 +42,9 @@ char NASFolder[NASFOLDER_SIZE];      /* mount folder of a network disk */
 ** is the folder that was current at INIOpenFile. */
 static const char *PlaceFolder(int place, const char *current) {
   if (place == INILOCATION_AtCurrentDir) return current;
-  if (place == INILOCATION_AtAppDir) return "/ProgramFiles/Settings/" LINK_FOLDER;
-  if (place == INILOCATION_AtSettingsDir) return "/ProgramFiles/Settings";
-  return "/ProgramFiles";
+  if (place == INILOCATION_AtAppDir) return SETTINGS_FOLDER;
+  if (place == INILOCATION_AtSettingsDir) return PROGRAM_FOLDER "/" SETTINGS_BASE_NAME;
+  return PROGRAM_FOLDER;
 }
 
 /* Finishes an interrupted replacement of the link file in the folders
@@ -89,7 +86,7 @@ static int SameContent(const char *a, const char *b) {
 
 int LoadINI(void) {
   RecoverPlaces();
-  int place = INIOpenFile(LINK_FILE, LINK_FOLDER);
+  int place = INIOpenFile(LINK_FILE, SETTINGS_NAME);
   if (place == INILOCATION_Failed) {
     /* Unreadable: the defaults apply, and the file is not rewritten from
     ** them, which would lose what it holds. */
@@ -102,16 +99,16 @@ int LoadINI(void) {
     return 0;
   }
   INIGetString(KEY_IP, ipaddress, "", ADDRESS_SIZE - 1);
-  buffersize = INIGetInt(KEY_BUFFER, 50, 30, 300);
+  buffersize = INIGetInt(KEY_BUFFER, BUFFER_MB_DEFAULT, BUFFER_MB_MIN, BUFFER_MB_MAX);
   INIGetString(KEY_BLASTER, blasteripaddress, "", ADDRESS_SIZE - 1);
-  blasterremote = INIGetInt(KEY_REMOTE, 5, 1, 5);
+  blasterremote = INIGetInt(KEY_REMOTE, BLASTER_REMOTES, 1, BLASTER_REMOTES);
   INICloseFile();
   SaveINI();
   return 1;
 }
 
 int SaveINI(void) {
-  int place = INIOpenFile(LINK_FILE, LINK_FOLDER);
+  int place = INIOpenFile(LINK_FILE, SETTINGS_NAME);
   if (place == INILOCATION_Failed) {
     INICloseFile();
     return 0;
@@ -123,7 +120,7 @@ int SaveINI(void) {
   if (place == INILOCATION_NotFound) place = INILOCATION_AtCurrentDir;
   char current[KIT_PATH_SIZE];
   HDD_TAP_GetCurrentDir(current);
-  int ok = INISaveFile(LINK_NEW_FILE, place, LINK_FOLDER);
+  int ok = INISaveFile(LINK_NEW_FILE, place, SETTINGS_NAME);
   INICloseFile();
   /* The kit made the folder of the place when it was missing. */
   if (HDD_ChangeDir(PlaceFolder(place, current))) {

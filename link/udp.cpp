@@ -89,7 +89,7 @@ int NetworkReceive(char *buffer, int size) {
     }
     return 0;
   }
-  /* Anyone on the network could send "999"; only the configured peer is
+  /* Anyone on the network could send MSG_SHUTDOWN; only the configured peer is
   ** listened to. */
   struct in_addr peer;
   if (inet_pton(AF_INET, ipaddress, &peer) != 1 || CommServer.sin_addr.s_addr != peer.s_addr)
@@ -146,10 +146,10 @@ static void OnRefreshRequest(void) {
   prevchecksum = 0;
   strcpy(openfolder, RECORDINGS_FOLDER);
   if (isActive) HideWindow();
-  filelistisActive = 1;
-  FilesToArray(1, "");
+  filelistisActive = AREA_RECORDINGS;
+  FilesToArray(AREA_RECORDINGS, "");
   selecteditem = prevfldataselected;
-  SendText("3");
+  SendText(MSG_REFRESHED);
 }
 
 static void OnRefreshed(void) {
@@ -166,30 +166,30 @@ void NetworkReceiveStep(void) {
   ** one. */
   buffer[got] = 0;
   dword now = TAP_GetTick();
-  if (strcmp(buffer, "1") == 0)
+  if (strcmp(buffer, MSG_PRESENT) == 0)
     OnPresence(now);
-  else if (strcmp(buffer, "2") == 0)
+  else if (strcmp(buffer, MSG_REFRESH) == 0)
     OnRefreshRequest();
-  else if (strcmp(buffer, "3") == 0)
+  else if (strcmp(buffer, MSG_REFRESHED) == 0)
     OnRefreshed();
-  else if (strcmp(buffer, "4") == 0)
+  else if (strcmp(buffer, MSG_KEEPAWAKE) == 0)
     TAP_GenerateEvent(EVT_KEY, KEY_ACTIVITY, KEY_ACTIVITY);
-  else if (strcmp(buffer, "999") == 0)
+  else if (strcmp(buffer, MSG_SHUTDOWN) == 0)
     Shutdown(SHUTDOWN_CODE);
 }
 
 void NetworkSendStep(void) {
   dword now = TAP_GetTick();
   if (waitforrefresh == 1) {
-    SendText("2");
+    SendText(MSG_REFRESH);
     waitforrefresh = 0;
   }
   if (now > connecttick) {
-    SendText("1");
+    SendText(MSG_PRESENT);
     connecttick = now + PRESENCE_EVERY;
   }
   if (keepalivetick && now > keepalivetick) {
-    SendText("4");
+    SendText(MSG_KEEPAWAKE);
     keepalivetick = now + KEEPALIVE_EVERY;
   }
 }
@@ -218,4 +218,4 @@ void RequestPeerRefresh(void) {
   DisplayConnectWindow(STATUS_WAIT);
 }
 
-void SendPeerShutdown(void) { SendText("999"); }
+void SendPeerShutdown(void) { SendText(MSG_SHUTDOWN); }

@@ -1,5 +1,5 @@
 /*
-** Deleting and moving files, and the search of the receiver's process list.
+** Deleting and moving files.
 **
 ** A delete takes a recording's side files (".inf", ".nav") and its
 ** thumbnail with it.  The file that is playing cannot be deleted at once:
@@ -12,13 +12,10 @@
 ** the target has grown, and shows that in the move box.  Within one disk a
 ** move is a rename and usually done before the first look.
 **
-** Every path handed to the shell is one single-quoted word with each quote
-** written as '\'', so that no character of a file or folder name means
-** anything to the shell.
+** The "mv" command lines are built and run by media/shellcmd.cpp.
 */
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 
 #include "catalogue/catalogue.h"
 #include "media/media.h"
@@ -42,61 +39,12 @@ int moveitem;                         /* its line, selected again when the move 
 ** lines may show other files. */
 static char deletethumb[100];
 
-#define PS_FILE "ps.txt"
 #define DELETE_DELAY 200 /* the firmware releases a stopped file within two seconds */
 #define STOP_PASS 100    /* the injected Stop goes on to the firmware for a second */
 #define CHECK_PERIOD 100 /* one progress check a second */
 #define FINISHED_SHOWN 100
-#define FOLDER_SUFFIX 4      /* the ".fol" ending of a folder line's name */
-#define PS_COMMAND_COLUMN 34 /* the command column starts at least this far into a line */
-
-/* Command lines are built here: two quoted paths of up to 1300 bytes, each
-** byte of which may take four when it is a quote. */
-static char shellcommand[12 * 1024];
-
-int AppendShellQuoted(char *command, int size, const char *text) {
-  int n = (int)strlen(command);
-  if (n + 2 >= size) return 0;
-  command[n++] = '\'';
-  for (const char *p = text; *p; p++) {
-    if (*p == '\'') {
-      if (n + 4 >= size) return 0;
-      memcpy(command + n, "'\\''", 4);
-      n += 4;
-    } else {
-      if (n + 1 >= size) return 0;
-      command[n++] = *p;
-    }
-  }
-  if (n + 1 >= size) return 0;
-  command[n++] = '\'';
-  command[n] = 0;
-  return 1;
-}
-
-/* The shell's path of name in folder: "/mnt/hd", the folder with one "/"
-** before and after it, then the name. */
-static void ShellPath(char *path, int size, const char *folder, const char *name) {
-  size_t len = strlen(folder);
-  TAP_SPrint(path, size, "%s%s%s%s%s", DISK_PREFIX, folder[0] == '/' ? "" : "/", folder,
-             len && folder[len - 1] == '/' ? "" : "/", name);
-}
-
-/* Runs "mv SOURCE TARGET", in the background when background is 1.  0 when
-** the command line does not fit; nothing is run then. */
-static int RunMove(const char *fromFolder, const char *fromName, const char *toFolder,
-                   const char *toName, int background) {
-  char path[KIT_PATH_SIZE + TAP_MAX_NAME + 16];
-  strcpy(shellcommand, "mv ");
-  ShellPath(path, sizeof path, fromFolder, fromName);
-  if (!AppendShellQuoted(shellcommand, sizeof shellcommand, path)) return 0;
-  strcat(shellcommand, " ");
-  ShellPath(path, sizeof path, toFolder, toName);
-  if (!AppendShellQuoted(shellcommand, sizeof shellcommand, path)) return 0;
-  if (background) strcat(shellcommand, " &");
-  system(shellcommand);
-  return 1;
-}
+#define MOVE_DONE 101   /* the move box's share that shows "Finished" */
+#define FOLDER_SUFFIX 4 /* the ".fol" ending of a folder line's name */
 
 /* The name of a recording's side file (side ".inf" or ".nav"), built from
 ** the name's components so that an index and a ".del" ending stay where
@@ -123,9 +71,9 @@ static int IsRecordingFile(const char *name) {
 int TMS_Hdd_Delete(const char *name) {
   char side[TAP_MAX_NAME + 8];
   if (TAP_Hdd_Exist(name)) TAP_Hdd_Delete(name);
-  TAP_SPrint(side, sizeof side, "%s.inf", name);
+  TAP_SPrint(side, sizeof side, "%s" INF_SUFFIX, name);
   if (TAP_Hdd_Exist(side)) TAP_Hdd_Delete(side);
-  TAP_SPrint(side, sizeof side, "%s.nav", name);
+  TAP_SPrint(side, sizeof side, "%s" NAV_SUFFIX, name);
   if (TAP_Hdd_Exist(side)) TAP_Hdd_Delete(side);
   return !TAP_Hdd_Exist(name);
 }
@@ -145,13 +93,13 @@ static void ShowNotDeleted(const char *name) {
 
 void ArmPlaybackDelete(int archive) {
   deletetick = TAP_GetTick() + DELETE_DELAY;
-  TAP_SPrint(deletethumb, sizeof deletethumb, "%d%lld.bin", inode, (long long)fsize);
+  ThumbnailName(deletethumb, sizeof deletethumb, inode, fsize);
   if (archive) sendarchivkey = 1;
 }
 
 void DeleteSelectedFile(void) {
-  if (maxfiles <= 0 || selecteditem < 0 || selecteditem >= maxfiles) return;
-  const ListEntry *e = &NewLastFiles[selecteditem];
+  const ListEntry *e = Selected();
+  if (!e) return;
   if (IsPlaying(myplayinfo.playMode) && inode == e->inode && fsize == e->size) {
     ArmPlaybackDelete(0);
     passstoptick = TAP_GetTick() + STOP_PASS;
@@ -164,9 +112,9 @@ void DeleteSelectedFile(void) {
   }
   TMS_Hdd_Delete(e->fileName);
   char thumb[100];
-  TAP_SPrint(thumb, sizeof thumb, "%d%lld.bin", e->inode, (long long)e->size);
+  ThumbnailName(thumb, sizeof thumb, e->inode, e->size);
   DeleteThumbnail(thumb);
-  if (filelistisActive == 0) {
+  if (filelistisActive == AREA_QUICKSTART) {
     restore = 0;
     ReadListe();
   } else {
@@ -175,26 +123,19 @@ void DeleteSelectedFile(void) {
   }
 }
 
-/* Writes a line of the delayed delete to the debug log. */
-static void LogDelete(const char *format, const char *a, const char *b) {
-  if (!debug) return;
-  TAP_SPrint(WriteBuffer, WRITEBUFFER_SIZE, format, a, b);
-  WriteLog(WriteBuffer, 0);
-}
-
 void DelayedDelete(void) {
   deletetick = 0;
   WriteLog("----------------------------------------------------\r\n", 0);
-  LogDelete("Delete: %s/%s\r\n", DeleteFolder, DeleteFileName);
+  LogPrint("Delete: %s/%s\r\n", DeleteFolder, DeleteFileName);
   if (!DeleteFileName[0]) return;
-  LogDelete("Move into Folder: %s\r\n", DeleteFolder, "");
+  LogPrint("Move into Folder: %s\r\n", DeleteFolder);
   if (!HDD_ChangeDir(DeleteFolder)) {
     ShowNotDeleted(DeleteFileName);
     return;
   }
   TMS_Hdd_Delete(DeleteFileName);
-  LogDelete("File deleted: %s\r\n", DeleteFileName, "");
-  LogDelete("Delete Thumbnail: %s\r\n", deletethumb, "");
+  LogPrint("File deleted: %s\r\n", DeleteFileName);
+  LogPrint("Delete Thumbnail: %s\r\n", deletethumb);
   DeleteThumbnail(deletethumb);
 
   if (!isActive) {
@@ -205,7 +146,7 @@ void DelayedDelete(void) {
     }
     return;
   }
-  if (filelistisActive == 0) {
+  if (filelistisActive == AREA_QUICKSTART) {
     ReadListe();
     selecteditem = prevselected;
   } else {
@@ -234,17 +175,17 @@ int HDD_BGMove(const char *name, const char *fromFolder, const char *toFolder) {
   MakeUniqueFileName(NewMoveToFileName);
   HDD_TAP_PopDir();
 
-  if (!RunMove(fromFolder, name, toFolder, NewMoveToFileName, 1)) {
+  if (!ShellMove(fromFolder, name, toFolder, NewMoveToFileName, 1)) {
     HDD_TAP_PopDir();
     return 0;
   }
   if (IsRecordingFile(name)) {
-    static const char *const sides[] = {".inf", ".nav"};
+    static const char *const sides[] = {INF_SUFFIX, NAV_SUFFIX};
     for (int i = 0; i < 2; i++) {
       char from[TAP_MAX_NAME + 16], to[TAP_MAX_NAME + 16];
       SideFileName(from, sizeof from, name, sides[i]);
       SideFileName(to, sizeof to, NewMoveToFileName, sides[i]);
-      RunMove(fromFolder, from, toFolder, to, 0);
+      ShellMove(fromFolder, from, toFolder, to, 0);
     }
   }
   HDD_TAP_PopDir();
@@ -267,9 +208,9 @@ static void ReopenMoveFolder(void) {
 }
 
 void MoveKey(void) {
-  if (maxfiles <= 0 || selecteditem < 0 || selecteditem >= maxfiles) return;
-  const ListEntry *e = &NewLastFiles[selecteditem];
-  int file = e->kind >= 1 && e->kind <= ENTRY_LAST_FILE_KIND;
+  const ListEntry *e = Selected();
+  if (!e) return;
+  int file = IsFileKind(e->kind);
 
   if (!moveisActive) {
     if (!file) return;
@@ -306,7 +247,7 @@ void MoveKey(void) {
 
 void MoveProgress(void) {
   if (MovedFileGone()) {
-    DisplayCopyWindow(101);
+    DisplayCopyWindow(MOVE_DONE);
     TAP_Delay(FINISHED_SHOWN);
     HideCopyWindow();
     ReopenMoveFolder();
@@ -320,61 +261,4 @@ void MoveProgress(void) {
   /* A file that was empty when chosen has no share to show. */
   copytracepercentage = size == 0 || FromFileSize <= 0 ? 0 : (dword)(size * 100 / FromFileSize);
   DisplayCopyWindow(copytracepercentage);
-}
-
-/* ---- Processes ----------------------------------------------------------- */
-
-/* The exit code of a shell's wait status; other statuses as they are. */
-static int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : status; }
-
-int getprocess(const char *pattern, int *pid, int *count, int mode, int wait) {
-  if (wait) TAP_Delay(100);
-  int status = system("ps > " DISK_PREFIX SETTINGS_FOLDER "/" PS_FILE);
-  if (status != 0) {
-    TAP_SPrint(LogBuffer, LOGBUFFER_SIZE,
-               lang == LANG_GERMAN ? "Prozessliste konnten nicht gelesen werden: %d"
-                                   : "Could not read processlist: %d",
-               ExitCode(status));
-    ShowLog(LogBuffer);
-    return 0;
-  }
-
-  HDD_TAP_PushDir();
-  TYPE_File *f = HDD_ChangeDir(SETTINGS_FOLDER) ? TAP_Hdd_Fopen(PS_FILE) : 0;
-  dword length = f ? TAP_Hdd_Flen(f) : 0;
-  char *list = f ? (char *)TAP_MemAlloc(length + 1) : 0;
-  if (!list) {
-    if (f) TAP_Hdd_Fclose(f);
-    HDD_TAP_PopDir();
-    ShowLog(lang == LANG_GERMAN ? "Prozesslistendatei konnten nicht gelesen werden"
-                                : "Could not read processlist file");
-    return 0;
-  }
-  dword got = TAP_Hdd_Fread(list, 1, length, f);
-  list[got <= length ? got : 0] = 0;
-  TAP_Hdd_Fclose(f);
-  TAP_Hdd_Delete(PS_FILE);
-  HDD_TAP_PopDir();
-
-  /* Matches may overlap: the search goes on one character after the start
-  ** of each match. */
-  int matches = 0;
-  for (char *at = list; *at && (at = strstr(at, pattern)) != 0; at++) {
-    matches++;
-    if (mode == 0 || (mode == 1 && matches == 1)) {
-      char *line = at - list >= PS_COMMAND_COLUMN ? at - PS_COMMAND_COLUMN : list;
-      while (line > list && line[-1] != '\n') line--;
-      while (*line == ' ') line++;
-      *pid = atoi(line);
-    }
-  }
-  *count = matches;
-  TAP_MemFree(list);
-  return 1;
-}
-
-int killprocess(int pid) {
-  char command[32];
-  TAP_SPrint(command, sizeof command, "kill -15 %d", pid);
-  return system(command) == 0;
 }

@@ -12,6 +12,7 @@
 ** of the list window only counts the entries, so that showing a playlist
 ** never disturbs a list that is playing.
 */
+#include <assert.h>
 #include <string.h>
 
 #include "catalogue/catalogue.h"
@@ -90,6 +91,7 @@ int ReadM3UListe(const char *folder, const char *name) {
   currentfile = 0;
   int ok = ScanM3U(folder, name, 1, &filesinfolder, &invalidlinks);
   if (!ok) filesinfolder = invalidlinks = 0;
+  assert(filesinfolder >= 0 && filesinfolder <= PLAYLIST_MAX);
   return ok;
 }
 

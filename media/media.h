@@ -10,7 +10,8 @@
 ** Files: media/recinfo.cpp (the recordings' information files),
 ** media/playstart.cpp (starting playback and the resume jump),
 ** media/playlist.cpp (the player of the play-all list),
-** media/fileops.cpp (deleting and moving files, the process list),
+** media/fileops.cpp (deleting and moving files), media/shellcmd.cpp
+** (the receiver's shell: quoting, command lines, the process list),
 ** media/id3.cpp (the tags of music files), media/m3u.cpp (playlist
 ** files).
 */
@@ -20,6 +21,15 @@
 #include "platform/tap.h"
 
 /* ---- Recording information (recinfo.cpp) -------------------------------- */
+
+/* The endings of a recording's side files, appended to its name. */
+#define INF_SUFFIX ".inf" /* the information file */
+#define NAV_SUFFIX ".nav" /* the navigation file */
+
+/* 1 when name in folder is a recording, and so has an information file: it
+** ends in ".rec", or in ".mpg" and folder lies under RECORDINGS_FOLDER
+** (exact case both). */
+int IsRecording(const char *folder, const char *name);
 
 /* The encryption and lock flag of recording name in folder: 0 clear, 1 to
 ** 3 the encryption states, 8 and above locked (the PIN is asked before it
@@ -219,11 +229,6 @@ extern char NewMoveToFileName[TAP_MAX_NAME]; /* its name there, made unique */
 extern int64_t FromFileSize;                 /* its size when the move was chosen */
 extern int moveitem;                         /* its list line, selected when the move ends */
 
-/* Appends text to the command line in command (a buffer of size bytes) as
-** one shell word: in single quotes, each quote written as '\'', so that no
-** character of it is interpreted.  0 when it does not fit. */
-int AppendShellQuoted(char *command, int size, const char *text);
-
 /* In the current folder, deletes the file name when it exists, then its
 ** information file ("%s.inf") and its navigation file ("%s.nav") when they
 ** exist.  1 when name is gone afterwards. */
@@ -263,6 +268,26 @@ void MoveKey(void);
 ** target has grown, once a second; when the source has gone it shows
 ** "Finished" for a second, closes and shows the source folder again. */
 void MoveProgress(void);
+
+/* ---- Shell commands (shellcmd.cpp) ------------------------------------- */
+
+/* Appends text to the command line in command (a buffer of size bytes) as
+** one shell word: in single quotes, each quote written as '\'', so that no
+** character of it is interpreted.  0 when it does not fit. */
+int AppendShellQuoted(char *command, int size, const char *text);
+
+/* The shell's path of name in folder: "/mnt/hd", the folder with one "/"
+** before and after it, then the name; cut to fit path's size bytes. */
+void ShellPath(char *path, int size, const char *folder, const char *name);
+
+/* Runs "mv" with the shell paths of fromName in fromFolder and toName in
+** toFolder, in the background when background is 1.  0 when the command
+** line does not fit; nothing is run then. */
+int ShellMove(const char *fromFolder, const char *fromName, const char *toFolder,
+              const char *toName, int background);
+
+/* The exit code of a shell's wait status; other statuses as they are. */
+int ShellExitCode(int status);
 
 /* Lists the receiver's processes and counts the occurrences of pattern in
 ** the list (overlapping ones too) into *count.  *pid gets the process

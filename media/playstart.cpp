@@ -112,7 +112,7 @@ int StartByKind(int kind, const char *name) {
 ** recording from its beginning. */
 static void StartRunningRecording(const char *fileName) {
   TYPE_RecInfo rec;
-  int slots = fourrecs == 1 ? 4 : 2;
+  int slots = RecordingSlots();
   for (int slot = 0; slot < slots; slot++) {
     TAP_MemSet(&rec, 0, sizeof rec);
     if (!TAP_Hdd_GetRecInfo((byte)slot, &rec)) continue;

@@ -25,8 +25,7 @@
 #define INF_CRYPT_OFFSET 16 /* encryption and lock flag */
 #define CRYPT_UNREADABLE 8  /* the flag of an information file that does not read: locked */
 
-/* 1 when name in folder is a recording and so has an information file. */
-static int IsRecording(const char *folder, const char *name) {
+int IsRecording(const char *folder, const char *name) {
   return TMS_StrEndsWith(name, ".rec") ||
          (TMS_StrEndsWith(name, ".mpg") && TMS_StrStartsWith(folder, RECORDINGS_FOLDER));
 }
@@ -37,8 +36,8 @@ word ReadCrypt(const char *folder, const char *name) {
   ** read another recording's flag. */
   if (!HDD_ChangeDir(folder)) return 0;
   char inf[TAP_MAX_NAME + 4];
-  if (strlen(name) + 5 > sizeof inf) return 0; /* no such file can exist */
-  TAP_SPrint(inf, sizeof inf, "%s.inf", name);
+  if (strlen(name) + sizeof INF_SUFFIX > sizeof inf) return 0; /* no such file can exist */
+  TAP_SPrint(inf, sizeof inf, "%s" INF_SUFFIX, name);
   if (!TAP_Hdd_Exist(inf)) return 0;
   /* An information file that is there but cannot be read may hold a lock:
   ** the recording then counts as locked, so that a failing disk never lets
@@ -96,7 +95,7 @@ static dword Get32(const byte *b) {
 static TYPE_File *OpenInf(const char *name) {
   char inf[TAP_MAX_NAME + 4];
   if (strlen(name) + 5 > sizeof inf) return 0;
-  TAP_SPrint(inf, sizeof inf, "%s.inf", name);
+  TAP_SPrint(inf, sizeof inf, "%s" INF_SUFFIX, name);
   if (!TAP_Hdd_Exist(inf)) return 0;
   return TAP_Hdd_Fopen(inf);
 }
@@ -397,9 +396,9 @@ dword ListFileTime(const char *name, dword inode, int64_t size) {
   if (cached >= 0) return FileDateTime[cached].startTime;
   char inf[TAP_MAX_NAME + 4];
   size_t length = name ? strlen(name) : sizeof inf;
-  if (length + 5 > sizeof inf) return 0;
+  if (length + sizeof INF_SUFFIX > sizeof inf) return 0;
   memcpy(inf, name, length);
-  memcpy(inf + length, ".inf", 5);
+  memcpy(inf + length, INF_SUFFIX, sizeof INF_SUFFIX);
   /* Opening fails for a missing file just as the existence test would. */
   TYPE_File *f = TAP_Hdd_Fopen(inf);
   if (!f) return 0;

@@ -22,6 +22,7 @@
 #include <string.h>
 
 #include "catalogue/catalogue.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
 
@@ -73,9 +74,7 @@ int CaptureThumbScreen(void) {
 }
 
 int ReadScreenshot(const char *folder, const char *name) {
-  if (!TMS_StrEndsWith(name, ".rec") &&
-      !(TMS_StrEndsWith(name, ".mpg") && TMS_StrStartsWith(folder, RECORDINGS_FOLDER)))
-    return 0;
+  if (!IsRecording(folder, name)) return 0;
   if (!HDD_ChangeDir(folder)) return 0;
   char inf[TAP_MAX_NAME + 8];
   TAP_SPrint(inf, sizeof inf, "%s.inf", name);

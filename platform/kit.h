@@ -1,5 +1,5 @@
 /*
-** The utility kit (FBLIB, version "2013-01-13") as Kinolane calls it.
+** The platform's utility kit, as Kinolane calls it.
 **
 ** The kit sits between the plug-in and the firmware: folder handling with
 ** the firmware's notion of a current folder, file-name helpers, CRC-32, the

@@ -14,6 +14,7 @@
 ** While something plays, the plain activation key opens the list window
 ** directly from the key routing, after storing where the playback stands.
 */
+#include <assert.h>
 #include <string.h>
 
 #include "assets/assets.h"
@@ -30,58 +31,58 @@ dword nowhitetick; /* keys are held back until this tick; 0: off */
 #define HOLD_AFTER_OPEN 100     /* one second */
 #define NOWHITE_AFTER_START 500 /* the activation key rests five seconds after a start */
 
-/* The selection last shown in the current folder view's area. */
-static int RememberedSelection(void) {
-  if (filelistisActive == 1) return prevfldataselected;
-  if (filelistisActive == 2) return prevflmediaselected;
-  if (filelistisActive == 3) return prevflmp3selected;
+int AreaSelection(int area) {
+  assert(area >= AREA_RECORDINGS && area <= AREA_PEER);
+  if (area == AREA_RECORDINGS) return prevfldataselected;
+  if (area == AREA_MEDIA) return prevflmediaselected;
+  if (area == AREA_MUSIC) return prevflmp3selected;
   return prevflextselected;
 }
 
-/* Reads the folder view of openfolder and selects the area's remembered
-** line; the recordings open on their last line once after a recording
-** began (or at the first opening) when dataonend asks for it.  The
-** selection maxfiles stands for the last line: DisplayWindow limits it. */
-static void ReadAreaList(void) {
+const char *ViewRoot(int area) {
+  const char *root = AreaRoot(area);
+  return root ? root : RECORDINGS_FOLDER;
+}
+
+void ReadAreaList(void) {
   ReadFileListe(openfolder);
-  if (filelistisActive == 1 && firsttimedatafiles == 1 && dataonend == 1) {
+  if (filelistisActive == AREA_RECORDINGS && firsttimedatafiles == 1 && dataonend == 1) {
     firsttimedatafiles = 0;
-    selecteditem = maxfiles;
+    selecteditem = maxfiles; /* DisplayWindow makes it the last line */
   } else {
-    selecteditem = RememberedSelection();
+    selecteditem = AreaSelection(filelistisActive);
   }
 }
 
 /* The recordings list in the folder shown there last. */
 static void OpenRecordings(void) {
-  if (debug) WriteLog("\r\nOpen: DataFiles\r\n", 0);
+  LogPrint("\r\nOpen: %s\r\n", AreaName(AREA_RECORDINGS));
   strcpy(openfolder, prevdataopenfolder[0] ? prevdataopenfolder : RECORDINGS_FOLDER);
-  filelistisActive = 1;
+  filelistisActive = AREA_RECORDINGS;
   ReadAreaList();
 }
 
-static void LogOpening(void) {
-  if (!debug) return;
-  const char *what = filelistisActive == 1   ? "\r\nOpen: DataFiles\r\n"
-                     : filelistisActive == 2 ? "\r\nOpen: MediaFiles\r\n"
-                     : filelistisActive == 3 ? "\r\nOpen: MP3Files\r\n"
-                     : filelistisActive == 4 ? "\r\nOpen: Duplink\r\n"
-                                             : "\r\nOpen: Playlist\r\n";
-  WriteLog(what, 0);
+const char *AreaName(int area) {
+  assert(area >= AREA_QUICKSTART && area <= AREA_PEER);
+  if (area == AREA_PEER) return LINK_NAME;
+  const char *root = AreaRoot(area);
+  return root ? root + 1 : "Playlist";
 }
+
+static void LogOpening(void) { LogPrint("\r\nOpen: %s\r\n", AreaName(filelistisActive)); }
 
 /* Opens the list window at the list that activelist names. */
 static void OpenList(void) {
-  if (activelist == 0) {
+  if (activelist == ACTIVELIST_PREVIOUS) {
     selecteditem = -1;
     maxfiles = 0;
     DisplayWindow(-1);
     LogOpening();
-    if (filelistisActive == 0) {
+    if (filelistisActive == AREA_QUICKSTART) {
       /* An unreadable list file shows as an empty list, with the message
       ** ReadListe gave, instead of the waiting notice. */
       if (!ReadListe()) selecteditem = 0;
-    } else if (filelistisActive == 4 && !connected) {
+    } else if (filelistisActive == AREA_PEER && !connected) {
       /* Without the peer there is no catalogue to show. */
       maxfiles = 0;
       selecteditem = 0;
@@ -89,17 +90,17 @@ static void OpenList(void) {
       if (!openfolder[0]) strcpy(openfolder, RECORDINGS_FOLDER);
       ReadAreaList();
     }
-  } else if (activelist == 1) {
-    if (debug) WriteLog("\r\nOpen: Playlist\r\n", 0);
+  } else if (activelist == ACTIVELIST_QUICKSTART) {
+    LogPrint("\r\nOpen: %s\r\n", AreaName(AREA_QUICKSTART));
     ReadListe();
-    filelistisActive = 0;
+    filelistisActive = AREA_QUICKSTART;
     selecteditem = prevselected;
-  } else if (activelist == 2) {
+  } else if (activelist == ACTIVELIST_RECORDINGS) {
     OpenRecordings();
   }
   DisplayWindow(selecteditem);
   nowhitetick = TAP_GetTick() + HOLD_AFTER_OPEN;
-  whitekey = 0;
+  whitekey = WHITE_NONE;
 }
 
 /* Requests the start of the first quick-start item, or asks for the PIN
@@ -117,12 +118,13 @@ static void QuickStart(void) {
       DisplayParentalWindow(0);
     }
   }
-  whitekey = 0;
+  whitekey = WHITE_NONE;
 }
 
 void ActivationStep(void) {
   if (!whitekey) return;
-  if ((whitekey == 1 && klactivate == 1) || (whitekey == 2 && klactivate == 0))
+  if ((whitekey == WHITE_LONG && klactivate == KLACTIVATE_LONG) ||
+      (whitekey == WHITE_SHORT && klactivate == KLACTIVATE_SHORT))
     OpenList();
   else
     QuickStart();
@@ -130,18 +132,18 @@ void ActivationStep(void) {
 
 /* Rereads the lines of the open list window by activelist. */
 static void RereadList(void) {
-  if (activelist == 0) {
-    if (filelistisActive != 0) {
+  if (activelist == ACTIVELIST_PREVIOUS) {
+    if (filelistisActive != AREA_QUICKSTART) {
       if (!openfolder[0]) strcpy(openfolder, RECORDINGS_FOLDER);
       ReadAreaList();
     } else {
       ReadListe();
     }
-  } else if (activelist == 1) {
+  } else if (activelist == ACTIVELIST_QUICKSTART) {
     selecteditem = prevselected;
-    filelistisActive = 0;
+    filelistisActive = AREA_QUICKSTART;
     ReadListe();
-  } else if (activelist == 2) {
+  } else if (activelist == ACTIVELIST_RECORDINGS) {
     OpenRecordings();
   }
 }

@@ -57,7 +57,7 @@ char pausename[128];     /* the name the pause display shows */
 static int RecordingWantsForcedPause(const char *folder, const char *name) {
   if (HDD_ChangeDir(folder)) {
     char nav[TAP_MAX_NAME + 8];
-    TAP_SPrint(nav, sizeof nav, "%s.nav", name);
+    TAP_SPrint(nav, sizeof nav, "%s" NAV_SUFFIX, name);
     if (!TAP_Hdd_Exist(nav)) return 1;
   }
   pausecrypt = ReadCrypt(folder, name);
@@ -119,7 +119,7 @@ int ForcedPauseKey(dword key) {
 static void PauseName(void) {
   TAP_SPrint(filename, sizeof filename, "%s", myplayinfo.file ? myplayinfo.file->name : "");
   size_t length = strlen(filename);
-  if (TMS_StrEndsWith(filename, ".inf")) length -= 4;
+  if (TMS_StrEndsWith(filename, INF_SUFFIX)) length -= strlen(INF_SUFFIX);
   length = length >= 4 ? length - 4 : 0;
   if (length > 0 && filename[length - 1] == '.') length--;
   filename[length] = 0;

@@ -7,8 +7,7 @@
 ** slots were looked at, so that a recording that just began already moves
 ** the cursor of the recordings list to its end; and the selected name
 ** scrolls only after everything that may have closed or redrawn the list
-** window.  The steps belong to the subsystems that arm their timers; the
-** places of those still to come are marked below.
+** window.  The steps belong to the subsystems that arm their timers.
 **
 ** A timer holds the tick at which it acts, 0 while it is off.  A timer has
 ** "passed" when the tick count is greater than it and is "reached" when the
@@ -27,14 +26,16 @@ static int prereca, prerecb, prerecc, prerecd; /* the same at the previous idle 
 
 #define CATALOGUE_PERIOD 30000 /* five minutes between walks of the recordings */
 
+int RecordingSlots(void) { return fourrecs == 1 ? REC_SLOTS_MAX : 2; }
+
 /* Looks at the recording slots.  A recording that begins while the list
 ** window is closed makes the next opening of the recordings list (with
 ** dataonend) start on its last line, where the new recording is. */
 static void WatchRecordingSlots(void) {
-  int *now[4] = {&reca, &recb, &recc, &recd};
-  int *before[4] = {&prereca, &prerecb, &prerecc, &prerecd};
-  int slots = fourrecs == 1 ? 4 : 2;
-  for (int slot = 0; slot < 4; slot++) {
+  int *now[REC_SLOTS_MAX] = {&reca, &recb, &recc, &recd};
+  int *before[REC_SLOTS_MAX] = {&prereca, &prerecb, &prerecc, &prerecd};
+  int slots = RecordingSlots();
+  for (int slot = 0; slot < REC_SLOTS_MAX; slot++) {
     *now[slot] = 0;
     if (slot >= slots) continue;
     TAP_Hdd_GetRecInfo((byte)slot, &myrecinfo);
@@ -42,7 +43,7 @@ static void WatchRecordingSlots(void) {
         myrecinfo.handle != 0)
       *now[slot] = 1;
   }
-  for (int slot = 0; slot < 4; slot++) {
+  for (int slot = 0; slot < REC_SLOTS_MAX; slot++) {
     if (*now[slot] && !*before[slot] && !isActive && dataonend == 1) firsttimedatafiles = 1;
     *before[slot] = *now[slot];
   }

@@ -40,7 +40,7 @@ dword passstoptick;    /* Stop goes on to the firmware while set; 0: off */
 
 #define HOLD_AFTER_CLOSE 100 /* one second */
 
-/* ---- Stages of later parts ---------------------------------------------- */
+/* ---- Playback keys ------------------------------------------------------- */
 
 /* The keys noted in the firmware's own file list; they go on through the
 ** routing.  OK and play on a running playback take its thumbnail, and
@@ -200,25 +200,25 @@ dword KeyEvent(dword key) {
   /* 2: the activation key and the hold after opening or closing. */
   if (plainview || isActive) {
     if (nowhitetick) {
-      whitekey = 0;
+      whitekey = WHITE_NONE;
       return 0;
     }
     if (key == RKEY_Short_White && !playing && !isActive) {
-      whitekey = 2;
+      whitekey = WHITE_SHORT;
       return 0;
     }
     if (key == RKEY_Long_White && !playing && !isActive) {
-      whitekey = 1;
+      whitekey = WHITE_LONG;
       return 0;
     }
-    if (whitekey && key != RKEY_Norm_White) whitekey = 0;
+    if (whitekey && key != RKEY_Norm_White) whitekey = WHITE_NONE;
   }
 
   /* 3: outside plain view only the activation key itself is held. */
   if (!plainview && !isActive && key == RKEY_Norm_White && nowhitetick) return 0;
 
   /* 4: no activation while a move runs. */
-  if (copytick) whitekey = 0;
+  if (copytick) whitekey = WHITE_NONE;
 
   /* 5: a forced pause lets only its own keys through. */
   if (CurrentState == FORCED_PAUSE && key != RKEY_Stop && key != RKEY_Pause && key != RKEY_Play)

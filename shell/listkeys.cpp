@@ -18,11 +18,10 @@
 **
 ** The key blocks are examined in a fixed order and several may act on one
 ** key: an up or down key first closes an open delete question and then
-** still moves the selection.  The actions that belong to later parts of
-** the program (downloading files, the M3U playlists) go through
-** functions of their own names here and do nothing until those parts
-** exist; deleting and moving are in media/fileops.cpp.
+** still moves the selection.  Deleting and moving are in
+** media/fileops.cpp, downloading from the peer in link/remote.cpp.
 */
+#include <assert.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -45,7 +44,7 @@ static int pinfromstart;
 #define PIN_HOLD 300 /* three seconds without digits after a wrong PIN */
 #define PAGE_STEP 9  /* lines a left or right key moves */
 
-/* ---- Actions of later parts ---------------------------------------------- */
+/* ---- Playlists ----------------------------------------------------------- */
 
 /* Loads the playlist of the selected line and lets the play-list player
 ** start its entries from the next idle event on; 0 when it holds none. */
@@ -56,14 +55,12 @@ static int StartPlaylist(const ListEntry *e) {
 
 /* ---- Helpers ------------------------------------------------------------- */
 
-/* The selected line, or 0 when there is none: the list is empty or the
-** selection is not one of its lines. */
-static ListEntry *Selected(void) {
+ListEntry *Selected(void) {
   if (maxfiles <= 0 || selecteditem < 0 || selecteditem >= maxfiles) return 0;
   return &NewLastFiles[selecteditem];
 }
 
-static int IsFile(const ListEntry *e) { return e->kind >= 1 && e->kind <= ENTRY_LAST_FILE_KIND; }
+static int IsFile(const ListEntry *e) { return IsFileKind(e->kind); }
 
 /* Requests the start of the selected line and closes the window; a line
 ** without inode is not started. */
@@ -82,6 +79,7 @@ static int IsDialogOpen(void) {
 ** is both what the dialog marks and what OK carries out: 1 "Yes", 0 "No",
 ** so that every question opens on "No". */
 static void DrawOpenDialog(void) {
+  assert(lang == 0 || lang == LANG_GERMAN);
   if (dialog_b_isActive)
     DisplayDialogWindow(dialogtoggle, translations[TEXT_DELETE_FILE][lang],
                         translations[TEXT_ARE_YOU_SURE][lang]);
@@ -102,20 +100,6 @@ static void CloseDialog(void) {
   DisplayWindow(selecteditem);
 }
 
-/* The root folder and the remembered selection of a folder area. */
-static const char *AreaRoot(int area) {
-  if (area == 2) return MEDIA_FOLDER;
-  if (area == 3) return MUSIC_FOLDER;
-  return RECORDINGS_FOLDER;
-}
-
-static int AreaSelection(int area) {
-  if (area == 1) return prevfldataselected;
-  if (area == 2) return prevflmediaselected;
-  if (area == 3) return prevflmp3selected;
-  return prevflextselected;
-}
-
 /* Reads the current list for the current area: the quick-start list, or
 ** the folder view of folder (the area's root when empty) with the area's
 ** remembered selection.  The recordings open on their last line once when
@@ -123,23 +107,17 @@ static int AreaSelection(int area) {
 ** is not connected, so that no catalogue is fetched. */
 static void LoadCurrentList(const char *folder) {
   int area = filelistisActive;
-  if (area == 0) {
+  if (area == AREA_QUICKSTART) {
     ReadListe();
     return;
   }
-  strcpy(openfolder, folder[0] ? folder : AreaRoot(area));
+  strcpy(openfolder, folder[0] ? folder : ViewRoot(area));
   if (area == AREA_PEER && !connected) {
     maxfiles = 0;
     selecteditem = 0;
     return;
   }
-  ReadFileListe(openfolder);
-  if (area == 1 && firsttimedatafiles == 1 && dataonend == 1) {
-    firsttimedatafiles = 0;
-    selecteditem = maxfiles; /* DisplayWindow makes it the last line */
-  } else {
-    selecteditem = AreaSelection(area);
-  }
+  ReadAreaList();
 }
 
 /* ---- PIN prompt ---------------------------------------------------------- */
@@ -227,8 +205,8 @@ void MenuKey(void) {
   offset = 0;
   paintfull = 1;
   /* The folder views reopen at their area's root folder. */
-  LoadCurrentList(AreaRoot(filelistisActive));
-  if (filelistisActive == 0) selecteditem = 0;
+  LoadCurrentList(ViewRoot(filelistisActive));
+  if (filelistisActive == AREA_QUICKSTART) selecteditem = 0;
   DisplayWindow(selecteditem);
   SaveOptions();
 }
@@ -244,24 +222,21 @@ static int IsRight(dword key) { return key == RKEY_Right || key == RKEY_VolUp; }
 ** the peer's recordings while a link is set up and the peer answers or can
 ** be switched on. */
 static void SwitchList(int step) {
-  static const char *const logtext[] = {
-      "\r\nChange to: Playlist\r\n", "\r\nChange to: DataFiles\r\n",
-      "\r\nChange to: MediaFiles\r\n", "\r\nChange to: MP3Files\r\n", "\r\nChange to: Duplink\r\n"};
   moveisActive = 0;
   if (connectisActive) HideConnectWindow();
   offset = 0;
-  int last = ipaddress[0] && (connected || blasteripaddress[0]) ? AREA_PEER : 3;
+  int last = ipaddress[0] && (connected || blasteripaddress[0]) ? AREA_PEER : AREA_MUSIC;
   int area = filelistisActive + step;
   if (area > last) area = 0;
   if (area < 0) area = last;
   filelistisActive = area;
-  if (debug) WriteLog(logtext[area], 0);
-  const char *remembered = area == 1   ? prevdataopenfolder
-                           : area == 2 ? prevmediaopenfolder
-                           : area == 3 ? prevmp3openfolder
-                                       : prevextopenfolder;
+  LogPrint("\r\nChange to: %s\r\n", AreaName(area));
+  const char *remembered = area == AREA_RECORDINGS ? prevdataopenfolder
+                           : area == AREA_MEDIA    ? prevmediaopenfolder
+                           : area == AREA_MUSIC    ? prevmp3openfolder
+                                                   : prevextopenfolder;
   LoadCurrentList(remembered);
-  if (area == 0) selecteditem = prevselected;
+  if (area == AREA_QUICKSTART) selecteditem = prevselected;
   DisplayWindow(selecteditem);
   TAP_Osd_Sync();
 }
@@ -283,7 +258,8 @@ static void PlayKey(void) {
       if (e->inode != 0) resume = 0;
       RequestStart(e);
     }
-  } else if (e->kind == ENTRY_FOLDER && filelistisActive >= 1 && filelistisActive <= 3) {
+  } else if (e->kind == ENTRY_FOLDER && filelistisActive >= AREA_RECORDINGS &&
+             filelistisActive <= AREA_MUSIC) {
     char path[FOLDER_PATH_SIZE];
     FolderOfLine(e, path, sizeof path);
     PlayAllFolder(path, filelistisActive);
@@ -351,11 +327,11 @@ static void OkKey(void) {
 static void MoveOrDeleteEntryKey(void) {
   ListEntry *e = Selected();
   if (!e) return;
-  if (filelistisActive == 0) {
+  if (filelistisActive == AREA_QUICKSTART) {
     if (menuisActive) return;
     dialog_c_isActive = 1;
     DrawOpenDialog();
-  } else if (filelistisActive <= 3) {
+  } else if (filelistisActive <= AREA_MUSIC) {
     if (e->kind != ENTRY_RECORDING_NOW) MoveKey();
   } else if (filelistisActive == AREA_PEER && !folderselected) {
     Download(ipaddress, e->folder, e->fileName, e->size);
@@ -424,6 +400,8 @@ static int IsDialogKey(dword key) {
 }
 
 int ListWindowKeys(dword key) {
+  assert(filelistisActive >= AREA_QUICKSTART && filelistisActive <= AREA_PEER);
+  assert(maxfiles >= 0 && maxfiles <= LIST_LINES);
   if (IsDialogOpen() && !IsDialogKey(key)) return 0;
   ListEntry *e = Selected();
 
@@ -451,7 +429,8 @@ int ListWindowKeys(dword key) {
 
   if (key == RKEY_Move) MoveOrDeleteEntryKey();
 
-  if (key == RKEY_Reset && (filelistisActive == 1 || filelistisActive == 2) && e &&
+  if (key == RKEY_Reset &&
+      (filelistisActive == AREA_RECORDINGS || filelistisActive == AREA_MEDIA) && e &&
       e->kind != ENTRY_RECORDING_NOW) {
     RemovefromListe(e->inode, e->size);
     restore = 0;
@@ -477,7 +456,7 @@ int ListWindowKeys(dword key) {
     }
   }
 
-  if (key == RKEY_Sort && filelistisActive > 0) SortKey();
+  if (key == RKEY_Sort && filelistisActive != AREA_QUICKSTART) SortKey();
 
   if (IsUp(key)) UpKey();
   if (IsDown(key)) DownKey();

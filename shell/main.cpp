@@ -36,9 +36,10 @@ static void PrepareFolders(void) {
 
   /* A step that fails stops the chain, so that no folder of the chain is
   ** made in the wrong place. */
-  if (HDD_ChangeDir("/ProgramFiles") && EnterFolder("Settings") && EnterFolder("Kinolane")) {
+  if (HDD_ChangeDir(PROGRAM_FOLDER) && EnterFolder(SETTINGS_BASE_NAME) &&
+      EnterFolder(SETTINGS_NAME)) {
     if (!TAP_Hdd_Exist(THUMBS_NAME)) TAP_Hdd_Create(THUMBS_NAME, ATTR_FOLDER);
-    if (!TAP_Hdd_Exist("External")) TAP_Hdd_Create("External", ATTR_FOLDER);
+    if (!TAP_Hdd_Exist(EXTERNAL_NAME)) TAP_Hdd_Create(EXTERNAL_NAME, ATTR_FOLDER);
   }
 
   /* A replacement of a settings file or a picture that a power cut
@@ -48,22 +49,22 @@ static void PrepareFolders(void) {
     RecoverFolder();
     debug = TAP_Hdd_Exist(LOGS_NAME) ? 1 : 0;
     /* Files of earlier versions that nothing reads any more. */
-    if (TAP_Hdd_Exist("Kinolane.fil")) TAP_Hdd_Delete("Kinolane.fil");
-    if (TAP_Hdd_Exist("Kinolane.fol")) TAP_Hdd_Delete("Kinolane.fol");
+    if (TAP_Hdd_Exist(SETTINGS_NAME ".fil")) TAP_Hdd_Delete(SETTINGS_NAME ".fil");
+    if (TAP_Hdd_Exist(SETTINGS_NAME ".fol")) TAP_Hdd_Delete(SETTINGS_NAME ".fol");
   }
 }
 
 extern "C" int TAP_Main(void) {
   ReadLanguage();
   PrepareFolders();
-  if (debug) WriteLog("\r\nKinolane started\r\n", 0);
+  WriteLog("\r\nKinolane started\r\n", 0);
 
   /* The kit looks for "Duplink.ini" in the current folder first: the
   ** settings folder, where a new one is also created.  Without that folder
   ** the defaults apply and no file is made in whatever folder is current. */
   if (HDD_ChangeDir(SETTINGS_FOLDER)) LoadINI();
-  if (HDD_ChangeDir("/ProgramFiles")) HDD_ChangeDir("Settings/Farshelf");
-  if (TAP_Hdd_Exist("Farshelf.ini")) LoadNAS();
+  if (HDD_ChangeDir(PROGRAM_FOLDER)) HDD_ChangeDir(SETTINGS_BASE_NAME "/" NAS_FOLDER);
+  if (TAP_Hdd_Exist(NAS_FILE)) LoadNAS();
 
   LoadOptions();
   InitListe();

@@ -70,6 +70,10 @@ void StoreRunningPlayback(void) {
   if (CurrentState != FORCED_PAUSE && process == 0) CaptureThumbScreen();
 }
 
+void ThumbnailName(char *name, int size, int inode, int64_t itemSize) {
+  TAP_SPrint(name, size, "%d%lld.bin", inode, (long long)itemSize);
+}
+
 void ThumbnailOnKey(void) {
   if (!WatchedLongEnough() || strcmp(thumbname, NO_THUMB) == 0) return;
   /* The picture of a forced pause is the still picture; the hidden
@@ -151,14 +155,15 @@ static int IdentifyPlayingFile(void) {
   int64_t foundSize = 0;
   if (!HDD_GetFileSizeAndInode(folder, filename, &foundInode, &foundSize)) {
     TAP_SPrint(LogBuffer, LOGBUFFER_SIZE,
-               lang == 2 ? "Fehler beim Lesen von %s/%s" : "Error reading %s/%s", folder, filename);
+               lang == LANG_GERMAN ? "Fehler beim Lesen von %s/%s" : "Error reading %s/%s", folder,
+               filename);
     ShowLog(LogBuffer);
     ForgetFile();
     return 0;
   }
   inode = (int)foundInode;
   fsize = foundSize;
-  TAP_SPrint(thumbname, sizeof thumbname, "%d%lld.bin", inode, (long long)fsize);
+  ThumbnailName(thumbname, sizeof thumbname, inode, fsize);
 
   /* A media file started from the firmware's file list resumes here: the
   ** firmware's media player has no resume of its own. */

@@ -21,9 +21,13 @@
 #include "platform/keys.h"
 #include "platform/tap.h"
 
+#define PROGRAM_FOLDER "/ProgramFiles" /* the plug-ins and the tools they run */
+#define SETTINGS_BASE_NAME "Settings"  /* the plug-ins' settings, in PROGRAM_FOLDER */
+#define SETTINGS_NAME "Kinolane"       /* this plug-in's, in SETTINGS_BASE_NAME */
+
 /* The plug-in's own folder; "Kinolane.ini", "Kinolane.lst" and the
 ** sub-folders Thumbs, External and Logs live here. */
-#define SETTINGS_FOLDER "/ProgramFiles/Settings/Kinolane"
+#define SETTINGS_FOLDER PROGRAM_FOLDER "/" SETTINGS_BASE_NAME "/" SETTINGS_NAME
 #define THUMBS_NAME "Thumbs" /* the thumbnails and the pause picture */
 #define THUMBS_FOLDER SETTINGS_FOLDER "/" THUMBS_NAME
 #define LOGS_NAME "Logs" /* the debug log; its presence at start turns debug on */
@@ -238,9 +242,28 @@ void OpenExtInfo(void);
 ** nothing. */
 void ExtInfoKey(dword key);
 
+/* The selected line of the list window, or 0 when there is none: the list
+** is empty or the selection is not one of its lines.  (listkeys.cpp) */
+struct ListEntry *Selected(void);
+
 /* ---- Activation (activation.cpp) ---------------------------------------- */
 
-extern int whitekey;      /* pending press: 0 none, 1 long, 2 short */
+/* The pending press of the activation key (whitekey). */
+#define WHITE_NONE 0
+#define WHITE_LONG 1
+#define WHITE_SHORT 2
+
+/* The press that opens the list window (klactivate); the other one starts
+** the first quick-start item. */
+#define KLACTIVATE_SHORT 0
+#define KLACTIVATE_LONG 1
+
+/* The list the list window opens at (activelist). */
+#define ACTIVELIST_PREVIOUS 0   /* the one shown last */
+#define ACTIVELIST_QUICKSTART 1 /* the quick-start list */
+#define ACTIVELIST_RECORDINGS 2 /* the recordings */
+
+extern int whitekey;      /* pending press: WHITE_NONE, WHITE_LONG, WHITE_SHORT */
 extern dword nowhitetick; /* while set, keys are held back and activation ignored */
 
 /* The activation step of the idle event: acts on a pending press of the
@@ -249,6 +272,25 @@ extern dword nowhitetick; /* while set, keys are held back and activation ignore
 ** list or the recordings, or requests the start of the first quick-start
 ** item (the PIN prompt first when it is locked). */
 void ActivationStep(void);
+
+/* The selection last shown in the folder view of area (AREA_RECORDINGS
+** to AREA_PEER). */
+int AreaSelection(int area);
+
+/* The name of area (AREA_QUICKSTART to AREA_PEER) in the debug log:
+** "Playlist", the root folder's name of a media area, or the link's. */
+const char *AreaName(int area);
+
+/* The folder a view of area opens at when none is remembered: the area's
+** root, RECORDINGS_FOLDER for the peer's recordings. */
+const char *ViewRoot(int area);
+
+/* Reads the folder view of openfolder for the current area and selects the
+** area's remembered line; the recordings open on their last line once
+** after a recording began (or at the first opening) when dataonend asks
+** for it.  The selection maxfiles stands for the last line: DisplayWindow
+** limits it. */
+void ReadAreaList(void);
 
 /* Reloads the open list window after a playback ended, by activelist: the
 ** current list, the quick-start list, or the recordings; then redraws it. */
@@ -259,6 +301,12 @@ void ReloadListWindow(void);
 void OpenListDuringPlayback(void);
 
 /* ---- Idle event (idle.cpp) ---------------------------------------------- */
+
+#define REC_SLOTS_MAX 4 /* recording slots of the largest receivers */
+
+/* The recording slots of this receiver: REC_SLOTS_MAX with fourrecs, else
+** two. */
+int RecordingSlots(void);
 
 extern TYPE_RecInfo myrecinfo; /* the recording slot read last */
 /* 1 while recording slot 0..3 records; with two slots the last two stay 0. */
@@ -305,6 +353,10 @@ void StoreRunningPlayback(void);
 
 /* The thumbnail that Stop and OK take of a playback watched long enough. */
 void ThumbnailOnKey(void);
+
+/* Writes to name (size bytes) the file name in THUMBS_FOLDER of the
+** thumbnail of the item of this inode and size: "%d%lld.bin". */
+void ThumbnailName(char *name, int size, int inode, int64_t itemSize);
 
 /* Idle step: samples what plays; near the end of a media file starts its
 ** next part.  Resets the sample and closes the playback delete dialog while
