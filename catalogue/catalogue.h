@@ -235,11 +235,6 @@ void RecoverFolder(void);
 #define AREA_MEDIA 2      /* MEDIA_FOLDER */
 #define AREA_MUSIC 3      /* MUSIC_FOLDER */
 
-/* The folders of the three areas on the disk. */
-#define RECORDINGS_FOLDER "/DataFiles"
-#define MEDIA_FOLDER "/MediaFiles"
-#define MUSIC_FOLDER "/MP3Files"
-
 /* Kinds of catalogue records and window lines; the file kinds are the
 ** play modes that play them. */
 #define ENTRY_FOLDER 0

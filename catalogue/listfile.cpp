@@ -146,7 +146,7 @@ int ReadListe(void) {
   ** away: nothing missing in this pass counts as gone, and a rewrite that
   ** earlier records asked for is called off. */
   int nasGone = 0;
-  int lines = 10 * showfiles + 10;
+  int lines = QuickStartLength();
   for (int i = 0; i < LIST_RECORDS && maxfiles < lines; i++) {
     ListEntry *r = &LastFiles[i];
     if (r->inode == 0 || r->size == 0) continue;

@@ -41,11 +41,9 @@ int waitforrefresh;                   /* 1: ask the peer for its catalogue */
 int autoshutdown;                     /* switch the peer off too when the program stops */
 dword hideconnecttick;                /* the link status box closes at this tick; 0: off */
 
-#define MESSAGE_MAX 200      /* bytes read of one datagram */
-#define PRESENCE_EVERY 500   /* five seconds */
-#define PRESENCE_LOST 1000   /* ten seconds without one */
-#define KEY_ACTIVITY 0x1001F /* injected so that the firmware sees a user */
-#define SHUTDOWN_CODE 0xEF00
+#define MESSAGE_MAX 200    /* bytes read of one datagram */
+#define PRESENCE_EVERY 500 /* five seconds */
+#define PRESENCE_LOST 1000 /* ten seconds without one */
 
 int NetworkOpen(const char *address, int port) {
   Socket = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
@@ -173,9 +171,9 @@ void NetworkReceiveStep(void) {
   else if (strcmp(buffer, MSG_REFRESHED) == 0)
     OnRefreshed();
   else if (strcmp(buffer, MSG_KEEPAWAKE) == 0)
-    TAP_GenerateEvent(EVT_KEY, KEY_ACTIVITY, KEY_ACTIVITY);
+    TAP_GenerateEvent(EVT_KEY, RKEY_Activity, RKEY_Activity);
   else if (strcmp(buffer, MSG_SHUTDOWN) == 0)
-    Shutdown(SHUTDOWN_CODE);
+    Shutdown(SHUTDOWN_STANDBY);
 }
 
 void NetworkSendStep(void) {

@@ -40,6 +40,10 @@
 #define RKEY_Archive 0x10042
 #define RKEY_PlNext 0x10043
 
+/* Injected while a peer plays one of this receiver's recordings, so that
+** the firmware sees a user; what the code means to the firmware is its own. */
+#define RKEY_Activity 0x1001F
+
 #define RKEY_White 0x10049         /* the activation key on every other model */
 #define RKEY_White_CIPlus 0x1003E  /* the activation key on the CI+ model */
 #define CIPLUS_MODEL "CRP-2401CI+" /* the model name of the CI+ receiver */

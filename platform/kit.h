@@ -135,7 +135,8 @@ int HDD_NumberOfRECSlots(void);
 word GetEEPROMPin(void);
 /* Selects the tuner for the next channel start. */
 void TunerSet(byte tuner);
-/* Switches the receiver off (0xEF00: standby). */
+/* Switches the receiver off (SHUTDOWN_STANDBY: standby). */
+#define SHUTDOWN_STANDBY 0xEF00
 void Shutdown(dword code);
 /* Sends an event to the plug-in with the id tapID; 0 when none is
 ** loaded. */

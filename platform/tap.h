@@ -56,6 +56,13 @@ TAP_EXPORT dword TAP_EventHandler(word event, dword param1, dword param2);
 #define DISK_PREFIX "/mnt/hd"
 #define DISK_PREFIX_LENGTH (sizeof DISK_PREFIX - 1)
 
+/* The firmware's own folders on the disk, one for each kind of file. */
+#define RECORDINGS_FOLDER "/DataFiles" /* recordings */
+#define MEDIA_FOLDER "/MediaFiles"     /* video files for the media player */
+#define MUSIC_FOLDER "/MP3Files"       /* music */
+#define PROGRAM_FOLDER "/ProgramFiles" /* the plug-ins and the tools they run */
+#define SETTINGS_BASE_NAME "Settings"  /* the plug-ins' settings, in PROGRAM_FOLDER */
+
 /* Ends the plug-in: the firmware unloads it after the current event. */
 void TAP_Exit(void);
 

@@ -21,9 +21,7 @@
 #include "platform/keys.h"
 #include "platform/tap.h"
 
-#define PROGRAM_FOLDER "/ProgramFiles" /* the plug-ins and the tools they run */
-#define SETTINGS_BASE_NAME "Settings"  /* the plug-ins' settings, in PROGRAM_FOLDER */
-#define SETTINGS_NAME "Kinolane"       /* this plug-in's, in SETTINGS_BASE_NAME */
+#define SETTINGS_NAME "Kinolane" /* this plug-in's, in SETTINGS_BASE_NAME */
 
 /* The plug-in's own folder; "Kinolane.ini", "Kinolane.lst" and the
 ** sub-folders Thumbs, External and Logs live here. */

@@ -22,13 +22,10 @@ namespace sim {
 // event loop sends one idle event per tick.
 constexpr uint32_t kTicksPerSecond = 100;
 
-// The receiver's own folders on its disk; reset() makes them.
-constexpr const char *kRecordingsFolder = "/DataFiles";
-constexpr const char *kMediaFolder = "/MediaFiles";
-constexpr const char *kMusicFolder = "/MP3Files";
-constexpr const char *kProgramsFolder = "/ProgramFiles";
-constexpr const char *kDiskFolders[] = {kRecordingsFolder, kMediaFolder, kMusicFolder,
-                                        kProgramsFolder};
+// The receiver's own folders on its disk (platform/tap.h); reset() makes
+// them.
+constexpr const char *kDiskFolders[] = {RECORDINGS_FOLDER, MEDIA_FOLDER, MUSIC_FOLDER,
+                                        PROGRAM_FOLDER};
 
 // The command line's options; the defaults are those of a plain start.
 struct Options {

@@ -331,8 +331,8 @@ bool setTime(const std::string &file, time_t mtime) {
 }  // namespace
 
 bool writeLinkTools(const std::string &dir, std::string &error) {
-  if (!folders(dir, kProgramsFolder)) {
-    error = "cannot write " + dir + kProgramsFolder + ": " + std::strerror(errno);
+  if (!folders(dir, PROGRAM_FOLDER)) {
+    error = "cannot write " + dir + PROGRAM_FOLDER + ": " + std::strerror(errno);
     return false;
   }
   for (auto tool : {std::make_pair(kBusyboxTool, kBusybox), std::make_pair(kWgetTool, kWget)}) {

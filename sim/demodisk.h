@@ -3,11 +3,13 @@
 
 #include <string>
 
+#include "platform/tap.h"
+
 namespace sim::demodisk {
 
 // The link tools on the disk.
-constexpr const char *kBusyboxTool = "/ProgramFiles/busybox";
-constexpr const char *kWgetTool = "/ProgramFiles/wget";
+constexpr const char *kBusyboxTool = PROGRAM_FOLDER "/busybox";
+constexpr const char *kWgetTool = PROGRAM_FOLDER "/wget";
 
 // Writes the demo content into the folder dir (created when missing);
 // false with a reason when it cannot.  The same disk every time.

@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "link/link.h"
+#include "shell/shell.h"
 #include "sim/demodisk.h"
 #include "sim/linktap.h"
 #include "sim/runtime.h"
@@ -50,10 +52,8 @@ namespace {
 constexpr int kPrefix = 24;
 const char *const kCableA = "kl-a";  // the cable's end in A's namespace
 const char *const kCableB = "kl-b";
-// The plug-in's settings folder and its link settings, where the peer's
-// address goes.
-const char *const kSettingsFolder = "/ProgramFiles/Settings/Kinolane";
-const char *const kLinkFile = "Duplink.ini";
+// The peer's address goes into the plug-in's link settings (LINK_FILE in
+// its SETTINGS_FOLDER), as a user would write it there.
 const char *const kAddressKey = "IP-Address=";
 
 // What a receiver reports to the starting process.
@@ -281,12 +281,12 @@ bool prepareDisk(const Side &side, const char *peer, std::string &error) {
 
 bool setPeerAddress(const std::string &disk, const std::string &address, std::string &error) {
   // Each folder of the settings path, made where it is missing.
-  const std::string settings = kSettingsFolder;
+  const std::string settings = SETTINGS_FOLDER;
   for (size_t end = settings.find('/', 1);; end = settings.find('/', end + 1)) {
     ::mkdir((disk + settings.substr(0, end)).c_str(), 0755);
     if (end == std::string::npos) break;
   }
-  const std::string path = disk + kSettingsFolder + "/" + kLinkFile;
+  const std::string path = disk + SETTINGS_FOLDER + "/" + LINK_FILE;
   // The peer's address goes first: "Blaster IP-Address" also holds the key.
   std::string text = kAddressKey + address + "\r\n";
   std::ifstream in(path, std::ios::binary);

@@ -164,7 +164,7 @@ bool start(const std::string &diskPath, int mode) {
 bool startFromFileList(const std::string &diskPath) {
   int mode = PLAYMODE_MEDIA;
   if (endsWith(diskPath, ".rec") ||
-      (endsWith(diskPath, ".mpg") && diskPath.rfind("/DataFiles/", 0) == 0))
+      (endsWith(diskPath, ".mpg") && diskPath.rfind(RECORDINGS_FOLDER "/", 0) == 0))
     mode = PLAYMODE_PLAYING;
   else if (endsWith(diskPath, ".mp3"))
     mode = PLAYMODE_MP3;
@@ -238,10 +238,10 @@ void openFileList() {
   std::string save = sim::disk::cwd();
   TYPE_FolderEntry e;
   sim::faults::Firmware own;
-  if (HDD_ChangeDir(kRecordingsFolder)) {
+  if (HDD_ChangeDir(RECORDINGS_FOLDER)) {
     for (dword n = TAP_Hdd_FindFirst(&e, "rec|mpg"); n; n = TAP_Hdd_FindNext(&e))
       if (e.attr == ATTR_NORMAL)
-        g_fileList.push_back(std::string(kRecordingsFolder) + "/" + e.name);
+        g_fileList.push_back(std::string(RECORDINGS_FOLDER) + "/" + e.name);
   }
   HDD_ChangeDir(save.c_str());
   g_fileListPos = 0;

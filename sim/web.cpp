@@ -102,8 +102,8 @@ std::string lower(std::string s) {
 const char *kindOf(const std::string &top, const std::string &name) {
   const size_t dot = name.rfind('.');
   const std::string ext = dot == std::string::npos ? "" : lower(name.substr(dot));
-  if (top == kRecordingsFolder) return ext == ".rec" || ext == ".mpg" ? "recording" : nullptr;
-  if (top == kMusicFolder) return ext == ".mp3" ? "music" : nullptr;
+  if (top == RECORDINGS_FOLDER) return ext == ".rec" || ext == ".mpg" ? "recording" : nullptr;
+  if (top == MUSIC_FOLDER) return ext == ".mp3" ? "music" : nullptr;
   for (const char *v : {".avi", ".mkv", ".mp4", ".m4v", ".mpg", ".mpeg", ".ts", ".m2ts", ".mov",
                         ".wmv", ".divx", ".vob", ".flv", ".webm"})
     if (ext == v) return "media";
@@ -115,7 +115,7 @@ const char *kindOf(const std::string &top, const std::string &name) {
 std::vector<DiskFile> playableFiles(const std::string &diskRoot) {
   namespace fs = std::filesystem;
   std::vector<DiskFile> files;
-  for (const char *folder : {kRecordingsFolder, kMediaFolder, kMusicFolder}) {
+  for (const char *folder : {RECORDINGS_FOLDER, MEDIA_FOLDER, MUSIC_FOLDER}) {
     const std::string top = folder;
     std::error_code ec;
     fs::recursive_directory_iterator it(diskRoot + top,

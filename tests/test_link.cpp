@@ -16,6 +16,8 @@
 #include "link/link.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
+#include "platform/keys.h"
+#include "platform/kit.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/osd.h"
@@ -148,7 +150,7 @@ TEST_F(Link, KeepAwakeIsSentEveryTenMinutesAndPressesAKeyAtThePeer) {
   send(MSG_KEEPAWAKE);
   idleFor(1);
   ASSERT_FALSE(sim::rx().injected.empty());
-  EXPECT_EQ(sim::rx().injected.back().p1, 0x1001Fu);
+  EXPECT_EQ(sim::rx().injected.back().p1, (uint32_t)RKEY_Activity);
 }
 
 TEST_F(Link, ARefreshRequestRebuildsTheCatalogueAndIsAnswered) {
@@ -183,7 +185,7 @@ TEST_F(Link, OnlyThePeerCanSwitchThisReceiverOff) {
   EXPECT_EQ(sim::rx().shutdownCode, 0u);
   send(MSG_SHUTDOWN);
   idleFor(1);
-  EXPECT_EQ(sim::rx().shutdownCode, 0xEF00u);
+  EXPECT_EQ(sim::rx().shutdownCode, (uint32_t)SHUTDOWN_STANDBY);
 }
 
 TEST_F(Link, TheBlasterGetsThePowerCommandAndTheChannelReopens) {

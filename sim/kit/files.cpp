@@ -85,7 +85,7 @@ int HDD_GetAbsolutePathByTypeFile(const TYPE_File *file, char *path) {
     path[0] = 0;
     return 0;
   }
-  std::snprintf(path, KIT_PATH_SIZE, "/mnt/hd%s", p.c_str());
+  std::snprintf(path, KIT_PATH_SIZE, DISK_PREFIX "%s", p.c_str());
   return 1;
 }
 

@@ -90,7 +90,7 @@ bool enterOrCreate(const char *name) {
 // Enters "/ProgramFiles/Settings" and then the folders of folderName, each
 // created when missing.
 bool enterSettingsFolder(const char *folderName) {
-  if (!HDD_ChangeDir("/ProgramFiles") || !enterOrCreate("Settings")) return false;
+  if (!HDD_ChangeDir(PROGRAM_FOLDER) || !enterOrCreate(SETTINGS_BASE_NAME)) return false;
   if (!folderName) return true;
   std::string rest = folderName;
   size_t i = 0;
@@ -140,15 +140,16 @@ int INIOpenFile(const char *fileName, const char *folderName) {
   HDD_TAP_GetCurrentDir(saved);
 
   char appDir[KIT_PATH_SIZE];
-  std::snprintf(appDir, sizeof appDir, "/ProgramFiles/Settings/%s", folderName ? folderName : "");
+  std::snprintf(appDir, sizeof appDir, PROGRAM_FOLDER "/" SETTINGS_BASE_NAME "/%s",
+                folderName ? folderName : "");
   int location = INILOCATION_NotFound;
   if (TAP_Hdd_Exist(fileName))
     location = INILOCATION_AtCurrentDir;
   else if (folderName && *folderName && HDD_ChangeDir(appDir) && TAP_Hdd_Exist(fileName))
     location = INILOCATION_AtAppDir;
-  else if (HDD_ChangeDir("/ProgramFiles/Settings") && TAP_Hdd_Exist(fileName))
+  else if (HDD_ChangeDir(PROGRAM_FOLDER "/" SETTINGS_BASE_NAME) && TAP_Hdd_Exist(fileName))
     location = INILOCATION_AtSettingsDir;
-  else if (HDD_ChangeDir("/ProgramFiles") && TAP_Hdd_Exist(fileName))
+  else if (HDD_ChangeDir(PROGRAM_FOLDER) && TAP_Hdd_Exist(fileName))
     location = INILOCATION_AtProgramsDir;
 
   if (location == INILOCATION_NotFound) {
@@ -179,7 +180,7 @@ int INISaveFile(const char *fileName, int location, const char *folderName) {
   else if (location == INILOCATION_AtSettingsDir)
     there = enterSettingsFolder(nullptr);
   else
-    there = HDD_ChangeDir("/ProgramFiles");
+    there = HDD_ChangeDir(PROGRAM_FOLDER);
 
   int written = 0;
   if (there) {
