@@ -83,7 +83,7 @@ std::string header(const std::string &text) { return field(text, 10); }
 // zeroed record, the folder slots.
 std::string indexFile(const std::vector<std::string> &records,
                       const std::vector<std::string> &folders) {
-  char text[16];
+  char text[24];
   std::snprintf(text, sizeof text, "%04d%03d", (int)records.size(), (int)folders.size() - 1);
   std::string out = header(text);
   for (const std::string &r : records) out += r;
