@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -44,7 +44,15 @@ const std::set<std::string> kWeakHooks = {
 bool declaredByPlatform(const std::string &name) {
   static const std::string headers = readFile(KINOLANE_SOURCE_DIR "/platform/tap.h") +
                                      readFile(KINOLANE_SOURCE_DIR "/platform/kit.h");
-  return std::regex_search(headers, std::regex("\\b" + name + "\\s*\\("));
+  // The name as a whole word, followed by the parenthesis of a declaration.
+  auto word = [](char c) { return std::isalnum((unsigned char)c) || c == '_'; };
+  for (size_t at = headers.find(name); at != std::string::npos; at = headers.find(name, at + 1)) {
+    if (at > 0 && word(headers[at - 1])) continue;
+    size_t end = at + name.size();
+    while (end < headers.size() && std::isspace((unsigned char)headers[end])) end++;
+    if (end < headers.size() && headers[end] == '(') return true;
+  }
+  return false;
 }
 
 TEST(TapFile, ImportsOnlyWhatTheReceiverOffers) {
@@ -88,8 +96,12 @@ TEST(TapFile, CarriesKinolanesIdentity) {
   EXPECT_STREQ(info.identity.name, "Kinolane V4.94");
   EXPECT_NE(info.identity.appId, 0x80000107u);
   EXPECT_NE(info.identity.appId, 0u);
-  EXPECT_TRUE(std::regex_match(info.identity.buildDate, std::regex("\\d{4}-\\d{2}-\\d{2}")))
-      << info.identity.buildDate;
+  // YYYY-MM-DD
+  const std::string date = info.identity.buildDate;
+  bool isDate = date.size() == 10;
+  for (size_t i = 0; isDate && i < date.size(); i++)
+    isDate = i == 4 || i == 7 ? date[i] == '-' : std::isdigit((unsigned char)date[i]) != 0;
+  EXPECT_TRUE(isDate) << date;
   EXPECT_GT(std::strlen(info.identity.author), 0u);
   EXPECT_GT(std::strlen(info.identity.description), 0u);
 }
