@@ -547,15 +547,48 @@ INSTANTIATE_TEST_SUITE_P(Disk, Escapes, ::testing::Values(true, false),
 // current folder's path at that moment, whatever became of the folder that
 // had the path when it became current: renamed away and made anew, or
 // replaced by a link that leads out of the disk.
-TEST_F(Disk, NamesInTheCurrentFolderFollowItsPath) {
-  kltest::TempDir outside;
-  ASSERT_TRUE(kltest::writeFile(outside / "a.rec", "out"));
-  const std::string data = disk / "DataFiles";
-  const struct {
+class CurrentFolder : public Disk {
+ protected:
+  struct Replacement {
     const char *how;
     std::function<void(const std::string &box)> replace;
     bool leaves;  // the path then leads out of the disk
-  } cases[] = {
+  };
+
+  void expectNamesFollowThePath(const std::vector<Replacement> &cases) {
+    int n = 0;
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.how);
+      const std::string box = "Box" + std::to_string(n++);
+      ASSERT_EQ(::mkdir((data + "/" + box).c_str(), 0755), 0);
+      ASSERT_TRUE(kltest::writeFile(data + "/" + box + "/a.rec", "old"));
+      ASSERT_TRUE(HDD_ChangeDir(("/DataFiles/" + box).c_str()));
+      TYPE_File *f = TAP_Hdd_Fopen("a.rec");
+      ASSERT_NE(f, nullptr);
+      TAP_Hdd_Fclose(f);
+      c.replace(box);
+      f = TAP_Hdd_Fopen("a.rec");
+      EXPECT_EQ(f != nullptr, !c.leaves);
+      if (f) {
+        char text[4] = {};
+        EXPECT_EQ(TAP_Hdd_Fread(text, 1, 3, f), 3u);
+        EXPECT_STREQ(text, "new");
+        TAP_Hdd_Fclose(f);
+      }
+      EXPECT_EQ(listing(nullptr).size(), c.leaves ? 0u : 1u);
+      std::error_code ec;
+      std::filesystem::remove_all(data + "/Old", ec);
+      ASSERT_FALSE(ec);
+    }
+  }
+
+  const std::string data = disk / "DataFiles";
+};
+
+TEST_F(CurrentFolder, NamesFollowItsPath) {
+  kltest::TempDir outside;
+  ASSERT_TRUE(kltest::writeFile(outside / "a.rec", "out"));
+  expectNamesFollowThePath({
       {"through the disk's file operations",
        [&](const std::string &box) {
          ASSERT_TRUE(TAP_Hdd_Rename(("/DataFiles/" + box).c_str(), "/DataFiles/Old"));
@@ -578,6 +611,14 @@ TEST_F(Disk, NamesInTheCurrentFolderFollowItsPath) {
          sim::advanceClock(1);
        },
        true},
+  });
+  EXPECT_EQ(kltest::readFile(outside / "a.rec"), "out");
+}
+
+// The same when the receiver's shell replaces the folder (a sandbox of its
+// own: not under qemu-user).
+TEST_F(CurrentFolder, NamesFollowItsPathAfterTheShell) {
+  expectNamesFollowThePath({
       {"by the receiver's shell",
        [&](const std::string &box) {
          const std::string command = "cd /mnt/hd/DataFiles && mv " + box + " Old && mkdir " + box +
@@ -585,32 +626,7 @@ TEST_F(Disk, NamesInTheCurrentFolderFollowItsPath) {
          ASSERT_EQ(std::system(command.c_str()), 0);
        },
        false},
-  };
-  int n = 0;
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.how);
-    const std::string box = "Box" + std::to_string(n++);
-    ASSERT_EQ(::mkdir((data + "/" + box).c_str(), 0755), 0);
-    ASSERT_TRUE(kltest::writeFile(data + "/" + box + "/a.rec", "old"));
-    ASSERT_TRUE(HDD_ChangeDir(("/DataFiles/" + box).c_str()));
-    TYPE_File *f = TAP_Hdd_Fopen("a.rec");
-    ASSERT_NE(f, nullptr);
-    TAP_Hdd_Fclose(f);
-    c.replace(box);
-    f = TAP_Hdd_Fopen("a.rec");
-    EXPECT_EQ(f != nullptr, !c.leaves);
-    if (f) {
-      char text[4] = {};
-      EXPECT_EQ(TAP_Hdd_Fread(text, 1, 3, f), 3u);
-      EXPECT_STREQ(text, "new");
-      TAP_Hdd_Fclose(f);
-    }
-    EXPECT_EQ(listing(nullptr).size(), c.leaves ? 0u : 1u);
-    std::error_code ec;
-    std::filesystem::remove_all(data + "/Old", ec);
-    ASSERT_FALSE(ec);
-  }
-  EXPECT_EQ(kltest::readFile(outside / "a.rec"), "out");
+  });
 }
 
 // A file's inode and size right after a listing are what the file has then,
