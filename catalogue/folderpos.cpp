@@ -163,9 +163,11 @@ int PosofFolder(const char *path) {
     for (int i = 0; i < count - 1; i++)
       for (int j = i + 1; j < count; j++) {
         if (strcasecmp(Slot(q.start, i), Slot(q.start, j)) <= 0) continue;
-        strcpy(swap, Slot(q.start, i));
-        strcpy(Slot(q.start, i), Slot(q.start, j));
-        strcpy(Slot(q.start, j), swap);
+        /* Whole slots: i and j differ, so the two never overlap. */
+        char *a = Slot(q.start, i), *b = Slot(q.start, j);
+        memcpy(swap, a, FILEENTRY_NAME_SIZE);
+        memcpy(a, b, FILEENTRY_NAME_SIZE);
+        memcpy(b, swap, FILEENTRY_NAME_SIZE);
         if (found == i)
           found = j;
         else if (found == j)

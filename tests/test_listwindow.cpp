@@ -155,7 +155,7 @@ TEST_F(ListWindow, NamesLoseTheirEndingAndFileLinesAreNumbered) {
     for (int i = 0; i < 6; i++) {
       EXPECT_EQ(textAt(nameX, textTop(i)), cases[i].shown) << cases[i].fileName;
       // Folder lines show their symbol instead of a number.
-      char num[8];
+      char num[16];
       std::snprintf(num, sizeof num, "%02d", i + 1);
       EXPECT_EQ(textAt(numX, textTop(i)), cases[i].kind == 0 || cases[i].kind == 99 ? "" : num);
     }

@@ -19,14 +19,21 @@ fi | xargs -0 clang-format-14 --dry-run --Werror
 # No macro of the plug-in and no constant of the simulator defined twice.
 tools/onehome.sh
 
-# Warnings are errors in every configuration below.
-for cfg in "build -DKINOLANE_WERROR=ON" "build-asan -DKINOLANE_SANITIZE=ON -DKINOLANE_WERROR=ON"; do
-  set -- $cfg
-  dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+# Warnings are errors in every configuration below.  The two host builds
+# carry line tables only (-g1): that is what a failure's stack trace needs,
+# and it compiles in half the time of full debug information.  The
+# sanitizer build is optimised at -O1, as the sanitizers advise, and keeps
+# its assert()s.
+suite() { # suite DIR FLAGS [CMAKE-OPTION...]
+  local dir=$1 flags=$2
+  shift 2
+  cmake -S . -B "$dir" -G Ninja -DKINOLANE_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
+    "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$dir" -j "$jobs" --output-on-failure
-done
+}
+suite build "-O2 -g1 -DNDEBUG"
+suite build-asan "-O1 -g1" -DKINOLANE_SANITIZE=ON
 
 # The receiver: kinolane.tap alone, as the receiver preset builds it, then
 # the simulator and the tests for mipsel under the emulator, without the
