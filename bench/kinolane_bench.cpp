@@ -48,12 +48,30 @@ struct Receiver {
 
 void Mark(const char *what) { syscall(SYS_write, -1, what, std::strlen(what)); }
 
+// Brackets run in the whole program.  Google Benchmark runs a benchmark
+// several times while it settles the number of iterations, and callgrind
+// counts all of those runs, so tools/bench.sh divides by this number (in
+// the file named by KL_BRACKETS, written at exit) rather than by the
+// iterations of the last run.
+long g_brackets = 0;
+struct BracketReport {
+  ~BracketReport() {
+    const char *file = std::getenv("KL_BRACKETS");
+    if (!file) return;
+    if (FILE *out = std::fopen(file, "w")) {
+      std::fprintf(out, "%ld\n", g_brackets);
+      std::fclose(out);
+    }
+  }
+} g_bracketReport;
+
 // The measured part of one iteration, and what it left on the heap.
 class Measured {
  public:
   explicit Measured(benchmark::State &state) : state_(state) {
     blocks_ = sim::rx().liveBlocks;
     base_ = sim::rx().peakBytes = sim::rx().liveBytes;
+    g_brackets++;
     Mark("kl-begin");
     CALLGRIND_TOGGLE_COLLECT;
   }

@@ -22,17 +22,18 @@ cmake --build "$build" --target kinolane_bench kinolane >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Instructions per operation of the benchmark named exactly $1: the cheap
-# ones run for a while, so that a rare step (a tick's work every second)
-# is averaged in.
+# Instructions per operation of the benchmark named exactly $1, over all
+# the brackets it ran: the cheap ones run for a while, so that a rare step
+# (a tick's work every second) is averaged in.
 instructions() {
-  valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$work/cg.out" \
-    "$bench" --benchmark_filter="^$1\$" --benchmark_min_time=0.01 \
-    --benchmark_format=json --benchmark_out="$work/cg.json" >/dev/null 2>&1
-  local total iters
+  KL_BRACKETS="$work/brackets" valgrind --tool=callgrind --collect-atstart=no \
+    --callgrind-out-file="$work/cg.out" \
+    "$bench" --benchmark_filter="^$1\$" --benchmark_min_time=0.01 >/dev/null 2>&1
+  local total brackets
   total=$(awk '/^summary:|^totals:/ {print $2; exit}' "$work/cg.out")
-  iters=$(sed -n 's/.*"iterations": \([0-9]*\).*/\1/p' "$work/cg.json" | head -1)
-  echo $((total / iters))
+  # Every measured bracket of every run the benchmark library made.
+  brackets=$(cat "$work/brackets")
+  echo $((total / brackets))
 }
 
 # System calls per operation (all of them, then readlink) of benchmark $1.
