@@ -406,6 +406,8 @@ void reset() {
   g_found.clear();
   g_nextFound = 0;
   g_playing.path.clear();
+  // A new receiver's shell has run nothing yet.
+  g_shellRan = false;
 }
 
 std::string cwd() { return g_cwd; }
