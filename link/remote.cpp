@@ -14,6 +14,12 @@
 ** wget has ended with the whole file: a transfer that the peer cut off
 ** never passes for a finished recording.
 **
+** The peer may be slow or hostile.  A fetch the program waits for (the
+** catalogue, a recording's side files) is ended after a few seconds, so
+** that a peer sending a byte now and then cannot hold the receiver; the
+** catalogue may not grow past what the tables take in, nor a download past
+** the size the catalogue gives, and what such a fetch left is removed.
+**
 ** Every name and address that goes into a command line is quoted as one
 ** shell word: names come from the peer's catalogue and the address from a
 ** settings file.
@@ -55,11 +61,10 @@ static PendingDownload downloads[DOWNLOADS_MAX]; /* the downloads not finished y
 static int downloadfailed; /* 1 when one came short since the status box said "Finished" */
 
 #define BUFFER_CHECK_EVERY 10
-#define FSIZE_BLOCK 512      /* the unit of the shell's file-size limit ("ulimit -f") */
-#define CATALOGUE_DEADLINE 5 /* seconds for the peer's checksum or index */
-#define SIDEFILE_DEADLINE 10 /* seconds for a recording's navigation or information file */
-#define PLAY_GRACE 300       /* the watchdog leaves a started buffer playback alone this long */
-#define MONITOR_EVERY 500    /* the running downloads are counted every five seconds */
+#define FSIZE_BLOCK 512   /* the unit of the shell's file-size limit ("ulimit -f") */
+#define FETCH_DEADLINE 5  /* seconds for a fetch that the program waits for */
+#define PLAY_GRACE 300    /* the watchdog leaves a started buffer playback alone this long */
+#define MONITOR_EVERY 500 /* the running downloads are counted every five seconds */
 
 /* Shows the text of the menu language. */
 static void ShowText(const char *english, const char *german) {
@@ -188,11 +193,11 @@ static int FetchRecording(const char *address, const char *folder, const char *n
   char localNav[TAP_MAX_NAME + 8];
   TAP_SPrint(remoteSide, sizeof remoteSide, "%s" NAV_SUFFIX, name);
   TAP_SPrint(localNav, sizeof localNav, "%s" NAV_SUFFIX, localName);
-  if (Fetch(address, folder, remoteSide, localFolder, localNav, 0, SIDEFILE_DEADLINE) != 0)
+  if (Fetch(address, folder, remoteSide, localFolder, localNav, 0, FETCH_DEADLINE) != 0)
     DeleteFile(localFolder, localNav);
   TAP_SPrint(remoteSide, sizeof remoteSide, "%s" INF_SUFFIX, name);
   TAP_SPrint(localSide, sizeof localSide, "%s" INF_SUFFIX, localName);
-  if (Fetch(address, folder, remoteSide, localFolder, localSide, 0, SIDEFILE_DEADLINE) != 0 ||
+  if (Fetch(address, folder, remoteSide, localFolder, localSide, 0, FETCH_DEADLINE) != 0 ||
       Fetch(address, folder, name, localFolder, recordingName, recordingLimit, 0) != 0) {
     /* Side files without their recording belong to nothing. */
     int status = ret;
@@ -246,13 +251,22 @@ void StartLink(void) {
   if (!ok) connected = 0;
 }
 
+/* Fetches the peer's catalogue file name, of at most limit bytes, into the
+** External folder.  A file larger than that is stopped as it arrives; what
+** came of it, or of any failed fetch, is removed and the failure shown.
+** 1 when fetched. */
+static int FetchCatalogueFile(const char *address, const char *name, int64_t limit) {
+  if (Fetch(address, SETTINGS_FOLDER, name, EXTERNAL_FOLDER, name, limit, FETCH_DEADLINE) == 0)
+    return 1;
+  int status = ret;
+  DeleteFile(EXTERNAL_FOLDER, name);
+  ShowLoadFailed(status);
+  return 0;
+}
+
 int TMSGet(const char *address) {
   HDD_ChangeDir(PROGRAM_FOLDER);
-  if (Fetch(address, SETTINGS_FOLDER, CHECKSUM_FILE, EXTERNAL_FOLDER, CHECKSUM_FILE,
-            CHECKSUM_FILE_SIZE, CATALOGUE_DEADLINE) != 0) {
-    ShowLoadFailed(ret);
-    return 0;
-  }
+  if (!FetchCatalogueFile(address, CHECKSUM_FILE, CHECKSUM_FILE_SIZE)) return 0;
   int haveIndex = 0, haveChecksum = 0;
   if (HDD_ChangeDir(EXTERNAL_FOLDER)) {
     haveIndex = TAP_Hdd_Exist(INDEX_FILE);
@@ -269,16 +283,7 @@ int TMSGet(const char *address) {
   LogPrint("Extchecksum: %d -> Old Checksum: %d\r\n", (int)extchecksum, (int)prevextchecksum);
   if (haveChecksum && extchecksum == prevextchecksum && haveIndex) return 1;
   if (haveChecksum) prevextchecksum = extchecksum;
-  /* An index larger than the tables can hold is stopped as it arrives;
-  ** what came of it, or of any failed fetch, is no catalogue. */
-  if (Fetch(address, SETTINGS_FOLDER, INDEX_FILE, EXTERNAL_FOLDER, INDEX_FILE, INDEX_FILE_MAX,
-            CATALOGUE_DEADLINE) != 0) {
-    int status = ret;
-    DeleteFile(EXTERNAL_FOLDER, INDEX_FILE);
-    ShowLoadFailed(status);
-    return 0;
-  }
-  return 1;
+  return FetchCatalogueFile(address, INDEX_FILE, INDEX_FILE_MAX);
 }
 
 int TMSConnect(const char *address, const char *folder, const char *name) {
