@@ -63,6 +63,7 @@ static int downloadfailed; /* 1 when one came short since the status box said "F
 #define BUFFER_CHECK_EVERY 10
 #define FSIZE_BLOCK 512   /* the unit of the shell's file-size limit ("ulimit -f") */
 #define FETCH_DEADLINE 5  /* seconds for a fetch that the program waits for */
+#define NO_LIMIT (-1)     /* a fetch whose size is not limited */
 #define PLAY_GRACE 300    /* the watchdog leaves a started buffer playback alone this long */
 #define MONITOR_EVERY 500 /* the running downloads are counted every five seconds */
 
@@ -109,9 +110,10 @@ static int BuildUrl(char *url, int size, const char *address, const char *remote
 }
 
 /* Builds in dowget the wget command that fetches "ftp://address:60" +
-** remote to the local path target (both under /mnt/hd).  A limit above 0
-** is the most the file may grow to, in bytes: the shell's file-size limit,
-** which counts in whole blocks, stops wget at the first block past it.
+** remote to the local path target (both under /mnt/hd).  A limit of 0 or
+** more is the most the file may grow to, in bytes (NO_LIMIT: none): the
+** shell's file-size limit, which counts in whole blocks, stops wget at the
+** first block past it.
 **
 ** A deadline above 0 makes the shell wait for wget at most that many
 ** seconds and then end it, however slowly the peer keeps sending (wget's
@@ -131,7 +133,7 @@ static int BuildWget(const char *address, const char *remote, const char *target
     if (!Append(number)) return 0;
   }
   if (!Append("(")) return 0;
-  if (limit > 0) {
+  if (limit >= 0) {
     TAP_SPrint(number, sizeof number, "ulimit -f %lld; ", (long long)(limit / FSIZE_BLOCK + 1));
     if (!Append(number)) return 0;
   }
@@ -182,22 +184,21 @@ static void DeleteFile(const char *folder, const char *name) {
 /* Fetches the side files of the peer recording folder/name to
 ** localFolder/localName + ".nav" and ".inf" and starts the background
 ** fetch of the recording to localFolder/recordingName, stopped when it
-** grows past recordingLimit bytes (0: no limit); 1 when started.  On
+** grows past recordingLimit bytes (NO_LIMIT: never); 1 when started.  On
 ** failure no side file of it is left. */
 static int FetchRecording(const char *address, const char *folder, const char *name,
                           const char *localFolder, const char *localName, const char *recordingName,
                           int64_t recordingLimit) {
-  char remoteSide[TAP_MAX_NAME + 8], localSide[TAP_MAX_NAME + 8];
+  char remoteSide[TAP_MAX_NAME + 8], localSide[TAP_MAX_NAME + 8], localNav[TAP_MAX_NAME + 8];
   /* A recording without navigation file still plays; the empty file that
   ** wget leaves would pass for one and is removed. */
-  char localNav[TAP_MAX_NAME + 8];
   TAP_SPrint(remoteSide, sizeof remoteSide, "%s" NAV_SUFFIX, name);
   TAP_SPrint(localNav, sizeof localNav, "%s" NAV_SUFFIX, localName);
-  if (Fetch(address, folder, remoteSide, localFolder, localNav, 0, FETCH_DEADLINE) != 0)
+  if (Fetch(address, folder, remoteSide, localFolder, localNav, NO_LIMIT, FETCH_DEADLINE) != 0)
     DeleteFile(localFolder, localNav);
   TAP_SPrint(remoteSide, sizeof remoteSide, "%s" INF_SUFFIX, name);
   TAP_SPrint(localSide, sizeof localSide, "%s" INF_SUFFIX, localName);
-  if (Fetch(address, folder, remoteSide, localFolder, localSide, 0, FETCH_DEADLINE) != 0 ||
+  if (Fetch(address, folder, remoteSide, localFolder, localSide, NO_LIMIT, FETCH_DEADLINE) != 0 ||
       Fetch(address, folder, name, localFolder, recordingName, recordingLimit, 0) != 0) {
     /* Side files without their recording belong to nothing. */
     int status = ret;
@@ -288,7 +289,7 @@ int TMSGet(const char *address) {
 
 int TMSConnect(const char *address, const char *folder, const char *name) {
   HDD_ChangeDir(PROGRAM_FOLDER);
-  if (!FetchRecording(address, folder, name, BUFFER_FOLDER, name, name, 0)) return 0;
+  if (!FetchRecording(address, folder, name, BUFFER_FOLDER, name, name, NO_LIMIT)) return 0;
   TAP_Delay(100);
   /* The process list shows the command as it was given, URL and all. */
   char remote[1024 + TAP_MAX_NAME], url[3 * (1024 + TAP_MAX_NAME) + 64];
