@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "platform/keys.h"
+#include "platform/tap.h"
+#include "support/listfile.h"
 #include "support/tmpdir.h"
 
 using kltest::runProgram;
@@ -221,6 +224,57 @@ TEST(Cli, KeysGoToThePluginAndBackToTheFirmware) {
   EXPECT_EQ(s["keysToFirmware"], json::array({RKEY_0 + 2, RKEY_0 + 7, RKEY_0 + 7, RKEY_Move}));
   EXPECT_EQ(s["injected"], json::array({RKEY_0 + 2, RKEY_0 + 3}));
   EXPECT_EQ(s["tick"], 0);
+}
+
+// A disk copied file by file (a backup restored, a disk cloned) has new
+// inodes: every item of its quick-start list is still the file at the
+// recorded place with the recorded size, and keeps its resume point and
+// its thumbnail.
+TEST(Cli, ACopiedDiskKeepsItsQuickStartList) {
+  TempDir d;
+  const std::string disk = d / "disk", settings = disk + "/ProgramFiles/Settings/Kinolane";
+  const std::vector<std::string> files = {"/DataFiles/Alpha.rec", "/DataFiles/Serien/Bravo.rec",
+                                          "/DataFiles/Charlie.rec"};
+  std::filesystem::create_directories(disk + "/DataFiles/Serien");
+  std::filesystem::create_directories(settings + "/Thumbs");
+  std::vector<ListEntry> records;
+  for (size_t i = 0; i < files.size(); i++) {
+    // Sizes tell the items apart: equal sizes would clash.
+    ASSERT_TRUE(kltest::writeFile(disk + files[i], std::string((i + 2) * 9024, 'x')));
+    records.push_back(kltest::listRecord(disk, files[i], PLAYMODE_PLAYING, 10 + (int)i, 20));
+  }
+  ASSERT_TRUE(kltest::writeListFile(settings, records));
+  auto thumb = [&](const std::string &root, const ListEntry &e) {
+    return root + "/ProgramFiles/Settings/Kinolane/Thumbs/" + std::to_string(e.inode) +
+           std::to_string(e.size) + ".bin";
+  };
+  ASSERT_TRUE(kltest::writeFile(thumb(disk, records[1]), "picture of Bravo"));
+
+  const std::string copy = d / "copy";
+  std::filesystem::copy(disk, copy, std::filesystem::copy_options::recursive);
+  auto r = runProgram({KINOLANE_SIM, "--disk", copy, "--script", "-"},
+                      "wait 1s\nkey WhiteLong\nwait 2s\nstatus " + (d / "s.json") + "\nexit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  std::vector<ListEntry> list = kltest::readListFile(copy + "/ProgramFiles/Settings/Kinolane");
+  json s = json::parse(kltest::readFile(d / "s.json"));
+  std::string texts = s["texts"].dump();
+  for (size_t i = 0; i < files.size(); i++) {
+    const ListEntry now = kltest::listRecord(copy, files[i], PLAYMODE_PLAYING, 0, 0);
+    ASSERT_NE(now.inode, records[i].inode) << "the copy kept the inode of " << files[i];
+    EXPECT_EQ(std::string(list[i].folder) + "/" + list[i].fileName, files[i]);
+    EXPECT_EQ(list[i].inode, now.inode) << files[i];
+    EXPECT_EQ(list[i].size, records[i].size) << files[i];
+    EXPECT_EQ(list[i].resumeBlock, 10 + (int)i) << files[i];
+    EXPECT_EQ(list[i].totalBlocks, 20) << files[i];
+    const std::string stem =
+        files[i].substr(files[i].rfind('/') + 1, files[i].size() - 4 - files[i].rfind('/') - 1);
+    EXPECT_NE(texts.find(stem), std::string::npos) << stem << " not shown in " << texts;
+  }
+  EXPECT_EQ(list[3].inode, 0);
+  const ListEntry bravo = kltest::listRecord(copy, files[1], PLAYMODE_PLAYING, 0, 0);
+  EXPECT_EQ(kltest::readFile(thumb(copy, bravo)), "picture of Bravo");
+  EXPECT_FALSE(std::filesystem::exists(thumb(copy, records[1])));
 }
 
 }  // namespace
