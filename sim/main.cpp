@@ -145,7 +145,7 @@ int main(int argc, char **argv) {
     long n = 0;
     std::string s;
     if (a == "--help" || a == "-h") {
-      std::cout << usageText();
+      std::cout << usageText() << sim::script::help();
       return 0;
     } else if (a == "--script") {
       if (!value(scriptFile)) return usage("--script needs a file");
@@ -210,7 +210,7 @@ int main(int argc, char **argv) {
     return usage("--pair excludes --script and --web");
   if (opt.tap.empty()) opt.tap = besideSelf(KINOLANE_TAP_NAME);
   if (paired) return sim::pair::run(opt, pair, diskGiven ? opt.disk : kPairDisks);
-  if (scriptFile.empty() && web.empty()) return usage("--script or --web is needed");
+  if (scriptFile.empty() && web.empty()) return usage("--script, --web or --pair is needed");
   if (!scriptFile.empty() && !web.empty()) return usage("--script and --web exclude each other");
 
   if (!diskGiven && !isFolder(opt.disk)) {

@@ -123,6 +123,72 @@ TEST(Cli, ScriptErrorsNameFileAndLine) {
   }
 }
 
+// Paths with spaces, as most of the demo disk's names have, are written in
+// double quotes; an unquoted word is taken as it is, quotes and all.
+TEST(Cli, QuotedArgumentsMayHoldSpaces) {
+  TempDir d;
+  const struct {
+    std::string file, line;
+  } cases[] = {
+      {"/DataFiles/Das Wetter.rec", "play \"/DataFiles/Das Wetter.rec\""},
+      {"/DataFiles/Plain.rec", "play /DataFiles/Plain.rec"},
+      {"/DataFiles/Plain.rec", "  play   \"/DataFiles/Plain.rec\"  "},
+      {"/DataFiles/Say \"Hi\".rec", "play \"/DataFiles/Say \\\"Hi\\\".rec\""},
+      {"/DataFiles/Say\"Hi\".rec", "play /DataFiles/Say\"Hi\".rec"},
+  };
+  for (const auto &c : cases) {
+    ASSERT_TRUE(std::filesystem::create_directories(d / "disk/DataFiles") ||
+                std::filesystem::is_directory(d / "disk/DataFiles"));
+    ASSERT_TRUE(kltest::writeFile(d / ("disk" + c.file), std::string(9024 * 500, 'x')));
+    auto r = sim(d, c.line + "\nstatus \"" + (d / "s.json") + "\"\n");
+    ASSERT_EQ(r.status, 0) << c.line << ": " << r.err;
+    json s = json::parse(kltest::readFile(d / "s.json"));
+    EXPECT_EQ(s["play"]["path"], c.file) << c.line;
+    std::filesystem::remove(d / ("disk" + c.file));
+  }
+  for (const std::string line : {"play \"/DataFiles/Das Wetter.rec", "play \"/DataFiles/a\"b.rec\"",
+                                 "record 0 \"/x\" 1 2"}) {
+    auto r = sim(d, line + "\n");
+    EXPECT_EQ(r.status, 2) << line;
+    EXPECT_NE(r.err.find("-:1: "), std::string::npos) << line << " gave: " << r.err;
+  }
+}
+
+// --help lists every script command and key name of the simulator's
+// contract, and an unknown key is answered with the names there are.
+TEST(Cli, HelpAndErrorsNameWhatThereIs) {
+  TempDir d;
+  auto help = runProgram({KINOLANE_SIM, "--help"});
+  ASSERT_EQ(help.status, 0);
+  auto unknown = sim(d, "key Foo\n");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("unknown key: Foo"), std::string::npos) << unknown.err;
+  for (const char *command :
+       {"key K [N]", "wait T", "play PATH", "stop", "filelist open", "record SLOT PATH MINUTES",
+        "record-stop SLOT", "channel N", "lang en", "sysvar N V", "event E P1 P2", "settle [T]",
+        "shot FILE", "status FILE", "exit"})
+    EXPECT_NE(help.out.find("\n  " + std::string(command)), std::string::npos) << command;
+  for (const char *key :
+       {"0",     "9",    "Mute",   "Left",     "VolDown",  "Right", "VolUp",      "Up",
+        "ChUp",  "Down", "ChDown", "Info",     "Exit",     "Pause", "Menu",       "OK",
+        "Reset", "Move", "Blue",   "PrevList", "NextList", "Play",  "Stop",       "Mark",
+        "Sort",  "Sat",  "PlPrev", "PlNext",   "Archive",  "White", "WhiteShort", "WhiteLong"}) {
+    const std::string word = " " + std::string(key);
+    auto named = [&](const std::string &text) {
+      for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const char after = at + word.size() < text.size() ? text[at + word.size()] : '\n';
+        if (after == ' ' || after == '\n' || after == ',' || after == ')') return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(named(help.out.substr(help.out.find("key names")))) << key;
+    EXPECT_TRUE(named(unknown.err)) << key << " not in: " << unknown.err;
+  }
+  auto noMode = runProgram({KINOLANE_SIM, "--disk", d / "disk"});
+  EXPECT_EQ(noMode.status, 2);
+  EXPECT_NE(noMode.err.find("--pair"), std::string::npos) << noMode.err;
+}
+
 TEST(Cli, PluginThatCannotBeLoadedExitsOne) {
   TempDir d;
   for (const std::string &tap :
