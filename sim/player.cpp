@@ -63,9 +63,12 @@ void tickSlots() {
   for (Slot &s : rx().slots) {
     if (!s.recording) continue;
     int64_t size = fileSize(s.path);
-    if (size < 0) continue;
     // Recordings grow sparsely, so a long one costs no disk space.
-    if (::truncate(sim::hostPath(s.path).c_str(), size + (int64_t)s.bytesPerTick) != 0) continue;
+    if (size >= 0) ::truncate(sim::hostPath(s.path).c_str(), size + (int64_t)s.bytesPerTick);
+    // The planned minutes over, the slot stops, as the firmware's timer does.
+    if (s.plannedMinutes > 0 &&
+        rx().tick - s.startTick >= (uint32_t)s.plannedMinutes * 60 * kTicksPerSecond)
+      s.recording = false;
   }
 }
 

@@ -189,6 +189,29 @@ TEST(Cli, HelpAndErrorsNameWhatThereIs) {
   EXPECT_NE(noMode.err.find("--pair"), std::string::npos) << noMode.err;
 }
 
+// A recording started for planned minutes ends after them, its file as
+// long as those minutes; the picture of a playback shows the file's name
+// and its position and length as times.
+TEST(Cli, RecordingsEndAfterTheirMinutesAndThePictureShowsTimes) {
+  TempDir d;
+  auto r =
+      sim(d, "record 0 /DataFiles/R.rec 1\nwait 59s\nstatus " + (d / "a.json") +
+                 "\nwait 1s\nstatus " + (d / "b.json") + "\nwait 1s\nstatus " + (d / "c.json") +
+                 "\nplay /DataFiles/R.rec\nwait 5s\nstatus " + (d / "p.json") + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  json a = json::parse(kltest::readFile(d / "a.json"));
+  json b = json::parse(kltest::readFile(d / "b.json"));
+  json c = json::parse(kltest::readFile(d / "c.json"));
+  json p = json::parse(kltest::readFile(d / "p.json"));
+  EXPECT_TRUE(a["slots"][0]["recording"].get<bool>());
+  EXPECT_FALSE(b["slots"][0]["recording"].get<bool>());
+  EXPECT_FALSE(c["slots"][0]["recording"].get<bool>());
+  EXPECT_EQ(std::filesystem::file_size(d / "disk/DataFiles/R.rec"), 60u * 100 * 9024);
+  EXPECT_EQ(a["picture"], json::array({"arte HD"}));
+  EXPECT_EQ(p["play"]["path"], "/DataFiles/R.rec");
+  EXPECT_EQ(p["picture"], json::array({"R.rec", "0:05 / 1:00"}));
+}
+
 TEST(Cli, PluginThatCannotBeLoadedExitsOne) {
   TempDir d;
   for (const std::string &tap :
