@@ -212,6 +212,49 @@ TEST(Cli, RecordingsEndAfterTheirMinutesAndThePictureShowsTimes) {
   EXPECT_EQ(p["picture"], json::array({"R.rec", "0:05 / 1:00"}));
 }
 
+// A disk folder that cannot be used ends the run with the reason; one that
+// is made, or written with the demo content, is said so; a disk the
+// plug-in cannot write to is said so too.
+TEST(Cli, DiskFoldersAreCheckedAndWhatIsMadeIsSaid) {
+  TempDir d;
+  ASSERT_TRUE(kltest::writeFile(d / "file", "not a folder"));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{"--disk", d / "no/such/disk", "--script", "-"}, 2, "", "does not exist"},
+      {{"--disk", d / "file", "--script", "-"}, 2, "", "not a folder"},
+      {{"--disk", d / "no/such/pair", "--pair", "0"}, 2, "", "does not exist"},
+      {{"--disk", d / "new", "--script", "-"}, 0, "empty disk", ""},
+      {{"--disk", d / "new", "--script", "-"}, 0, "", ""},  // made the first time
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> argv = {KINOLANE_SIM};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    auto r = runProgram(argv, "status " + (d / "s.json") + "\n");
+    const std::string what = c.args[1] + " " + c.args[2];
+    EXPECT_EQ(r.status, c.status) << what << ": " << r.err;
+    if (c.out.empty())
+      EXPECT_EQ(r.out, "") << what;
+    else
+      EXPECT_NE(r.out.find(c.out), std::string::npos) << what << ": " << r.out;
+    if (c.err.empty())
+      EXPECT_EQ(r.err, "") << what;
+    else
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << what << ": " << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(d / "no"));
+  // An empty disk, not the demo disk.
+  EXPECT_TRUE(std::filesystem::is_empty(d / "new/DataFiles"));
+
+  if (!kltest::makeReadOnly(d / "new", true)) GTEST_SKIP() << "no read-only folders here";
+  auto r = sim(d, "status " + (d / "s.json") + "\n", {"--disk", d / "new"});
+  ASSERT_TRUE(kltest::makeReadOnly(d / "new", false));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("read-only"), std::string::npos) << r.err;
+}
+
 TEST(Cli, PluginThatCannotBeLoadedExitsOne) {
   TempDir d;
   for (const std::string &tap :
