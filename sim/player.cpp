@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/keys.h"
+#include "platform/kit.h"
 #include "platform/tap.h"
 #include "sim/core.h"
 #include "sim/disk.h"
@@ -233,6 +235,18 @@ bool recordStop(int slot) {
 
 void setTuner(int tuner) { g_tuner = tuner; }
 
+void switchOff(uint32_t code) {
+  stop();
+  if (rx().state == STATE_FileList) closeFileList();
+  rx().shutdownCode = code ? code : SHUTDOWN_STANDBY;
+  sim::note("receiver switched off (" + std::to_string(code) + ")");
+}
+
+void switchOn() {
+  rx().shutdownCode = 0;
+  sim::note("receiver switched on");
+}
+
 void openFileList() {
   rx().state = STATE_FileList;
   rx().subState = 0;
@@ -270,6 +284,9 @@ void firmwareKey(unsigned key) {
     case 0x10042:
       if (!inList) openFileList();
       break;  // Archive
+    case RKEY_Power:
+      switchOff(SHUTDOWN_STANDBY);
+      break;
     case 0x10017:
       if (inList) closeFileList();
       break;       // Exit

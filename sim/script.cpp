@@ -55,8 +55,9 @@ const KeyName kKeys[] = {
     {"Sat", RKEY_Sat, Press::Plain},           {"Archive", RKEY_Archive, Press::Plain},
     {"Reset", RKEY_Reset, Press::Plain},       {"Move", RKEY_Move, Press::Plain},
     {"Blue", RKEY_Blue, Press::Plain},         {"PlPrev", RKEY_PlPrev, Press::Plain},
-    {"PlNext", RKEY_PlNext, Press::Plain},     {"White", kActivation, Press::Plain},
-    {"WhiteShort", kActivation, Press::Short}, {"WhiteLong", kActivation, Press::Long},
+    {"PlNext", RKEY_PlNext, Press::Plain},     {"Power", RKEY_Power, Press::Plain},
+    {"White", kActivation, Press::Plain},      {"WhiteShort", kActivation, Press::Short},
+    {"WhiteLong", kActivation, Press::Long},
 };
 
 uint32_t codeOf(const KeyName &k) {

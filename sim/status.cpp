@@ -110,6 +110,7 @@ std::string json() {
   o << ",\n  \"keyTranslate\": " << (r.keyTranslate ? "true" : "false");
   o << ",\n  \"normalDepth\": " << r.normalDepth;
   o << ",\n  \"shutdown\": " << r.shutdownCode;
+  o << ",\n  \"standby\": " << (r.shutdownCode != 0 ? "true" : "false");
   o << ",\n  \"picture\": ";
   list(o, picture::captions(), [&](const std::string &s) { o << quote(osd::latin1ToUtf8(s)); });
   o << ",\n  \"counts\": {\"alloc\": " << r.allocCount << ", \"io\": " << r.ioCount

@@ -112,7 +112,7 @@ TEST_F(Web, PageHasTheScreenAndEveryKeyOfTheRemote) {
         "8",    "9",        "Mute",     "Left",   "Right",   "Up",      "Down",   "OK",
         "Exit", "Menu",     "Info",     "VolUp",  "VolDown", "ChUp",    "ChDown", "Pause",
         "Play", "Stop",     "Mark",     "Sort",   "Sat",     "Archive", "Reset",  "Move",
-        "Blue", "PrevList", "NextList", "PlPrev", "PlNext"})
+        "Blue", "PrevList", "NextList", "PlPrev", "PlNext",  "Power"})
     EXPECT_NE(r->body.find(std::string("data-key=\"") + key + "\""), std::string::npos) << key;
   // The page's script and style come from the simulator itself.
   for (auto [path, type] :
