@@ -116,8 +116,7 @@ bool keyCommand(const Words &w, std::string &error, bool &) {
   uint32_t code;
   Press press;
   if (!keyCode(w[1], code, press)) {
-    error =
-        "unknown key: " + w[1] + " (a key is one of " + keyNames() + ", or a code such as 0x10025)";
+    error = unknownKey(w[1]);
     return false;
   }
   long times = 1;
@@ -372,6 +371,11 @@ std::string keyNames() {
   std::string names;
   for (const KeyName &k : kKeys) names += (names.empty() ? "" : " ") + std::string(k.name);
   return names;
+}
+
+std::string unknownKey(const std::string &name) {
+  return "unknown key: " + name + " (a key is one of " + keyNames() +
+         ", or a code such as 0x10025)";
 }
 
 std::string help() {

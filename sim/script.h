@@ -72,6 +72,10 @@ struct Command {
 // Every key name, in the order of the key table, separated by spaces.
 std::string keyNames();
 
+// The answer to a key name that is none: "unknown key: NAME" and the names
+// there are.
+std::string unknownKey(const std::string &name);
+
 // The lines of --help that list every script command and every key name.
 std::string help();
 

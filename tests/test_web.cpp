@@ -205,9 +205,12 @@ TEST_F(Web, BadKeysAreRefusedWithTheReason) {
   struct Case {
     const char *body, *reason;
   } cases[] = {
-      {"Nope", "unknown key: Nope"}, {"OK 0", "bad count"},
-      {"OK x", "bad count"},         {"", "key: K [N]"},
-      {"OK 1 2", "key: K [N]"},      {"OK\nOK", "one line"},
+      {"Nope", "unknown key: Nope (a key is one of 0 1"},
+      {"OK 0", "bad count"},
+      {"OK x", "bad count"},
+      {"", "key: K [N]"},
+      {"OK 1 2", "key: K [N]"},
+      {"OK\nOK", "one line"},
   };
   for (const Case &c : cases) {
     auto r = post("/key", c.body);
