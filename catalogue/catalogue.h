@@ -114,6 +114,27 @@ void CopyText(char *field, const char *text, size_t size);
 ** sets currentlist to 0. */
 void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode);
 
+/* ---- The peer's items in the quick-start list (continueon) ------------- */
+
+/* The four reserved bytes after the inode of a record, or of a window line,
+** that holds one of the peer's recordings: the peer's inode and size, its
+** name and the peer's folder.  Such a record only clashes with another one
+** of the peer; a program that does not know the mark finds no such file
+** and drops the record. */
+#define LIST_PEER_MARK "DLNK"
+#define LIST_PEER_MARK_SIZE 4
+
+/* 1 when the record or line e is one of the peer's recordings. */
+int IsPeerLine(const ListEntry *e);
+
+/* Puts the peer's recording item (inode, size, name and the peer's folder
+** as a line of the peer's list shows it) on top of the list file, marked
+** as the peer's, with the block where it stopped; every other record of
+** the peer's with the same inode or size leaves, this receiver's records
+** stay.  Writes nothing when the file cannot be read; sets currentlist
+** to 0. */
+void WritePeerListe(const ListEntry *item, int resumeBlock, int totalBlocks);
+
 /* Takes every record with this inode or this size out of the list file;
 ** only the record of this very item (both equal) loses its thumbnail.
 ** Writes nothing when the file cannot be opened or read; a failed write

@@ -23,6 +23,18 @@
 ** Texts read from the file are cut at their last byte before anything
 ** reads them, so that a damaged record cannot lead a copy or a folder
 ** change past the end of its field.
+**
+** With continueon set the list follows the viewer across the link.  A
+** peer's recording played here from the buffer is written as a record
+** marked as the peer's (LIST_PEER_MARK), with the peer's inode, size, name
+** and folder; such records are never looked for on this disk.  While the
+** peer answers, ReadListe also reads the peer's own list file, fetched
+** over the link, and only reads it: the peer's recordings among its
+** records join the window lines, marked, merged with this receiver's by
+** the time they were last watched (one line an item, the later position);
+** and a record the peer marked as ours hands its position to our record of
+** that item when it is newer.  Whatever the peer's file holds, this
+** receiver's own lines are what they would be without it.
 */
 #include <assert.h>
 #include <string.h>
@@ -56,17 +68,25 @@ TYPE_File *OpenListFile(void) {
   return TAP_Hdd_Fopen(LIST_FILE);
 }
 
-int ReadListFile(TYPE_File *f) {
-  memset(LastFiles, 0, sizeof LastFiles);
+/* Reads the open list file f into the 100 records of table, as
+** ReadListFile does for LastFiles. */
+static int ReadRecords(TYPE_File *f, ListEntry *table) {
+  memset(table, 0, LIST_FILE_SIZE);
   dword length = TAP_Hdd_Flen(f);
   if (length > LIST_FILE_SIZE) length = LIST_FILE_SIZE;
-  int whole = TAP_Hdd_Fread(LastFiles, 1, LIST_FILE_SIZE, f) >= length;
+  int whole = TAP_Hdd_Fread(table, 1, LIST_FILE_SIZE, f) >= length;
   for (int i = 0; i < LIST_RECORDS; i++) {
-    LastFiles[i].dateText[LIST_DATE_SIZE - 1] = 0;
-    LastFiles[i].fileName[LIST_NAME_SIZE - 1] = 0;
-    LastFiles[i].folder[LIST_PATH_SIZE - 1] = 0;
+    table[i].dateText[LIST_DATE_SIZE - 1] = 0;
+    table[i].fileName[LIST_NAME_SIZE - 1] = 0;
+    table[i].folder[LIST_PATH_SIZE - 1] = 0;
   }
   return whole;
+}
+
+int ReadListFile(TYPE_File *f) { return ReadRecords(f, LastFiles); }
+
+int IsPeerLine(const ListEntry *e) {
+  return memcmp(e->reserved1, LIST_PEER_MARK, LIST_PEER_MARK_SIZE) == 0;
 }
 
 /* Reads the list file into LastFiles; 0 when it does not open or does not
@@ -130,7 +150,7 @@ static int IsItemAtItsPlace(const ListEntry *r, dword *inode) {
 ** reserved bytes are 0. */
 static void StoreRecord(ListEntry *to, const ListEntry *from) {
   *to = *from;
-  memset(to->reserved1, 0, sizeof to->reserved1);
+  if (!IsPeerLine(from)) memset(to->reserved1, 0, sizeof to->reserved1);
   to->cryptFlag = 0;
   memset(to->reserved2, 0, sizeof to->reserved2);
 }
@@ -158,6 +178,142 @@ static int ShownKind(int kind) {
   return domedia == 1;
 }
 
+/* ---- The peer's items --------------------------------------------------- */
+
+/* Where the peer's items gather while ReadListe runs: window lines that
+** neither this receiver's lines nor the merge use. */
+#define PEER_LINES (2 * LIST_RECORDS)
+#define MERGED_LINES LIST_RECORDS
+static_assert(PEER_LINES + 2 * LIST_RECORDS <= LIST_LINES, "room for the peer's items");
+
+/* The time a record was written, as yyyymmddhhmm; 0 for a date text that
+** is not "dd/mm/yyyy hh:mm". */
+static int64_t WatchedAt(const ListEntry *e) {
+  static const char shape[] = "00/00/0000 00:00";
+  const char *d = e->dateText;
+  for (int i = 0; shape[i]; i++) {
+    int digit = d[i] >= '0' && d[i] <= '9';
+    if (shape[i] == '0' ? !digit : d[i] != shape[i]) return 0;
+  }
+  int64_t t = 0;
+  static const int order[] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15};
+  for (unsigned i = 0; i < sizeof order / sizeof order[0]; i++) t = t * 10 + (d[order[i]] - '0');
+  return t;
+}
+
+/* 1 when the record r can stand for a peer's recording: an item, played as
+** a recording, whose name is one name and whose folder is a path.  The
+** name becomes a file of the buffer folder, so none may lead out of it. */
+static int UsablePeerRecord(const ListEntry *r) {
+  return r->inode != 0 && r->size > 0 && r->kind == PLAYMODE_PLAYING && r->folder[0] == '/' &&
+         r->fileName[0] && !strchr(r->fileName, '/') && strcmp(r->fileName, ".") != 0 &&
+         strcmp(r->fileName, "..") != 0;
+}
+
+/* The position of r within its length: a block outside it counts as
+** from the start. */
+static void TakePosition(ListEntry *to, const ListEntry *r) {
+  int inside = r->totalBlocks > 0 && r->resumeBlock > 0 && r->resumeBlock <= r->totalBlocks;
+  to->resumeBlock = inside ? r->resumeBlock : 0;
+  to->totalBlocks = r->totalBlocks > 0 ? r->totalBlocks : 0;
+  CopyText(to->dateText, r->dateText, sizeof to->dateText);
+}
+
+/* Reads the held copy of the peer's list file into TempLastFiles; 0, the
+** table empty, when there is none. */
+static int LoadPeerList(void) {
+  memset(TempLastFiles, 0, sizeof TempLastFiles);
+  if (!FetchPeerList() || !HDD_ChangeDir(EXTERNAL_FOLDER)) return 0;
+  TYPE_File *f = TAP_Hdd_Fopen(LIST_FILE);
+  if (!f) return 0;
+  ReadRecords(f, TempLastFiles);
+  TAP_Hdd_Fclose(f);
+  return 1;
+}
+
+/* Takes from the peer's records (TempLastFiles) that it marked as ours the
+** positions newer than our records of the same items; such a record moves
+** up among ours to its time.  1 when LastFiles changed. */
+static int TakeBackPositions(void) {
+  int taken = 0;
+  for (int p = 0; p < LIST_RECORDS; p++) {
+    const ListEntry *r = &TempLastFiles[p];
+    if (!IsPeerLine(r) || !UsablePeerRecord(r)) continue;
+    int64_t when = WatchedAt(r);
+    for (int i = 0; i < LIST_RECORDS; i++) {
+      ListEntry *own = &LastFiles[i];
+      if (own->inode != r->inode || own->size != r->size || IsPeerLine(own)) continue;
+      if (when <= WatchedAt(own)) break;
+      ListEntry moved = *own;
+      TakePosition(&moved, r);
+      int to = 0;
+      while (to < i && WatchedAt(&LastFiles[to]) > when) to++;
+      memmove(&LastFiles[to + 1], &LastFiles[to], (size_t)(i - to) * sizeof LastFiles[0]);
+      LastFiles[to] = moved;
+      taken = 1;
+      break;
+    }
+  }
+  return taken;
+}
+
+/* Adds r as a line of the peer's items at PEER_LINES, or gives its later
+** position to the line of the same item there; count is the number of
+** lines so far. */
+static void AddPeerLine(const ListEntry *r, int *count) {
+  if (!UsablePeerRecord(r)) return;
+  for (int k = 0; k < *count; k++) {
+    ListEntry *line = &NewLastFiles[PEER_LINES + k];
+    if (line->inode == r->inode && line->size == r->size) {
+      if (WatchedAt(r) > WatchedAt(line)) TakePosition(line, r);
+      return;
+    }
+  }
+  if (*count >= LIST_RECORDS) return;
+  ListEntry *line = &NewLastFiles[PEER_LINES + (*count)++];
+  memset(line, 0, sizeof *line);
+  memcpy(line->reserved1, LIST_PEER_MARK, LIST_PEER_MARK_SIZE);
+  line->inode = r->inode;
+  line->size = r->size;
+  line->kind = PLAYMODE_PLAYING;
+  TakePosition(line, r);
+  CopyText(line->fileName, r->fileName, sizeof line->fileName);
+  CopyText(line->folder, r->folder, sizeof line->folder);
+}
+
+/* Gathers the peer's items at PEER_LINES: its own records from its list
+** (TempLastFiles) and ours of its recordings (LastFiles); the count. */
+static int GatherPeerLines(void) {
+  int count = 0;
+  for (int p = 0; p < LIST_RECORDS; p++)
+    if (!IsPeerLine(&TempLastFiles[p])) AddPeerLine(&TempLastFiles[p], &count);
+  for (int i = 0; i < LIST_RECORDS; i++)
+    if (IsPeerLine(&LastFiles[i])) AddPeerLine(&LastFiles[i], &count);
+  return count;
+}
+
+/* Merges the count peer's lines at PEER_LINES into the maxfiles lines, by
+** the time they were last watched, newest first (ours first at the same
+** time), at most lines of them. */
+static void MergePeerLines(int count, int lines) {
+  if (count == 0) return;
+  int order[2 * LIST_RECORDS];
+  int n = 0;
+  for (int i = 0; i < maxfiles && i < LIST_RECORDS; i++) order[n++] = i;
+  for (int k = 0; k < count; k++) order[n++] = PEER_LINES + k;
+  for (int i = 1; i < n; i++) {
+    int v = order[i], j = i;
+    int64_t t = WatchedAt(&NewLastFiles[v]);
+    for (; j > 0 && WatchedAt(&NewLastFiles[order[j - 1]]) < t; j--) order[j] = order[j - 1];
+    order[j] = v;
+  }
+  if (n > lines) n = lines;
+  if (n > LIST_RECORDS) n = LIST_RECORDS;
+  for (int i = 0; i < n; i++) NewLastFiles[MERGED_LINES + i] = NewLastFiles[order[i]];
+  for (int i = 0; i < n; i++) NewLastFiles[i] = NewLastFiles[MERGED_LINES + i];
+  maxfiles = n;
+}
+
 int ReadListe(void) {
   WriteLog("\r\nReadListe\r\n", 0);
   maxfiles = 0;
@@ -178,11 +334,18 @@ int ReadListe(void) {
   /* A record that took its file's new inode; with nothing else changed the
   ** file is written again with every record where it was. */
   int renewed = 0;
+  int peerlines = 0;
+  if (PeerListWanted()) {
+    if (LoadPeerList() && TakeBackPositions()) renewed = 1;
+    peerlines = GatherPeerLines();
+  }
   int lines = QuickStartLength();
   for (int i = 0; i < LIST_RECORDS && maxfiles < lines; i++) {
     ListEntry *r = &LastFiles[i];
     if (r->inode == 0 || r->size == 0) continue;
     if (!ShownKind(r->kind)) continue;
+    /* The peer's recordings are not on this disk. */
+    if (continueon && IsPeerLine(r)) continue;
 
     char foundFolder[LIST_PATH_SIZE], foundName[LIST_NAME_SIZE];
     dword placeInode = 0;
@@ -232,16 +395,23 @@ int ReadListe(void) {
   }
 
   if (changed && !unsure) {
-    /* The file then holds exactly the lines shown. */
+    /* The file then holds exactly the lines shown, and the records of the
+    ** peer's recordings behind them. */
+    int kept = 0;
+    if (continueon)
+      for (int i = 0; i < LIST_RECORDS; i++)
+        if (IsPeerLine(&LastFiles[i])) TempLastFiles[kept++] = LastFiles[i];
     memset(LastFiles, 0, sizeof LastFiles);
-    for (int i = 0; i < maxfiles && i < LIST_RECORDS; i++)
-      StoreRecord(&LastFiles[i], &NewLastFiles[i]);
+    int n = 0;
+    for (; n < maxfiles && n < LIST_RECORDS; n++) StoreRecord(&LastFiles[n], &NewLastFiles[n]);
+    for (int k = 0; k < kept && n < LIST_RECORDS; k++) StoreRecord(&LastFiles[n++], &TempLastFiles[k]);
     WriteLog("List change, rewrite!\r\n", 0);
     StoreList(LastFiles);
   } else if (renewed) {
     for (int i = 0; i < LIST_RECORDS; i++) StoreRecord(&TempLastFiles[i], &LastFiles[i]);
     StoreList(TempLastFiles);
   }
+  MergePeerLines(peerlines, lines);
 
   assert(maxfiles >= 0 && maxfiles <= LIST_RECORDS);
   if (restore == 1) {
@@ -268,11 +438,15 @@ static int RewriteList(const ListEntry *top, int inode, int64_t size, int *liste
   int kept = top ? 1 : 0;
   *listed = 0;
   *droppedOff = -1;
+  /* The peer's inodes and sizes are of another disk: a record clashes only
+  ** with one of its own side. */
+  int peer = top && IsPeerLine(top);
   for (int i = 0; i < LIST_RECORDS; i++) {
     const ListEntry *r = &LastFiles[i];
     if (r->inode == 0) continue;
-    if (r->inode == inode && r->size == size) *listed = 1;
-    if (r->inode == inode || r->size == size) continue;
+    int sameSide = IsPeerLine(r) == peer;
+    if (sameSide && r->inode == inode && r->size == size) *listed = 1;
+    if (sameSide && (r->inode == inode || r->size == size)) continue;
     if (kept < LIST_RECORDS)
       StoreRecord(&TempLastFiles[kept++], r);
     else
@@ -282,7 +456,10 @@ static int RewriteList(const ListEntry *top, int inode, int64_t size, int *liste
   return StoreList(TempLastFiles);
 }
 
-void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode) {
+/* A new record of the item inode and size, stopped at resumeBlock of
+** totalBlocks and played with playMode, dated now, named name in folder. */
+static void MakeRecord(ListEntry *top, int inode, int64_t size, int resumeBlock, int totalBlocks,
+                       int playMode, const char *name, const char *folder) {
   word mjd = 0, year = 0;
   byte hour = 0, minute = 0, second = 0, month = 0, day = 0, weekDay = 0;
   TAP_GetTime(&mjd, &hour, &minute, &second);
@@ -290,32 +467,48 @@ void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int p
   char date[LIST_DATE_SIZE];
   TAP_SPrint(date, sizeof date, "%02d/%02d/%04d %02d:%02d", day, month, year, hour, minute);
 
-  ListEntry top;
-  memset(&top, 0, sizeof top);
-  top.inode = inode;
-  top.size = size;
-  top.resumeBlock = resumeBlock;
-  top.totalBlocks = totalBlocks;
-  top.kind = playMode;
-  CopyText(top.dateText, date, sizeof top.dateText);
-  CopyText(top.fileName, DeleteFileName, sizeof top.fileName);
-  CopyText(top.folder, DeleteFolder, sizeof top.folder);
+  memset(top, 0, sizeof *top);
+  top->inode = inode;
+  top->size = size;
+  top->resumeBlock = resumeBlock;
+  top->totalBlocks = totalBlocks;
+  top->kind = playMode;
+  CopyText(top->dateText, date, sizeof top->dateText);
+  CopyText(top->fileName, name, sizeof top->fileName);
+  CopyText(top->folder, folder, sizeof top->folder);
+}
 
+/* Puts top on the list file as WriteListe describes. */
+static void WriteTop(const ListEntry *top) {
   /* The old records follow the new one in their order; of a full list
   ** without a clashing record the last one has no room left. */
   int listed = 0, droppedOff = -1;
-  if (RewriteList(&top, inode, size, &listed, &droppedOff)) {
+  if (RewriteList(top, top->inode, top->size, &listed, &droppedOff)) {
     /* With nothing playing the window may show the list right now; its
     ** first line is the item just stopped.  The line keeps its encryption
     ** flag. */
     if (myplayinfo.playMode != PLAYMODE_PLAYING && myplayinfo.playMode < PLAYMODE_MEDIA) {
       word crypt = NewLastFiles[0].cryptFlag;
-      NewLastFiles[0] = top;
+      NewLastFiles[0] = *top;
       NewLastFiles[0].cryptFlag = crypt;
     }
     if (droppedOff >= 0) DeleteThumbnail(LastFiles[droppedOff].inode, LastFiles[droppedOff].size);
   }
   currentlist = 0;
+}
+
+void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode) {
+  ListEntry top;
+  MakeRecord(&top, inode, size, resumeBlock, totalBlocks, playMode, DeleteFileName, DeleteFolder);
+  WriteTop(&top);
+}
+
+void WritePeerListe(const ListEntry *item, int resumeBlock, int totalBlocks) {
+  ListEntry top;
+  MakeRecord(&top, item->inode, item->size, resumeBlock, totalBlocks, PLAYMODE_PLAYING,
+             item->fileName, item->folder);
+  memcpy(top.reserved1, LIST_PEER_MARK, LIST_PEER_MARK_SIZE);
+  WriteTop(&top);
 }
 
 void RemovefromListe(int inode, int64_t size) {

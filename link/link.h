@@ -41,6 +41,8 @@ extern int buffersize;                      /* MB buffered before remote playbac
 extern char blasteripaddress[ADDRESS_SIZE]; /* the infrared blaster; empty: none */
 extern int blasterremote;                   /* the blaster's remote code, 1..5 */
 extern char NASFolder[NASFOLDER_SIZE];      /* where a network disk is mounted; empty: none */
+extern int continueon; /* 1: the quick-start list follows the viewer across the link */
+#define KEY_CONTINUE "Continue on Peer" /* its key in "Duplink.ini"; written once set */
 
 /* Reads "Duplink.ini" into the four link settings, clamped into their
 ** ranges, and writes them back, so that the file always holds all four and
@@ -142,6 +144,21 @@ extern dword prevextchecksum; /* checksum of the peer's catalogue held; 0: none 
 ** the buffer folder behind the buffering notice; BufferCheck plays it once
 ** enough has arrived. */
 void StartExternalPlayback(const struct ListEntry *e);
+
+/* 1 while the quick-start list shows the peer's items: continueon is set
+** and the peer answers. */
+int PeerListWanted(void);
+
+/* Fetches the peer's list file "Kinolane.lst" into the External folder,
+** at most once a minute (the copy held serves in between), limited to the
+** list file's size and to the fetch deadline.  A fetch that fails removes
+** the copy.  1 when a copy is held. */
+int FetchPeerList(void);
+
+/* The peer's recording that plays from the buffer, as the line it was
+** started from gave it (inode, size, name, the peer's folder); its inode
+** is 0 when none plays or it was not started from a line. */
+extern struct ListEntry externalitem;
 
 /* Starts the link at program start: the FTP service, the UDP channel and the
 ** removal of stale catalogue files. */

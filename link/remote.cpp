@@ -47,6 +47,9 @@ int startexternalplayback;           /* 1 while a peer recording is buffered bef
 dword downloadtick;                  /* next buffer check, then the watchdog's grace time */
 char externalfilename[TAP_MAX_NAME]; /* the peer recording being buffered */
 static int64_t externalsize;         /* its whole size, as the peer's catalogue gives it */
+ListEntry externalitem;              /* the peer's recording playing from the buffer */
+static int externalresume;           /* 1: it resumes at externalitem's block once buffered */
+static dword peerlisttick;           /* the peer's list is fetched again from this tick; 0: now */
 dword extchecksum;                   /* checksum of the peer's catalogue just fetched */
 dword prevextchecksum;               /* checksum of the peer's catalogue held; 0: none */
 int pendingdownloads;                /* downloads whose recording has not got its name yet */
@@ -66,6 +69,7 @@ static int downloadfailed; /* 1 when one came short since the status box said "F
 #define NO_LIMIT (-1)     /* a fetch whose size is not limited */
 #define PLAY_GRACE 300    /* the watchdog leaves a started buffer playback alone this long */
 #define MONITOR_EVERY 500 /* the running downloads are counted every five seconds */
+#define PEER_LIST_EVERY 6000 /* the peer's list is fetched at most once a minute */
 
 /* Shows the text of the menu language. */
 static void ShowText(const char *english, const char *german) {
@@ -287,6 +291,25 @@ int TMSGet(const char *address) {
   return FetchCatalogueFile(address, INDEX_FILE, INDEX_FILE_MAX);
 }
 
+int PeerListWanted(void) { return continueon && connected && ipaddress[0]; }
+
+int FetchPeerList(void) {
+  dword now = TAP_GetTick();
+  if (peerlisttick && now < peerlisttick) {
+    return HDD_ChangeDir(EXTERNAL_FOLDER) && TAP_Hdd_Exist(LIST_FILE);
+  }
+  peerlisttick = now + PEER_LIST_EVERY;
+  if (!peerlisttick) peerlisttick = 1;
+  HDD_ChangeDir(PROGRAM_FOLDER);
+  /* A peer without a list, or one that cannot be reached, has no items:
+  ** nothing is shown of it, and no message. */
+  if (Fetch(ipaddress, SETTINGS_FOLDER, LIST_FILE, EXTERNAL_FOLDER, LIST_FILE, LIST_FILE_SIZE,
+            FETCH_DEADLINE) == 0)
+    return 1;
+  DeleteFile(EXTERNAL_FOLDER, LIST_FILE);
+  return 0;
+}
+
 int TMSConnect(const char *address, const char *folder, const char *name) {
   HDD_ChangeDir(PROGRAM_FOLDER);
   if (!FetchRecording(address, folder, name, BUFFER_FOLDER, name, name, NO_LIMIT)) return 0;
@@ -447,6 +470,13 @@ void StartExternalPlayback(const struct ListEntry *e) {
   keepalivetick = TAP_GetTick() + KEEPALIVE_EVERY;
   TAP_SPrint(externalfilename, sizeof externalfilename, "%s", e->fileName);
   externalsize = e->size;
+  /* A peer's item of the quick-start list is written back into the list
+  ** when it stops, and resumes like the list's own items. */
+  externalitem = *e;
+  externalresume = 0;
+  if (filelistisActive == AREA_QUICKSTART && IsPeerLine(e)) {
+    externalresume = TakeResume() && e->resumeBlock > 0;
+  }
   strcpy(DeleteFolder, BUFFER_FOLDER);
 }
 
@@ -457,12 +487,19 @@ void BufferCheck(void) {
   int64_t kb = size / 1000;
   int64_t wanted = 1000 * (int64_t)buffersize;
   dword now = TAP_GetTick();
+  /* A resumed item waits until the buffer also holds what lies before
+  ** its position. */
+  if (externalresume && externalitem.totalBlocks > 0 &&
+      externalitem.resumeBlock <= externalitem.totalBlocks)
+    wanted += externalsize / 1000 * externalitem.resumeBlock / externalitem.totalBlocks;
   if (kb > wanted || size == externalsize) {
     HideInfoWindow();
     HDD_ChangeDir(BUFFER_FOLDER);
     TAP_Hdd_PlayTs(externalfilename);
     downloadtick = now + PLAY_GRACE;
     startexternalplayback = 0;
+    if (externalresume) ArmResumeJump();
+    externalresume = 0;
     return;
   }
   DisplayInfoWindow(wanted > 0 ? (int)(kb * 100 / wanted) : 0);

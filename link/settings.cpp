@@ -29,6 +29,7 @@ int buffersize = BUFFER_MB_DEFAULT;  /* MB to buffer before remote playback */
 char blasteripaddress[ADDRESS_SIZE]; /* the infrared blaster's address */
 int blasterremote = BLASTER_REMOTES; /* the blaster's remote code */
 char NASFolder[NASFOLDER_SIZE];      /* mount folder of a network disk */
+int continueon;                      /* 1: the peer's items join the quick-start list */
 
 #define LINK_NEW_FILE LINK_FILE ".new" /* the text being saved */
 #define COMPARE_CHUNK 256              /* bytes compared at a time */
@@ -102,6 +103,7 @@ int LoadINI(void) {
   buffersize = INIGetInt(KEY_BUFFER, BUFFER_MB_DEFAULT, BUFFER_MB_MIN, BUFFER_MB_MAX);
   INIGetString(KEY_BLASTER, blasteripaddress, "", ADDRESS_SIZE - 1);
   blasterremote = INIGetInt(KEY_REMOTE, BLASTER_REMOTES, 1, BLASTER_REMOTES);
+  continueon = INIGetInt(KEY_CONTINUE, 0, 0, 1);
   INICloseFile();
   SaveINI();
   return 1;
@@ -117,6 +119,9 @@ int SaveINI(void) {
   INISetInt(KEY_BUFFER, buffersize);
   INISetString(KEY_BLASTER, blasteripaddress);
   INISetInt(KEY_REMOTE, blasterremote);
+  /* A file that never had the key keeps its four lines while it is off;
+  ** a program that does not know the key leaves the line alone. */
+  if (continueon || INIGetInt(KEY_CONTINUE, -1, 0, 1) >= 0) INISetInt(KEY_CONTINUE, continueon);
   if (place == INILOCATION_NotFound) place = INILOCATION_AtCurrentDir;
   char current[KIT_PATH_SIZE];
   HDD_TAP_GetCurrentDir(current);

@@ -122,6 +122,14 @@ extern int restartexternal;              /* 1: it is a recording of the linked r
 extern int restartrunningrecording;      /* 1: it is a recording still being made */
 extern int resume;                       /* 1: resume at the stored position; 0: once from 0 */
 extern dword resumetick;                 /* nonzero while a resume jump is pending */
+
+/* 1 when the start being carried out resumes, 0 when it was asked to play
+** from the beginning; the next start resumes again. */
+int TakeResume(void);
+
+/* Lets the resume jump move the playback that has just begun to the
+** selected line's position, as after a start of the list's own items. */
+void ArmResumeJump(void);
 extern dword resumecurrent, resumetotal; /* position and length seen for the jump */
 
 /* Starts the firmware's media player on the file name of the current

@@ -157,6 +157,17 @@ void StartSequence(void) {
   restart = 0;
 }
 
+int TakeResume(void) {
+  int r = resume == 1;
+  resume = 1;
+  return r;
+}
+
+void ArmResumeJump(void) {
+  resumetick = TAP_GetTick();
+  if (!resumetick) resumetick = 1;
+}
+
 void JumpTo(dword position) {
   int leave = !isActive && !dialog_a_isActive;
   if (leave) TAP_ExitNormal();

@@ -28,6 +28,7 @@
 #include "assets/assets.h"
 #include "assets/images.h"
 #include "catalogue/catalogue.h"
+#include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
@@ -92,6 +93,13 @@ static char firstdigit[SCROLL_TEXT_SIZE];    /* its first character */
 #define COLOR_PlayedMiddle 0xffb4b450u
 
 int IsFolderLine(const ListEntry *e) { return e->kind == ENTRY_FOLDER || e->kind == ENTRY_PARENT; }
+
+/* Puts the link's name before the name of a line of the peer's. */
+static void MarkPeerName(char *name) {
+  char marked[SCROLL_TEXT_SIZE];
+  TAP_SPrint(marked, sizeof marked, LINK_NAME ": %s", name);
+  strcpy(name, marked);
+}
 
 /* Copies fileName without its ending into out (SCROLL_TEXT_SIZE bytes): a
 ** "." fourth or fifth from the end starts the ending ("Film.rec", "a.divx",
@@ -294,6 +302,7 @@ static const ListEntry *DrawLines(int selected) {
 
     char name[SCROLL_TEXT_SIZE];
     DisplayName(line->fileName, name);
+    if (IsPeerLine(line)) MarkPeerName(name);
     char num[10];
     TAP_SPrint(num, sizeof num, "%02d", e - foldercount + 1);
 

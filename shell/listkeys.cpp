@@ -66,7 +66,7 @@ static int IsFile(const ListEntry *e) { return IsFileKind(e->kind); }
 ** without inode is not started. */
 static void RequestStart(const ListEntry *e) {
   if (e->inode != 0) restart = 1;
-  if (filelistisActive == AREA_PEER) restartexternal = 1;
+  if (filelistisActive == AREA_PEER || IsPeerLine(e)) restartexternal = 1;
   HideWindow();
   if (process != 0) Killit();
 }
@@ -328,7 +328,8 @@ static void MoveOrDeleteEntryKey(void) {
   ListEntry *e = Selected();
   if (!e) return;
   if (filelistisActive == AREA_QUICKSTART) {
-    if (menuisActive) return;
+    /* A line of the peer's is the peer's list's, which is only read. */
+    if (menuisActive || IsPeerLine(e)) return;
     dialog_c_isActive = 1;
     DrawOpenDialog();
   } else if (filelistisActive <= AREA_MUSIC) {
@@ -441,7 +442,8 @@ int ListWindowKeys(dword key) {
   if (key == RKEY_Blue) {
     if (filelistisActive == AREA_PEER) {
       RequestPeerRefresh();
-    } else if (e && IsFile(e) && e->kind != ENTRY_RECORDING_NOW && !menuisActive) {
+    } else if (e && IsFile(e) && e->kind != ENTRY_RECORDING_NOW && !menuisActive &&
+               !IsPeerLine(e)) {
       dialog_b_isActive = 1;
       DrawOpenDialog();
     }

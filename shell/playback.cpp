@@ -10,7 +10,9 @@
 ** position sampled last into the list file; and it notices the begin of a
 ** playback and, half a second later, identifies the playing file on the
 ** disk (folder, name, inode and size).  Only a file identified on the
-** internal disk is ever written, and only when it was watched long enough.
+** internal disk is ever written, and only when it was watched long enough;
+** with continueon set, also a peer's recording played from the buffer,
+** under the peer's inode, size, name and folder.
 **
 ** For a recording the firmware's record of the playing file names the
 ** recording's information file (the recording's name and ".inf"); the
@@ -181,6 +183,13 @@ static int IdentifyPlayingFile(void) {
   return 1;
 }
 
+/* 1 when what played was the peer's recording started from a line, from
+** the buffer folder. */
+static int IsPeerItemPlaying(void) {
+  return externalitem.inode != 0 && strcmp(DeleteFolder, BUFFER_FOLDER) == 0 &&
+         strcmp(DeleteFileName, externalitem.fileName) == 0;
+}
+
 int PlaybackChange(void) {
   dword now = TAP_GetTick();
   byte mode = myplayinfo.playMode;
@@ -197,6 +206,9 @@ int PlaybackChange(void) {
     if (dowrite == 1 && strcmp(DeleteFolder, BUFFER_FOLDER) != 0 && WatchedLongEnough() &&
         screenshottick == 0) {
       WriteListe(inode, fsize, templastblock, writetotalblock, tempplaymode);
+      offset = 0;
+    } else if (continueon && IsPeerItemPlaying() && WatchedLongEnough() && screenshottick == 0) {
+      WritePeerListe(&externalitem, templastblock, writetotalblock);
       offset = 0;
     }
     fsize = 0;
