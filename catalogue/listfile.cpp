@@ -404,7 +404,8 @@ int ReadListe(void) {
     memset(LastFiles, 0, sizeof LastFiles);
     int n = 0;
     for (; n < maxfiles && n < LIST_RECORDS; n++) StoreRecord(&LastFiles[n], &NewLastFiles[n]);
-    for (int k = 0; k < kept && n < LIST_RECORDS; k++) StoreRecord(&LastFiles[n++], &TempLastFiles[k]);
+    for (int k = 0; k < kept && n < LIST_RECORDS; k++)
+      StoreRecord(&LastFiles[n++], &TempLastFiles[k]);
     WriteLog("List change, rewrite!\r\n", 0);
     StoreList(LastFiles);
   } else if (renewed) {

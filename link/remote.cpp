@@ -64,11 +64,11 @@ static PendingDownload downloads[DOWNLOADS_MAX]; /* the downloads not finished y
 static int downloadfailed; /* 1 when one came short since the status box said "Finished" */
 
 #define BUFFER_CHECK_EVERY 10
-#define FSIZE_BLOCK 512   /* the unit of the shell's file-size limit ("ulimit -f") */
-#define FETCH_DEADLINE 5  /* seconds for a fetch that the program waits for */
-#define NO_LIMIT (-1)     /* a fetch whose size is not limited */
-#define PLAY_GRACE 300    /* the watchdog leaves a started buffer playback alone this long */
-#define MONITOR_EVERY 500 /* the running downloads are counted every five seconds */
+#define FSIZE_BLOCK 512      /* the unit of the shell's file-size limit ("ulimit -f") */
+#define FETCH_DEADLINE 5     /* seconds for a fetch that the program waits for */
+#define NO_LIMIT (-1)        /* a fetch whose size is not limited */
+#define PLAY_GRACE 300       /* the watchdog leaves a started buffer playback alone this long */
+#define MONITOR_EVERY 500    /* the running downloads are counted every five seconds */
 #define PEER_LIST_EVERY 6000 /* the peer's list is fetched at most once a minute */
 
 /* Shows the text of the menu language. */

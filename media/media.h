@@ -117,11 +117,11 @@ int strReplace(char *text, const char *pattern, const char *replacement);
 
 /* Start requests, set by the keys and carried out at the next idle event on
 ** line selecteditem of NewLastFiles. */
-extern int restart;                      /* 1: a start of the selected line is requested */
-extern int restartexternal;              /* 1: it is a recording of the linked receiver */
-extern int restartrunningrecording;      /* 1: it is a recording still being made */
-extern int resume;                       /* 1: resume at the stored position; 0: once from 0 */
-extern dword resumetick;                 /* nonzero while a resume jump is pending */
+extern int restart;                 /* 1: a start of the selected line is requested */
+extern int restartexternal;         /* 1: it is a recording of the linked receiver */
+extern int restartrunningrecording; /* 1: it is a recording still being made */
+extern int resume;                  /* 1: resume at the stored position; 0: once from 0 */
+extern dword resumetick;            /* nonzero while a resume jump is pending */
 
 /* 1 when the start being carried out resumes, 0 when it was asked to play
 ** from the beginning; the next start resumes again. */

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -30,11 +31,14 @@
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/demodisk.h"
+#include "sim/firmware.h"
 #include "sim/osd.h"
 #include "sim/player.h"
 #include "sim/runtime.h"
 #include "sim/shell.h"
+#include "support/listfile.h"
 #include "support/netpair.h"
+#include "support/options.h"
 #include "support/receiver.h"
 #include "support/remote.h"
 
@@ -1037,6 +1041,279 @@ TEST_F(Restart, WhatUnfinishedDownloadsLeftGoesAtTheNextStart) {
   ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
   ASSERT_EQ(sim::runtime::start(), 1);
   for (const auto &e : entries) EXPECT_EQ(exists(incoming + e.name), e.stays) << e.name;
+}
+
+}  // namespace
+
+namespace {
+
+// The quick-start list across the link ("Continue on Peer" in the link
+// settings): this receiver is B; its peer A is the peer's disk, served by
+// the peer's FTP service, where the real simulator, run as a program of
+// its own on that disk, plays the part of receiver A.
+class Continue : public PeerView {
+ protected:
+  static constexpr int kBlocks = 3000;  // the film's length in blocks
+  static constexpr int kMiddle = 1500;  // where A stops watching
+
+  void SetUp() override {
+    PeerView::SetUp();
+    peerFile("DataFiles/Film.rec", std::string(9024 * kBlocks, 'f'));
+    peerFile("DataFiles/Film.rec.inf", "i");
+    peerFile("ProgramFiles/Settings/Kinolane/Kinolane.ini", shortPlaysStored());
+    struct stat st;
+    ASSERT_EQ(::stat((peerDisk / "DataFiles/Film.rec").c_str(), &st), 0);
+    filmInode = (int)(dword)st.st_ino;
+  }
+
+  // Options under which a playback of more than a second is stored.
+  static std::string shortPlaysStored() {
+    OptionsFile o = kltest::firstStartOptions();
+    o.storeshortplayed = 1;
+    return std::string((const char *)&o, sizeof o);
+  }
+
+  // Runs receiver A, the simulator on the peer's disk at local time
+  // atTime, in the peer's namespace, with the script.
+  void runA(const std::string &atTime, const std::string &script) {
+    kltest::RunResult r = net.there([&] {
+      return kltest::runProgram({KINOLANE_SIM, "--disk", peerDisk.path(), "--tap", KINOLANE_PLUGIN,
+                                 "--time", atTime, "--script", "-"},
+                                script);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+
+  // Starts B with the link settings extra (besides the peer's address),
+  // connected to its peer at local time 21:00 of the first day.
+  void startB(const std::string &extra) {
+    std::string error;
+    ASSERT_TRUE(kltest::writeFile(
+        settings() + "/Duplink.ini",
+        std::string("IP-Address=") + NetPair::kThere + "\r\nBuffer in MB=30\r\n" + extra));
+    ASSERT_TRUE(kltest::writeFile(settings() + "/Kinolane.ini", shortPlaysStored()));
+    std::tm t{};
+    t.tm_year = 126, t.tm_mon = 0, t.tm_mday = 1, t.tm_hour = 21, t.tm_isdst = -1;
+    sim::firmware::setEpoch(std::mktime(&t));
+    startPeer();
+    udp = net.peerSocket(60);
+    ASSERT_GE(udp, 0);
+    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
+    ASSERT_EQ(sim::runtime::start(), 1);
+    sockaddr_in to = NetPair::address(NetPair::kHere, 60);
+    ASSERT_EQ(::sendto(udp, MSG_PRESENT, 2, 0, (sockaddr *)&to, sizeof to), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kltest::ticks(2);
+    ASSERT_TRUE(kltest::shows("Connected")) << textsShown();
+  }
+
+  // OK on the first line of B's list, until it plays.
+  void playFirstLine() {
+    kltest::keys({RKEY_Ok});
+    for (int i = 0; i < 500 && kltest::playing().empty(); i++) {
+      kltest::ticks(10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  // A watches the film from its start to the middle and stops.
+  void watchOnA() {
+    runA("2026-01-01 20:00", "wait 1s\nplay /DataFiles/Film.rec\nwait " + std::to_string(kMiddle) +
+                                 "\nstop\nwait 1s\nexit\n");
+    std::vector<ListEntry> a = kltest::readListFile(peerDisk / "ProgramFiles/Settings/Kinolane");
+    ASSERT_EQ(a[0].inode, filmInode);
+    ASSERT_NEAR(a[0].resumeBlock, kMiddle, 5);
+  }
+
+  int filmInode = 0;
+};
+
+// Stop in one room, resume in the other: A's position reaches B, which
+// resumes there and keeps its own later position of A's film.
+TEST_F(Continue, APositionFollowsTheViewerToThePeer) {
+  watchOnA();
+  std::string error;
+  ASSERT_TRUE(sim::demodisk::writeLinkTools(disk.path(), error)) << error;
+  startB("Continue on Peer=1\r\n");
+
+  kltest::openList();
+  EXPECT_TRUE(kltest::shows("Duplink: Film")) << textsShown();
+  playFirstLine();
+  ASSERT_EQ(kltest::playing(), "/DataFiles/Duplink/Film.rec");
+  kltest::ticks(5);
+  // The usual margin of three seconds before where A stopped.
+  EXPECT_GE((int)sim::rx().play.current, kMiddle - 300);
+  EXPECT_LT((int)sim::rx().play.current, kMiddle - 300 + 30);
+  kltest::ticks(800);
+  const int stoppedAt = (int)sim::rx().play.current;
+  sim::player::stop();
+  kltest::ticks(2);
+
+  // B keeps A's film in its own list: A's inode and size, A's folder.
+  std::vector<ListEntry> b = kltest::readListFile(settings());
+  EXPECT_EQ(std::string((const char *)b[0].reserved1, 4), LIST_PEER_MARK);
+  EXPECT_EQ(b[0].inode, filmInode);
+  EXPECT_EQ(b[0].size, 9024LL * kBlocks);
+  EXPECT_STREQ(b[0].folder, "/DataFiles");
+  EXPECT_STREQ(b[0].fileName, "Film.rec");
+  EXPECT_NEAR(b[0].resumeBlock, stoppedAt, 5);
+  ASSERT_GT(b[0].resumeBlock, kMiddle);
+
+  // Watched on both receivers, the film is one line of B's list.
+  kltest::ticks(6001);  // a minute on: the peer's list is fetched again
+  sockaddr_in to = NetPair::address(NetPair::kHere, 60);
+  ASSERT_EQ(::sendto(udp, MSG_PRESENT, 2, 0, (sockaddr *)&to, sizeof to), 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kltest::ticks(2);
+  kltest::openList();
+  int lines = 0;
+  for (const sim::osd::TextInfo &t : sim::osd::texts()) lines += t.text == "Duplink: Film";
+  EXPECT_EQ(lines, 1) << textsShown();
+}
+
+// The way back: the peer's list holds its record of our film, marked as
+// ours; opening our list takes its position only when it is newer.
+TEST_F(Continue, APeersNewerPositionOfAnOwnRecordingIsTakenBack) {
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Film.rec", std::string(9024 * kBlocks, 'f')));
+  makeSettings();
+  ::mkdir((settings() + "/External").c_str(), 0755);
+  ListEntry own = kltest::listRecord(disk.path(), "/DataFiles/Film.rec", 2, kMiddle, kBlocks);
+  std::strcpy(own.dateText, "01/01/2026 20:00");
+  startPeer();
+  continueon = 1;
+  connected = 1;
+  const struct {
+    const char *date;
+    bool marked, taken;
+  } cases[] = {
+      {"01/01/2026 21:00", true, true},    // watched later on the peer
+      {"01/01/2026 19:59", true, false},   // older than ours
+      {"01/01/2026 20:00", true, false},   // the same minute
+      {"01/01/2026 21:00", false, false},  // the peer's own recording of that inode and size
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.date);
+    ASSERT_TRUE(kltest::writeListFile(settings(), {own}));
+    ListEntry theirs = own;
+    theirs.resumeBlock = kMiddle + 500;
+    std::strcpy(theirs.dateText, c.date);
+    if (c.marked) std::memcpy(theirs.reserved1, LIST_PEER_MARK, 4);
+    ASSERT_TRUE(kltest::writeListFile(peerDisk / "ProgramFiles/Settings/Kinolane", {theirs}));
+    sim::advanceClock(6001);
+    ASSERT_EQ(ReadListe(), 1);
+    std::vector<ListEntry> mine = kltest::readListFile(settings());
+    EXPECT_EQ(mine[0].resumeBlock, c.taken ? kMiddle + 500 : kMiddle);
+    EXPECT_STREQ(mine[0].dateText, c.taken ? c.date : own.dateText);
+    EXPECT_FALSE(IsPeerLine(&mine[0]));
+    EXPECT_EQ(mine[1].inode, 0);
+    const ListEntry *line = &NewLastFiles[0];
+    if (IsPeerLine(line)) line = &NewLastFiles[1];
+    EXPECT_EQ(line->resumeBlock, mine[0].resumeBlock);
+  }
+}
+
+// Without the option nothing of the peer's list shows, and a peer
+// recording played from the buffer leaves nothing in the list.
+TEST_F(Continue, OffNothingOfThePeersAppearsAndNothingIsWritten) {
+  ASSERT_TRUE(kltest::writeListFile(
+      peerDisk / "ProgramFiles/Settings/Kinolane",
+      {kltest::listRecord(peerDisk.path(), "/DataFiles/Film.rec", 2, kMiddle, kBlocks)}));
+  peerRecordings();
+  std::string error;
+  ASSERT_TRUE(sim::demodisk::writeLinkTools(disk.path(), error)) << error;
+  ::mkdir((settings() + "/External").c_str(), 0755);
+  startB("");
+  kltest::openList();
+  EXPECT_FALSE(kltest::shows("Duplink: Film")) << textsShown();
+  EXPECT_EQ(maxfiles, 0);
+  for (const std::string &c : sim::rx().shellCommands)
+    EXPECT_EQ(c.find(LIST_FILE), std::string::npos) << c;
+
+  kltest::keys({RKEY_PrevList});  // the peer's recordings
+  EXPECT_TRUE(kltest::shows("Film")) << textsShown();
+  playFirstLine();
+  ASSERT_EQ(kltest::playing().rfind(BUFFER_FOLDER "/", 0), 0u) << kltest::playing();
+  kltest::ticks(300);
+  sim::player::stop();
+  kltest::ticks(2);
+  EXPECT_EQ(kltest::readFile(settings() + "/" LIST_FILE), std::string(LIST_FILE_SIZE, '\0'));
+}
+
+// Whatever the peer's list file is, B's own list shows and keeps what it
+// would without a peer.
+TEST_F(Continue, APeerListMissingShortOrHostileChangesNothingOfTheOwnList) {
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Own.rec", std::string(9024 * 50, 'o')));
+  makeSettings();
+  ::mkdir((settings() + "/External").c_str(), 0755);
+  ASSERT_TRUE(kltest::writeListFile(
+      settings(), {kltest::listRecord(disk.path(), "/DataFiles/Own.rec", 2, 20, 50)}));
+  const std::string own = kltest::readFile(settings() + "/" LIST_FILE);
+
+  ListEntry film = kltest::listRecord(peerDisk.path(), "/DataFiles/Film.rec", 2, kMiddle, kBlocks);
+  auto bad = [&](auto change) {
+    ListEntry e = film;
+    change(e);
+    return e;
+  };
+  auto image = [](const std::vector<ListEntry> &records) {
+    std::string s(LIST_FILE_SIZE, '\0');
+    std::memcpy(&s[0], records.data(), records.size() * sizeof(ListEntry));
+    return s;
+  };
+  const struct {
+    const char *why;
+    bool present;
+    std::string content;
+  } peers[] = {
+      {"no list file", false, ""},
+      {"a short file", true, std::string(100, '\x7f')},
+      {"longer than a list file", true, std::string(LIST_FILE_SIZE + 1, 'x')},
+      {"a name that leaves the buffer folder", true,
+       image({bad([](ListEntry &e) { std::strcpy(e.fileName, "../../ProgramFiles/x"); })})},
+      {"a relative folder", true, image({bad([](ListEntry &e) { std::strcpy(e.folder, "x"); })})},
+      {"a media file", true, image({bad([](ListEntry &e) { e.kind = 6; })})},
+      {"a size of zero", true, image({bad([](ListEntry &e) { e.size = 0; })})},
+      {"our own item, marked, with an older date", true, image({bad([&](ListEntry &e) {
+         e = kltest::listRecord(disk.path(), "/DataFiles/Own.rec", 2, 40, 50);
+         std::strcpy(e.dateText, "01/01/2000 00:00");
+         std::memcpy(e.reserved1, LIST_PEER_MARK, 4);
+       })})},
+      {"texts without their ends", true, std::string(LIST_FILE_SIZE, '\x01')},
+  };
+  startPeer();
+  continueon = 1;
+  connected = 1;
+  int fetches = 0;
+  for (const auto &p : peers) {
+    SCOPED_TRACE(p.why);
+    const std::string path = peerDisk / "ProgramFiles/Settings/Kinolane/" LIST_FILE;
+    if (p.present)
+      peerFile("ProgramFiles/Settings/Kinolane/" LIST_FILE, p.content);
+    else
+      std::filesystem::remove(path);
+    sim::advanceClock(6001);  // the peer's list is fetched again
+    const int before = wgetRuns();
+    ASSERT_EQ(ReadListe(), 1);
+    fetches += wgetRuns() - before;
+    ASSERT_EQ(maxfiles, 1);
+    EXPECT_STREQ(NewLastFiles[0].fileName, "Own.rec");
+    EXPECT_EQ(NewLastFiles[0].resumeBlock, 20);
+    EXPECT_FALSE(IsPeerLine(&NewLastFiles[0]));
+    EXPECT_TRUE(kltest::readFile(settings() + "/" LIST_FILE) == own);
+  }
+  EXPECT_EQ(fetches, (int)(sizeof peers / sizeof peers[0]));
+  // A usable list of the peer's, for contrast: its film joins the list.
+  peerFile("ProgramFiles/Settings/Kinolane/" LIST_FILE, image({film}));
+  sim::advanceClock(6001);
+  ASSERT_EQ(ReadListe(), 1);
+  ASSERT_EQ(maxfiles, 2);
+  EXPECT_TRUE(IsPeerLine(&NewLastFiles[1]));
+  EXPECT_EQ(NewLastFiles[1].resumeBlock, kMiddle);
+  // Within the minute the copy held serves: no fetch.
+  const int before = wgetRuns();
+  ASSERT_EQ(ReadListe(), 1);
+  EXPECT_EQ(wgetRuns(), before);
+  EXPECT_EQ(maxfiles, 2);
 }
 
 }  // namespace
