@@ -19,7 +19,7 @@ extern const KitFont Arial_8B, Arial_10B, Arial_12B, Arial_14, Title_30B, Arial_
 #define TEXT_COLUMNS 3      /* English, unused, German */
 #define TEXT_SIZE 256       /* bytes of one column, with its NUL */
 #define TRANSLATION_ROWS 67 /* rows of translations */
-#define MENUOPTION_ROWS 14  /* rows of menuoptions: one per settings row */
+#define MENUOPTION_ROWS 15  /* rows of menuoptions: one per settings row */
 
 /* Every language-dependent text of the windows; "text N" is
 ** translations[N][lang]. */
@@ -113,5 +113,6 @@ extern const char menuoptions[MENUOPTION_ROWS][TEXT_COLUMNS][TEXT_SIZE];
 #define LABEL_FORCE_PAUSE 11
 #define LABEL_MP3_SCREENSAVER 12
 #define LABEL_CURSOR_AT_END 13
+#define LABEL_CONTINUE_ON_PEER 14 /* "Continue on the other receiver" */
 
 #endif

@@ -98,5 +98,6 @@ const char menuoptions[MENUOPTION_ROWS][TEXT_COLUMNS][TEXT_SIZE] = {
     /* 11 */ {"Force pause", "", "Pause forcieren"},
     /* 12 */ {"MP3 Screensaver", "", "MP3 Screensaver"},
     /* 13 */ {"Cursor at end of list", "", "Cursor an Listenende setzen"},
+    /* 14 */ {"Continue on the other receiver", "", "Am anderen Receiver fortsetzen"},
 };
 // clang-format on

@@ -189,6 +189,9 @@ static void StepOption(int step) {
   *r->option = v;
   if (row == ROW_DOMEDIA && domedia == 0 && filelistisActive == AREA_MEDIA) filelistisActive = 0;
   if (row == ROW_DATAONEND) firsttimedatafiles = dataonend;
+  /* The link's option lives in its settings file, which an older program
+  ** reads without harm. */
+  if (row == ROW_CONTINUE && HDD_ChangeDir(SETTINGS_FOLDER)) SaveINI();
   DisplayWindow(selecteditem);
 }
 

@@ -23,27 +23,28 @@
 
 #include "assets/assets.h"
 #include "catalogue/catalogue.h"
+#include "link/link.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
 
-int showfiles = 1;                       /* length of the quick-start list, in tens beyond ten */
-int style = 1;                           /* layout of the list window */
-int klactivate = 1;                      /* long press opens the list, short press starts */
-int activelist = 0;                      /* list opened on activation */
-int storeshortplayed = 0;                /* minimum run time of a watched playback */
-int domedia = 1;                         /* media files in the quick-start list */
-int showpreplayed = 0;                   /* marking of items played before */
-int deletedialog = 2;                    /* key that offers delete during playback */
-int klplayactivate = 1;                  /* activation key works during playback */
-int playprogress = 3;                    /* progress display in the list */
-int deleteprogress = 1;                  /* progress bar in the delete confirmation */
-int forcepause = 1;                      /* forced pause */
-int mp3screensaver = 2;                  /* MP3 screensaver */
-int dataonend = 0;                       /* recordings list opens on its last line */
-int sortbydate = 1;                      /* file lists sorted by date */
-int firsttimedatafiles = 1;              /* the recordings list was not opened at its end yet */
-const int activeoptions = SETTINGS_ROWS; /* rows of the settings page */
+int showfiles = 1;                     /* length of the quick-start list, in tens beyond ten */
+int style = 1;                         /* layout of the list window */
+int klactivate = 1;                    /* long press opens the list, short press starts */
+int activelist = 0;                    /* list opened on activation */
+int storeshortplayed = 0;              /* minimum run time of a watched playback */
+int domedia = 1;                       /* media files in the quick-start list */
+int showpreplayed = 0;                 /* marking of items played before */
+int deletedialog = 2;                  /* key that offers delete during playback */
+int klplayactivate = 1;                /* activation key works during playback */
+int playprogress = 3;                  /* progress display in the list */
+int deleteprogress = 1;                /* progress bar in the delete confirmation */
+int forcepause = 1;                    /* forced pause */
+int mp3screensaver = 2;                /* MP3 screensaver */
+int dataonend = 0;                     /* recordings list opens on its last line */
+int sortbydate = 1;                    /* file lists sorted by date */
+int firsttimedatafiles = 1;            /* the recordings list was not opened at its end yet */
+int activeoptions = SETTINGS_ROWS - 1; /* rows of the settings page */
 
 int lang;               /* text column of translations and menuoptions */
 int debug;              /* debug log on */
@@ -100,6 +101,8 @@ const SettingsRow settingsrows[SETTINGS_ROWS] = {
      {TEXT_DISABLED, TEXT_SIMPLE, TEXT_EXTENDED}, TEXT_DISABLED, BYTE_OF(mp3screensaver)},
     {&dataonend, 1, 0, 0, LABEL_CURSOR_AT_END, 0,
      {TEXT_NO, TEXT_YES}, TEXT_NO, BYTE_OF(dataonend)},
+    {&continueon, 1, 0, 0, LABEL_CONTINUE_ON_PEER, 0,
+     {TEXT_DISABLED, TEXT_ENABLED}, TEXT_DISABLED, -1},
 };
 // clang-format on
 
@@ -111,6 +114,9 @@ int RowWithoutEffect(int row) {
 }
 
 int LoadOptions(void) {
+  /* The last row, an option of the link, is there only with a peer; the
+  ** link settings are read before the options. */
+  activeoptions = ipaddress[0] ? SETTINGS_ROWS : ROW_CONTINUE;
   if (!HDD_ChangeDir(SETTINGS_FOLDER)) return 0;
   TYPE_File *f = TAP_Hdd_Fopen(OPTIONS_FILE);
   if (!f) {
@@ -123,7 +129,8 @@ int LoadOptions(void) {
   if (!ok) return 0;
   const int8_t *bytes = (const int8_t *)&rec;
   for (int row = 0; row < SETTINGS_ROWS; row++)
-    *settingsrows[row].option = bytes[settingsrows[row].fileOffset];
+    if (settingsrows[row].fileOffset >= 0)
+      *settingsrows[row].option = bytes[settingsrows[row].fileOffset];
   sortbydate = rec.sortbydate;
   return 1;
 }
@@ -139,7 +146,8 @@ int SaveOptions(void) {
   memset(&rec, 0, sizeof rec);
   int8_t *bytes = (int8_t *)&rec;
   for (int row = 0; row < SETTINGS_ROWS; row++)
-    bytes[settingsrows[row].fileOffset] = (int8_t)*settingsrows[row].option;
+    if (settingsrows[row].fileOffset >= 0)
+      bytes[settingsrows[row].fileOffset] = (int8_t)*settingsrows[row].option;
   rec.sortbydate = (int8_t)sortbydate;
   return SafeWriteFile(OPTIONS_FILE, &rec, sizeof rec);
 }

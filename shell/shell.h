@@ -53,8 +53,8 @@ extern int forcepause;       /* 1: forced pause with a still picture */
 extern int mp3screensaver;   /* 0 off, 1 simple, 2 extended */
 extern int dataonend;        /* 1: the recordings list opens on its last line */
 extern int sortbydate;       /* file lists sorted 0 by name, 1 by date */
-extern int firsttimedatafiles;  /* 1 until the recordings list was opened at its end */
-extern const int activeoptions; /* rows of the settings page: SETTINGS_ROWS */
+extern int firsttimedatafiles; /* 1 until the recordings list was opened at its end */
+extern int activeoptions; /* rows of the settings page: SETTINGS_ROWS with a peer, else one less */
 
 /* The quick-start list's length for the current showfiles: 10 * showfiles
 ** + 10 lines. */
@@ -108,7 +108,8 @@ int SaveOptions(void);
 #define ROW_FORCEPAUSE 11
 #define ROW_MP3SCREENSAVER 12
 #define ROW_DATAONEND 13
-#define SETTINGS_ROWS 14
+#define ROW_CONTINUE 14 /* shown only with a peer configured; kept in "Duplink.ini" */
+#define SETTINGS_ROWS 15
 
 #define ROW_VALUES 5 /* value texts a row can list */
 
@@ -125,7 +126,7 @@ typedef struct SettingsRow {
   int showsLength;            /* 1: the value shows as the quick-start list's length */
   int valueTexts[ROW_VALUES]; /* the text row (TEXT_...) of each value 0..max */
   int otherText;              /* the text row of any other value */
-  int fileOffset;             /* its byte in the options file */
+  int fileOffset;             /* its byte in the options file; -1: kept elsewhere */
 } SettingsRow;
 
 /* The rows of the settings page, indexed by ROW_... */

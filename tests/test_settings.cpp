@@ -459,3 +459,52 @@ TEST_F(SettingsRules, SwitchingCursorAtEndOnAgainOpensTheRecordingsAtTheirEndOnc
 }
 
 }  // namespace
+
+namespace {
+
+// The link's option "Continue on the other receiver": its row follows the
+// others only while a peer is configured, in both languages, and its value
+// goes into the link settings, not into the options file.
+TEST_F(SettingsKeys, TheContinueRowIsThereOnlyWithAPeerAndIsKeptInTheLinkSettings) {
+  const struct {
+    const char *link;  // "Duplink.ini" before the start
+    const char *language;
+    const char *label;  // the last row's label; "" when the row is not there
+  } cases[] = {
+      {"IP-Address=127.0.0.2\r\n", "en", "Continue on the other receiver"},
+      {"IP-Address=127.0.0.2\r\n", "de", "Am anderen Receiver fortsetzen"},
+      {"IP-Address=\r\n", "en", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.link) + c.language);
+    sim::runtime::unload();
+    sim::Options opt;
+    opt.lang = c.language;
+    boot(opt);
+    makeSettings();
+    ASSERT_TRUE(kltest::writeFile(settings() + "/Duplink.ini", c.link));
+    startWith(kltest::firstStartOptions());
+    const std::string options = ini();
+    openPage();
+    keys({RKEY_Up});  // from the first row up to the last
+    const int column = c.language[0] == 'd' ? 2 : 0;
+    ASSERT_EQ(selectedPosition(), 9);
+    if (!c.label[0]) {
+      EXPECT_EQ(labelAt(9), menuoptions[LABEL_CURSOR_AT_END][column]);
+      continue;
+    }
+    EXPECT_EQ(labelAt(9), c.label);
+    EXPECT_EQ(textAt(kValueX, textTop(9)), translations[TEXT_DISABLED][column]);
+    EXPECT_EQ(kltest::readFile(settings() + "/Duplink.ini").find("Continue"), std::string::npos);
+    keys({RKEY_Right});
+    EXPECT_EQ(textAt(kValueX, textTop(9)), translations[TEXT_ENABLED][column]);
+    EXPECT_NE(kltest::readFile(settings() + "/Duplink.ini").find("Continue on Peer=1\r\n"),
+              std::string::npos);
+    keys({RKEY_Right, RKEY_Menu});
+    EXPECT_NE(kltest::readFile(settings() + "/Duplink.ini").find("Continue on Peer=0\r\n"),
+              std::string::npos);
+    EXPECT_EQ(ini(), options);  // the options file has no byte of it
+  }
+}
+
+}  // namespace
