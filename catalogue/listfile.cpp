@@ -186,8 +186,28 @@ static int ShownKind(int kind) {
 #define MERGED_LINES LIST_RECORDS
 static_assert(PEER_LINES + 2 * LIST_RECORDS <= LIST_LINES, "room for the peer's items");
 
-/* The time a record was written, as yyyymmddhhmm; 0 for a date text that
-** is not "dd/mm/yyyy hh:mm". */
+/* With continueon set, a record's seconds follow the terminator of its
+** date text as two digits: a program that reads only the text never sees
+** them, and the time of two records within one minute still tells which
+** is later. */
+#define DATE_LENGTH 16 /* "dd/mm/yyyy hh:mm" */
+#define DATE_SECONDS_AT (DATE_LENGTH + 1)
+
+/* 1 when the date text d carries its seconds behind its terminator. */
+static int HasSeconds(const char *d) {
+  return strlen(d) == DATE_LENGTH && d[DATE_SECONDS_AT] >= '0' && d[DATE_SECONDS_AT] <= '5' &&
+         d[DATE_SECONDS_AT + 1] >= '0' && d[DATE_SECONDS_AT + 1] <= '9' &&
+         d[DATE_SECONDS_AT + 2] == 0;
+}
+
+/* Copies the date text from into to, with its seconds when it has them. */
+static void CopyDate(char *to, const char *from) {
+  CopyText(to, from, LIST_DATE_SIZE);
+  if (HasSeconds(from)) memcpy(to + DATE_SECONDS_AT, from + DATE_SECONDS_AT, 2);
+}
+
+/* The time a record was written, as yyyymmddhhmmss (seconds 0 when it has
+** none); 0 for a date text that is not "dd/mm/yyyy hh:mm". */
 static int64_t WatchedAt(const ListEntry *e) {
   static const char shape[] = "00/00/0000 00:00";
   const char *d = e->dateText;
@@ -198,6 +218,8 @@ static int64_t WatchedAt(const ListEntry *e) {
   int64_t t = 0;
   static const int order[] = {6, 7, 8, 9, 3, 4, 0, 1, 11, 12, 14, 15};
   for (unsigned i = 0; i < sizeof order / sizeof order[0]; i++) t = t * 10 + (d[order[i]] - '0');
+  t *= 100;
+  if (HasSeconds(d)) t += (d[DATE_SECONDS_AT] - '0') * 10 + (d[DATE_SECONDS_AT + 1] - '0');
   return t;
 }
 
@@ -216,7 +238,7 @@ static void TakePosition(ListEntry *to, const ListEntry *r) {
   int inside = r->totalBlocks > 0 && r->resumeBlock > 0 && r->resumeBlock <= r->totalBlocks;
   to->resumeBlock = inside ? r->resumeBlock : 0;
   to->totalBlocks = r->totalBlocks > 0 ? r->totalBlocks : 0;
-  CopyText(to->dateText, r->dateText, sizeof to->dateText);
+  CopyDate(to->dateText, r->dateText);
 }
 
 /* Reads the held copy of the peer's list file into TempLastFiles; 0, the
@@ -369,7 +391,7 @@ int ReadListe(void) {
       line->resumeBlock = r->resumeBlock;
       line->totalBlocks = r->totalBlocks;
       line->kind = r->kind;
-      CopyText(line->dateText, r->dateText, sizeof line->dateText);
+      CopyDate(line->dateText, r->dateText);
       CopyText(line->fileName, foundName, sizeof line->fileName);
       CopyText(line->folder, foundFolder, sizeof line->folder);
       /* Only recordings (made or being made) carry the
@@ -466,7 +488,10 @@ static void MakeRecord(ListEntry *top, int inode, int64_t size, int resumeBlock,
   TAP_GetTime(&mjd, &hour, &minute, &second);
   TAP_ExtractMjd(mjd, &year, &month, &day, &weekDay);
   char date[LIST_DATE_SIZE];
+  memset(date, 0, sizeof date);
   TAP_SPrint(date, sizeof date, "%02d/%02d/%04d %02d:%02d", day, month, year, hour, minute);
+  if (continueon && strlen(date) == DATE_LENGTH)
+    TAP_SPrint(date + DATE_SECONDS_AT, 3, "%02d", second % 60);
 
   memset(top, 0, sizeof *top);
   top->inode = inode;
@@ -474,7 +499,7 @@ static void MakeRecord(ListEntry *top, int inode, int64_t size, int resumeBlock,
   top->resumeBlock = resumeBlock;
   top->totalBlocks = totalBlocks;
   top->kind = playMode;
-  CopyText(top->dateText, date, sizeof top->dateText);
+  CopyDate(top->dateText, date);
   CopyText(top->fileName, name, sizeof top->fileName);
   CopyText(top->folder, folder, sizeof top->folder);
 }
