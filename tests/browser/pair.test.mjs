@@ -13,10 +13,11 @@
 // Exits 0 when everything held, 1 on a failure, 77 when Chromium,
 // playwright-core or the namespaces the pair needs are missing.
 import assert from 'node:assert/strict';
-import {spawn, spawnSync} from 'node:child_process';
+import {spawnSync} from 'node:child_process';
 import {mkdirSync, readFileSync, rmSync, statSync} from 'node:fs';
 import path from 'node:path';
 
+import {longPress, startPair, status, waitFor, waitForStatus} from './pairsupport.mjs';
 import {commandLine, loadChromium, Run, sleep} from './support.mjs';
 
 const [simPath, kinolanePath] =
@@ -37,62 +38,6 @@ function makeDisks() {
   rmSync(path.join(disks, 'A/DataFiles/Clips'), {recursive: true});
 }
 
-// Starts the pair; the addresses of A, B and the page.
-function startPair() {
-  return new Promise((resolve, reject) => {
-    run.sim = spawn(simPath, ['--disk', disks, '--tap', kinolanePath, '--pair', '0'],
-                {stdio: ['ignore', 'pipe', 'pipe']});
-    let out = '', err = '', started = false;
-    const timer = setTimeout(() => reject(new Error('no addresses from kinolane-sim: ' + err)),
-                             15000);
-    run.sim.stdout.on('data', (d) => {
-      out += d;
-      const a = out.match(/receiver A .* on (http:\/\/\S+)/);
-      const b = out.match(/receiver B .* on (http:\/\/\S+)/);
-      const page = out.match(/both in one page: (http:\/\/\S+)/);
-      if (a && b && page) {
-        clearTimeout(timer);
-        started = true;
-        resolve({a: a[1], b: b[1], page: page[1]});
-      }
-    });
-    run.sim.stderr.on('data', (d) => {
-      err += d;
-    });
-    run.sim.on('exit', (code) => {
-      clearTimeout(timer);
-      if (!started && /user namespace|network namespace|ip tool/.test(err)) {
-        console.log('SKIP: ' + err.trim().split('\n').pop());
-        process.exit(77);
-      }
-      reject(new Error('kinolane-sim ended with ' + code + ': ' + err));
-    });
-  });
-}
-
-const texts = (s) => s.texts.map((t) => t.text);
-
-async function status(base) {
-  return (await fetch(base + 'status')).json();
-}
-
-async function waitFor(get, done, what, ms = 10000) {
-  const until = Date.now() + ms;
-  let last;
-  while (Date.now() < until) {
-    last = await get();
-    if (done(last)) return last;
-    await sleep(50);
-  }
-  assert.fail(what + '; last: ' + JSON.stringify(last));
-}
-
-const waitForStatus = (base, done, what, ms) =>
-    waitFor(async () => {
-      const s = await status(base);
-      return {texts: texts(s), play: s.play, shutdown: s.shutdown};
-    }, done, what, ms);
-
 async function screen(base) {
   return Buffer.from(await (await fetch(base + 'screen.png')).arrayBuffer());
 }
@@ -106,19 +51,9 @@ async function finished(page, way, file) {
       .waitFor({timeout: 15000});
 }
 
-// Holds a pane's activation key for 1.2 seconds; the keys that follow
-// wait the second in which the list holds keys back.
-async function longPress(page, frame) {
-  const white = await frame.locator('#white').boundingBox();
-  await page.mouse.move(white.x + white.width / 2, white.y + white.height / 2);
-  await page.mouse.down();
-  await sleep(1200);
-  await page.mouse.up();
-}
-
 async function main() {
   makeDisks();
-  const at = await startPair();
+  const at = await startPair(run, simPath, kinolanePath, disks);
   const page = await run.openBrowser(browser, 'profile', {width: 1900, height: 1300});
   const pageErrors = [];
   page.on('pageerror', (e) => pageErrors.push(String(e)));
