@@ -175,16 +175,22 @@ bool mipsArchRuns(uint32_t arch, int rev) {
 }
 
 #if defined(__mips__)
+// This simulator's own instruction set release and float ABI.
+int ownIsaRev() {
 #if defined(__mips_isa_rev)
-const int kOwnIsaRev = __mips_isa_rev;
+  return __mips_isa_rev;
 #else
-const int kOwnIsaRev = 0;
+  return 0;
 #endif
+}
+
+bool ownSoftFloat() {
 #if defined(__mips_soft_float)
-const bool kOwnSoftFloat = true;
+  return true;
 #else
-const bool kOwnSoftFloat = false;
+  return false;
 #endif
+}
 #endif
 
 // Whether the text of field f ends inside it.
@@ -401,14 +407,14 @@ bool check(const std::string &path, std::string &error) {
   if (!checkMachine(info, path, error)) return false;
   if (!checkFile(info, path, error)) return false;
 #if defined(__mips__)
-  if (!mipsArchRuns(info.flags & EF_MIPS_ARCH, kOwnIsaRev)) {
+  if (!mipsArchRuns(info.flags & EF_MIPS_ARCH, ownIsaRev())) {
     error = path + " is built for " + isaName(info) + ", this receiver runs MIPS32";
     return false;
   }
   const int fp = info.fpAbi;
-  if (fp != Val_GNU_MIPS_ABI_FP_ANY && (fp == Val_GNU_MIPS_ABI_FP_SOFT) != kOwnSoftFloat) {
-    error = path + " is built for " + (kOwnSoftFloat ? "hard" : "soft") +
-            " float, this receiver runs " + (kOwnSoftFloat ? "soft" : "hard") + "-float plug-ins";
+  if (fp != Val_GNU_MIPS_ABI_FP_ANY && (fp == Val_GNU_MIPS_ABI_FP_SOFT) != ownSoftFloat()) {
+    error = path + " is built for " + (ownSoftFloat() ? "hard" : "soft") +
+            " float, this receiver runs " + (ownSoftFloat() ? "soft" : "hard") + "-float plug-ins";
     return false;
   }
 #endif
