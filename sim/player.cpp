@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/keys.h"
+#include "platform/kit.h"
 #include "platform/tap.h"
 #include "sim/core.h"
 #include "sim/disk.h"
@@ -67,14 +69,19 @@ void tickSlots() {
     // Opened anew through the disk's confinement each tick: the file may
     // have been moved, deleted or replaced by a link since.
     const int fd = disk::openFile(s.path, O_WRONLY);
-    if (fd < 0) continue;
-    struct stat st;
-    // Recordings grow sparsely, so a long one costs no disk space.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        ::ftruncate(fd, st.st_size + (off_t)s.bytesPerTick) != 0) {
-      // A full disk: the recording stops growing, as it would on the receiver.
+    if (fd >= 0) {
+      struct stat st;
+      // Recordings grow sparsely, so a long one costs no disk space.
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+          ::ftruncate(fd, st.st_size + (off_t)s.bytesPerTick) != 0) {
+        // A full disk: the recording stops growing, as it would on the receiver.
+      }
+      ::close(fd);
     }
-    ::close(fd);
+    // The planned minutes over, the slot stops, as the firmware's timer does.
+    if (s.plannedMinutes > 0 &&
+        rx().tick - s.startTick >= (uint32_t)s.plannedMinutes * 60 * kTicksPerSecond)
+      s.recording = false;
   }
 }
 
@@ -255,6 +262,18 @@ bool recordStop(int slot) {
 
 void setTuner(int tuner) { g_tuner = tuner; }
 
+void switchOff(uint32_t code) {
+  stop();
+  if (rx().state == STATE_FileList) closeFileList();
+  rx().shutdownCode = code ? code : SHUTDOWN_STANDBY;
+  sim::note("receiver switched off (" + std::to_string(code) + ")");
+}
+
+void switchOn() {
+  rx().shutdownCode = 0;
+  sim::note("receiver switched on");
+}
+
 void openFileList() {
   rx().state = STATE_FileList;
   rx().subState = 0;
@@ -292,6 +311,9 @@ void firmwareKey(unsigned key) {
     case 0x10042:
       if (!inList) openFileList();
       break;  // Archive
+    case RKEY_Power:
+      switchOff(SHUTDOWN_STANDBY);
+      break;
     case 0x10017:
       if (inList) closeFileList();
       break;       // Exit
