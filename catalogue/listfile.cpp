@@ -94,7 +94,7 @@ static void ShowListMissing(void) {
 static void DeleteThumbnail(int inode, int64_t size) {
   char name[48];
   ThumbnailName(name, sizeof name, inode, size);
-  if (HDD_ChangeDir(THUMBS_FOLDER) && TAP_Hdd_Exist(name)) TAP_Hdd_Delete(name);
+  if (HDD_ChangeDir(THUMBS_FOLDER)) DeletePlainFile(name);
 }
 
 /* A record as the file stores it: the slot of the crypt flag and the

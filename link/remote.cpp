@@ -126,6 +126,9 @@ static int RunWget(int built) {
 ** exit status of wget. */
 static int Fetch(const char *address, const char *remoteFolder, const char *name,
                  const char *localFolder, const char *localName, int background) {
+  /* wget would wait for ever to write into a FIFO of the target's name:
+  ** anything but a file in the way fails like a line that cannot be built. */
+  if (IsInTheWay(localFolder, localName)) return RunWget(0);
   char remote[1024 + TAP_MAX_NAME], target[1024 + TAP_MAX_NAME];
   TAP_SPrint(remote, sizeof remote, "%s/%s", remoteFolder, name);
   TAP_SPrint(target, sizeof target, DISK_PREFIX "%s/%s", localFolder, localName);
@@ -144,8 +147,8 @@ static int FetchRecording(const char *address, const char *folder, const char *n
   TAP_SPrint(remoteSide, sizeof remoteSide, "%s" NAV_SUFFIX, name);
   TAP_SPrint(localSide, sizeof localSide, "%s" NAV_SUFFIX, localName);
   if (Fetch(address, folder, remoteSide, localFolder, localSide, 0) != 0 &&
-      HDD_ChangeDir(localFolder) && TAP_Hdd_Exist(localSide))
-    TAP_Hdd_Delete(localSide);
+      HDD_ChangeDir(localFolder))
+    DeletePlainFile(localSide);
   TAP_SPrint(remoteSide, sizeof remoteSide, "%s" INF_SUFFIX, name);
   TAP_SPrint(localSide, sizeof localSide, "%s" INF_SUFFIX, localName);
   if (Fetch(address, folder, remoteSide, localFolder, localSide, 0) != 0 ||
@@ -322,10 +325,10 @@ static int FinishDownloads(void) {
     if (size != d->size) {
       static const char *const sides[] = {INF_SUFFIX, NAV_SUFFIX};
       char side[TAP_MAX_NAME + 8];
-      if (TAP_Hdd_Exist(partial)) TAP_Hdd_Delete(partial);
+      DeletePlainFile(partial);
       for (int k = 0; k < 2; k++) {
         TAP_SPrint(side, sizeof side, "%s%s", d->name, sides[k]);
-        if (TAP_Hdd_Exist(side)) TAP_Hdd_Delete(side);
+        DeletePlainFile(side);
       }
       ShowDownloadFailed(d->name);
       failed++;
@@ -387,13 +390,18 @@ void Killit(void) {
   killprocess(process);
   TAP_Delay(100);
   process = 0;
+  RemoveBuffer();
+}
+
+void RemoveBuffer(void) {
   if (!HDD_ChangeDir(BUFFER_FOLDER)) return;
   TYPE_FolderEntry entry;
-  /* Deleting changes the listing: start again after each file. */
-  while (TAP_Hdd_FindFirst(&entry, "*") > 0) {
+  /* Deleting changes the listing: start again after each file.  The
+  ** firmware deletes only an empty folder, so the files go first. */
+  while (TAP_Hdd_FindFirst(&entry, "") > 0) {
     int deleted = 0;
     do {
-      if (entry.attr != ATTR_FOLDER && strcmp(entry.name, ".") && strcmp(entry.name, "..")) {
+      if (entry.attr == ATTR_NORMAL) {
         deleted = TAP_Hdd_Delete(entry.name);
         break;
       }

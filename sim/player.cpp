@@ -196,12 +196,12 @@ bool record(int slot, const std::string &diskPath, int minutes, std::string &err
     return false;
   }
   std::string host = sim::hostPath(diskPath);
-  FILE *f = std::fopen(host.c_str(), "wb");
-  if (!f) {
+  const int fd = disk::createRegular(host);
+  if (fd < 0) {
     error = "cannot create " + diskPath;
     return false;
   }
-  std::fclose(f);
+  ::close(fd);
   const Service &svc = rx().services[rx().channel];
   RecInfoFile inf;
   inf.service = svc.name;

@@ -1,10 +1,13 @@
 // Recording information files in the receiver's layout (little-endian).
 #include "sim/recinfo.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "platform/tap.h"
+#include "sim/disk.h"
 
 namespace sim {
 
@@ -47,8 +50,12 @@ bool writeRecInfo(const std::string &hostFile, const RecInfoFile &info) {
       for (int k = 0; k < 4; k++) b[kInfPictureOffset + 4 * i + k] = (p >> (8 * k)) & 0xFF;
     }
   }
-  FILE *f = std::fopen(hostFile.c_str(), "wb");
-  if (!f) return false;
+  const int fd = disk::createRegular(hostFile);
+  FILE *f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (!f) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
   bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
   return std::fclose(f) == 0 && ok;
 }
