@@ -9,7 +9,10 @@
 // with every link refused (openat2), which confines it in one call; a kernel
 // without openat2 walks the components the same way.  Only a path with a
 // link on the way takes the slow check that follows each link to where it
-// really leads.  Open
+// really leads.  Only a regular file opens as a file: a FIFO, a device or a
+// folder of that name is a missing file, and nothing waits on a FIFO.  A
+// listing leaves out a folder link that leads back to a folder on the way
+// to it, so that a walk of the folders ends.  Open
 // files live in a table owned here; TYPE_File.handle points at the table's
 // record, which keeps the descriptor and the disk path.  Folder listings are
 // snapshots taken by TAP_Hdd_FindFirst, in a deterministic order.
@@ -611,9 +614,9 @@ int TAP_Hdd_Delete(const char *name) {
   if (!locate(name, path, host) || path == "/") return 0;
   struct stat st;
   if (::lstat(host.c_str(), &st) != 0) return 0;
-  // A folder goes only when it is empty: a name the plug-in takes for a
-  // file's never costs the folder of that name what it holds.  A link goes
-  // itself, never what it points to.
+  // A folder goes only when it is empty, so that a name the plug-in means
+  // as a file never takes a folder's contents with it.  A link goes itself,
+  // never what it points to.
   if (S_ISDIR(st.st_mode)) return ::rmdir(host.c_str()) == 0;
   return ::unlink(host.c_str()) == 0;
 }
