@@ -185,7 +185,9 @@ TEST_F(LinkSettings, SettingsFileAboveTheLimitIsRefusedWithAMessage) {
     EXPECT_EQ(std::count(m.begin(), m.end(), refused), c.read ? 0 : 1);
     struct stat st;
     ASSERT_EQ(::stat(ini().c_str(), &st), 0);
-    if (!c.read) EXPECT_EQ(st.st_size, c.size);
+    if (!c.read) {
+      EXPECT_EQ(st.st_size, c.size);
+    }
   }
   // The same for the network disk's file, which is only read.
   start(0);
