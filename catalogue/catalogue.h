@@ -220,6 +220,22 @@ void RecoverFile(const char *name);
 ** ".new" or ".old" file. */
 void RecoverFolder(void);
 
+/* 1 when name in the current folder is a plain file: not a folder, a FIFO
+** or anything else that only carries a file's name. */
+int IsPlainFile(const char *name);
+
+/* Deletes name of the current folder when it is a plain file (IsPlainFile);
+** 1 when it was deleted.  Every file the plug-in deletes by a name it made
+** up (a side file, a thumbnail, a left-over) goes this way, so that a folder
+** of that name is never taken for it. */
+int DeletePlainFile(const char *name);
+
+/* 1 when something other than a plain file has the name in folder (a disk
+** path): a command of the shell that is to write a file of that name must
+** not run, since a FIFO there would hold it, and the receiver with it, for
+** ever.  The current folder stays. */
+int IsInTheWay(const char *folder, const char *name);
+
 /* ---- Folder views (folderview.cpp) -------------------------------------- */
 
 #define FILELIST_MAX 6000       /* records of FileinList */

@@ -98,7 +98,7 @@ static void ShowListMissing(void) {
 static void DeleteThumbnail(int inode, int64_t size) {
   char name[48];
   ThumbnailName(name, sizeof name, inode, size);
-  if (HDD_ChangeDir(THUMBS_FOLDER) && TAP_Hdd_Exist(name)) TAP_Hdd_Delete(name);
+  if (HDD_ChangeDir(THUMBS_FOLDER)) DeletePlainFile(name);
 }
 
 /* 1 with the inode and size of the file name in folder; 0 when there is

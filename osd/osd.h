@@ -161,6 +161,11 @@ void ShowChangeDirFailed(const char *who, const char *path);
 ** and, while debugging, logs it. */
 void ShowWriteFailed(const char *name);
 
+/* Shows that the settings file name is there but could not be read (it is
+** no file, too large for a settings file, or unreadable) and, while
+** debugging, logs it. */
+void ShowReadFailed(const char *name);
+
 /* ---- List window (listwindow.cpp) --------------------------------------- */
 
 #define WINDOW_LINES 10 /* lines the list window shows at once */
