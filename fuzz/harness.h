@@ -34,6 +34,9 @@ void put(const std::string &diskPath, const std::string &text);
 // What the shell's "ps" prints from now on.
 void setProcessList(const uint8_t *data, size_t size);
 
+// Aborts with what when ok is false: a result that no input may give.
+void expect(bool ok, const char *what);
+
 // Starts one input: sets the receiver up when needed, empties the
 // receiver's histories (message line, log, commands) so that they do not
 // grow over millions of inputs, and notes the plug-in's memory in use.
