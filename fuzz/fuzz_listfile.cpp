@@ -35,21 +35,17 @@ void computeFrom(const ListEntry &e) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::begin();
-  if (size > LIST_FILE_SIZE) size = LIST_FILE_SIZE;
-  fuzz::put(SETTINGS_FOLDER "/" LIST_FILE, data, size);
-  showfiles = 9;  // more lines than the file holds records
-  domedia = 1;    // every kind of record is shown
-  NASFolder[0] = 0;
+  size = fuzz::putListFile(data, size);
   ReadListe();
-  ListEntry first;
   for (size_t at = 0; at < size; at += sizeof(ListEntry)) {
     ListEntry e;
     std::memset(&e, 0, sizeof e);
     std::memcpy(&e, data + at, std::min(size - at, sizeof e));
     computeFrom(e);
-    if (at == 0) first = e;
   }
-  if (size == 0) std::memset(&first, 0, sizeof first);
+  ListEntry first;
+  std::memset(&first, 0, sizeof first);
+  std::memcpy(&first, data, std::min(size, sizeof first));
   int resumeBlock = 0, totalBlocks = 0;
   if (FindResume(first.inode, first.size, &resumeBlock, &totalBlocks)) {
     dword target;

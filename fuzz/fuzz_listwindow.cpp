@@ -15,14 +15,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::begin();
-  if (size > LIST_FILE_SIZE) size = LIST_FILE_SIZE;
-  fuzz::put(SETTINGS_FOLDER "/" LIST_FILE, data, size);
-  showfiles = 9;  // more lines than the file holds records
-  domedia = 1;    // every kind of record is shown
+  size = fuzz::putListFile(data, size);
   style = 1;
   playprogress = 3;
   filelistisActive = 0;
-  NASFolder[0] = 0;
   restore = 1;
   if (ReadListe() && maxfiles > 0) {
     DisplayWindow(0);
