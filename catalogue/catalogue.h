@@ -104,6 +104,13 @@ int ReadListFile(TYPE_File *f);
 /* Copies text into a field of size bytes, always terminated. */
 void CopyText(char *field, const char *text, size_t size);
 
+/* The resume block of a record as a block inside the item's totalBlocks:
+** a block before the start (negative) gives 0, one beyond the end gives
+** totalBlocks, and an item without a length (totalBlocks below 1) gives
+** 0.  A damaged list file can hold any numbers; what is computed from
+** them is computed from this. */
+int ClampedResume(int resumeBlock, int totalBlocks);
+
 /* Puts the item that was just played on top of the list file with the
 ** block where it stopped and the current date; its name and folder are
 ** DeleteFileName and DeleteFolder.  Every other record with the same inode

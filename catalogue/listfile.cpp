@@ -468,3 +468,8 @@ int StartNext(const char *folder, const char *fileName) {
   infoboxtick = TAP_GetTick() + INFOBOX_HIDE;
   return 1;
 }
+
+int ClampedResume(int resumeBlock, int totalBlocks) {
+  if (totalBlocks < 1 || resumeBlock < 0) return 0;
+  return resumeBlock < totalBlocks ? resumeBlock : totalBlocks;
+}
