@@ -208,6 +208,7 @@ struct Sandbox {
 };
 
 std::mutex g_mutex;  // guards g_box and g_failure; commands run one at a time
+int g_log = -1;      // where the commands write, -1: the simulator's own output
 Sandbox g_box;
 std::string g_failure;   // why no sandbox can be made; commands are refused until shutdown()
 bool g_refused = false;  // an injected refusal of every command
@@ -864,6 +865,10 @@ int runLocked(const std::string &command) {
     if (g_box.groupsDenied) acceptSetgroups();
     pid_t sh = rawFork(0);
     if (sh == 0) {
+      if (g_log >= 0) {
+        ::dup2(g_log, 1);
+        ::dup2(g_log, 2);
+      }
       ::execve(busybox, argv.data(), envp);
       ::_exit(127);
     }
@@ -964,6 +969,21 @@ void shutdown() {
   g_refused = false;
   if (g_box.owner != ::getpid()) return;  // a forked child does not own the sandbox
   stopLocked();
+}
+
+bool logTo(const std::string &path, std::string &error) {
+  int fd = -1;
+  if (!path.empty()) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      error = "cannot open " + path + ": " + errorText(errno);
+      return false;
+    }
+  }
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_log >= 0) ::close(g_log);
+  g_log = fd;
+  return true;
 }
 
 void refuseCommands(bool refuse) {

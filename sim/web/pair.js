@@ -29,7 +29,7 @@
     head.querySelector('b').textContent = 'Receiver ' + r.name;
     head.querySelector('span').textContent = r.address + ' · ' + r.url;
     const frame = document.createElement('iframe');
-    frame.src = r.url + '?pane=1';
+    frame.src = r.url + '?pane=1&parent=' + encodeURIComponent(location.origin);
     frame.title = 'receiver ' + r.name;
     box.append(head, frame);
     head.addEventListener('click', () => {
@@ -143,11 +143,11 @@
 
   async function start() {
     const r = await fetch('/pair.json' + location.search, {cache: 'no-store'});
-    if (!r.ok) {
+    receivers = r.ok ? (await r.json()).receivers : [];
+    if (!receivers.length) {
       $('panes').textContent = 'This receiver is not one of a pair (kinolane-sim --pair).';
       return;
     }
-    receivers = (await r.json()).receivers;
     $('panes').replaceChildren(...receivers.map(pane));
     choose(receivers[0].name);
     pollLink();

@@ -222,14 +222,17 @@
     try {
       pair = await getJson('/pair.json');
     } catch (e) {
-      return;  // not one of a pair
+      return;  // the receiver does not answer; the screen says so
     }
+    if (!pair.receivers.length) return;  // not one of a pair
     pairOrigins = pair.receivers.map((r) => new URL(r.url).origin);
-    if (!pane || window.parent === window) return;
+    // The pair's page says which of the pair's pages it is: a message goes
+    // to that origin alone, and to no page of another origin.
+    const parentOrigin = new URLSearchParams(location.search).get('parent');
+    if (!pane || window.parent === window || !pairOrigins.includes(parentOrigin)) return;
     document.addEventListener('pointerdown', () => {
       window.focus();
-      for (const origin of pairOrigins)
-        window.parent.postMessage({kinolane: 'clicked', name: pair.self}, origin);
+      window.parent.postMessage({kinolane: 'clicked', name: pair.self}, parentOrigin);
     }, true);
   }
   window.addEventListener('message', (e) => {

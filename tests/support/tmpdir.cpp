@@ -40,6 +40,11 @@ std::string readFile(const std::string &path) {
 }
 
 RunResult runProgram(const std::vector<std::string> &argv, const std::string &input) {
+  return runProgramIn("", argv, input);
+}
+
+RunResult runProgramIn(const std::string &dir, const std::vector<std::string> &argv,
+                       const std::string &input) {
   TempDir io;
   std::string in = io / "in", out = io / "out", err = io / "err";
   writeFile(in, input);
@@ -51,6 +56,7 @@ RunResult runProgram(const std::vector<std::string> &argv, const std::string &in
     ::dup2(fi, 0);
     ::dup2(fo, 1);
     ::dup2(fe, 2);
+    if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(127);
     std::vector<std::string> all = argv;
 #if defined(KINOLANE_EMULATOR) && defined(KINOLANE_SIM)
     // A simulator built for another machine runs under the emulator.

@@ -32,5 +32,8 @@ struct RunResult {
 
 // Runs a program with arguments (no shell) and collects its output.
 RunResult runProgram(const std::vector<std::string> &argv, const std::string &input = "");
+// The same in the folder dir ("" the current one).
+RunResult runProgramIn(const std::string &dir, const std::vector<std::string> &argv,
+                       const std::string &input = "");
 
 }  // namespace kltest
