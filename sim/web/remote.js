@@ -148,8 +148,8 @@
     {keys: {PageUp: 'ChUp', PageDown: 'ChDown'}},
     {keys: {'[': 'PrevList', ']': 'NextList'}},
     {keys: {',': 'PlPrev', '.': 'PlNext'}},
-    {keys: {o: 'Sort', k: 'Mark', v: 'Move'}},
-    {keys: {b: 'Blue', r: 'Reset', x: 'Mute'}},
+    {keys: {o: 'Sort', r: 'Reset', v: 'Move', b: 'Blue'}, does: 'red · green · yellow · blue'},
+    {keys: {k: 'Mark', t: 'Sat', x: 'Mute'}},
   ];
   const LABELS = {
     ArrowUp: '↑', ArrowDown: '↓', ArrowLeft: '←', ArrowRight: '→', Escape: 'Esc', ' ': 'Space',
@@ -334,8 +334,44 @@
     return (list.length > 8 ? '… ' : '') + tail + '  (' + list.length + ')';
   }
 
+  // ---- The colour keys ----------------------------------------------------
+
+  // What each colour key does in the list window's views, as the window's
+  // key hints say; a view is told by its title, in either language.
+  // Outside the list, the blue key asks whether to delete what plays.
+  const COLOUR_KEYS = {red: 'Sort', green: 'Reset', yellow: 'Move', blue: 'Blue'};
+  const VIEWS = [
+    {titles: ['Playlist', 'Wiedergabeliste'], yellow: 'Remove entry', blue: 'Delete file'},
+    {titles: ['Recorded Program', 'Aufgenommene Sendungen', 'Mediafiles', 'Mediadateien'],
+     red: 'Sort', green: 'Reset', yellow: 'Move', blue: 'Delete file'},
+    {titles: ['MP3 Player'], red: 'Sort', yellow: 'Move', blue: 'Delete file'},
+    {titles: ['Duplink'], red: 'Sort', yellow: 'Download', blue: 'Refresh'},
+    {titles: ['Choose target folder', 'Zielordner wählen'], yellow: 'Move in'},
+  ];
+  const SETTINGS_TITLE = /^Kinolane .* (Settings|Einstellungen)$/;
+
+  function colourActions(s) {
+    const shown = new Set((s.texts || []).map((t) => t.text));
+    if ([...shown].some((t) => SETTINGS_TITLE.test(t))) return {};
+    const view = VIEWS.find((v) => v.titles.some((t) => shown.has(t)));
+    if (view) return view;
+    return s.play && s.play.mode ? {blue: 'Delete'} : {};
+  }
+
+  function showColourKeys(s) {
+    const actions = colourActions(s);
+    for (const [colour, name] of Object.entries(COLOUR_KEYS)) {
+      const b = document.querySelector(`[data-key="${name}"]`);
+      const action = actions[colour] || '';
+      b.textContent = action || colour;
+      b.classList.toggle('idle', !action);
+      b.setAttribute('aria-label', colour + ' key' + (action ? ': ' + action : ''));
+    }
+  }
+
   function showStatus(s) {
     lastStatus = s;
+    showColourKeys(s);
     $('service').textContent = s.channel + ' · ' + (s.service || '');
     $('clock').textContent = clock(s.tick / 100);
     showPlay(s.play);
