@@ -41,6 +41,8 @@ suite build-asan "-O1 -g1" -DKINOLANE_SANITIZE=ON
 # plain build above is the other side of the two-machine comparison.
 cmake --preset receiver -DKINOLANE_WERROR=ON >/dev/null
 cmake --build --preset receiver -j "$jobs"
+# The README's size table still says what the file costs.
+tools/tapinfo.sh --check-readme
 # Release: the suite built without debug information, which only slows the
 # cross build.
 cmake -S . -B build-mipsel -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -126,6 +126,11 @@ async function main() {
   const paneA = page.frameLocator('.receiver[data-name="A"] iframe');
   const paneB = page.frameLocator('.receiver[data-name="B"] iframe');
   for (const pane of [paneA, paneB]) await pane.locator('#link.on').waitFor({timeout: 10000});
+  // Beside the transfers, what to try the link with, and why not with the
+  // large recordings.
+  const note = await page.locator('#clips-note').innerText();
+  assert.match(note, /\/DataFiles\/Clips/);
+  assert.match(note, /gigabytes of real data/);
   // Each hears the other's presence over the cable.
   for (const name of ['A', 'B'])
     await page.locator(`.present.on[data-name="${name}"]`).waitFor({timeout: 15000});
