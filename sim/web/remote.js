@@ -217,6 +217,30 @@
   const pane = new URLSearchParams(location.search).has('pane');
   if (pane) document.body.classList.add('pane');
   let pairOrigins = [];
+  let pairParent = null;  // the origin of the pair's page this pane is in
+
+  // The pair's page says where each transfer goes: this pane tells it the
+  // downloads its receiver started, each wget command line's file of the
+  // peer and the file it writes (on this disk), whenever they change.
+  const WGET = /'ftp:\/\/[^/']*([^']*)' -O '((?:[^']|'\\'')*)'/;
+  const latin1Url = (path) =>
+      path.replace(/%([0-9A-Fa-f]{2})/g, (_, h) => String.fromCharCode(parseInt(h, 16)));
+  let toldFetches = '';
+  function tellFetches(shell) {
+    if (!pairParent) return;
+    const fetches = [];
+    for (const line of shell) {
+      const m = WGET.exec(line);
+      if (m)
+        fetches.push({file: latin1Url(m[1]),
+                      target: m[2].replace(/'\\''/g, "'").replace(/^\/mnt\/hd(?=\/)/, '')});
+    }
+    const text = JSON.stringify(fetches);
+    if (text === toldFetches) return;
+    toldFetches = text;
+    window.parent.postMessage({kinolane: 'fetches', fetches}, pairParent);
+  }
+
   async function joinPair() {
     let pair;
     try {
@@ -230,6 +254,8 @@
     // to that origin alone, and to no page of another origin.
     const parentOrigin = new URLSearchParams(location.search).get('parent');
     if (!pane || window.parent === window || !pairOrigins.includes(parentOrigin)) return;
+    pairParent = parentOrigin;
+    if (lastStatus) tellFetches(lastStatus.shell || []);
     document.addEventListener('pointerdown', () => {
       window.focus();
       window.parent.postMessage({kinolane: 'clicked', name: pair.self}, parentOrigin);
@@ -379,6 +405,7 @@
     $('power').hidden = !s.shutdown;
     fillLog('messages', s.messages || []);
     fillLog('shell', s.shell || []);
+    tellFetches(s.shell || []);
     $('keys-fw').textContent = codes(s.keysToFirmware || []);
     $('keys-inj').textContent = codes(s.injected || []);
 

@@ -106,6 +106,16 @@ async function finished(page, way, file) {
       .waitFor({timeout: 15000});
 }
 
+// Waits until the page says that the transfer of file goes where given.
+async function goesTo(page, file, where) {
+  const name = new RegExp('/' + file.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$');
+  await page.locator('.transfer')
+      .filter({has: page.locator('p.mono', {hasText: name})})
+      .filter({has: page.locator('.where', {hasText: where})})
+      .first()
+      .waitFor({timeout: 10000});
+}
+
 // Holds a pane's activation key for 1.2 seconds; the keys that follow
 // wait the second in which the list holds keys back.
 async function longPress(page, frame) {
@@ -126,6 +136,16 @@ async function main() {
   const paneA = page.frameLocator('.receiver[data-name="A"] iframe');
   const paneB = page.frameLocator('.receiver[data-name="B"] iframe');
   for (const pane of [paneA, paneB]) await pane.locator('#link.on').waitFor({timeout: 10000});
+  // tools/webshot.mjs takes a picture of the pair's page too: a PNG of its
+  // window, once both panes show their screens.
+  const shot = path.join(run.work, 'pair.png');
+  const webshot = spawnSync(process.execPath, ['../../tools/webshot.mjs', at.page, shot],
+                            {encoding: 'utf8', timeout: 30000});
+  assert.equal(webshot.status, 0, 'webshot: ' + webshot.stderr);
+  const png = readFileSync(shot);
+  assert.equal(png.toString('latin1', 1, 4), 'PNG');
+  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1400, 900]);
+
   // Beside the transfers, what to try the link with, and why not with the
   // large recordings.
   const note = await page.locator('#clips-note').innerText();
@@ -185,6 +205,10 @@ async function main() {
   assert.ok(readFileSync(target).equals(readFileSync(source)), 'the download is B\'s clip');
   // The page shows both transfers from B to A as finished.
   for (const clip of [CLIP_PLAYED, CLIP_FETCHED]) await finished(page, 'B → A', `${clip}.rec`);
+  // and where each went: the played one into the buffer, the other into
+  // Incoming.
+  await goesTo(page, `${CLIP_PLAYED}.rec`, 'into the buffer for playing (/DataFiles/Duplink)');
+  await goesTo(page, `${CLIP_FETCHED}.rec`, 'into Incoming (/DataFiles/Incoming)');
 
   // On B: the pane is clicked, then the page itself has the focus and
   // passes the keys on.  The shutdown question of the peer's view, "Yes".
