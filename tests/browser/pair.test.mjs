@@ -37,16 +37,20 @@ function makeDisks() {
   rmSync(path.join(disks, 'A/DataFiles/Clips'), {recursive: true});
 }
 
+// What the pair printed on its standard output and error.
+const printed = {out: '', err: ''};
+
 // Starts the pair; the addresses of A, B and the page.
 function startPair() {
   return new Promise((resolve, reject) => {
     run.sim = spawn(simPath, ['--disk', disks, '--tap', kinolanePath, '--pair', '0'],
                 {stdio: ['ignore', 'pipe', 'pipe']});
-    let out = '', err = '', started = false;
-    const timer = setTimeout(() => reject(new Error('no addresses from kinolane-sim: ' + err)),
+    let started = false;
+    const timer = setTimeout(() => reject(new Error('no addresses from kinolane-sim: ' + printed.err)),
                              15000);
     run.sim.stdout.on('data', (d) => {
-      out += d;
+      printed.out += d;
+      const out = printed.out;
       const a = out.match(/receiver A .* on (http:\/\/\S+)/);
       const b = out.match(/receiver B .* on (http:\/\/\S+)/);
       const page = out.match(/both in one page: (http:\/\/\S+)/);
@@ -57,10 +61,11 @@ function startPair() {
       }
     });
     run.sim.stderr.on('data', (d) => {
-      err += d;
+      printed.err += d;
     });
     run.sim.on('exit', (code) => {
       clearTimeout(timer);
+      const err = printed.err;
       if (!started && /user namespace|network namespace|ip tool/.test(err)) {
         console.log('SKIP: ' + err.trim().split('\n').pop());
         process.exit(77);
@@ -233,6 +238,17 @@ async function main() {
 
   assert.deepEqual(await run.endSimulator(), {code: 0, signal: null},
                    'the pair ends with status 0');
+  // The terminal shows the pair's own lines only: what the receivers'
+  // shells print (wget's progress above all) is in each one's log, named
+  // once at start.
+  assert.equal(printed.err, '', 'nothing on standard error');
+  const lines = printed.out.trim().split('\n');
+  assert.equal(lines.length, 3, printed.out);
+  for (const name of ['A', 'B']) {
+    const log = printed.out.match(new RegExp(`receiver ${name} .*shell output (\\S+)\\) on `));
+    assert.ok(log, 'the start line of ' + name + ' names its log: ' + printed.out);
+    if (name === 'A') assert.match(readFileSync(log[1], 'utf8'), /ftp:\/\/10\.77\.1\.2:60\//);
+  }
 }
 
 await run.finish(main);
