@@ -307,6 +307,8 @@
     img.onload = () => {
       if (screenUrl) URL.revokeObjectURL(screenUrl);
       screenUrl = url;
+      capsShown = readCaps(img);
+      if (lastStatus) showColourKeys(lastStatus);
     };
     img.src = url;
   }, 40);
@@ -376,12 +378,44 @@
   ];
   const SETTINGS_TITLE = /^Kinolane .* (Settings|Einstellungen)$/;
 
+  // The colour caps that the key hints in the screen's footer show now: in
+  // a view, a key without its hint there (the red one alone on a folder
+  // line, say) does nothing.  null until the first picture is read.
+  const FOOTER = {x: 40, y: 478, w: 430, h: 70};
+  let capsShown = null;
+  function capColour(r, g, b) {
+    if (r > 170 && g < 120 && b < 120 && r - g > 90) return 'red';
+    if (g > 120 && r < 120 && b < 130 && g - r > 50 && g - b > 40) return 'green';
+    if (r > 190 && g > 160 && b < 110 && r - g < 60) return 'yellow';
+    if (b > 180 && r < 130 && g < 160 && b - r > 80) return 'blue';
+    return '';
+  }
+  function readCaps(img) {
+    const c = document.createElement('canvas');
+    c.width = FOOTER.w;
+    c.height = FOOTER.h;
+    const g = c.getContext('2d', {willReadFrequently: true});
+    g.drawImage(img, FOOTER.x, FOOTER.y, FOOTER.w, FOOTER.h, 0, 0, FOOTER.w, FOOTER.h);
+    const d = g.getImageData(0, 0, FOOTER.w, FOOTER.h).data;
+    const count = {red: 0, green: 0, yellow: 0, blue: 0};
+    for (let i = 0; i < d.length; i += 4) {
+      const colour = capColour(d[i], d[i + 1], d[i + 2]);
+      if (colour) count[colour]++;
+    }
+    // A cap is 15 x 16 pixels; a few stray pixels are no cap.
+    return new Set(Object.keys(count).filter((k) => count[k] >= 40));
+  }
+
   function colourActions(s) {
     const shown = new Set((s.texts || []).map((t) => t.text));
     if ([...shown].some((t) => SETTINGS_TITLE.test(t))) return {};
     const view = VIEWS.find((v) => v.titles.some((t) => shown.has(t)));
-    if (view) return view;
-    return s.play && s.play.mode ? {blue: 'Delete'} : {};
+    if (!view) return s.play && s.play.mode ? {blue: 'Delete'} : {};
+    if (!capsShown) return view;
+    const actions = {};
+    for (const colour of Object.keys(COLOUR_KEYS))
+      if (view[colour] && capsShown.has(colour)) actions[colour] = view[colour];
+    return actions;
   }
 
   function showColourKeys(s) {

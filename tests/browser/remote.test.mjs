@@ -218,12 +218,21 @@ async function theQuickStartList() {
   s = await waitForStatus(
       base, (s) => texts(s).includes(name) && texts(s).some((t) => /^[1-9]\d* %$/.test(t)),
       'the list shows the film with its progress');
-  // The recordings' folder view: sort, reset, move and delete.
+  // The recordings' folder view: on its first line, a folder, the red key
+  // sorts and the others do nothing; on a recording all four act.
   await sleep(1200);
   await page.keyboard.press(']');
   await waitForStatus(base, (s) => texts(s).includes('Recorded Program'), 'the recordings');
-  await page.waitForFunction(
-      () => document.querySelector('[data-key="Sort"]').textContent === 'Sort');
+  const keysSay = (want) => page.waitForFunction(
+      (want) => ['Sort', 'Reset', 'Move', 'Blue'].every(
+          (k, i) => document.querySelector(`[data-key="${k}"]`).textContent === want[i]),
+      want, {timeout: 5000});
+  await keysSay(['Sort', 'green', 'yellow', 'blue']);
+  assert.deepEqual(await colourKeys(), [
+    [RED, 'Sort', false], [GREEN, 'green', true], [YELLOW, 'yellow', true], [BLUE, 'blue', true]
+  ]);
+  for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowDown');
+  await keysSay(['Sort', 'Reset', 'Move', 'Delete file']);
   assert.deepEqual(await colourKeys(), [
     [RED, 'Sort', false], [GREEN, 'Reset', false], [YELLOW, 'Move', false],
     [BLUE, 'Delete file', false]
