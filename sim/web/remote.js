@@ -308,6 +308,7 @@
       if (screenUrl) URL.revokeObjectURL(screenUrl);
       screenUrl = url;
       capsShown = readCaps(img);
+      img.dataset.caps = [...capsShown].join(' ');  // what was read, for a look in the inspector
       if (lastStatus) showColourKeys(lastStatus);
     };
     img.src = url;

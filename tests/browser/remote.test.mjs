@@ -226,7 +226,10 @@ async function theQuickStartList() {
   const keysSay = (want) => page.waitForFunction(
       (want) => ['Sort', 'Reset', 'Move', 'Blue'].every(
           (k, i) => document.querySelector(`[data-key="${k}"]`).textContent === want[i]),
-      want, {timeout: 5000});
+      want, {timeout: 5000}).catch(async (e) => {
+        throw new Error(e.message + ' keys: ' + JSON.stringify(await colourKeys()) + ' caps: ' +
+                        await page.evaluate(() => document.getElementById('screen').dataset.caps));
+      });
   await keysSay(['Sort', 'green', 'yellow', 'blue']);
   assert.deepEqual(await colourKeys(), [
     [RED, 'Sort', false], [GREEN, 'green', true], [YELLOW, 'yellow', true], [BLUE, 'blue', true]
