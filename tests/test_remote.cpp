@@ -725,6 +725,70 @@ TEST_F(PeerView, ThePeersRecordingsAreListedAndOnePlaysFromTheBuffer) {
   EXPECT_TRUE(keepAwake);
 }
 
+// Switched off by the peer, the receiver goes to standby: a black screen,
+// keys that do nothing, no presence of its own, until the power key
+// switches it on again.
+TEST_F(PeerView, SwitchedOffItStandsByUntilThePowerKey) {
+  std::string error;
+  ASSERT_TRUE(sim::demodisk::writeLinkTools(disk.path(), error)) << error;
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Local.rec", std::string(9024 * 2000, 'l')));
+  ASSERT_TRUE(kltest::writeFile(settings() + "/Duplink.ini",
+                                std::string("IP-Address=") + NetPair::kThere + "\r\n"));
+  udp = net.peerSocket(60);
+  ASSERT_GE(udp, 0);
+  ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
+  ASSERT_EQ(sim::runtime::start(), 1);
+  // What the peer hears within ticks of this receiver's time.
+  auto heard = [&](int ticks) {
+    std::string all;
+    char buffer[16];
+    for (int i = 0; i < ticks; i++) {
+      kltest::ticks(1);
+      for (ssize_t n; (n = ::recv(udp, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+        all += std::string(buffer, (size_t)n) + "|";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (ssize_t n; (n = ::recv(udp, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+      all += std::string(buffer, (size_t)n) + "|";
+    return all;
+  };
+  auto black = [] {
+    for (uint32_t px : sim::osd::compose())
+      if ((px & 0xFFFFFF) != 0) return false;
+    return true;
+  };
+  ASSERT_NE(heard(1000).find(MSG_PRESENT), std::string::npos);
+  ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Local.rec"));
+  EXPECT_FALSE(black());
+
+  sockaddr_in to = NetPair::address(NetPair::kHere, 60);
+  ASSERT_EQ(::sendto(udp, MSG_SHUTDOWN, 4, 0, (sockaddr *)&to, sizeof to), 4);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kltest::ticks(2);
+  EXPECT_TRUE(black());
+  EXPECT_EQ(kltest::playing(), "");
+  const size_t handedBack = sim::rx().keysToFirmware.size();
+  kltest::keys({RKEY_Stop, RKEY_Archive, RKEY_Menu});
+  kltest::openList();
+  EXPECT_TRUE(black());
+  EXPECT_EQ(sim::rx().keysToFirmware.size(), handedBack);
+  EXPECT_EQ(sim::rx().state, (uint32_t)STATE_Normal);  // Archive opened no file list
+  EXPECT_EQ(heard(1000), "");
+
+  kltest::keys({RKEY_Power});
+  EXPECT_FALSE(black());
+  EXPECT_NE(heard(1000).find(MSG_PRESENT), std::string::npos);
+  kltest::openList();
+  EXPECT_TRUE(kltest::listShown());
+
+  // The power key, which the plug-in hands back, switches it off again.
+  kltest::ticks(200);
+  kltest::keys({RKEY_Exit});
+  kltest::ticks(200);
+  kltest::keys({RKEY_Power});
+  EXPECT_TRUE(black());
+}
+
 // Starting a recording of this receiver while a peer recording plays from
 // the buffer ends that download and removes the buffer folder.
 TEST_F(PeerView, StartingALocalRecordingEndsTheBufferDownload) {

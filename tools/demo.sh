@@ -46,12 +46,19 @@ if ! { cmake -S . -B build -G Ninja && cmake --build build --target kinolane-sim
   exit 1
 fi
 
-# The demo disk as written, unless the user keeps what the last run left.
+# The demo disk as written, unless the user keeps what the last run left;
+# written here, so that the simulator has nothing to say about it.
 fresh() { # fresh DIR
   if [ "$keep" = 0 ] && [ -e "$1" ]; then rm -rf "$1"; fi
+  if [ ! -e "$1" ]; then
+    mkdir -p "$(dirname "$1")"
+    build/kinolane-sim --make-demo-disk "$1" >/dev/null
+  fi
 }
 if [ "$pair" = 1 ]; then
-  fresh pair-disks
+  [ "$keep" = 1 ] || { [ ! -e pair-disks ] || rm -rf pair-disks; }
+  fresh pair-disks/A
+  fresh pair-disks/B
   echo "demo: open the page below in a browser; Ctrl-C ends both receivers"
   exec build/kinolane-sim --disk pair-disks --pair "${PORT:-8080}"
 fi

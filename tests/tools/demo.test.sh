@@ -6,7 +6,8 @@
 # plug-in only and fetches nothing for the receiver's CPU, prints only its
 # own lines, starts every run from the demo disk as written (and keeps a
 # changed one only with --keep), and that Ctrl-C while packages unpack
-# stops it before the build, after which a second run goes through.
+# stops it before the build, after which a second run goes through; the
+# pair too prints nothing but its own lines and the addresses.
 #
 #   demo.test.sh SOURCE_DIR KINOLANE_SIM
 set -uo pipefail
@@ -127,6 +128,32 @@ echo libpng-dev >"$work/missing"
 demo --no-web
 check "a second run recovers: $(cat "$work/err")" grep -qx 'dpkg --configure -a' "$calls"
 check "and builds" grep -qx 'cmake --build build --target kinolane-sim' "$calls"
+
+# The pair: its own lines and the addresses, nothing of the receivers'
+# shells; Ctrl-C ends it.  Skipped where the pair's namespaces cannot be
+# made.
+: >"$calls"
+set -m
+(cd "$clone" && PORT=0 exec tools/demo.sh --pair) >"$work/out" 2>"$work/err" &
+pid=$!
+set +m
+for _ in $(seq 300); do
+  grep -q 'one page' "$work/out" && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
+if grep -q 'one page' "$work/out"; then
+  sleep 1
+  kill -INT -- "-$pid"
+  wait "$pid"
+  check "the pair prints its own lines and the addresses only: $(cat "$work/out" "$work/err")" \
+    only_own_lines
+  check "the pair's disks as written" test -d "$clone/pair-disks/A/DataFiles/Clips"
+else
+  kill -KILL -- "-$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  echo "SKIP: the pair does not start here: $(tail -n 1 "$work/err")"
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
