@@ -274,8 +274,9 @@ static_assert(offsetof(FileEntry, reserved2) == 156, "FileEntry layout");
 
 extern FileEntry FileinList[FILELIST_MAX]; /* the catalogue of the last view */
 extern char FileinListFolder[FILELIST_FOLDERS][FILELIST_PATH_SIZE]; /* folders of its records */
-extern int fccount; /* records of FileinList in use */
-extern int folnum;  /* index of the last path of FileinListFolder; -1: none */
+extern int fccount;           /* records of FileinList in use */
+extern int folnum;            /* index of the last path of FileinListFolder; -1: none */
+extern dword folderviewsread; /* folder views built so far: a new value, a new view */
 
 /* The area of a folder path by its prefix (AREA_...); AREA_NONE outside
 ** them. */
@@ -338,7 +339,8 @@ void SortArray(int mode);
 ** a line per file, in sorted catalogue order, at most 501 lines.  A file
 ** that the list file holds (same inode and size) takes its resume and
 ** total blocks, date text, name and folder from there; every other one
-** shows "-", block 0 of 1.  Sets maxfiles and currentlist 1; returns 1. */
+** shows "-", block 0 of 1.  Sets maxfiles and currentlist 1, counts the
+** view in folderviewsread; returns 1. */
 int ReadFileListe(const char *folder);
 
 /* Writes to path (size bytes) the folder that the folder line e stands
@@ -410,6 +412,13 @@ int ExtFoldersinFolder(const char *path);
 #define CHECKSUM_EXT ".crc"
 #define INDEX_FILE "DataFiles" INDEX_EXT
 #define CHECKSUM_FILE "DataFiles" CHECKSUM_EXT
+#define CHECKSUM_FILE_SIZE 4 /* bytes of CHECKSUM_FILE: the checksum */
+#define INDEX_HEADER_SIZE 10 /* "%04d%03d", its terminator and two zero bytes */
+/* The most of an index the tables take in: the header, FILELIST_MAX
+** records and FILELIST_FOLDERS paths. */
+#define INDEX_FILE_MAX                                             \
+  (INDEX_HEADER_SIZE + FILELIST_MAX * (int32_t)sizeof(FileEntry) + \
+   FILELIST_FOLDERS * FILELIST_PATH_SIZE)
 
 /* Tick of the next catalogue walk of "/DataFiles"; 0 while none is due. */
 extern dword keepupdated;
