@@ -38,6 +38,9 @@ function makeDisks() {
   rmSync(path.join(disks, 'A/DataFiles/Clips'), {recursive: true});
 }
 
+// What the pair printed on its standard output and error.
+const printed = {out: '', err: ''};
+
 async function screen(base) {
   return Buffer.from(await (await fetch(base + 'screen.png')).arrayBuffer());
 }
@@ -51,9 +54,19 @@ async function finished(page, way, file) {
       .waitFor({timeout: 15000});
 }
 
+// Waits until the page says that the transfer of file goes where given.
+async function goesTo(page, file, where) {
+  const name = new RegExp('/' + file.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$');
+  await page.locator('.transfer')
+      .filter({has: page.locator('p.mono', {hasText: name})})
+      .filter({has: page.locator('.where', {hasText: where})})
+      .first()
+      .waitFor({timeout: 10000});
+}
+
 async function main() {
   makeDisks();
-  const at = await startPair(run, simPath, kinolanePath, disks);
+  const at = await startPair(run, simPath, kinolanePath, disks, printed);
   const page = await run.openBrowser(browser, 'profile', {width: 1900, height: 1300});
   const pageErrors = [];
   page.on('pageerror', (e) => pageErrors.push(String(e)));
@@ -61,6 +74,21 @@ async function main() {
   const paneA = page.frameLocator('.receiver[data-name="A"] iframe');
   const paneB = page.frameLocator('.receiver[data-name="B"] iframe');
   for (const pane of [paneA, paneB]) await pane.locator('#link.on').waitFor({timeout: 10000});
+  // tools/webshot.mjs takes a picture of the pair's page too: a PNG of its
+  // window, once both panes show their screens.
+  const shot = path.join(run.work, 'pair.png');
+  const webshot = spawnSync(process.execPath, ['../../tools/webshot.mjs', at.page, shot],
+                            {encoding: 'utf8', timeout: 30000});
+  assert.equal(webshot.status, 0, 'webshot: ' + webshot.stderr);
+  const png = readFileSync(shot);
+  assert.equal(png.toString('latin1', 1, 4), 'PNG');
+  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1400, 900]);
+
+  // Beside the transfers, what to try the link with, and why not with the
+  // large recordings.
+  const note = await page.locator('#clips-note').innerText();
+  assert.match(note, /\/DataFiles\/Clips/);
+  assert.match(note, /gigabytes of real data/);
   // Each hears the other's presence over the cable.
   for (const name of ['A', 'B'])
     await page.locator(`.present.on[data-name="${name}"]`).waitFor({timeout: 15000});
@@ -115,6 +143,10 @@ async function main() {
   assert.ok(readFileSync(target).equals(readFileSync(source)), 'the download is B\'s clip');
   // The page shows both transfers from B to A as finished.
   for (const clip of [CLIP_PLAYED, CLIP_FETCHED]) await finished(page, 'B → A', `${clip}.rec`);
+  // and where each went: the played one into the buffer, the other into
+  // Incoming.
+  await goesTo(page, `${CLIP_PLAYED}.rec`, 'into the buffer for playing (/DataFiles/Duplink)');
+  await goesTo(page, `${CLIP_FETCHED}.rec`, 'into Incoming (/DataFiles/Incoming)');
 
   // On B: the pane is clicked, then the page itself has the focus and
   // passes the keys on.  The shutdown question of the peer's view, "Yes".
@@ -139,6 +171,17 @@ async function main() {
 
   assert.deepEqual(await run.endSimulator(), {code: 0, signal: null},
                    'the pair ends with status 0');
+  // The terminal shows the pair's own lines only: what the receivers'
+  // shells print (wget's progress above all) is in each one's log, named
+  // once at start.
+  assert.equal(printed.err, '', 'nothing on standard error');
+  const lines = printed.out.trim().split('\n');
+  assert.equal(lines.length, 3, printed.out);
+  for (const name of ['A', 'B']) {
+    const log = printed.out.match(new RegExp(`receiver ${name} .*shell output (\\S+)\\) on `));
+    assert.ok(log, 'the start line of ' + name + ' names its log: ' + printed.out);
+    if (name === 'A') assert.match(readFileSync(log[1], 'utf8'), /ftp:\/\/10\.77\.1\.2:60\//);
+  }
 }
 
 await run.finish(main);

@@ -7,17 +7,19 @@ import {spawn} from 'node:child_process';
 import {sleep} from './support.mjs';
 
 // Starts the pair of run (a Run) on the disks folder; the addresses of A,
-// B and the page.  Ends the process with 77 when the namespaces the pair
-// needs cannot be made.
-export function startPair(run, simPath, kinolanePath, disks) {
+// B and the page.  What the pair prints goes on into printed (out and err).
+// Ends the process with 77 when the namespaces the pair needs cannot be
+// made.
+export function startPair(run, simPath, kinolanePath, disks, printed = {out: '', err: ''}) {
   return new Promise((resolve, reject) => {
     run.sim = spawn(simPath, ['--disk', disks, '--tap', kinolanePath, '--pair', '0'],
                 {stdio: ['ignore', 'pipe', 'pipe']});
-    let out = '', err = '', started = false;
-    const timer = setTimeout(() => reject(new Error('no addresses from kinolane-sim: ' + err)),
+    let started = false;
+    const timer = setTimeout(() => reject(new Error('no addresses from kinolane-sim: ' + printed.err)),
                              15000);
     run.sim.stdout.on('data', (d) => {
-      out += d;
+      printed.out += d;
+      const out = printed.out;
       const a = out.match(/receiver A .* on (http:\/\/\S+)/);
       const b = out.match(/receiver B .* on (http:\/\/\S+)/);
       const page = out.match(/both in one page: (http:\/\/\S+)/);
@@ -28,10 +30,11 @@ export function startPair(run, simPath, kinolanePath, disks) {
       }
     });
     run.sim.stderr.on('data', (d) => {
-      err += d;
+      printed.err += d;
     });
     run.sim.on('exit', (code) => {
       clearTimeout(timer);
+      const err = printed.err;
       if (!started && /user namespace|network namespace|ip tool/.test(err)) {
         console.log('SKIP: ' + err.trim().split('\n').pop());
         process.exit(77);
