@@ -86,9 +86,14 @@ void InitListe(void);
 ** hold exactly the lines shown, except while items on the NAS are missing.
 ** An item that could not be looked for everywhere (no memory, a folder
 ** that cannot be entered) is not shown and keeps its record, and the file
-** is then not rewritten.  Sets maxfiles, the selection by restore, and
-** currentlist to 0.  Returns 1, or 0 with a message when the list file
-** cannot be opened or read. */
+** is then not rewritten.  With continueon set, records of the peer's
+** recordings are kept and never looked for here, and while the peer
+** answers (PeerListWanted) its list file is fetched (FetchPeerList): its
+** newer positions of our items are taken into our records, and the
+** peer's items join the lines, marked, by the time they were last
+** watched.  Sets maxfiles, the selection by restore, and currentlist to 0.
+** Returns 1, or 0 with a message when the list file cannot be opened or
+** read. */
 int ReadListe(void);
 
 /* Changes to the settings folder and opens the list file there; 0 when
