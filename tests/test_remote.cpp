@@ -1133,10 +1133,12 @@ class Continue : public PeerView {
     t.tm_year = 126, t.tm_mon = 0, t.tm_mday = 1, t.tm_hour = 21, t.tm_isdst = -1;
     sim::firmware::setEpoch(std::mktime(&t));
     startPeer();
-    udp = net.peerSocket(60);
-    ASSERT_GE(udp, 0);
     ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
     ASSERT_EQ(sim::runtime::start(), 1);
+    // Made after the start, so that the shell's processes, which start
+    // with it, hold no copy that keeps the port once it is closed.
+    udp = net.peerSocket(60);
+    ASSERT_GE(udp, 0);
     sockaddr_in to = NetPair::address(NetPair::kHere, 60);
     ASSERT_EQ(::sendto(udp, MSG_PRESENT, 2, 0, (sockaddr *)&to, sizeof to), 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -1165,9 +1167,10 @@ class Continue : public PeerView {
   int filmInode = 0;
 };
 
-// Stop in one room, resume in the other: A's position reaches B, which
-// resumes there and keeps its own later position of A's film.
-TEST_F(Continue, APositionFollowsTheViewerToThePeer) {
+// Stop in one room, resume in the other, and back: A's position reaches
+// B, which resumes there and keeps its later position of A's film, which
+// A, opening its list, takes back.
+TEST_F(Continue, APositionFollowsTheViewerToThePeerAndBack) {
   watchOnA();
   std::string error;
   ASSERT_TRUE(sim::demodisk::writeLinkTools(disk.path(), error)) << error;
@@ -1206,6 +1209,40 @@ TEST_F(Continue, APositionFollowsTheViewerToThePeer) {
   int lines = 0;
   for (const sim::osd::TextInfo &t : sim::osd::texts()) lines += t.text == "Duplink: Film";
   EXPECT_EQ(lines, 1) << textsShown();
+
+  // A, the next day, hears B and opens its list: B's later position.
+  ::close(udp);
+  udp = -1;
+  ::kill(server, SIGTERM);
+  ::waitpid(server, nullptr, 0);
+  server = -1;
+  peerFile("ProgramFiles/Settings/Kinolane/Duplink.ini",
+           std::string("IP-Address=") + NetPair::kHere + "\r\nContinue on Peer=1\r\n");
+  int presence = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(presence, 0);
+  std::atomic<bool> done{false};
+  std::thread present([&] {  // B's presence, in real time while A runs
+    sockaddr_in there = NetPair::address(NetPair::kThere, 60);
+    while (!done) {
+      ::sendto(presence, MSG_PRESENT, 2, 0, (sockaddr *)&there, sizeof there);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const std::string shot = peerDisk / "status.json";
+  runA("2026-01-02 10:00",
+       "settle 1\nwait 20\nkey WhiteLong\nwait 2s\nstatus " + shot + "\nkey Exit\nwait 1s\nexit\n");
+  done = true;
+  present.join();
+  ::close(presence);
+  std::vector<ListEntry> a = kltest::readListFile(peerDisk / "ProgramFiles/Settings/Kinolane");
+  EXPECT_EQ(a[0].inode, filmInode);
+  EXPECT_EQ(a[0].resumeBlock, b[0].resumeBlock);
+  EXPECT_STREQ(a[0].dateText, b[0].dateText);
+  EXPECT_FALSE(IsPeerLine(&a[0]));
+  // A shows its own film once, and not as B's.
+  const std::string status = kltest::readFile(shot);
+  EXPECT_NE(status.find("\"Film\""), std::string::npos) << status;
+  EXPECT_EQ(status.find("Duplink: Film"), std::string::npos) << status;
 }
 
 // The way back: the peer's list holds its record of our film, marked as
