@@ -14,6 +14,12 @@
 ** wget has ended with the whole file: a transfer that the peer cut off
 ** never passes for a finished recording.
 **
+** The peer's catalogue carries no lock flag, so the lock of a peer's
+** recording is learned from its information file: fetched alone when the
+** user picks the recording, and again with the buffered playback, whose
+** recording is fetched only when the PIN was asked for a locked one.  The
+** flags learned are kept for the lock marks of the peer's list.
+**
 ** Every name and address that goes into a command line is quoted as one
 ** shell word: names come from the peer's catalogue and the address from a
 ** settings file.
@@ -53,6 +59,23 @@ typedef struct {
 
 static PendingDownload downloads[DOWNLOADS_MAX]; /* the downloads not finished yet */
 static int downloadfailed; /* 1 when one came short since the status box said "Finished" */
+
+/* A lock flag learned from the information file of a peer's recording,
+** which the peer's catalogue does not carry. */
+typedef struct {
+  int inode;    /* the recording, as the peer's catalogue names it */
+  int64_t size; /* with its inode */
+  word flag;    /* its encryption and lock flag */
+  int known;    /* 1 when the slot holds one */
+} PeerLock;
+
+#define PEER_LOCKS 256 /* flags kept; the oldest gives way */
+/* The name a peer recording's information file is fetched under into the
+** External folder (with INF_SUFFIX) to read its lock flag. */
+#define PEER_INF_NAME "Peer.rec"
+
+static PeerLock peerlocks[PEER_LOCKS]; /* the lock flags learned, for the peer's list */
+static int peerlocknext;               /* the slot the next new flag takes */
 
 #define BUFFER_CHECK_EVERY 10
 #define PLAY_GRACE 300    /* the watchdog leaves a started buffer playback alone this long */
@@ -133,11 +156,10 @@ static int Fetch(const char *address, const char *remoteFolder, const char *name
 }
 
 /* Fetches the side files of the peer recording folder/name to
-** localFolder/localName + ".nav" and ".inf" and starts the background
-** fetch of the recording to localFolder/recordingName; 1 when started. */
-static int FetchRecording(const char *address, const char *folder, const char *name,
-                          const char *localFolder, const char *localName,
-                          const char *recordingName) {
+** localFolder/localName + ".nav" and ".inf"; 1 when the information file
+** arrived, else 0 with the message. */
+static int FetchSideFiles(const char *address, const char *folder, const char *name,
+                          const char *localFolder, const char *localName) {
   char remoteSide[TAP_MAX_NAME + 8], localSide[TAP_MAX_NAME + 8];
   /* A recording without navigation file still plays; the empty file that
   ** wget leaves would pass for one and is removed. */
@@ -148,8 +170,18 @@ static int FetchRecording(const char *address, const char *folder, const char *n
     TAP_Hdd_Delete(localSide);
   TAP_SPrint(remoteSide, sizeof remoteSide, "%s" INF_SUFFIX, name);
   TAP_SPrint(localSide, sizeof localSide, "%s" INF_SUFFIX, localName);
-  if (Fetch(address, folder, remoteSide, localFolder, localSide, 0) != 0 ||
-      Fetch(address, folder, name, localFolder, recordingName, 1) != 0) {
+  if (Fetch(address, folder, remoteSide, localFolder, localSide, 0) != 0) {
+    ShowLoadFailed(ret);
+    return 0;
+  }
+  return 1;
+}
+
+/* Starts the background fetch of the peer recording folder/name to
+** localFolder/recordingName; 1 when started, else 0 with the message. */
+static int FetchInBackground(const char *address, const char *folder, const char *name,
+                             const char *localFolder, const char *recordingName) {
+  if (Fetch(address, folder, name, localFolder, recordingName, 1) != 0) {
     ShowLoadFailed(ret);
     return 0;
   }
@@ -227,9 +259,18 @@ int TMSGet(const char *address) {
   return 1;
 }
 
-int TMSConnect(const char *address, const char *folder, const char *name) {
+int TMSConnect(const char *address, const char *folder, const char *name, word *lock) {
   HDD_ChangeDir(PROGRAM_FOLDER);
-  if (!FetchRecording(address, folder, name, BUFFER_FOLDER, name, name)) return 0;
+  if (!FetchSideFiles(address, folder, name, BUFFER_FOLDER, name)) return 0;
+  /* The lock holds across the link: the information file that has just
+  ** arrived decides, whatever was known of it before. */
+  int pinGiven = *lock >= LOCKED_CRYPTFLAG;
+  *lock = ReadCrypt(BUFFER_FOLDER, name);
+  if (*lock >= LOCKED_CRYPTFLAG && !pinGiven) {
+    if (HDD_ChangeDir(BUFFER_FOLDER)) TMS_Hdd_Delete(name);
+    return CONNECT_LOCKED;
+  }
+  if (!FetchInBackground(address, folder, name, BUFFER_FOLDER, name)) return 0;
   TAP_Delay(100);
   /* The process list shows the command as it was given, URL and all. */
   char remote[1024 + TAP_MAX_NAME], url[3 * (1024 + TAP_MAX_NAME) + 64];
@@ -288,7 +329,8 @@ int Download(const char *address, const char *folder, const char *name, int64_t 
   }
   TAP_SPrint(partial, sizeof partial, "%s" PARTIAL_SUFFIX, target);
   DisplayConnectWindow(STATUS_WAIT);
-  int started = FetchRecording(address, folder, name, INCOMING_FOLDER, target, partial);
+  int started = FetchSideFiles(address, folder, name, INCOMING_FOLDER, target) &&
+                FetchInBackground(address, folder, name, INCOMING_FOLDER, partial);
   HideConnectWindow();
   if (!started) return 0;
   TAP_SPrint(slot->name, sizeof slot->name, "%s", target);
@@ -341,12 +383,67 @@ static int FinishDownloads(void) {
   return failed;
 }
 
-void StartExternalPlayback(const struct ListEntry *e) {
+/* The lock flag learned for the peer's recording of this inode and size;
+** 0 when none was. */
+static PeerLock *FindPeerLock(int inode, int64_t size) {
+  for (int i = 0; i < PEER_LOCKS; i++)
+    if (peerlocks[i].known && peerlocks[i].inode == inode && peerlocks[i].size == size)
+      return &peerlocks[i];
+  return 0;
+}
+
+/* Keeps flag as the lock flag learned for the peer's recording of this
+** inode and size, in place of the one learned before or of the oldest. */
+static void KeepPeerLock(int inode, int64_t size, word flag) {
+  PeerLock *slot = FindPeerLock(inode, size);
+  if (!slot) {
+    slot = &peerlocks[peerlocknext];
+    peerlocknext = (peerlocknext + 1) % PEER_LOCKS;
+  }
+  slot->inode = inode;
+  slot->size = size;
+  slot->flag = flag;
+  slot->known = 1;
+}
+
+int KnownPeerLock(int inode, int64_t size, word *crypt) {
+  const PeerLock *known = FindPeerLock(inode, size);
+  if (known) *crypt = known->flag;
+  return known != 0;
+}
+
+word LearnPeerLock(struct ListEntry *e) {
+  if (e->kind != ENTRY_RECORDING && e->kind != ENTRY_RECORDING_NOW) return e->cryptFlag;
+  char remote[TAP_MAX_NAME + 8];
+  TAP_SPrint(remote, sizeof remote, "%s" INF_SUFFIX, e->fileName);
+  HDD_ChangeDir(PROGRAM_FOLDER);
+  /* Without its information file nothing says the recording is free to
+  ** play: with a PIN set, it is asked. */
+  word flag = devicepin != 0 ? LOCKED_CRYPTFLAG : 0;
+  if (Fetch(ipaddress, e->folder, remote, EXTERNAL_FOLDER, PEER_INF_NAME INF_SUFFIX, 0) == 0)
+    flag = ReadCrypt(EXTERNAL_FOLDER, PEER_INF_NAME);
+  if (HDD_ChangeDir(EXTERNAL_FOLDER) && TAP_Hdd_Exist(PEER_INF_NAME INF_SUFFIX))
+    TAP_Hdd_Delete(PEER_INF_NAME INF_SUFFIX);
+  e->cryptFlag = flag;
+  KeepPeerLock(e->inode, e->size, flag);
+  return flag;
+}
+
+void StartExternalPlayback(struct ListEntry *e) {
   if (!HDD_ChangeDir(RECORDINGS_FOLDER)) return;
   if (!TAP_Hdd_Exist(BUFFER_NAME)) TAP_Hdd_Create(BUFFER_NAME, ATTR_FOLDER);
   DisplayInfoWindow(0);
-  if (!TMSConnect(ipaddress, e->folder, e->fileName)) {
+  word lock = e->cryptFlag;
+  int started = TMSConnect(ipaddress, e->folder, e->fileName, &lock);
+  if (started) {
+    e->cryptFlag = lock;
+    KeepPeerLock(e->inode, e->size, lock);
+  }
+  if (started != 1) {
     HideInfoWindow();
+    /* Asked as before a local locked recording; the right PIN requests
+    ** this start again, now with the flag it was asked for. */
+    if (started == CONNECT_LOCKED) DisplayParentalWindow(0);
     return;
   }
   startexternalplayback = 1;
