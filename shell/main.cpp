@@ -18,6 +18,7 @@
 
 #include "catalogue/catalogue.h"
 #include "link/link.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
@@ -51,6 +52,8 @@ static void PrepareFolders(void) {
     /* Files of earlier versions that nothing reads any more. */
     if (TAP_Hdd_Exist(SETTINGS_NAME ".fil")) TAP_Hdd_Delete(SETTINGS_NAME ".fil");
     if (TAP_Hdd_Exist(SETTINGS_NAME ".fol")) TAP_Hdd_Delete(SETTINGS_NAME ".fol");
+    /* The end of a move job that no program watched any more. */
+    if (TAP_Hdd_Exist(MOVE_END_FILE)) TAP_Hdd_Delete(MOVE_END_FILE);
   }
 }
 
