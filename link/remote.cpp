@@ -188,6 +188,16 @@ static int FetchInBackground(const char *address, const char *folder, const char
   return 1;
 }
 
+/* Fetches the side files of the peer recording folder/name to
+** localFolder/localName + ".nav" and ".inf" and starts the background
+** fetch of the recording to localFolder/recordingName; 1 when started. */
+static int FetchRecording(const char *address, const char *folder, const char *name,
+                          const char *localFolder, const char *localName,
+                          const char *recordingName) {
+  return FetchSideFiles(address, folder, name, localFolder, localName) &&
+         FetchInBackground(address, folder, name, localFolder, recordingName);
+}
+
 /* Runs a command whose result nobody acts on. */
 static void Run(const char *command) { ret = system(command); }
 
@@ -329,8 +339,7 @@ int Download(const char *address, const char *folder, const char *name, int64_t 
   }
   TAP_SPrint(partial, sizeof partial, "%s" PARTIAL_SUFFIX, target);
   DisplayConnectWindow(STATUS_WAIT);
-  int started = FetchSideFiles(address, folder, name, INCOMING_FOLDER, target) &&
-                FetchInBackground(address, folder, name, INCOMING_FOLDER, partial);
+  int started = FetchRecording(address, folder, name, INCOMING_FOLDER, target, partial);
   HideConnectWindow();
   if (!started) return 0;
   TAP_SPrint(slot->name, sizeof slot->name, "%s", target);

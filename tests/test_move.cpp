@@ -393,6 +393,8 @@ TEST_F(Move, AMoveThatFailsIsShownAndTheRecordingKeepsItsLock) {
     EXPECT_TRUE(smallWindowShown());
     EXPECT_TRUE(shows(c.lang == std::string("de") ? "PIN Code erforderlich" : "PIN Code required"));
     EXPECT_EQ(playing(), "");
+    keys({RKEY_Exit});
+    EXPECT_FALSE(smallWindowShown());
 
     sim::shell::refuseCommands(false);
     sim::runtime::unload();
