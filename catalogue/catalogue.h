@@ -410,6 +410,13 @@ int ExtFoldersinFolder(const char *path);
 #define CHECKSUM_EXT ".crc"
 #define INDEX_FILE "DataFiles" INDEX_EXT
 #define CHECKSUM_FILE "DataFiles" CHECKSUM_EXT
+#define CHECKSUM_FILE_SIZE 4 /* bytes of CHECKSUM_FILE: the checksum */
+#define INDEX_HEADER_SIZE 10 /* "%04d%03d", its terminator and two zero bytes */
+/* The most of an index the tables take in: the header, FILELIST_MAX
+** records and FILELIST_FOLDERS paths. */
+#define INDEX_FILE_MAX                                             \
+  (INDEX_HEADER_SIZE + FILELIST_MAX * (int32_t)sizeof(FileEntry) + \
+   FILELIST_FOLDERS * FILELIST_PATH_SIZE)
 
 /* Tick of the next catalogue walk of "/DataFiles"; 0 while none is due. */
 extern dword keepupdated;

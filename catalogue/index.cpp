@@ -53,7 +53,6 @@ dword prevchecksum; /* checksum of the index published last; 0: none yet */
 #define DEC_MARK_LENGTH 5
 #define EXTENSION_LENGTH 4 /* ".rec", ".mpg" */
 
-#define INDEX_HEADER_SIZE 10 /* "%04d%03d", its terminator and two zero bytes */
 #define INDEX_COUNT_DIGITS 4 /* the record count's characters of the header */
 
 /* Renames the side file of a recording, name plus ending, along with it;

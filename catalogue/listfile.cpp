@@ -15,6 +15,10 @@
 ** removal).  A clashing record has an equal inode or an equal size; writing
 ** or removing an item takes every clashing record out of the list, since
 ** the firmware reuses inodes and a recording's size is nearly unique.
+** When the list is read, a file still at a record's folder and name with its
+** size is that record's item too, whatever its inode: a copied disk (a
+** backup restored, a disk cloned, a file uploaded again) gives every file a
+** new inode, which the record then takes, with its thumbnail.
 **
 ** Texts read from the file are cut at their last byte before anything
 ** reads them, so that a damaged record cannot lead a copy or a folder
@@ -97,6 +101,31 @@ static void DeleteThumbnail(int inode, int64_t size) {
   if (HDD_ChangeDir(THUMBS_FOLDER) && TAP_Hdd_Exist(name)) TAP_Hdd_Delete(name);
 }
 
+/* 1 with the inode and size of the file name in folder; 0 when there is
+** none. */
+static int SizeAndInodeAt(const char *folder, const char *name, dword *inode, int64_t *size) {
+  return HDD_ChangeDir(folder) && TAP_Hdd_Exist(name) &&
+         HDD_GetFileSizeAndInode(folder, name, inode, size);
+}
+
+/* Gives the thumbnail of the item oldInode and size the name of the item
+** newInode and size; a picture under the new name gives way to it. */
+static void RenameThumbnail(int oldInode, int newInode, int64_t size) {
+  char from[48], to[48];
+  ThumbnailName(from, sizeof from, oldInode, size);
+  ThumbnailName(to, sizeof to, newInode, size);
+  if (!HDD_ChangeDir(THUMBS_FOLDER) || !TAP_Hdd_Exist(from)) return;
+  if (TAP_Hdd_Exist(to)) TAP_Hdd_Delete(to);
+  TAP_Hdd_Rename(from, to);
+}
+
+/* 1 when the record's folder and name hold a file of the record's size,
+** with that file's inode in *inode. */
+static int IsItemAtItsPlace(const ListEntry *r, dword *inode) {
+  int64_t size = 0;
+  return SizeAndInodeAt(r->folder, r->fileName, inode, &size) && size == r->size && *inode != 0;
+}
+
 /* A record as the file stores it: the slot of the crypt flag and the
 ** reserved bytes are 0. */
 static void StoreRecord(ListEntry *to, const ListEntry *from) {
@@ -146,6 +175,9 @@ int ReadListe(void) {
   ** away: nothing missing in this pass counts as gone, and a rewrite that
   ** earlier records asked for is called off. */
   int nasGone = 0;
+  /* A record that took its file's new inode; with nothing else changed the
+  ** file is written again with every record where it was. */
+  int renewed = 0;
   int lines = QuickStartLength();
   for (int i = 0; i < LIST_RECORDS && maxfiles < lines; i++) {
     ListEntry *r = &LastFiles[i];
@@ -153,7 +185,20 @@ int ReadListe(void) {
     if (!ShownKind(r->kind)) continue;
 
     char foundFolder[LIST_PATH_SIZE], foundName[LIST_NAME_SIZE];
-    if (FindFile(r->inode, r->size, r->folder, r->fileName, foundFolder, foundName)) {
+    dword placeInode = 0;
+    int found = IsItemAtItsPlace(r, &placeInode);
+    if (found) {
+      if ((int)placeInode != r->inode) {
+        RenameThumbnail(r->inode, (int)placeInode, r->size);
+        r->inode = (int)placeInode;
+        renewed = 1;
+      }
+      CopyText(foundFolder, r->folder, sizeof foundFolder);
+      CopyText(foundName, r->fileName, sizeof foundName);
+    } else {
+      found = FindFile(r->inode, r->size, r->folder, r->fileName, foundFolder, foundName);
+    }
+    if (found) {
       ListEntry *line = &NewLastFiles[maxfiles];
       memset(line, 0, sizeof *line);
       line->inode = r->inode;
@@ -193,6 +238,9 @@ int ReadListe(void) {
       StoreRecord(&LastFiles[i], &NewLastFiles[i]);
     WriteLog("List change, rewrite!\r\n", 0);
     StoreList(LastFiles);
+  } else if (renewed) {
+    for (int i = 0; i < LIST_RECORDS; i++) StoreRecord(&TempLastFiles[i], &LastFiles[i]);
+    StoreList(TempLastFiles);
   }
 
   assert(maxfiles >= 0 && maxfiles <= LIST_RECORDS);
@@ -298,9 +346,8 @@ int FindResume(int inode, int64_t size, int *resumeBlock, int *totalBlocks) {
 static int IsFileAt(const char *folder, const char *name, int inode, int64_t size) {
   dword foundInode = 0;
   int64_t foundSize = 0;
-  return HDD_ChangeDir(folder) && TAP_Hdd_Exist(name) &&
-         HDD_GetFileSizeAndInode(folder, name, &foundInode, &foundSize) &&
-         (int)foundInode == inode && foundSize == size;
+  return SizeAndInodeAt(folder, name, &foundInode, &foundSize) && (int)foundInode == inode &&
+         foundSize == size;
 }
 
 /* Grows the queue until a path of length bytes fits; 0 when memory ran

@@ -93,8 +93,12 @@ int NetworkReceive(char *buffer, int size);
 ** or on failure. */
 int NetworkSend(const char *data, int length);
 
-/* The link's first idle step: takes one datagram and acts on its message
-** (presence, refresh request, refreshed, keep awake, switch off). */
+/* The link's first idle step: takes every waiting datagram and acts on the
+** messages of the peer among them, once on each kind (presence, refresh
+** request, refreshed, keep awake, switch off).  A refresh request walks the
+** catalogue, and a "refreshed" reloads the peer's, at most once every five
+** seconds; a later one is served when its turn comes.  A "refreshed" counts
+** only while the peer's catalogue is shown or after our own request. */
 void NetworkReceiveStep(void);
 
 /* The link's second idle step: the pending refresh request, the presence
@@ -160,7 +164,7 @@ void StartLink(void);
 /* Ends the buffer download and removes the buffer folder. */
 void Killit(void);
 
-extern char dowget[2048];       /* the last wget command line */
+extern char dowget[4096];       /* the last wget command line */
 extern int ret;                 /* exit status of the last shell command */
 extern int processnum;          /* process-list lines of the buffer download */
 extern int lprocess;            /* a process number of the downloads */
@@ -195,7 +199,12 @@ int TMSConnect(const char *address, const char *folder, const char *name, word *
 int Download(const char *address, const char *folder, const char *name, int64_t size);
 
 #define PARTIAL_SUFFIX ".part" /* appended to the name of a download while it arrives */
-#define DOWNLOADS_MAX 16       /* downloads into "/DataFiles/Incoming" watched at once */
+
+/* Removes what downloads that never ended left in "/DataFiles/Incoming"
+** (the program stopped while they ran): every partial file with the side
+** files of its name.  Only files are deleted, never a folder. */
+void RemoveUnfinishedDownloads(void);
+#define DOWNLOADS_MAX 16 /* downloads into "/DataFiles/Incoming" watched at once */
 
 extern int pendingdownloads; /* downloads whose recording has not got its name yet */
 

@@ -14,6 +14,12 @@
 ** wget has ended with the whole file: a transfer that the peer cut off
 ** never passes for a finished recording.
 **
+** The peer may be slow or hostile.  A fetch the program waits for (the
+** catalogue, a recording's side files) is ended after a few seconds, so
+** that a peer sending a byte now and then cannot hold the receiver; the
+** catalogue may not grow past what the tables take in, nor a download past
+** the size the catalogue gives, and what such a fetch left is removed.
+**
 ** The peer's catalogue carries no lock flag, so the lock of a peer's
 ** recording is learned from its information file: fetched alone when the
 ** user picks the recording, and again with the buffered playback, whose
@@ -35,7 +41,7 @@
 #include "osd/windows.h"
 #include "shell/shell.h"
 
-char dowget[2048];                   /* the last wget command line */
+char dowget[4096];                   /* the last wget command line */
 int ret;                             /* exit status of the last shell command */
 int process;                         /* process number of the running buffer download; 0: none */
 int processnum;                      /* process-list lines of the buffer download */
@@ -78,6 +84,9 @@ static PeerLock peerlocks[PEER_LOCKS]; /* the lock flags learned, for the peer's
 static int peerlocknext;               /* the slot the next new flag takes */
 
 #define BUFFER_CHECK_EVERY 10
+#define FSIZE_BLOCK 512   /* the unit of the shell's file-size limit ("ulimit -f") */
+#define FETCH_DEADLINE 5  /* seconds for a fetch that the program waits for */
+#define NO_LIMIT (-1)     /* a fetch whose size is not limited */
 #define PLAY_GRACE 300    /* the watchdog leaves a started buffer playback alone this long */
 #define MONITOR_EVERY 500 /* the running downloads are counted every five seconds */
 
@@ -124,16 +133,41 @@ static int BuildUrl(char *url, int size, const char *address, const char *remote
 }
 
 /* Builds in dowget the wget command that fetches "ftp://address:60" +
-** remote to the local path target (both under /mnt/hd); background 1 lets
-** the shell return at once.  0 when the line does not fit. */
-static int BuildWget(const char *address, const char *remote, const char *target, int background) {
-  char url[3 * (1024 + 2 * TAP_MAX_NAME)];
+** remote to the local path target (both under /mnt/hd).  A limit of 0 or
+** more is the most the file may grow to, in bytes (NO_LIMIT: none): the
+** shell's file-size limit, which counts in whole blocks, stops wget at the
+** first block past it.
+**
+** A deadline above 0 makes the shell wait for wget at most that many
+** seconds and then end it, however slowly the peer keeps sending (wget's
+** own time-out only limits each wait for data).  The shell sleeps for the
+** deadline while a subshell runs wget: whichever ends first ends the
+** other, so that nothing of the command outlives it, and the exit status
+** is wget's, or 143 (ended) at the deadline.  A deadline of 0 lets the
+** shell return at once, wget running on in the background.  0 when the
+** line does not fit. */
+static int BuildWget(const char *address, const char *remote, const char *target, int64_t limit,
+                     int deadline) {
+  char url[3 * (1024 + 2 * TAP_MAX_NAME)], number[48];
   if (!BuildUrl(url, sizeof url, address, remote)) return 0;
-  dowget[0] = 0;
-  return Append("cd " DISK_PREFIX PROGRAM_FOLDER "; ./wget -t 1 --timeout=10 ") &&
-         AppendShellQuoted(dowget, sizeof dowget, url) && Append(" -O ") &&
-         AppendShellQuoted(dowget, sizeof dowget, target) &&
-         Append(background ? " > /dev/null 2>&1 &" : "");
+  TAP_SPrint(dowget, sizeof dowget, "cd " DISK_PREFIX PROGRAM_FOLDER "; ");
+  if (deadline > 0) {
+    TAP_SPrint(number, sizeof number, "sleep %d & s=$!; ", deadline);
+    if (!Append(number)) return 0;
+  }
+  if (!Append("(")) return 0;
+  if (limit >= 0) {
+    TAP_SPrint(number, sizeof number, "ulimit -f %lld; ", (long long)(limit / FSIZE_BLOCK + 1));
+    if (!Append(number)) return 0;
+  }
+  if (!Append(deadline > 0 ? "trap 'kill $p; wait $p; exit 143' TERM; " : "exec ") ||
+      !Append("./wget -t 1 --timeout=10 ") || !AppendShellQuoted(dowget, sizeof dowget, url) ||
+      !Append(" -O ") || !AppendShellQuoted(dowget, sizeof dowget, target))
+    return 0;
+  if (deadline <= 0) return Append(") > /dev/null 2>&1 &");
+  return Append(
+      " & p=$!; wait $p 2> /dev/null; r=$?; kill $s 2> /dev/null; exit $r) & w=$!; "
+      "wait $s 2> /dev/null && kill $w; wait $w; exit $?");
 }
 
 /* Runs dowget; the exit status goes to ret and is returned (-1 when the
@@ -145,19 +179,46 @@ static int RunWget(int built) {
   return ret;
 }
 
-/* Fetches the peer's file remoteFolder/name to localFolder/localName; the
-** exit status of wget. */
+/* Fetches the peer's file remoteFolder/name to localFolder/localName, with
+** the size limit and deadline of BuildWget; the exit status of wget. */
 static int Fetch(const char *address, const char *remoteFolder, const char *name,
-                 const char *localFolder, const char *localName, int background) {
+                 const char *localFolder, const char *localName, int64_t limit, int deadline) {
   char remote[1024 + TAP_MAX_NAME], target[1024 + TAP_MAX_NAME];
   TAP_SPrint(remote, sizeof remote, "%s/%s", remoteFolder, name);
   TAP_SPrint(target, sizeof target, DISK_PREFIX "%s/%s", localFolder, localName);
-  return RunWget(BuildWget(address, remote, target, background));
+  return RunWget(BuildWget(address, remote, target, limit, deadline));
+}
+
+/* 1 when name is a file of the current folder, not a folder. */
+static int PlainFile(const char *name) {
+  TYPE_FolderEntry entry;
+  if (!TAP_Hdd_FindFirst(&entry, "")) return 0;
+  do {
+    if (strcmp(entry.name, name) == 0) return entry.attr == ATTR_NORMAL;
+  } while (TAP_Hdd_FindNext(&entry));
+  return 0;
+}
+
+/* Deletes name in folder when it is a file; a folder of that name stays. */
+static void DeleteFile(const char *folder, const char *name) {
+  if (HDD_ChangeDir(folder) && PlainFile(name)) TAP_Hdd_Delete(name);
+}
+
+/* Removes the side files localName + ".nav" and ".inf" of localFolder,
+** which belong to nothing without their recording, and shows the failure
+** status of the fetch that left them. */
+static void DropSideFiles(const char *localFolder, const char *localName, int status) {
+  char localSide[TAP_MAX_NAME + 8];
+  TAP_SPrint(localSide, sizeof localSide, "%s" INF_SUFFIX, localName);
+  DeleteFile(localFolder, localSide);
+  TAP_SPrint(localSide, sizeof localSide, "%s" NAV_SUFFIX, localName);
+  DeleteFile(localFolder, localSide);
+  if (status) ShowLoadFailed(status);
 }
 
 /* Fetches the side files of the peer recording folder/name to
 ** localFolder/localName + ".nav" and ".inf"; 1 when the information file
-** arrived, else 0 with the message. */
+** arrived.  On failure no side file of it is left. */
 static int FetchSideFiles(const char *address, const char *folder, const char *name,
                           const char *localFolder, const char *localName) {
   char remoteSide[TAP_MAX_NAME + 8], localSide[TAP_MAX_NAME + 8];
@@ -165,37 +226,40 @@ static int FetchSideFiles(const char *address, const char *folder, const char *n
   ** wget leaves would pass for one and is removed. */
   TAP_SPrint(remoteSide, sizeof remoteSide, "%s" NAV_SUFFIX, name);
   TAP_SPrint(localSide, sizeof localSide, "%s" NAV_SUFFIX, localName);
-  if (Fetch(address, folder, remoteSide, localFolder, localSide, 0) != 0 &&
-      HDD_ChangeDir(localFolder) && TAP_Hdd_Exist(localSide))
-    TAP_Hdd_Delete(localSide);
+  if (Fetch(address, folder, remoteSide, localFolder, localSide, NO_LIMIT, FETCH_DEADLINE) != 0)
+    DeleteFile(localFolder, localSide);
   TAP_SPrint(remoteSide, sizeof remoteSide, "%s" INF_SUFFIX, name);
   TAP_SPrint(localSide, sizeof localSide, "%s" INF_SUFFIX, localName);
-  if (Fetch(address, folder, remoteSide, localFolder, localSide, 0) != 0) {
-    ShowLoadFailed(ret);
+  if (Fetch(address, folder, remoteSide, localFolder, localSide, NO_LIMIT, FETCH_DEADLINE) != 0) {
+    DropSideFiles(localFolder, localName, ret);
     return 0;
   }
   return 1;
 }
 
 /* Starts the background fetch of the peer recording folder/name to
-** localFolder/recordingName; 1 when started, else 0 with the message. */
+** localFolder/recordingName, stopped when it grows past recordingLimit
+** bytes (NO_LIMIT: never), its side files already there as localName +
+** ".nav" and ".inf"; 1 when started.  On failure they go. */
 static int FetchInBackground(const char *address, const char *folder, const char *name,
-                             const char *localFolder, const char *recordingName) {
-  if (Fetch(address, folder, name, localFolder, recordingName, 1) != 0) {
-    ShowLoadFailed(ret);
-    return 0;
-  }
-  return 1;
+                             const char *localFolder, const char *localName,
+                             const char *recordingName, int64_t recordingLimit) {
+  if (Fetch(address, folder, name, localFolder, recordingName, recordingLimit, 0) == 0) return 1;
+  DropSideFiles(localFolder, localName, ret);
+  return 0;
 }
 
 /* Fetches the side files of the peer recording folder/name to
 ** localFolder/localName + ".nav" and ".inf" and starts the background
-** fetch of the recording to localFolder/recordingName; 1 when started. */
+** fetch of the recording to localFolder/recordingName, stopped when it
+** grows past recordingLimit bytes (NO_LIMIT: never); 1 when started.  On
+** failure no side file of it is left. */
 static int FetchRecording(const char *address, const char *folder, const char *name,
-                          const char *localFolder, const char *localName,
-                          const char *recordingName) {
+                          const char *localFolder, const char *localName, const char *recordingName,
+                          int64_t recordingLimit) {
   return FetchSideFiles(address, folder, name, localFolder, localName) &&
-         FetchInBackground(address, folder, name, localFolder, recordingName);
+         FetchInBackground(address, folder, name, localFolder, localName, recordingName,
+                           recordingLimit);
 }
 
 /* Runs a command whose result nobody acts on. */
@@ -240,19 +304,29 @@ void StartLink(void) {
   if (!ok) connected = 0;
 }
 
+/* Fetches the peer's catalogue file name, of at most limit bytes, into the
+** External folder.  A file larger than that is stopped as it arrives; what
+** came of it, or of any failed fetch, is removed and the failure shown.
+** 1 when fetched. */
+static int FetchCatalogueFile(const char *address, const char *name, int64_t limit) {
+  if (Fetch(address, SETTINGS_FOLDER, name, EXTERNAL_FOLDER, name, limit, FETCH_DEADLINE) == 0)
+    return 1;
+  int status = ret;
+  DeleteFile(EXTERNAL_FOLDER, name);
+  ShowLoadFailed(status);
+  return 0;
+}
+
 int TMSGet(const char *address) {
   HDD_ChangeDir(PROGRAM_FOLDER);
-  if (Fetch(address, SETTINGS_FOLDER, CHECKSUM_FILE, EXTERNAL_FOLDER, CHECKSUM_FILE, 0) != 0) {
-    ShowLoadFailed(ret);
-    return 0;
-  }
+  if (!FetchCatalogueFile(address, CHECKSUM_FILE, CHECKSUM_FILE_SIZE)) return 0;
   int haveIndex = 0, haveChecksum = 0;
   if (HDD_ChangeDir(EXTERNAL_FOLDER)) {
     haveIndex = TAP_Hdd_Exist(INDEX_FILE);
     TYPE_File *f = TAP_Hdd_Exist(CHECKSUM_FILE) ? TAP_Hdd_Fopen(CHECKSUM_FILE) : 0;
     if (f) {
-      byte b[4];
-      if (TAP_Hdd_Fread(b, 1, 4, f) == 4) {
+      byte b[CHECKSUM_FILE_SIZE];
+      if (TAP_Hdd_Fread(b, 1, sizeof b, f) == sizeof b) {
         extchecksum = (dword)b[0] | (dword)b[1] << 8 | (dword)b[2] << 16 | (dword)b[3] << 24;
         haveChecksum = 1;
       }
@@ -262,11 +336,7 @@ int TMSGet(const char *address) {
   LogPrint("Extchecksum: %d -> Old Checksum: %d\r\n", (int)extchecksum, (int)prevextchecksum);
   if (haveChecksum && extchecksum == prevextchecksum && haveIndex) return 1;
   if (haveChecksum) prevextchecksum = extchecksum;
-  if (Fetch(address, SETTINGS_FOLDER, INDEX_FILE, EXTERNAL_FOLDER, INDEX_FILE, 0) != 0) {
-    ShowLoadFailed(ret);
-    return 0;
-  }
-  return 1;
+  return FetchCatalogueFile(address, INDEX_FILE, INDEX_FILE_MAX);
 }
 
 int TMSConnect(const char *address, const char *folder, const char *name, word *lock) {
@@ -277,10 +347,10 @@ int TMSConnect(const char *address, const char *folder, const char *name, word *
   int pinGiven = *lock >= LOCKED_CRYPTFLAG;
   *lock = ReadCrypt(BUFFER_FOLDER, name);
   if (*lock >= LOCKED_CRYPTFLAG && !pinGiven) {
-    if (HDD_ChangeDir(BUFFER_FOLDER)) TMS_Hdd_Delete(name);
+    DropSideFiles(BUFFER_FOLDER, name, 0);
     return CONNECT_LOCKED;
   }
-  if (!FetchInBackground(address, folder, name, BUFFER_FOLDER, name)) return 0;
+  if (!FetchInBackground(address, folder, name, BUFFER_FOLDER, name, name, NO_LIMIT)) return 0;
   TAP_Delay(100);
   /* The process list shows the command as it was given, URL and all. */
   char remote[1024 + TAP_MAX_NAME], url[3 * (1024 + TAP_MAX_NAME) + 64];
@@ -339,7 +409,7 @@ int Download(const char *address, const char *folder, const char *name, int64_t 
   }
   TAP_SPrint(partial, sizeof partial, "%s" PARTIAL_SUFFIX, target);
   DisplayConnectWindow(STATUS_WAIT);
-  int started = FetchRecording(address, folder, name, INCOMING_FOLDER, target, partial);
+  int started = FetchRecording(address, folder, name, INCOMING_FOLDER, target, partial, size);
   HideConnectWindow();
   if (!started) return 0;
   TAP_SPrint(slot->name, sizeof slot->name, "%s", target);
@@ -349,6 +419,44 @@ int Download(const char *address, const char *folder, const char *name, int64_t 
   extdownloadtick = TAP_GetTick() + MONITOR_EVERY;
   lastlprocessnum = lprocessnum;
   return 1;
+}
+
+/* Deletes the partial file and the side files of the download that was
+** to be named name in "Incoming"; folders of those names stay. */
+static void RemoveDownload(const char *name) {
+  static const char *const endings[] = {PARTIAL_SUFFIX, INF_SUFFIX, NAV_SUFFIX};
+  char file[TAP_MAX_NAME + sizeof PARTIAL_SUFFIX];
+  for (int k = 0; k < 3; k++) {
+    TAP_SPrint(file, sizeof file, "%s%s", name, endings[k]);
+    DeleteFile(INCOMING_FOLDER, file);
+  }
+}
+
+void RemoveUnfinishedDownloads(void) {
+  TYPE_FolderEntry entry;
+  size_t suffix = strlen(PARTIAL_SUFFIX);
+  char name[TAP_MAX_NAME], partial[TAP_MAX_NAME];
+  /* Deleting changes the listing: start again after each download, until
+  ** none is left or one cannot be deleted. */
+  HDD_TAP_PushDir();
+  while (HDD_ChangeDir(INCOMING_FOLDER)) {
+    name[0] = 0;
+    if (TAP_Hdd_FindFirst(&entry, PARTIAL_SUFFIX + 1)) {
+      do {
+        size_t length = strlen(entry.name);
+        if (entry.attr == ATTR_NORMAL && length > suffix &&
+            strcmp(entry.name + length - suffix, PARTIAL_SUFFIX) == 0) {
+          TAP_SPrint(partial, sizeof partial, "%s", entry.name);
+          TAP_SPrint(name, sizeof name, "%.*s", (int)(length - suffix), entry.name);
+          break;
+        }
+      } while (TAP_Hdd_FindNext(&entry));
+    }
+    if (!name[0]) break;
+    RemoveDownload(name);
+    if (!HDD_ChangeDir(INCOMING_FOLDER) || TAP_Hdd_Exist(partial)) break;
+  }
+  HDD_TAP_PopDir();
 }
 
 /* Gives every download whose wget has ended its name when the whole
@@ -371,13 +479,7 @@ static int FinishDownloads(void) {
     dword inode = 0;
     if (!HDD_GetFileSizeAndInode(INCOMING_FOLDER, partial, &inode, &size)) size = -1;
     if (size != d->size) {
-      static const char *const sides[] = {INF_SUFFIX, NAV_SUFFIX};
-      char side[TAP_MAX_NAME + 8];
-      if (TAP_Hdd_Exist(partial)) TAP_Hdd_Delete(partial);
-      for (int k = 0; k < 2; k++) {
-        TAP_SPrint(side, sizeof side, "%s%s", d->name, sides[k]);
-        if (TAP_Hdd_Exist(side)) TAP_Hdd_Delete(side);
-      }
+      RemoveDownload(d->name);
       ShowDownloadFailed(d->name);
       failed++;
     } else if (TAP_Hdd_Exist(d->name) || !TAP_Hdd_Rename(partial, d->name)) {
@@ -429,10 +531,10 @@ word LearnPeerLock(struct ListEntry *e) {
   /* Without its information file nothing says the recording is free to
   ** play: with a PIN set, it is asked. */
   word flag = devicepin != 0 ? LOCKED_CRYPTFLAG : 0;
-  if (Fetch(ipaddress, e->folder, remote, EXTERNAL_FOLDER, PEER_INF_NAME INF_SUFFIX, 0) == 0)
+  if (Fetch(ipaddress, e->folder, remote, EXTERNAL_FOLDER, PEER_INF_NAME INF_SUFFIX, NO_LIMIT,
+            FETCH_DEADLINE) == 0)
     flag = ReadCrypt(EXTERNAL_FOLDER, PEER_INF_NAME);
-  if (HDD_ChangeDir(EXTERNAL_FOLDER) && TAP_Hdd_Exist(PEER_INF_NAME INF_SUFFIX))
-    TAP_Hdd_Delete(PEER_INF_NAME INF_SUFFIX);
+  DeleteFile(EXTERNAL_FOLDER, PEER_INF_NAME INF_SUFFIX);
   e->cryptFlag = flag;
   KeepPeerLock(e->inode, e->size, flag);
   return flag;

@@ -9,11 +9,17 @@
 ** connection: the peer counts as connected while its "1" keeps arriving
 ** within ten seconds.
 **
-** One non-blocking socket serves the whole program; the idle processing
-** polls it for at most one datagram per event.  Without a socket every send
-** and every receive does nothing, so the timers run on harmlessly when no
-** link is configured.  Socket errors go only to the network terminal
-** (PrintNet).
+** One non-blocking socket serves the whole program; each idle event takes
+** every datagram that waits, so that a flood from anyone on the network
+** cannot push the peer's messages out, and acts once on each kind of
+** message the peer sent.  Anyone can send with the peer's address, so no
+** message may cost much whatever the rate: a refresh request walks the
+** catalogue, and a "refreshed" reloads the peer's, at most once per five
+** seconds (a later one waits its turn), and "refreshed" counts only while
+** the peer's catalogue is shown or a refresh was asked for.  Without a
+** socket every send and every receive does nothing, so the timers run on
+** harmlessly when no link is configured.  Socket errors go only to the
+** network terminal (PrintNet).
 */
 #include <arpa/inet.h>
 #include <errno.h>
@@ -41,9 +47,21 @@ int waitforrefresh;                   /* 1: ask the peer for its catalogue */
 int autoshutdown;                     /* switch the peer off too when the program stops */
 dword hideconnecttick;                /* the link status box closes at this tick; 0: off */
 
+static int refreshasked;     /* 1 from our refresh request until a "refreshed" is acted on */
+static int refreshwanted;    /* 1 while a refresh request of the peer waits for its walk */
+static int reloadwanted;     /* 1 while a "refreshed" of the peer waits for its reload */
+static dword nextwalktick;   /* no walk for the peer before this tick */
+static dword nextreloadtick; /* no reload of the peer's catalogue before this tick */
+
 #define MESSAGE_MAX 200    /* bytes read of one datagram */
 #define PRESENCE_EVERY 500 /* five seconds */
 #define PRESENCE_LOST 1000 /* ten seconds without one */
+#define REFRESH_GAP 500    /* five seconds between walks, or reloads, for the peer's messages */
+/* Datagrams taken at most in one idle event: more than the socket's
+** buffer holds, so that everything that waited when the event began is
+** taken, yet a flood that arrives faster than it is read cannot hold the
+** event. */
+#define DATAGRAMS_PER_EVENT 1024
 
 int NetworkOpen(const char *address, int port) {
   Socket = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
@@ -75,8 +93,12 @@ int NetworkClose(void) {
   return 1;
 }
 
-int NetworkReceive(char *buffer, int size) {
-  if (Socket <= 0 || size <= 0) return 0;
+/* Takes one waiting datagram of at most size bytes: its length, or -1 when
+** none waits (or on an error, which is reported).  fromPeer says whether
+** the configured peer sent it. */
+static int TakeDatagram(char *buffer, int size, int *fromPeer) {
+  *fromPeer = 0;
+  if (Socket <= 0 || size <= 0) return -1;
   socklen_t length = sizeof CommServer;
   ssize_t got = recvfrom(Socket, buffer, (size_t)size, 0, (struct sockaddr *)&CommServer, &length);
   if (got < 0) {
@@ -85,14 +107,20 @@ int NetworkReceive(char *buffer, int size) {
                  (unsigned)errno);
       PrintNet(puffer);
     }
-    return 0;
+    return -1;
   }
   /* Anyone on the network could send MSG_SHUTDOWN; only the configured peer is
   ** listened to. */
   struct in_addr peer;
-  if (inet_pton(AF_INET, ipaddress, &peer) != 1 || CommServer.sin_addr.s_addr != peer.s_addr)
-    return 0;
+  *fromPeer =
+      inet_pton(AF_INET, ipaddress, &peer) == 1 && CommServer.sin_addr.s_addr == peer.s_addr;
   return (int)got;
+}
+
+int NetworkReceive(char *buffer, int size) {
+  int fromPeer;
+  int got = TakeDatagram(buffer, size, &fromPeer);
+  return got > 0 && fromPeer ? got : 0;
 }
 
 int NetworkSend(const char *data, int length) {
@@ -156,24 +184,67 @@ static void OnRefreshed(void) {
   DisplayWindow(selecteditem);
 }
 
-void NetworkReceiveStep(void) {
+/* A "refreshed" counts while the peer's catalogue is shown or after our
+** own request; otherwise it would open the list window over whatever the
+** user watches. */
+static int RefreshedWanted(void) {
+  return refreshasked || (isActive && filelistisActive == AREA_PEER);
+}
+
+/* The kinds of message taken in one idle event. */
+#define GOT_PRESENT 1
+#define GOT_REFRESH 2
+#define GOT_REFRESHED 4
+#define GOT_KEEPAWAKE 8
+#define GOT_SHUTDOWN 16
+
+/* Takes every waiting datagram and returns the kinds of message the peer
+** sent among them. */
+static int TakeMessages(void) {
+  static const struct {
+    const char *text;
+    int kind;
+  } kinds[] = {{MSG_PRESENT, GOT_PRESENT},
+               {MSG_REFRESH, GOT_REFRESH},
+               {MSG_REFRESHED, GOT_REFRESHED},
+               {MSG_KEEPAWAKE, GOT_KEEPAWAKE},
+               {MSG_SHUTDOWN, GOT_SHUTDOWN}};
   char buffer[MESSAGE_MAX + 1];
-  int got = NetworkReceive(buffer, MESSAGE_MAX);
-  if (got <= 0) return;
-  /* The text runs to its first NUL, or to the end of a datagram without
-  ** one. */
-  buffer[got] = 0;
+  int got, fromPeer, seen = 0;
+  for (int n = 0;
+       n < DATAGRAMS_PER_EVENT && (got = TakeDatagram(buffer, MESSAGE_MAX, &fromPeer)) >= 0; n++) {
+    if (!fromPeer || got == 0) continue;
+    /* The text runs to its first NUL, or to the end of a datagram without
+    ** one. */
+    buffer[got] = 0;
+    for (size_t k = 0; k < sizeof kinds / sizeof kinds[0]; k++)
+      if (strcmp(buffer, kinds[k].text) == 0) seen |= kinds[k].kind;
+  }
+  return seen;
+}
+
+void NetworkReceiveStep(void) {
+  int seen = TakeMessages();
   dword now = TAP_GetTick();
-  if (strcmp(buffer, MSG_PRESENT) == 0)
-    OnPresence(now);
-  else if (strcmp(buffer, MSG_REFRESH) == 0)
+  if (seen & GOT_PRESENT) OnPresence(now);
+  if (seen & GOT_REFRESH) refreshwanted = 1;
+  if ((seen & GOT_REFRESHED) && RefreshedWanted()) reloadwanted = 1;
+  if (refreshwanted && now >= nextwalktick) {
+    refreshwanted = 0;
+    nextwalktick = now + REFRESH_GAP;
     OnRefreshRequest();
-  else if (strcmp(buffer, MSG_REFRESHED) == 0)
-    OnRefreshed();
-  else if (strcmp(buffer, MSG_KEEPAWAKE) == 0)
-    TAP_GenerateEvent(EVT_KEY, RKEY_Activity, RKEY_Activity);
-  else if (strcmp(buffer, MSG_SHUTDOWN) == 0)
-    Shutdown(SHUTDOWN_STANDBY);
+  }
+  if (reloadwanted && now >= nextreloadtick) {
+    reloadwanted = 0;
+    /* The list window may have closed while it waited. */
+    if (RefreshedWanted()) {
+      refreshasked = 0;
+      nextreloadtick = now + REFRESH_GAP;
+      OnRefreshed();
+    }
+  }
+  if (seen & GOT_KEEPAWAKE) TAP_GenerateEvent(EVT_KEY, RKEY_Activity, RKEY_Activity);
+  if (seen & GOT_SHUTDOWN) Shutdown(SHUTDOWN_STANDBY);
 }
 
 void NetworkSendStep(void) {
@@ -181,6 +252,7 @@ void NetworkSendStep(void) {
   if (waitforrefresh == 1) {
     SendText(MSG_REFRESH);
     waitforrefresh = 0;
+    refreshasked = 1;
   }
   if (now > connecttick) {
     SendText(MSG_PRESENT);

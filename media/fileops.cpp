@@ -116,10 +116,14 @@ void DeleteSelectedFile(void) {
     ShowNotDeleted(e->fileName);
     return;
   }
-  TMS_Hdd_Delete(e->fileName);
-  char thumb[100];
-  ThumbnailName(thumb, sizeof thumb, e->inode, e->size);
-  DeleteThumbnail(thumb);
+  /* A file that stays (a read-only disk) keeps its thumbnail, and says so. */
+  if (TMS_Hdd_Delete(e->fileName)) {
+    char thumb[100];
+    ThumbnailName(thumb, sizeof thumb, e->inode, e->size);
+    DeleteThumbnail(thumb);
+  } else {
+    ShowNotDeleted(e->fileName);
+  }
   if (filelistisActive == AREA_QUICKSTART) {
     restore = 0;
     ReadListe();
@@ -139,10 +143,13 @@ void DelayedDelete(void) {
     ShowNotDeleted(DeleteFileName);
     return;
   }
-  TMS_Hdd_Delete(DeleteFileName);
-  LogPrint("File deleted: %s\r\n", DeleteFileName);
-  LogPrint("Delete Thumbnail: %s\r\n", deletethumb);
-  DeleteThumbnail(deletethumb);
+  if (TMS_Hdd_Delete(DeleteFileName)) {
+    LogPrint("File deleted: %s\r\n", DeleteFileName);
+    LogPrint("Delete Thumbnail: %s\r\n", deletethumb);
+    DeleteThumbnail(deletethumb);
+  } else {
+    ShowNotDeleted(DeleteFileName);
+  }
 
   if (!isActive) {
     ReadListe();

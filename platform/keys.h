@@ -40,6 +40,10 @@
 #define RKEY_Archive 0x10042
 #define RKEY_PlNext 0x10043
 
+/* The remote's power key: the firmware switches the receiver to standby
+** and back on with it. */
+#define RKEY_Power 0x1000A
+
 /* Injected while a peer plays one of this receiver's recordings, so that
 ** the firmware sees a user; what the code means to the firmware is its own. */
 #define RKEY_Activity 0x1001F

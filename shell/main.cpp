@@ -71,6 +71,8 @@ extern "C" int TAP_Main(void) {
 
   LoadOptions();
   InitListe();
+  /* Downloads cut off by the last stop never get their names. */
+  RemoveUnfinishedDownloads();
   if (ipaddress[0]) StartLink();
 
   fourrecs = HDD_NumberOfRECSlots() == 4 ? 1 : 0;

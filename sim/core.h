@@ -97,6 +97,10 @@ struct Receiver {
   bool resident = false;
   bool exitRequested = false;
   bool keyTranslate = false;
+  // The code the receiver was switched off with (the kit's Shutdown, or
+  // SHUTDOWN_STANDBY for the power key); 0 while it is on.  Switched off it
+  // is in standby: the screen is black, the plug-in gets no events, and
+  // only the power key does something: it switches the receiver on again.
   uint32_t shutdownCode = 0;
   std::deque<Event> injected;  // events from TAP_GenerateEvent, not yet delivered
 

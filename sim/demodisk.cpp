@@ -36,7 +36,7 @@ struct Recording {
   const char *extText;
   int month, day, hour, minute, minutes;
   int crypt;
-  long long blocks = 0;  // the recording's length; 0: about 6 Mbit/s over its minutes
+  int seconds = 0;  // of the length beyond its minutes
 };
 
 // Start times spread over 2026; one locked recording (flag 8), one
@@ -83,15 +83,15 @@ const Recording kRecordings[] = {
      30, 30, 0},
     {"/DataFiles/Late Night Thriller.rec", "ProSieben HD", "Late Night Thriller",
      "Nicht f\xfcr Kinder", "FSK", "ab 18 Jahren", 7, 19, 23, 55, 97, 8},
-    // Two short ones of a few megabytes, which the peer receiver buffers and
-    // downloads over the link in seconds.
+    // Two clips of a few seconds and megabytes, which the peer receiver
+    // buffers and downloads over the link in a second.
     {"/DataFiles/Clips/Tagesschau in 100 Sekunden.rec", "Das Erste HD",
      "Tagesschau in 100 Sekunden",
      "Nachrichten im \xdc"
      "berblick",
-     "Inhalt", "Die Meldungen des Nachmittags in K\xfcrze.", 12, 21, 17, 0, 2, 0, 554},
+     "Inhalt", "Die Meldungen des Nachmittags in K\xfcrze.", 12, 21, 17, 0, 0, 0, 8},
     {"/DataFiles/Clips/Sandmann.rec", "rbb HD", "Sandmann", "Gute-Nacht-Geschichte", "Inhalt",
-     "Der Sandmann besucht Pittiplatsch und Schnatterinchen.", 12, 21, 18, 50, 1, 0, 222},
+     "Der Sandmann besucht Pittiplatsch und Schnatterinchen.", 12, 21, 18, 50, 0, 0, 4},
 };
 
 struct Video {
@@ -384,12 +384,15 @@ bool write(const std::string &dir, std::string &error) {
     inf.extended = {{r.extName, r.extText}};
     inf.start = localTime(r.month, r.day, r.hour, r.minute);
     inf.minutes = r.minutes;
+    inf.seconds = r.seconds;
     inf.crypt = r.crypt;
     inf.picture = receiverPicture(path);
-    // About 6 Mbit/s of transport stream, in whole blocks.
-    long long blocks =
-        r.blocks ? r.blocks : (long long)r.minutes * 60 * 750000 / player::kBlockBytes;
-    time_t end = inf.start + r.minutes * 60;
+    // As many blocks as the recording player plays in its minutes (one a
+    // tick, about 7 Mbit/s of transport stream), so that a recording plays
+    // as long as its information file says.
+    const int seconds = r.minutes * 60 + r.seconds;
+    long long blocks = (long long)seconds * kTicksPerSecond;
+    time_t end = inf.start + seconds;
     if (!writeFile(dir + path, {}, blocks * player::kBlockBytes, end)) return fail(path);
     if (!writeRecInfo(dir + path + ".inf", inf) || !setTime(dir + path + ".inf", end))
       return fail(path + ".inf");

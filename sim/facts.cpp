@@ -30,10 +30,7 @@ word GetEEPROMPin(void) { return (word)rx().opt.pin; }
 
 void TunerSet(byte tuner) { sim::player::setTuner(tuner); }
 
-void Shutdown(dword code) {
-  rx().shutdownCode = code;
-  sim::note("receiver switched off (" + std::to_string(code) + ")");
-}
+void Shutdown(dword code) { sim::player::switchOff(code); }
 
 void PrintNet(const char *text) {
   if (!text) return;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -88,6 +89,67 @@ bool isFolder(const std::string &p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Whether dir can be the disk (or the pair's folder of disks): true when it
+// is a folder, or when it is missing (*missing then set) and its parent is
+// a folder to make it in; false with the reason otherwise.
+bool usableDiskFolder(const std::string &dir, bool &missing, std::string &why) {
+  struct stat st;
+  missing = false;
+  if (::stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    why = dir + " is not a folder";
+    return false;
+  }
+  if (errno != ENOENT) {
+    why = dir + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string parent = dir;
+  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+  const size_t slash = parent.rfind('/');
+  parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
+  if (!isFolder(parent)) {
+    why = dir + " cannot be made: the folder " + parent + " does not exist";
+    return false;
+  }
+  missing = true;
+  return true;
+}
+
+// Readies the disk of --script and --web: the default disk is written with
+// the demo content when it does not exist; a folder named with --disk is
+// made as an empty disk.  Both are said on standard output, a disk the
+// plug-in cannot write to on standard error.  false with the reason on
+// standard error when the folder cannot be the disk.
+bool readyDisk(const std::string &disk, bool diskGiven) {
+  bool missing = false;
+  std::string why;
+  if (!usableDiskFolder(disk, missing, why)) {
+    std::cerr << "kinolane-sim: --disk " << why << "\n";
+    return false;
+  }
+  if (missing && !diskGiven) {
+    if (!sim::demodisk::write(disk, why)) {
+      std::cerr << "kinolane-sim: " << why << "\n";
+      return false;
+    }
+    std::cout << "kinolane-sim: demo disk written to " << disk << std::endl;
+  } else if (missing) {
+    if (::mkdir(disk.c_str(), 0755) != 0) {
+      std::cerr << "kinolane-sim: --disk cannot make " << disk << ": " << std::strerror(errno)
+                << "\n";
+      return false;
+    }
+    std::cout << "kinolane-sim: " << disk << " made as an empty disk (--make-demo-disk " << disk
+              << " writes the demo disk)" << std::endl;
+  }
+  if (::access(disk.c_str(), W_OK) != 0)
+    std::cerr << "kinolane-sim: the disk " << disk
+              << " is read-only: the plug-in can keep no list, options or thumbnails, and "
+                 "delete and move nothing\n";
+  return true;
+}
+
 bool parseTime(const std::string &s, time_t &t) {
   struct tm tm = {};
   if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
@@ -145,7 +207,7 @@ int main(int argc, char **argv) {
     long n = 0;
     std::string s;
     if (a == "--help" || a == "-h") {
-      std::cout << usageText();
+      std::cout << usageText() << sim::script::help();
       return 0;
     } else if (a == "--script") {
       if (!value(scriptFile)) return usage("--script needs a file");
@@ -209,16 +271,19 @@ int main(int argc, char **argv) {
   if (paired && (!scriptFile.empty() || !web.empty()))
     return usage("--pair excludes --script and --web");
   if (opt.tap.empty()) opt.tap = besideSelf(KINOLANE_TAP_NAME);
-  if (paired) return sim::pair::run(opt, pair, diskGiven ? opt.disk : kPairDisks);
-  if (scriptFile.empty() && web.empty()) return usage("--script or --web is needed");
+  if (paired) {
+    const std::string folder = diskGiven ? opt.disk : kPairDisks;
+    bool missing = false;
+    if (!usableDiskFolder(folder, missing, error)) {
+      std::cerr << "kinolane-sim: --disk " << error << "\n";
+      return 2;
+    }
+    return sim::pair::run(opt, pair, folder);
+  }
+  if (scriptFile.empty() && web.empty()) return usage("--script, --web or --pair is needed");
   if (!scriptFile.empty() && !web.empty()) return usage("--script and --web exclude each other");
 
-  if (!diskGiven && !isFolder(opt.disk)) {
-    if (!sim::demodisk::write(opt.disk, error)) {
-      std::cerr << "kinolane-sim: " << error << "\n";
-      return 1;
-    }
-  }
+  if (!readyDisk(opt.disk, diskGiven)) return 2;
   sim::demodisk::refreshLinkToolsOrWarn(opt.disk);
 
   // The script is opened before anything runs so that a missing file is a

@@ -239,6 +239,9 @@ std::vector<TextInfo> texts() {
 }
 
 std::vector<uint32_t> compose() {
+  // A receiver in standby shows nothing at all.
+  if (rx().shutdownCode != 0)
+    return std::vector<uint32_t>((size_t)OSD_WIDTH * OSD_HEIGHT, 0xFF000000);
   std::vector<uint32_t> screen = picture::render(OSD_WIDTH, OSD_HEIGHT);
   for (const Region &r : g_regions)
     for (int row = 0; row < r.h; row++) {

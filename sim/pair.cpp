@@ -272,7 +272,10 @@ std::string pairJson(const char *self, const Go &go) {
 
 bool prepareDisk(const Side &side, const char *peer, std::string &error) {
   struct stat st;
-  if (::stat(side.disk.c_str(), &st) != 0 && !demodisk::write(side.disk, error)) return false;
+  if (::stat(side.disk.c_str(), &st) != 0) {
+    if (!demodisk::write(side.disk, error)) return false;
+    std::cout << "kinolane-sim: demo disk written to " << side.disk << std::endl;
+  }
   demodisk::refreshLinkToolsOrWarn(side.disk);
   return setPeerAddress(side.disk, peer, error);
 }

@@ -45,6 +45,24 @@ std::string toLatin1(const std::string &utf8) {
   return out;
 }
 
+// Seconds as "m:ss", or "h:mm:ss" from an hour on.
+std::string clock(uint32_t seconds) {
+  char text[32];
+  if (seconds >= 3600)
+    std::snprintf(text, sizeof text, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+  else
+    std::snprintf(text, sizeof text, "%u:%02u", seconds / 60, seconds % 60);
+  return text;
+}
+
+// Seconds of a player's position: the recording player counts blocks, one
+// a tick, the others milliseconds.
+uint32_t seconds(const Playback &p, uint32_t position) {
+  return p.mode == PLAYMODE_PLAYING || p.mode == PLAYMODE_RECPLAY ? position / kTicksPerSecond
+                                                                  : position / 1000;
+}
+
 void liveTestPicture(std::vector<uint32_t> &px) {
   static const uint32_t bars[] = {rgb(191, 191, 191), rgb(191, 191, 0), rgb(0, 191, 191),
                                   rgb(0, 191, 0),     rgb(191, 0, 191), rgb(191, 0, 0),
@@ -53,9 +71,7 @@ void liveTestPicture(std::vector<uint32_t> &px) {
   for (int y = 0; y < H; y++)
     for (int x = 0; x < W; x++)
       px[y * W + x] = y < barsBottom ? bars[x * 8 / W] : rgb(x * 255 / W / 4, 24, 48);
-  const Receiver &r = rx();
-  const std::string name = r.channel < r.services.size() ? r.services[r.channel].name : "";
-  centred(px, W / 2, barsBottom + 40, toLatin1(name), 3, rgb(255, 255, 255));
+  centred(px, W / 2, barsBottom + 40, captions()[0], 3, rgb(255, 255, 255));
 }
 
 uint32_t fnv1a(const std::string &s) {
@@ -82,11 +98,9 @@ void playbackPicture(std::vector<uint32_t> &px) {
   for (int y = sy; y < sy + 120; y++)
     std::fill(&px[y * W + sx], &px[y * W + sx + 120], rgb(255 - br, 255 - bg, 255 - bb));
 
-  const std::string bare = p.path.substr(p.path.rfind('/') + 1);
-  centred(px, W / 2, 120, bare, 2, rgb(255, 255, 255));
-  char pos[64];
-  std::snprintf(pos, sizeof pos, "%u / %u", p.current, p.total);
-  centred(px, W / 2, H - 110, pos, 2, rgb(255, 255, 255));
+  const std::vector<std::string> lines = captions();
+  centred(px, W / 2, 120, lines[0], 2, rgb(255, 255, 255));
+  centred(px, W / 2, H - 110, lines[1], 2, rgb(255, 255, 255));
 }
 
 // Averages boxes of the 720 x 576 picture into w x h pixels (a larger size
@@ -114,6 +128,17 @@ std::vector<uint32_t> scaled(const std::vector<uint32_t> &src, int w, int h) {
 }
 
 }  // namespace
+
+std::vector<std::string> captions() {
+  const Receiver &r = rx();
+  const Playback &p = r.play;
+  if (p.mode == 0) {
+    const std::string name = r.channel < r.services.size() ? r.services[r.channel].name : "";
+    return {toLatin1(name)};
+  }
+  return {p.path.substr(p.path.rfind('/') + 1),
+          clock(seconds(p, p.current)) + " / " + clock(seconds(p, p.total))};
+}
 
 std::vector<uint32_t> render(int w, int h) {
   if (w <= 0 || h <= 0) return {};

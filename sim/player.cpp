@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/keys.h"
+#include "platform/kit.h"
 #include "platform/tap.h"
 #include "sim/core.h"
 #include "sim/disk.h"
@@ -63,9 +65,12 @@ void tickSlots() {
   for (Slot &s : rx().slots) {
     if (!s.recording) continue;
     int64_t size = fileSize(s.path);
-    if (size < 0) continue;
     // Recordings grow sparsely, so a long one costs no disk space.
-    if (::truncate(sim::hostPath(s.path).c_str(), size + (int64_t)s.bytesPerTick) != 0) continue;
+    if (size >= 0) ::truncate(sim::hostPath(s.path).c_str(), size + (int64_t)s.bytesPerTick);
+    // The planned minutes over, the slot stops, as the firmware's timer does.
+    if (s.plannedMinutes > 0 &&
+        rx().tick - s.startTick >= (uint32_t)s.plannedMinutes * 60 * kTicksPerSecond)
+      s.recording = false;
   }
 }
 
@@ -230,6 +235,18 @@ bool recordStop(int slot) {
 
 void setTuner(int tuner) { g_tuner = tuner; }
 
+void switchOff(uint32_t code) {
+  stop();
+  if (rx().state == STATE_FileList) closeFileList();
+  rx().shutdownCode = code ? code : SHUTDOWN_STANDBY;
+  sim::note("receiver switched off (" + std::to_string(code) + ")");
+}
+
+void switchOn() {
+  rx().shutdownCode = 0;
+  sim::note("receiver switched on");
+}
+
 void openFileList() {
   rx().state = STATE_FileList;
   rx().subState = 0;
@@ -267,6 +284,9 @@ void firmwareKey(unsigned key) {
     case 0x10042:
       if (!inList) openFileList();
       break;  // Archive
+    case RKEY_Power:
+      switchOff(SHUTDOWN_STANDBY);
+      break;
     case 0x10017:
       if (inList) closeFileList();
       break;       // Exit

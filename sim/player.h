@@ -43,6 +43,11 @@ void setTuner(int tuner);
 // The firmware acts on a key the plug-in handed back.
 void firmwareKey(unsigned key);
 
+// Standby (Receiver::shutdownCode): switching off ends the playback and
+// the firmware's file list; recordings go on.
+void switchOff(uint32_t code);
+void switchOn();
+
 // The firmware's own file list (state 6).
 void openFileList();
 void closeFileList();

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include "platform/keys.h"
 #include "platform/tap.h"
 #include "sim/core.h"
 #include "sim/firmware.h"
@@ -53,6 +54,12 @@ int start() {
 }
 
 void deliver(uint16_t event, uint32_t p1, uint32_t p2) {
+  // In standby the plug-in hears nothing but the firmware's stop; the power
+  // key switches the receiver on.
+  if (rx().shutdownCode != 0 && event != EVT_STOP) {
+    if (event == EVT_KEY && p1 == RKEY_Power) player::switchOn();
+    return;
+  }
   if (!rx().resident || !g_handler) {
     // Without the plug-in the firmware gets every key itself.
     if (event == EVT_KEY) player::firmwareKey(p1);

@@ -5,10 +5,12 @@
 // counted by the table and checks their values itself.
 #include "sim/script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -53,8 +55,9 @@ const KeyName kKeys[] = {
     {"Sat", RKEY_Sat, Press::Plain},           {"Archive", RKEY_Archive, Press::Plain},
     {"Reset", RKEY_Reset, Press::Plain},       {"Move", RKEY_Move, Press::Plain},
     {"Blue", RKEY_Blue, Press::Plain},         {"PlPrev", RKEY_PlPrev, Press::Plain},
-    {"PlNext", RKEY_PlNext, Press::Plain},     {"White", kActivation, Press::Plain},
-    {"WhiteShort", kActivation, Press::Short}, {"WhiteLong", kActivation, Press::Long},
+    {"PlNext", RKEY_PlNext, Press::Plain},     {"Power", RKEY_Power, Press::Plain},
+    {"White", kActivation, Press::Plain},      {"WhiteShort", kActivation, Press::Short},
+    {"WhiteLong", kActivation, Press::Long},
 };
 
 uint32_t codeOf(const KeyName &k) {
@@ -113,7 +116,7 @@ bool keyCommand(const Words &w, std::string &error, bool &) {
   uint32_t code;
   Press press;
   if (!keyCode(w[1], code, press)) {
-    error = "unknown key: " + w[1];
+    error = unknownKey(w[1]);
     return false;
   }
   long times = 1;
@@ -268,14 +271,24 @@ bool exitCommand(const Words &, std::string &, bool &ended) {
 // the live receiver up, shot and status write files on the host, and exit
 // is the remote's own stop.
 const Command kCommands[] = {
-    {"key", 1, 2, false, keyCommand},        {"wait", 1, 1, false, waitCommand},
-    {"settle", 0, 1, false, settleCommand},  {"play", 1, 1, true, playCommand},
-    {"stop", 0, 0, true, stopCommand},       {"filelist", 1, 1, true, filelistCommand},
-    {"record", 3, 3, true, recordCommand},   {"record-stop", 1, 1, true, recordStopCommand},
-    {"channel", 1, 1, true, channelCommand}, {"lang", 1, 1, true, langCommand},
-    {"sysvar", 2, 2, true, sysvarCommand},   {"event", 3, 3, true, eventCommand},
-    {"shot", 1, 1, false, shotCommand},      {"status", 1, 1, false, statusCommand},
-    {"exit", 0, 0, false, exitCommand},
+    {"key", 1, 2, false, keyCommand, "key K [N]", "press key K N times (default 1)"},
+    {"wait", 1, 1, false, waitCommand, "wait T", "advance T ticks (150) or seconds (1.5s)"},
+    {"settle", 0, 1, false, settleCommand, "settle [T]",
+     "wait in real time for the shell's background jobs (at most T s, 30)"},
+    {"play", 1, 1, true, playCommand, "play PATH", "the firmware plays PATH from its file list"},
+    {"stop", 0, 0, true, stopCommand, "stop", "the firmware stops the playback"},
+    {"filelist", 1, 1, true, filelistCommand, "filelist open|close",
+     "the firmware shows or leaves its file list"},
+    {"record", 3, 3, true, recordCommand, "record SLOT PATH MINUTES",
+     "slot SLOT records the current service into PATH for MINUTES"},
+    {"record-stop", 1, 1, true, recordStopCommand, "record-stop SLOT", "the slot stops recording"},
+    {"channel", 1, 1, true, channelCommand, "channel N", "the firmware tunes to service N"},
+    {"lang", 1, 1, true, langCommand, "lang en|de", "changes the menu language"},
+    {"sysvar", 2, 2, true, sysvarCommand, "sysvar N V", "sets system variable N to V"},
+    {"event", 3, 3, true, eventCommand, "event E P1 P2", "sends the plug-in a raw event"},
+    {"shot", 1, 1, false, shotCommand, "shot FILE", "writes the screen as PNG"},
+    {"status", 1, 1, false, statusCommand, "status FILE", "writes the status JSON"},
+    {"exit", 0, 0, false, exitCommand, "exit", "sends the stop event, then ends the script"},
 };
 
 }  // namespace
@@ -321,10 +334,75 @@ std::vector<NamedKey> namedKeys() {
   return keys;
 }
 
+bool words(const std::string &line, std::vector<std::string> &w, std::string &error) {
+  w.clear();
+  const auto space = [](char c) { return std::isspace((unsigned char)c) != 0; };
+  size_t i = 0;
+  while (true) {
+    while (i < line.size() && space(line[i])) i++;
+    if (i == line.size()) return true;
+    std::string word;
+    if (line[i] != '"') {
+      while (i < line.size() && !space(line[i])) word += line[i++];
+      w.push_back(word);
+      continue;
+    }
+    // A quoted word: up to the next quote that no backslash escapes.
+    for (i++;; i++) {
+      if (i == line.size()) {
+        error = "missing closing \" in " + line;
+        return false;
+      }
+      if (line[i] == '"') break;
+      if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\'))
+        i++;
+      word += line[i];
+    }
+    i++;
+    if (i < line.size() && !space(line[i])) {
+      error = "a quoted word ends with its quote: " + line;
+      return false;
+    }
+    w.push_back(word);
+  }
+}
+
+std::string keyNames() {
+  std::string names;
+  for (const KeyName &k : kKeys) names += (names.empty() ? "" : " ") + std::string(k.name);
+  return names;
+}
+
+std::string unknownKey(const std::string &name) {
+  return "unknown key: " + name + " (a key is one of " + keyNames() +
+         ", or a code such as 0x10025)";
+}
+
+std::string help() {
+  std::string text = "script commands (one a line; \"...\" quotes an argument with spaces):\n";
+  for (const Command &c : kCommands) {
+    std::string line = "  " + std::string(c.usage);
+    line.resize(std::max<size_t>(line.size() + 1, 29), ' ');
+    text += line + c.summary + "\n";
+  }
+  text += "key names:";
+  size_t column = 9;
+  for (const KeyName &k : kKeys) {
+    const size_t n = std::strlen(k.name) + 1;
+    if (column + n > 79) {
+      text += "\n ";
+      column = 1;
+    }
+    text += " " + std::string(k.name);
+    column += n;
+  }
+  return text + "\n  or a key code such as 0x10025\n";
+}
+
 std::vector<std::string> words(const std::string &line) {
-  std::istringstream in(line);
   std::vector<std::string> w;
-  for (std::string s; in >> s;) w.push_back(s);
+  std::string error;
+  words(line, w, error);
   return w;
 }
 
@@ -335,8 +413,12 @@ const Command *command(const std::string &name) {
 }
 
 bool runLine(const std::string &line, std::string &error, bool &ended) {
-  const Words w = words(line);
-  if (w.empty() || w[0][0] == '#') return true;
+  Words w;
+  // A comment is skipped whatever it holds, quotes too.
+  const size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos || line[first] == '#') return true;
+  if (!words(line, w, error)) return false;
+  if (w.empty()) return true;
   const Command *c = command(w[0]);
   if (!c) {
     error = "unknown command: " + w[0];

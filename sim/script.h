@@ -47,7 +47,14 @@ struct NamedKey {
 // White), in the order of the key table.
 std::vector<NamedKey> namedKeys();
 
-// The words of a script line, split at white space.
+// The words of a script line, split at white space.  A word that begins
+// with a double quote runs to the next one, white space and all, and loses
+// both quotes; inside it \" is a quote and \\ a backslash.  A quote inside
+// an unquoted word is an ordinary character.  false with the reason when a
+// quoted word is not closed, or its closing quote is not followed by white
+// space or the end of the line.
+bool words(const std::string &line, std::vector<std::string> &w, std::string &error);
+// The same, with whatever could be split when the line is wrong.
 std::vector<std::string> words(const std::string &line);
 
 // A script command.  `run` gets the line's words (w[0] is the command's
@@ -58,7 +65,19 @@ struct Command {
   size_t minArgs, maxArgs;  // arguments after the name
   bool web;                 // the web remote's POST /command may run it
   bool (*run)(const std::vector<std::string> &w, std::string &error, bool &ended);
+  const char *usage;    // the command with its arguments, for --help
+  const char *summary;  // what it does, for --help
 };
+
+// Every key name, in the order of the key table, separated by spaces.
+std::string keyNames();
+
+// The answer to a key name that is none: "unknown key: NAME" and the names
+// there are.
+std::string unknownKey(const std::string &name);
+
+// The lines of --help that list every script command and every key name.
+std::string help();
 
 // The command of that name; nullptr when there is none.
 const Command *command(const std::string &name);

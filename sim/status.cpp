@@ -6,6 +6,7 @@
 
 #include "sim/core.h"
 #include "sim/osd.h"
+#include "sim/picture.h"
 
 namespace sim::status {
 
@@ -109,6 +110,9 @@ std::string json() {
   o << ",\n  \"keyTranslate\": " << (r.keyTranslate ? "true" : "false");
   o << ",\n  \"normalDepth\": " << r.normalDepth;
   o << ",\n  \"shutdown\": " << r.shutdownCode;
+  o << ",\n  \"standby\": " << (r.shutdownCode != 0 ? "true" : "false");
+  o << ",\n  \"picture\": ";
+  list(o, picture::captions(), [&](const std::string &s) { o << quote(osd::latin1ToUtf8(s)); });
   o << ",\n  \"counts\": {\"alloc\": " << r.allocCount << ", \"io\": " << r.ioCount
     << ", \"write\": " << r.writeCount << "}";
   o << ",\n  \"log\": ";

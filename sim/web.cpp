@@ -270,7 +270,7 @@ struct Remote::State {
     if (w.empty() || w.size() > 2) return "key: K [N]";
     uint32_t code;
     script::Press kind;
-    if (!script::keyCode(w[0], code, kind)) return "unknown key: " + w[0];
+    if (!script::keyCode(w[0], code, kind)) return script::unknownKey(w[0]);
     long times = 1;
     if (w.size() == 2) {
       char *end = nullptr;

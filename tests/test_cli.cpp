@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "platform/keys.h"
+#include "platform/tap.h"
+#include "support/listfile.h"
 #include "support/tmpdir.h"
 
 using kltest::runProgram;
@@ -120,6 +123,138 @@ TEST(Cli, ScriptErrorsNameFileAndLine) {
   }
 }
 
+// Paths with spaces, as most of the demo disk's names have, are written in
+// double quotes; an unquoted word is taken as it is, quotes and all.
+TEST(Cli, QuotedArgumentsMayHoldSpaces) {
+  TempDir d;
+  const struct {
+    std::string file, line;
+  } cases[] = {
+      {"/DataFiles/Das Wetter.rec", "play \"/DataFiles/Das Wetter.rec\""},
+      {"/DataFiles/Plain.rec", "play /DataFiles/Plain.rec"},
+      {"/DataFiles/Plain.rec", "  play   \"/DataFiles/Plain.rec\"  "},
+      {"/DataFiles/Say \"Hi\".rec", "play \"/DataFiles/Say \\\"Hi\\\".rec\""},
+      {"/DataFiles/Say\"Hi\".rec", "play /DataFiles/Say\"Hi\".rec"},
+  };
+  for (const auto &c : cases) {
+    ASSERT_TRUE(std::filesystem::create_directories(d / "disk/DataFiles") ||
+                std::filesystem::is_directory(d / "disk/DataFiles"));
+    ASSERT_TRUE(kltest::writeFile(d / ("disk" + c.file), std::string(9024 * 500, 'x')));
+    auto r = sim(d, c.line + "\nstatus \"" + (d / "s.json") + "\"\n");
+    ASSERT_EQ(r.status, 0) << c.line << ": " << r.err;
+    json s = json::parse(kltest::readFile(d / "s.json"));
+    EXPECT_EQ(s["play"]["path"], c.file) << c.line;
+    std::filesystem::remove(d / ("disk" + c.file));
+  }
+  for (const std::string line : {"play \"/DataFiles/Das Wetter.rec", "play \"/DataFiles/a\"b.rec\"",
+                                 "record 0 \"/x\" 1 2"}) {
+    auto r = sim(d, line + "\n");
+    EXPECT_EQ(r.status, 2) << line;
+    EXPECT_NE(r.err.find("-:1: "), std::string::npos) << line << " gave: " << r.err;
+  }
+}
+
+// --help lists every script command and key name of the simulator's
+// contract, and an unknown key is answered with the names there are.
+TEST(Cli, HelpAndErrorsNameWhatThereIs) {
+  TempDir d;
+  auto help = runProgram({KINOLANE_SIM, "--help"});
+  ASSERT_EQ(help.status, 0);
+  auto unknown = sim(d, "key Foo\n");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("unknown key: Foo"), std::string::npos) << unknown.err;
+  for (const char *command :
+       {"key K [N]", "wait T", "play PATH", "stop", "filelist open", "record SLOT PATH MINUTES",
+        "record-stop SLOT", "channel N", "lang en", "sysvar N V", "event E P1 P2", "settle [T]",
+        "shot FILE", "status FILE", "exit"})
+    EXPECT_NE(help.out.find("\n  " + std::string(command)), std::string::npos) << command;
+  for (const char *key :
+       {"0",     "9",    "Mute",   "Left",     "VolDown",  "Right", "VolUp",      "Up",
+        "ChUp",  "Down", "ChDown", "Info",     "Exit",     "Pause", "Menu",       "OK",
+        "Reset", "Move", "Blue",   "PrevList", "NextList", "Play",  "Stop",       "Mark",
+        "Sort",  "Sat",  "PlPrev", "PlNext",   "Archive",  "White", "WhiteShort", "WhiteLong"}) {
+    const std::string word = " " + std::string(key);
+    auto named = [&](const std::string &text) {
+      for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const char after = at + word.size() < text.size() ? text[at + word.size()] : '\n';
+        if (after == ' ' || after == '\n' || after == ',' || after == ')') return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(named(help.out.substr(help.out.find("key names")))) << key;
+    EXPECT_TRUE(named(unknown.err)) << key << " not in: " << unknown.err;
+  }
+  auto noMode = runProgram({KINOLANE_SIM, "--disk", d / "disk"});
+  EXPECT_EQ(noMode.status, 2);
+  EXPECT_NE(noMode.err.find("--pair"), std::string::npos) << noMode.err;
+}
+
+// A recording started for planned minutes ends after them, its file as
+// long as those minutes; the picture of a playback shows the file's name
+// and its position and length as times.
+TEST(Cli, RecordingsEndAfterTheirMinutesAndThePictureShowsTimes) {
+  TempDir d;
+  auto r =
+      sim(d, "record 0 /DataFiles/R.rec 1\nwait 59s\nstatus " + (d / "a.json") +
+                 "\nwait 1s\nstatus " + (d / "b.json") + "\nwait 1s\nstatus " + (d / "c.json") +
+                 "\nplay /DataFiles/R.rec\nwait 5s\nstatus " + (d / "p.json") + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  json a = json::parse(kltest::readFile(d / "a.json"));
+  json b = json::parse(kltest::readFile(d / "b.json"));
+  json c = json::parse(kltest::readFile(d / "c.json"));
+  json p = json::parse(kltest::readFile(d / "p.json"));
+  EXPECT_TRUE(a["slots"][0]["recording"].get<bool>());
+  EXPECT_FALSE(b["slots"][0]["recording"].get<bool>());
+  EXPECT_FALSE(c["slots"][0]["recording"].get<bool>());
+  EXPECT_EQ(std::filesystem::file_size(d / "disk/DataFiles/R.rec"), 60u * 100 * 9024);
+  EXPECT_EQ(a["picture"], json::array({"arte HD"}));
+  EXPECT_EQ(p["play"]["path"], "/DataFiles/R.rec");
+  EXPECT_EQ(p["picture"], json::array({"R.rec", "0:05 / 1:00"}));
+}
+
+// A disk folder that cannot be used ends the run with the reason; one that
+// is made, or written with the demo content, is said so; a disk the
+// plug-in cannot write to is said so too.
+TEST(Cli, DiskFoldersAreCheckedAndWhatIsMadeIsSaid) {
+  TempDir d;
+  ASSERT_TRUE(kltest::writeFile(d / "file", "not a folder"));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{"--disk", d / "no/such/disk", "--script", "-"}, 2, "", "does not exist"},
+      {{"--disk", d / "file", "--script", "-"}, 2, "", "not a folder"},
+      {{"--disk", d / "no/such/pair", "--pair", "0"}, 2, "", "does not exist"},
+      {{"--disk", d / "new", "--script", "-"}, 0, "empty disk", ""},
+      {{"--disk", d / "new", "--script", "-"}, 0, "", ""},  // made the first time
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> argv = {KINOLANE_SIM};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    auto r = runProgram(argv, "status " + (d / "s.json") + "\n");
+    const std::string what = c.args[1] + " " + c.args[2];
+    EXPECT_EQ(r.status, c.status) << what << ": " << r.err;
+    if (c.out.empty())
+      EXPECT_EQ(r.out, "") << what;
+    else
+      EXPECT_NE(r.out.find(c.out), std::string::npos) << what << ": " << r.out;
+    if (c.err.empty())
+      EXPECT_EQ(r.err, "") << what;
+    else
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << what << ": " << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(d / "no"));
+  // An empty disk, not the demo disk.
+  EXPECT_TRUE(std::filesystem::is_empty(d / "new/DataFiles"));
+
+  if (!kltest::makeReadOnly(d / "new", true)) GTEST_SKIP() << "no read-only folders here";
+  auto r = sim(d, "status " + (d / "s.json") + "\n", {"--disk", d / "new"});
+  ASSERT_TRUE(kltest::makeReadOnly(d / "new", false));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("read-only"), std::string::npos) << r.err;
+}
+
 TEST(Cli, PluginThatCannotBeLoadedExitsOne) {
   TempDir d;
   for (const std::string &tap :
@@ -221,6 +356,57 @@ TEST(Cli, KeysGoToThePluginAndBackToTheFirmware) {
   EXPECT_EQ(s["keysToFirmware"], json::array({RKEY_0 + 2, RKEY_0 + 7, RKEY_0 + 7, RKEY_Move}));
   EXPECT_EQ(s["injected"], json::array({RKEY_0 + 2, RKEY_0 + 3}));
   EXPECT_EQ(s["tick"], 0);
+}
+
+// A disk copied file by file (a backup restored, a disk cloned) has new
+// inodes: every item of its quick-start list is still the file at the
+// recorded place with the recorded size, and keeps its resume point and
+// its thumbnail.
+TEST(Cli, ACopiedDiskKeepsItsQuickStartList) {
+  TempDir d;
+  const std::string disk = d / "disk", settings = disk + "/ProgramFiles/Settings/Kinolane";
+  const std::vector<std::string> files = {"/DataFiles/Alpha.rec", "/DataFiles/Serien/Bravo.rec",
+                                          "/DataFiles/Charlie.rec"};
+  std::filesystem::create_directories(disk + "/DataFiles/Serien");
+  std::filesystem::create_directories(settings + "/Thumbs");
+  std::vector<ListEntry> records;
+  for (size_t i = 0; i < files.size(); i++) {
+    // Sizes tell the items apart: equal sizes would clash.
+    ASSERT_TRUE(kltest::writeFile(disk + files[i], std::string((i + 2) * 9024, 'x')));
+    records.push_back(kltest::listRecord(disk, files[i], PLAYMODE_PLAYING, 10 + (int)i, 20));
+  }
+  ASSERT_TRUE(kltest::writeListFile(settings, records));
+  auto thumb = [&](const std::string &root, const ListEntry &e) {
+    return root + "/ProgramFiles/Settings/Kinolane/Thumbs/" + std::to_string(e.inode) +
+           std::to_string(e.size) + ".bin";
+  };
+  ASSERT_TRUE(kltest::writeFile(thumb(disk, records[1]), "picture of Bravo"));
+
+  const std::string copy = d / "copy";
+  std::filesystem::copy(disk, copy, std::filesystem::copy_options::recursive);
+  auto r = runProgram({KINOLANE_SIM, "--disk", copy, "--script", "-"},
+                      "wait 1s\nkey WhiteLong\nwait 2s\nstatus " + (d / "s.json") + "\nexit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  std::vector<ListEntry> list = kltest::readListFile(copy + "/ProgramFiles/Settings/Kinolane");
+  json s = json::parse(kltest::readFile(d / "s.json"));
+  std::string texts = s["texts"].dump();
+  for (size_t i = 0; i < files.size(); i++) {
+    const ListEntry now = kltest::listRecord(copy, files[i], PLAYMODE_PLAYING, 0, 0);
+    ASSERT_NE(now.inode, records[i].inode) << "the copy kept the inode of " << files[i];
+    EXPECT_EQ(std::string(list[i].folder) + "/" + list[i].fileName, files[i]);
+    EXPECT_EQ(list[i].inode, now.inode) << files[i];
+    EXPECT_EQ(list[i].size, records[i].size) << files[i];
+    EXPECT_EQ(list[i].resumeBlock, 10 + (int)i) << files[i];
+    EXPECT_EQ(list[i].totalBlocks, 20) << files[i];
+    const std::string stem =
+        files[i].substr(files[i].rfind('/') + 1, files[i].size() - 4 - files[i].rfind('/') - 1);
+    EXPECT_NE(texts.find(stem), std::string::npos) << stem << " not shown in " << texts;
+  }
+  EXPECT_EQ(list[3].inode, 0);
+  const ListEntry bravo = kltest::listRecord(copy, files[1], PLAYMODE_PLAYING, 0, 0);
+  EXPECT_EQ(kltest::readFile(thumb(copy, bravo)), "picture of Bravo");
+  EXPECT_FALSE(std::filesystem::exists(thumb(copy, records[1])));
 }
 
 }  // namespace

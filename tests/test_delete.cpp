@@ -157,6 +157,27 @@ TEST_F(Delete, FileLineOfAFolderThatHasGoneShowsWhyAndDeletesNothing) {
   EXPECT_NE(std::find(m.begin(), m.end(), "Film.rec konnte nicht gelöscht werden"), m.end());
 }
 
+// A file that cannot be deleted (a read-only disk) says so; it keeps its
+// thumbnail and its line.
+TEST_F(Delete, AFileThatCannotBeDeletedSaysSo) {
+  ::mkdir((disk / "DataFiles").c_str(), 0755);
+  std::string filmThumb = recording("/DataFiles/Film.rec");
+  start();
+  if (!kltest::makeReadOnly(disk / "DataFiles", true)) GTEST_SKIP() << "no read-only folders here";
+  openList();
+  keys({RKEY_NextList, RKEY_Blue, RKEY_Left, RKEY_Ok});
+  const bool kept = recordingKept("/DataFiles/Film.rec");
+  ASSERT_TRUE(kltest::makeReadOnly(disk / "DataFiles", false));
+  EXPECT_TRUE(kept);
+  EXPECT_TRUE(exists(filmThumb));
+  const std::vector<std::string> &m = sim::rx().messages;
+  EXPECT_NE(std::find(m.begin(), m.end(), "Film.rec konnte nicht gelöscht werden"), m.end());
+  // Its line is still there: OK plays it.
+  keys({RKEY_Ok});
+  ticks(3);
+  EXPECT_EQ(playing(), "/DataFiles/Film.rec");
+}
+
 TEST_F(Delete, PlayingRecordingIsStoppedFromTheListAndDeletedTwoSecondsLater) {
   ::mkdir((disk / "DataFiles").c_str(), 0755);
   std::string filmThumb = recording("/DataFiles/Film.rec");

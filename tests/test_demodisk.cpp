@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include "media/media.h"
+#include "platform/tap.h"
+#include "sim/core.h"
 #include "sim/demodisk.h"
+#include "sim/player.h"
 #include "support/tmpdir.h"
 
 namespace fs = std::filesystem;
@@ -117,6 +122,46 @@ TEST(DemoDisk, HoldsWhatTheWindowsRead) {
 }  // namespace
 
 namespace {
+
+// Every recording plays as long as the information panel says it lasts,
+// and then ends by itself.
+TEST(DemoDisk, RecordingsPlayAsLongAsTheirInformationSays) {
+  kltest::TempDir d;
+  std::string error;
+  ASSERT_TRUE(sim::demodisk::write(d.path(), error)) << error;
+  sim::Options opt;
+  opt.disk = d.path();
+  sim::reset(opt);
+  int recordings = 0;
+  for (const auto &e : fs::recursive_directory_iterator(d.path() + "/DataFiles")) {
+    if (e.path().extension() != ".rec") continue;
+    recordings++;
+    const std::string disk = e.path().string().substr(d.path().size());
+    const std::string folder = disk.substr(0, disk.rfind('/'));
+    const std::string name = disk.substr(disk.rfind('/') + 1);
+    char t1[INFO_TEXT_SIZE], t2[INFO_TEXT_SIZE], t3[INFO_TEXT_SIZE], t4[INFO_TEXT_SIZE],
+        t5[INFO_TEXT_SIZE];
+    int minutes = -1;
+    ASSERT_EQ(ReadInfo(folder.c_str(), name.c_str(), t1, t2, t3, t4, t5, &minutes), 1) << disk;
+    // "(58 Min.)" or "(0 Min. 08 Sec.)"
+    int shownMinutes = -1, shownSeconds = 0;
+    ASSERT_GE(std::sscanf(t4, "(%d Min. %d Sec.)", &shownMinutes, &shownSeconds), 1) << t4;
+    ASSERT_TRUE(sim::player::startFromFileList(disk)) << disk;
+    const uint32_t total = sim::rx().play.total;
+    EXPECT_EQ(total, (uint32_t)(shownMinutes * 60 + shownSeconds) * sim::kTicksPerSecond)
+        << disk << " shows " << t4;
+    if (total > 20 * sim::kTicksPerSecond) {
+      sim::player::stop();
+      continue;
+    }
+    // The short ones are played to their end.
+    sim::advanceClock(total - 1);
+    EXPECT_EQ(sim::rx().play.mode, PLAYMODE_PLAYING) << disk;
+    sim::advanceClock(1);
+    EXPECT_EQ(sim::rx().play.mode, 0) << disk;
+  }
+  EXPECT_GE(recordings, 8);
+}
 
 // A disk written by an earlier simulator gets the current busybox of the
 // link tools; a busybox that is not the simulator's stays as it is.

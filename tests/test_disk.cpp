@@ -89,20 +89,6 @@ TEST_F(Disk, FopenFailsForMissingFilesAndFolders) {
   EXPECT_EQ(TAP_Hdd_Fread(&c, 1, 1, f), 0u);
 }
 
-// Makes a file unwritable even for root (the immutable flag) or, for any
-// other user, by its mode.  False when neither is possible here.
-bool makeReadOnly(const std::string &path, bool on) {
-  if (::geteuid() != 0) return ::chmod(path.c_str(), on ? 0444 : 0644) == 0;
-  int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  ::close(fd);
-  return ok;
-}
-
 TEST_F(Disk, ListingFilterMatchesWholeExtensionsInAnyCase) {
   for (const char *name : {"a.rec", "b.REC", "c.mpg", "d.txt", "e", "f.", "g.rec.inf", "h.recx"})
     ASSERT_TRUE(kltest::writeFile(disk / (std::string("DataFiles/") + name), "x"));
@@ -163,7 +149,7 @@ TEST_F(Disk, SizeAndInodeTakeFolderAndNameAsOnePath) {
 
 TEST_F(Disk, ReadOnlyFileOpensForReading) {
   ASSERT_TRUE(kltest::writeFile(disk / "ro.txt", "abc"));
-  if (!makeReadOnly(disk / "ro.txt", true)) GTEST_SKIP() << "no read-only files here";
+  if (!kltest::makeReadOnly(disk / "ro.txt", true)) GTEST_SKIP() << "no read-only files here";
   TYPE_File *f = TAP_Hdd_Fopen("ro.txt");
   EXPECT_NE(f, nullptr);
   if (f) {
@@ -173,7 +159,7 @@ TEST_F(Disk, ReadOnlyFileOpensForReading) {
     EXPECT_EQ(TAP_Hdd_Fwrite("z", 1, 1, f), 0u);
     TAP_Hdd_Fclose(f);
   }
-  ASSERT_TRUE(makeReadOnly(disk / "ro.txt", false));
+  ASSERT_TRUE(kltest::makeReadOnly(disk / "ro.txt", false));
 }
 
 TEST_F(Disk, CreateTruncatesAndMakesFolders) {

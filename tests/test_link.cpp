@@ -23,6 +23,7 @@
 #include "sim/osd.h"
 #include "support/netpair.h"
 #include "support/receiver.h"
+#include "support/remote.h"
 #include "support/screen.h"
 
 namespace {
@@ -101,6 +102,7 @@ class Link : public kltest::ReceiverTest {
   NetPair net;
   int peer = -1;
   int fromPort = 0;
+  std::string pending;  // texts the peer received and the test has not looked at
 };
 
 TEST_F(Link, PresenceIsSentEveryFiveSecondsAndShownOnlyWhenItBegins) {
@@ -173,6 +175,88 @@ TEST_F(Link, ARefreshRequestRebuildsTheCatalogueAndIsAnswered) {
   idleFor(1);
   EXPECT_EQ(received(), std::string(MSG_REFRESH "\0|", 3));
   EXPECT_EQ(waitforrefresh, 0);
+}
+
+// 200 datagrams a second from another host of the network, while the peer
+// says it is there every five seconds as it should: its presence is never
+// lost among them.
+TEST_F(Link, AFloodFromAnotherHostDoesNotHideThePeersPresence) {
+  send(MSG_PRESENT);
+  idleFor(1);
+  ASSERT_EQ(connected, 1);
+  int stranger = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to = NetPair::address(NetPair::kHere, 60);
+  const char *const junk[] = {MSG_PRESENT, "x"};
+  bool lost = false;
+  for (int tick = 1; tick <= 1600 && !lost; tick++) {
+    for (const char *text : junk)
+      ::sendto(stranger, text, std::strlen(text) + 1, 0, (sockaddr *)&to, sizeof to);
+    if (tick % 500 == 0) {
+      ::sendto(peer, MSG_PRESENT, 2, 0, (sockaddr *)&to, sizeof to);
+      ::usleep(2000);  // over the cable
+    }
+    idleFor(1);
+    lost = connected == 0 || boxText() == "Disconnected";
+  }
+  ::close(stranger);
+  EXPECT_FALSE(lost);
+}
+
+// Anyone can send with the peer's address: a refresh request every tick
+// costs one walk of the catalogue (each answered with "3") per five
+// seconds, and the last request is still answered.
+TEST_F(Link, RefreshRequestsAtAnyRateWalkTheCatalogueOnceInFiveSeconds) {
+  auto answers = [&] {
+    int n = 0;
+    for (size_t at = 0;
+         (at = pending.find(std::string(MSG_REFRESHED "\0|", 3), at)) != std::string::npos; at++)
+      n++;
+    pending.clear();
+    return n;
+  };
+  sockaddr_in to = NetPair::address(NetPair::kHere, 60);
+  for (int tick = 0; tick < 750; tick++) {
+    ::sendto(peer, MSG_REFRESH, 2, 0, (sockaddr *)&to, sizeof to);
+    if (tick == 0) ASSERT_TRUE(waiting(Socket, 1000));
+    idleFor(1);
+    pending += received(peer, 0);
+  }
+  EXPECT_EQ(answers(), 2);  // at once, and five seconds later
+  idleFor(300);
+  pending += received(peer, 50);
+  EXPECT_EQ(answers(), 1) << "the last request waits for its turn";
+}
+
+// "3" answers our own refresh request; one that nobody asked for must not
+// open the list window over the programme the user watches.
+TEST_F(Link, CatalogueRefreshedOpensTheListOnlyWhenARefreshWasAskedFor) {
+  const struct {
+    const char *why;
+    bool ask;  // the peer's view asked for a refresh, then the list closed
+    bool opens;
+  } cases[] = {
+      {"unsolicited, over live television", false, false},
+      {"the answer to our request", true, true},
+      {"once more, with nothing asked since", false, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    if (c.ask) {
+      filelistisActive = AREA_PEER;
+      DisplayWindow(0);
+      RequestPeerRefresh();
+      idleFor(1);
+      ASSERT_NE(received().find(std::string(MSG_REFRESH "\0|", 3)), std::string::npos);
+      HideWindow();
+    }
+    ASSERT_FALSE(kltest::listShown());
+    idleFor(600);  // beyond the five seconds between reloads
+    send(MSG_REFRESHED);
+    idleFor(1);
+    EXPECT_EQ(kltest::listShown(), c.opens);
+    if (c.opens) EXPECT_EQ(boxText(), "");  // "Please wait..." has closed
+    if (isActive) HideWindow();
+  }
 }
 
 TEST_F(Link, OnlyThePeerCanSwitchThisReceiverOff) {

@@ -426,6 +426,50 @@ TEST_F(ListFile, ListLengthFollowsShowfilesAndARewriteKeepsOnlyTheLinesShown) {
   EXPECT_EQ(p[9], path(items[9]));
 }
 
+// Files replaced by copies of themselves (new inodes, same places and
+// sizes): the records shown take the new inodes, and every record stays in
+// the file where it was, also those beyond the lines shown and the hidden
+// ones, which have not been looked at.
+TEST_F(ListFile, CopiedFilesKeepEveryRecordAndTakeTheirNewInodes) {
+  std::vector<Item> items;
+  std::vector<ListEntry> records;
+  for (int i = 0; i < 11; i++) {
+    items.push_back(makeFile("/DataFiles", "r" + std::to_string(i + 10) + ".rec", 100 + i));
+    records.push_back(record(items.back(), PLAYMODE_PLAYING, i + 1, 50));
+  }
+  items.push_back(makeFile("/MediaFiles", "m.mp4", 300));
+  records.insert(records.begin() + 1, record(items.back(), PLAYMODE_MEDIA, 7, 70));
+  writeList(records);
+  for (Item &item : items) {
+    // The copy exists before the original goes, so its inode is another.
+    std::string host = sim::hostPath(path(item));
+    ASSERT_TRUE(kltest::writeFile(host + ".copy", std::string((size_t)item.size, 'x')));
+    ASSERT_EQ(std::rename((host + ".copy").c_str(), host.c_str()), 0);
+  }
+  Item copied = makeFile("/DataFiles", "r10.rec", 100);  // its new inode, as it is now
+  ASSERT_NE(copied.inode, items[0].inode);
+  makeThumb(items[0]);
+  showfiles = 0;
+  domedia = 0;
+
+  EXPECT_EQ(ReadListe(), 1);
+  EXPECT_EQ(maxfiles, 10);
+  EXPECT_EQ(NewLastFiles[0].inode, copied.inode);
+  std::vector<ListEntry> list = readList();
+  std::vector<std::string> expected;
+  for (const ListEntry &e : records) expected.push_back(std::string(e.folder) + "/" + e.fileName);
+  EXPECT_EQ(paths(list.data(), LIST_RECORDS), expected);
+  for (size_t i = 0; i < records.size(); i++) {
+    EXPECT_EQ(list[i].resumeBlock, records[i].resumeBlock) << expected[i];
+    EXPECT_EQ(list[i].size, records[i].size) << expected[i];
+  }
+  EXPECT_EQ(list[0].inode, copied.inode);
+  EXPECT_EQ(list[1].inode, records[1].inode);    // hidden: not looked at
+  EXPECT_EQ(list[11].inode, records[11].inode);  // beyond the lines shown
+  EXPECT_EQ(kltest::readFile(thumb(copied)), "pic");
+  EXPECT_FALSE(exists(thumb(items[0])));
+}
+
 TEST_F(ListFile, DomediaChoosesTheKindsShownAndARewriteDropsTheHiddenOnes) {
   const struct {
     int domedia;

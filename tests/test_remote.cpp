@@ -7,11 +7,13 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -211,6 +213,137 @@ TEST_F(Remote, AFailedFetchIsReportedWithWgetsStatus) {
   EXPECT_NE(shown(), "Could not load File (0)");
 }
 
+// A peer on port 60 that keeps its first caller waiting: its greeting
+// comes one byte every quarter of a second, always soon enough for wget's
+// time-out of ten seconds, for half a minute.  Callers after the first are
+// hung up on at once.  hungUp tells whether the first caller gave up
+// before the greeting was over.
+class SlowPeer {
+ public:
+  explicit SlowPeer(NetPair &net) {
+    listener_ = net.there([] { return ::socket(AF_INET, SOCK_STREAM, 0); });
+    int on = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a = NetPair::address(NetPair::kThere, 60);
+    ok_ = ::bind(listener_, (sockaddr *)&a, sizeof a) == 0 && ::listen(listener_, 8) == 0;
+    if (ok_) thread_ = std::thread([this] { serve(); });
+  }
+  ~SlowPeer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  bool ok() const { return ok_; }
+  bool hungUp() const { return hungUp_; }
+
+ private:
+  void serve() {
+    for (int calls = 0; !stop_;) {
+      pollfd p = {listener_, POLLIN, 0};
+      if (::poll(&p, 1, 50) != 1) continue;
+      int c = ::accept(listener_, nullptr, nullptr);
+      if (c < 0) continue;
+      if (calls++ == 0) trickle(c);
+      ::close(c);
+    }
+  }
+  void trickle(int c) {
+    const std::string greeting = "220-" + std::string(200, '.') + "\r\n220 ready\r\n";
+    for (size_t i = 0; i < greeting.size() && !stop_; i++) {
+      if (::send(c, &greeting[i], 1, MSG_NOSIGNAL) != 1) break;
+      pollfd p = {c, POLLIN, 0};
+      char b;
+      // The caller's end: its close, or anything it says before the
+      // greeting is over, which it may not.
+      if (::poll(&p, 1, 250) == 1 && ::recv(c, &b, 1, MSG_DONTWAIT) <= 0) {
+        hungUp_ = true;
+        return;
+      }
+    }
+  }
+
+  int listener_ = -1;
+  bool ok_ = false;
+  std::atomic<bool> stop_{false}, hungUp_{false};
+  std::thread thread_;
+};
+
+// A fetch the receiver waits for ends after a few seconds however slowly
+// the peer sends, and is reported as failed: the catalogue, and the side
+// files of a download.
+TEST_F(Remote, ASlowPeerCannotHoldTheReceiver) {
+  const struct {
+    const char *what;
+    int (*fetch)();
+    const char *leftover;  // a file of this receiver the fetch must not leave, if any
+  } cases[] = {
+      {"the catalogue's checksum", [] { return TMSGet(ipaddress); }, nullptr},
+      {"a recording's side files", [] { return Download(ipaddress, "/DataFiles", "Film.rec", 4); },
+       "DataFiles/Incoming/Film.rec.inf"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    SlowPeer peer(net);
+    ASSERT_TRUE(peer.ok());
+    HideLog();
+    EXPECT_EQ(c.fetch(), 0);
+    EXPECT_TRUE(peer.hungUp()) << "the receiver waited as long as the peer liked";
+    const std::vector<std::string> &said = sim::rx().messages;
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back().rfind("Could not load File (", 0), 0u) << said.back();
+    if (c.leftover) EXPECT_FALSE(exists(disk / c.leftover));
+  }
+}
+
+// The catalogue is taken only as large as the tables hold it (up to the
+// next whole block of the disk); anything larger is stopped as it arrives
+// and not kept.
+TEST_F(Remote, APeerCatalogueLargerThanTheTablesIsNotKept) {
+  const long long most = INDEX_FILE_MAX, huge = 64ll << 20;
+  const struct {
+    const char *what;
+    long long checksumSize, indexSize;
+    bool kept;
+  } cases[] = {
+      {"as large as the tables hold", 4, most, true},
+      {"a block larger", 4, most + 1024, false},
+      {"64 MB", 4, huge, false},
+      {"a checksum file of 64 MB", huge, 100, false},
+  };
+  const std::string crc = peerDisk / "ProgramFiles/Settings/Kinolane/DataFiles.crc";
+  const std::string idx = peerDisk / "ProgramFiles/Settings/Kinolane/DataFiles.idx";
+  const std::string copy = settings() + "/External/DataFiles.idx";
+  const std::string checksumCopy = settings() + "/External/DataFiles.crc";
+  peerFile("ProgramFiles/Settings/Kinolane/DataFiles.crc", "");
+  peerFile("ProgramFiles/Settings/Kinolane/DataFiles.idx", "");
+  startPeer();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(copy.c_str());
+    ::unlink(checksumCopy.c_str());
+    ASSERT_EQ(::truncate(crc.c_str(), 0), 0);
+    ASSERT_TRUE(kltest::writeFile(crc, "\x01\x02\x03\x04"));  // a new checksum each time
+    ASSERT_EQ(::truncate(crc.c_str(), c.checksumSize), 0);
+    ASSERT_EQ(::truncate(idx.c_str(), 0), 0);
+    ASSERT_EQ(::truncate(idx.c_str(), c.indexSize), 0);
+    prevextchecksum = 0;
+    HideLog();
+    EXPECT_EQ(TMSGet(ipaddress), c.kept ? 1 : 0);
+    struct stat st = {};
+    if (c.kept) {
+      ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+      EXPECT_EQ(st.st_size, c.indexSize);
+    } else {
+      EXPECT_NE(::stat(copy.c_str(), &st), 0) << st.st_size << " bytes kept";
+      // The checksum is kept only when it is one.
+      EXPECT_EQ(::stat(checksumCopy.c_str(), &st) == 0, c.checksumSize == 4);
+      const std::vector<std::string> &said = sim::rx().messages;
+      ASSERT_FALSE(said.empty());
+      EXPECT_EQ(said.back().rfind("Could not load File (", 0), 0u) << said.back();
+    }
+  }
+}
+
 TEST_F(Remote, ADownloadGetsAFreeNameWithItsSideFiles) {
   const std::string film(200000, 'f');
   peerFile("DataFiles/Krimi/Film.rec", film);
@@ -228,6 +361,22 @@ TEST_F(Remote, ADownloadGetsAFreeNameWithItsSideFiles) {
   // The peer has no navigation file for it: none is left behind.
   EXPECT_FALSE(exists(disk / "DataFiles/Incoming/Film-2.rec.nav"));
   EXPECT_EQ(shown(), "Finished");
+}
+
+// A download whose information file cannot be fetched is not started, and
+// leaves no side file behind.
+TEST_F(Remote, ADownloadWithoutItsInformationFileLeavesNothing) {
+  peerFile("DataFiles/Film.rec", "film");
+  peerFile("DataFiles/Film.rec.nav", "nav");
+  startPeer();
+  EXPECT_EQ(Download(ipaddress, "/DataFiles", "Film.rec", 4), 0);
+  ASSERT_FALSE(sim::rx().messages.empty());
+  EXPECT_EQ(sim::rx().messages.back().rfind("Could not load File (", 0), 0u);
+  ASSERT_TRUE(sim::shell::settle(30));
+  std::vector<std::string> left;
+  for (const auto &e : std::filesystem::directory_iterator(disk / "DataFiles/Incoming"))
+    left.push_back(e.path().filename());
+  EXPECT_TRUE(left.empty()) << left[0];
 }
 
 // A second download of a name whose first still arrives gets the next
@@ -264,6 +413,8 @@ TEST_F(Remote, ADownloadThatEndsShortIsRemovedAndReported) {
       {"the peer goes away", (int64_t)film.size(), true, 0, "Download of 'Film.rec' failed"},
       {"the file is shorter than the catalogue says", (int64_t)film.size() + 9024, false,
        LANG_GERMAN, "Download von 'Film.rec' fehlgeschlagen"},
+      {"the file is longer than the catalogue says", 100000, false, 0,
+       "Download of 'Film.rec' failed"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -282,6 +433,11 @@ TEST_F(Remote, ADownloadThatEndsShortIsRemovedAndReported) {
       server = -1;
     }
     ASSERT_TRUE(sim::shell::settle(30));
+    // Whatever the peer sends, the disk never holds much more of it than
+    // the catalogue said: one block of the disk at most.
+    struct stat st = {};
+    if (::stat((disk / "DataFiles/Incoming/Film.rec.part").c_str(), &st) == 0)
+      EXPECT_LE(st.st_size, c.catalogueSize + 512);
     idleFor(501);
     EXPECT_EQ(sim::rx().messages.back(), c.message);
     EXPECT_NE(shown(), "Finished");
@@ -732,6 +888,70 @@ TEST_F(PeerView, ThePeersRecordingsAreListedAndOnePlaysFromTheBuffer) {
   EXPECT_TRUE(keepAwake);
 }
 
+// Switched off by the peer, the receiver goes to standby: a black screen,
+// keys that do nothing, no presence of its own, until the power key
+// switches it on again.
+TEST_F(PeerView, SwitchedOffItStandsByUntilThePowerKey) {
+  std::string error;
+  ASSERT_TRUE(sim::demodisk::writeLinkTools(disk.path(), error)) << error;
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Local.rec", std::string(9024 * 2000, 'l')));
+  ASSERT_TRUE(kltest::writeFile(settings() + "/Duplink.ini",
+                                std::string("IP-Address=") + NetPair::kThere + "\r\n"));
+  udp = net.peerSocket(60);
+  ASSERT_GE(udp, 0);
+  ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
+  ASSERT_EQ(sim::runtime::start(), 1);
+  // What the peer hears within ticks of this receiver's time.
+  auto heard = [&](int ticks) {
+    std::string all;
+    char buffer[16];
+    for (int i = 0; i < ticks; i++) {
+      kltest::ticks(1);
+      for (ssize_t n; (n = ::recv(udp, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+        all += std::string(buffer, (size_t)n) + "|";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (ssize_t n; (n = ::recv(udp, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+      all += std::string(buffer, (size_t)n) + "|";
+    return all;
+  };
+  auto black = [] {
+    for (uint32_t px : sim::osd::compose())
+      if ((px & 0xFFFFFF) != 0) return false;
+    return true;
+  };
+  ASSERT_NE(heard(1000).find(MSG_PRESENT), std::string::npos);
+  ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Local.rec"));
+  EXPECT_FALSE(black());
+
+  sockaddr_in to = NetPair::address(NetPair::kHere, 60);
+  ASSERT_EQ(::sendto(udp, MSG_SHUTDOWN, 4, 0, (sockaddr *)&to, sizeof to), 4);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kltest::ticks(2);
+  EXPECT_TRUE(black());
+  EXPECT_EQ(kltest::playing(), "");
+  const size_t handedBack = sim::rx().keysToFirmware.size();
+  kltest::keys({RKEY_Stop, RKEY_Archive, RKEY_Menu});
+  kltest::openList();
+  EXPECT_TRUE(black());
+  EXPECT_EQ(sim::rx().keysToFirmware.size(), handedBack);
+  EXPECT_EQ(sim::rx().state, (uint32_t)STATE_Normal);  // Archive opened no file list
+  EXPECT_EQ(heard(1000), "");
+
+  kltest::keys({RKEY_Power});
+  EXPECT_FALSE(black());
+  EXPECT_NE(heard(1000).find(MSG_PRESENT), std::string::npos);
+  kltest::openList();
+  EXPECT_TRUE(kltest::listShown());
+
+  // The power key, which the plug-in hands back, switches it off again.
+  kltest::ticks(200);
+  kltest::keys({RKEY_Exit});
+  kltest::ticks(200);
+  kltest::keys({RKEY_Power});
+  EXPECT_TRUE(black());
+}
+
 // Starting a recording of this receiver while a peer recording plays from
 // the buffer ends that download and removes the buffer folder.
 TEST_F(PeerView, StartingALocalRecordingEndsTheBufferDownload) {
@@ -920,6 +1140,49 @@ TEST_F(PeerLock, AnInformationFileThatCannotBeFetchedCountsAsLockedWithAPin) {
     EXPECT_EQ(sim::rx().messages.back().rfind("Could not load File (", 0), 0u);
     closeDown();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The plug-in started on a disk that a previous run left behind.
+class Restart : public kltest::ReceiverTest {
+ protected:
+  void TearDown() override { sim::runtime::unload(); }
+};
+
+// A stop of the program while downloads ran leaves their partial files and
+// side files in "Incoming", which nothing would ever name: the next start
+// removes them, and only files, never a folder.
+TEST_F(Restart, WhatUnfinishedDownloadsLeftGoesAtTheNextStart) {
+  const std::string incoming = disk / "DataFiles/Incoming/";
+  const struct {
+    const char *name;
+    bool folder, stays;
+  } entries[] = {
+      {"Film.rec.part", false, false},
+      {"Film.rec.inf", false, false},
+      {"Film.rec.nav", false, false},
+      {"Done.rec", false, true},
+      {"Done.rec.inf", false, true},
+      {"Folder.part", true, true},
+      {"Folder.part/x.rec.part", false, true},
+      {"Odd.rec.part", false, false},
+      {"Odd.rec.inf", true, true},
+      {"Lone.rec.nav", false, true},
+  };
+  std::filesystem::create_directories(incoming);
+  for (const auto &e : entries) {
+    if (e.folder)
+      std::filesystem::create_directories(incoming + e.name);
+    else
+      ASSERT_TRUE(kltest::writeFile(incoming + e.name, "x"));
+  }
+  std::string error;
+  ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
+  ASSERT_EQ(sim::runtime::start(), 1);
+  for (const auto &e : entries) EXPECT_EQ(exists(incoming + e.name), e.stays) << e.name;
 }
 
 }  // namespace

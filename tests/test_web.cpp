@@ -112,7 +112,7 @@ TEST_F(Web, PageHasTheScreenAndEveryKeyOfTheRemote) {
         "8",    "9",        "Mute",     "Left",   "Right",   "Up",      "Down",   "OK",
         "Exit", "Menu",     "Info",     "VolUp",  "VolDown", "ChUp",    "ChDown", "Pause",
         "Play", "Stop",     "Mark",     "Sort",   "Sat",     "Archive", "Reset",  "Move",
-        "Blue", "PrevList", "NextList", "PlPrev", "PlNext"})
+        "Blue", "PrevList", "NextList", "PlPrev", "PlNext",  "Power"})
     EXPECT_NE(r->body.find(std::string("data-key=\"") + key + "\""), std::string::npos) << key;
   // The page's script and style come from the simulator itself.
   for (auto [path, type] :
@@ -205,9 +205,12 @@ TEST_F(Web, BadKeysAreRefusedWithTheReason) {
   struct Case {
     const char *body, *reason;
   } cases[] = {
-      {"Nope", "unknown key: Nope"}, {"OK 0", "bad count"},
-      {"OK x", "bad count"},         {"", "key: K [N]"},
-      {"OK 1 2", "key: K [N]"},      {"OK\nOK", "one line"},
+      {"Nope", "unknown key: Nope (a key is one of 0 1"},
+      {"OK 0", "bad count"},
+      {"OK x", "bad count"},
+      {"", "key: K [N]"},
+      {"OK 1 2", "key: K [N]"},
+      {"OK\nOK", "one line"},
   };
   for (const Case &c : cases) {
     auto r = post("/key", c.body);

@@ -1,6 +1,8 @@
 #include "support/tmpdir.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,23 @@
 #include <sstream>
 
 namespace kltest {
+
+bool makeReadOnly(const std::string &path, bool on) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if (::geteuid() != 0) {
+    const mode_t x = S_ISDIR(st.st_mode) ? 0111 : 0;
+    return ::chmod(path.c_str(), (on ? 0444 : 0644) | x) == 0;
+  }
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
 
 TempDir::TempDir() {
   const char *base = std::getenv("TMPDIR");

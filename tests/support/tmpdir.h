@@ -21,6 +21,11 @@ class TempDir {
   std::string path_;
 };
 
+// Makes a file or folder unwritable even for root (the immutable flag) or,
+// for any other user, by its mode; on = false undoes it.  False when
+// neither is possible here.
+bool makeReadOnly(const std::string &path, bool on);
+
 // Writes text to a file; false on failure.
 bool writeFile(const std::string &path, const std::string &text);
 std::string readFile(const std::string &path);
