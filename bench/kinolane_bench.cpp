@@ -2,7 +2,8 @@
 // simulated receiver: the idle event, the sort of the peer's whole
 // catalogue (its first view and every further folder), the catalogue walk
 // at two sizes and over many folders, the view of a full folder of
-// recordings, and the list window's redraw beside one full fill.
+// recordings, a cursor key in a large folder, and the list window's
+// redraw beside one full fill.
 //
 // Every benchmark brackets the operation it measures, once per iteration:
 // callgrind collects instructions only inside (run it with
@@ -29,6 +30,7 @@
 #include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
+#include "platform/keys.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/player.h"
@@ -345,6 +347,33 @@ void RedrawListWindow(benchmark::State &state) {
   HideWindow();
 }
 BENCHMARK(RedrawListWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A cursor key in the list window showing a sub-folder of 500 recordings
+// with information files: Down and Up in turn between its parent line and
+// its first file, as the key routing hands them to the list window; in
+// the simple style (range(0) 0) and in the extended one (1), whose panel
+// reads what it shows of the selected line.
+void CursorKeyInAFolder(benchmark::State &state) {
+  Receiver rx;
+  style = (int)state.range(0);
+  ::mkdir((rx.disk / "ProgramFiles/Settings").c_str(), 0755);
+  ::mkdir((rx.disk / "ProgramFiles/Settings/Kinolane").c_str(), 0755);
+  MakeRecordings(rx.disk / "DataFiles/Big", 500, 0);
+  filelistisActive = 1;
+  ReadFileListe("/DataFiles/Big");
+  strcpy(openfolder, "/DataFiles/Big");
+  selecteditem = 0;
+  DisplayWindow(0);
+  isActive = 1;
+  int down = 1;
+  for (auto _ : state) {
+    Measured m(state);
+    benchmark::DoNotOptimize(KeyEvent(down ? RKEY_Down : RKEY_Up));
+    down = !down;
+  }
+  HideWindow();
+}
+BENCHMARK(CursorKeyInAFolder)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // One fill of the whole screen, the measure of a redraw.
 void FullFill(benchmark::State &state) {

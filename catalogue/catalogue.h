@@ -274,8 +274,9 @@ static_assert(offsetof(FileEntry, reserved2) == 156, "FileEntry layout");
 
 extern FileEntry FileinList[FILELIST_MAX]; /* the catalogue of the last view */
 extern char FileinListFolder[FILELIST_FOLDERS][FILELIST_PATH_SIZE]; /* folders of its records */
-extern int fccount; /* records of FileinList in use */
-extern int folnum;  /* index of the last path of FileinListFolder; -1: none */
+extern int fccount;           /* records of FileinList in use */
+extern int folnum;            /* index of the last path of FileinListFolder; -1: none */
+extern dword folderviewsread; /* folder views built so far: a new value, a new view */
 
 /* The area of a folder path by its prefix (AREA_...); AREA_NONE outside
 ** them. */
@@ -338,7 +339,8 @@ void SortArray(int mode);
 ** a line per file, in sorted catalogue order, at most 501 lines.  A file
 ** that the list file holds (same inode and size) takes its resume and
 ** total blocks, date text, name and folder from there; every other one
-** shows "-", block 0 of 1.  Sets maxfiles and currentlist 1; returns 1. */
+** shows "-", block 0 of 1.  Sets maxfiles and currentlist 1, counts the
+** view in folderviewsread; returns 1. */
 int ReadFileListe(const char *folder);
 
 /* Writes to path (size bytes) the folder that the folder line e stands

@@ -30,7 +30,8 @@
 FileEntry FileinList[FILELIST_MAX];                          /* the catalogue */
 char FileinListFolder[FILELIST_FOLDERS][FILELIST_PATH_SIZE]; /* folder paths of the records */
 int fccount;                                                 /* records of FileinList in use */
-int folnum = -1; /* index of the last path in FileinListFolder; -1: none */
+int folnum = -1;       /* index of the last path in FileinListFolder; -1: none */
+dword folderviewsread; /* folder views built by ReadFileListe so far */
 
 #define VIEW_RECORDS 511 /* catalogue records of one listed folder */
 #define VIEW_LINES 501   /* lines of one folder view */
@@ -294,6 +295,7 @@ int ReadFileListe(const char *folder) {
   assert(maxfiles >= 0 && maxfiles <= VIEW_LINES);
   assert(fccount >= 0 && fccount <= FILELIST_MAX && folnum < FILELIST_FOLDERS);
   currentlist = 1;
+  folderviewsread++;
   return 1;
 }
 

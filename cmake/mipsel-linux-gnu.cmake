@@ -1,12 +1,18 @@
 # Cross build for the receiver: MIPS32 little-endian Linux with Debian's
 # g++-mipsel-linux-gnu.
 #
-#   KINOLANE_MIPS_ISA    instruction set, -march= (default mips32r2)
+#   KINOLANE_MIPS_ISA    instruction set, -march= (default mips32r2; mips32
+#                        for a Release 1 CPU)
 #   KINOLANE_MIPS_FLOAT  floating-point ABI, hard or soft (default hard: the
 #                        ABI of Debian's mipsel C library, so that the file
-#                        also loads in the simulator under qemu-mipsel; the
-#                        plug-in itself does no floating point, so soft only
-#                        changes what the file is marked with)
+#                        also loads in the simulator under qemu-mipsel).  The
+#                        code has no floating-point instruction and calls no
+#                        floating-point routine in either ABI (the pause
+#                        figures and the move box compute in integers, and
+#                        tools/tapcheck.sh checks every receiver build), so
+#                        the file runs on a CPU without an FPU; the ABI
+#                        decides what the file is marked with, which a
+#                        loader may check
 #   KINOLANE_MIPSEL_SYSROOT  the target's libraries for the simulator and the
 #                        tests (tools/setup.sh unpacks them); without it only
 #                        the plug-in is built

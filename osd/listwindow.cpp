@@ -71,6 +71,13 @@ static int scrollwidth;                      /* width of the current first chara
 static char newscrolltext[SCROLL_TEXT_SIZE]; /* the name from scrolldigit on */
 static char firstdigit[SCROLL_TEXT_SIZE];    /* its first character */
 
+/* The sub-folders of the folder view on screen, counted once per view:
+** the view they were counted for (folderviewsread then, area, folder). */
+static int countedfolders;                   /* FoldersinFolder of that view */
+static dword countedview;                    /* folderviewsread when counted */
+static int countedarea;                      /* its filelistisActive; 0: none */
+static char countedfolder[FOLDER_PATH_SIZE]; /* its openfolder */
+
 #define LIST_W 600
 #define LIST_H 368
 #define LINE_HEIGHT 35
@@ -275,14 +282,30 @@ static void DrawExtendedLine(int r, const ListEntry *e, int isSelected, const ch
   }
 }
 
+/* The sub-folders of openfolder in the view on screen.  Counting lists the
+** whole folder on the disk (a stat of every file), so a key that only
+** moves the selection must not count again: the count is taken once for
+** each view that ReadFileListe builds, and stays with the lines of that
+** view even when the disk changes under it. */
+static int FoldersOfView(void) {
+  if (countedarea != filelistisActive || countedview != folderviewsread ||
+      strcmp(countedfolder, openfolder) != 0) {
+    countedfolders = filelistisActive == AREA_PEER ? ExtFoldersinFolder(openfolder)
+                                                   : FoldersinFolder(openfolder);
+    countedarea = filelistisActive;
+    countedview = folderviewsread;
+    strcpy(countedfolder, openfolder);
+  }
+  return countedfolders;
+}
+
 /* The ten lines of the page from offset on, with selected selected.  Sets
 ** folderselected from the selected line when it is drawn, and returns that
 ** line, or 0 when it is not on the page. */
 static const ListEntry *DrawLines(int selected) {
   const ListEntry *sel = 0;
   if (filelistisActive != 0 && IsFolderLine(&NewLastFiles[0])) {
-    foldercount = filelistisActive == AREA_PEER ? ExtFoldersinFolder(openfolder)
-                                                : FoldersinFolder(openfolder);
+    foldercount = FoldersOfView();
     if (NewLastFiles[0].kind == ENTRY_PARENT) foldercount++;
   }
   for (int r = 0; r < WINDOW_LINES; r++) {

@@ -34,10 +34,10 @@ void DisplayCopyWindow(dword percent) {
     FMA_PutString(copyregion, 0, 2 + textoffset, COPY_W,
                   translations[TEXT_FILE_WILL_BE_MOVED][lang], COLOR_Body, 0, &Arial_10B, FIT_CUT,
                   ALIGN_CENTER);
-    /* (percent + 1) * 1.6 truncated: 1 % shows 3 pixels, 99 % the whole
-    ** track. */
+    /* (percent + 1) * 1.6 truncated, in integers: 1 % shows 3 pixels, 99 %
+    ** the whole track.  No floating point: the receiver may have no FPU. */
     if (percent != 0) {
-      dword w = (dword)((percent + 1) * 1.6);
+      dword w = (percent + 1) * 16 / 10;
       TAP_Osd_FillBox(copyregion, BAR_X, BAR_Y, w, BAR_H, COLOR_MoveBar);
     }
   }

@@ -421,4 +421,8 @@ void ForcedPausePlaybackEnded(void);
 ** the hidden playback has got to, goes into templastblock to be stored. */
 void ForcedPauseExit(void);
 
+/* n / d, and n % d into *rem unless rem is 0, with 32-bit operations only
+** (shell/longarith.cpp): the receiver's 64-bit division.  d is not 0. */
+uint64_t UDivMod64(uint64_t n, uint64_t d, uint64_t *rem);
+
 #endif

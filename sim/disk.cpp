@@ -505,6 +505,27 @@ void fillPlayingFile(TYPE_File *f, const std::string &diskPath) {
 
 void setOrder(Order order) { g_order = std::move(order); }
 
+int openFile(const std::string &diskPath, int flags, mode_t mode) {
+  const std::string path = lexical(diskPath);
+  if (path.empty() || path == "/") {
+    errno = EXDEV;
+    return -1;
+  }
+  const int fd = openConfined(path, flags, mode);
+  if (fd < 0 && errno == EACCES && !staysInside(path)) errno = EXDEV;
+  return fd;
+}
+
+bool removeFile(const std::string &diskPath) {
+  const std::string path = lexical(diskPath);
+  if (path.empty() || path == "/") return false;
+  const int dir = openConfined(parentOf(path), O_PATH | O_DIRECTORY);
+  if (dir < 0) return false;
+  const bool removed = ::unlinkat(dir, bareName(path).c_str(), 0) == 0;
+  ::close(dir);
+  return removed;
+}
+
 void useOpenat2(bool use) { g_openat2 = use; }
 
 }  // namespace sim::disk

@@ -171,7 +171,8 @@ bool writeCounts(const std::string &file) {
 }
 
 // --tap-info: any plug-in file, for this machine or another; 1 when it
-// cannot be read or carries no identity.
+// cannot be read or a loader would refuse it: the receiver's for a file of
+// another machine, this simulator's for one of its own.
 int tapInfo(const std::string &path) {
   sim::tapfile::Info info;
   std::string error;
@@ -180,7 +181,10 @@ int tapInfo(const std::string &path) {
     return 1;
   }
   std::cout << sim::tapfile::describe(info, path);
-  return info.hasIdentity ? 0 : 1;
+  bool loads = sim::tapfile::runsHere(info) ? sim::tapfile::check(path, error)
+                                            : sim::tapfile::checkFile(info, path, error);
+  if (!loads) std::cerr << "kinolane-sim: refused: " << error << "\n";
+  return loads ? 0 : 1;
 }
 
 }  // namespace

@@ -46,6 +46,12 @@ bool load(const std::string &path, std::string &error) {
   return true;
 }
 
+void attach(int (*main)(void), uint32_t (*handler)(uint16_t, uint32_t, uint32_t)) {
+  g_handle = nullptr;
+  g_main = main;
+  g_handler = handler;
+}
+
 int start() {
   if (!g_main) return 0;
   int r = g_main();

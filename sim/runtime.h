@@ -13,6 +13,12 @@ namespace sim::runtime {
 // program.  false with a reason when it cannot be loaded.
 bool load(const std::string &path, std::string &error);
 
+// Takes the entry points of a plug-in that another loader has put into
+// memory and bound (a firmware's own, such as the tests' minimal loader):
+// start(), deliver() and the rest then call them as they would a loaded
+// file's.  unload() forgets them; the memory stays the other loader's.
+void attach(int (*main)(void), uint32_t (*handler)(uint16_t, uint32_t, uint32_t));
+
 // Calls TAP_Main once; its result (1 keeps the plug-in resident).
 int start();
 

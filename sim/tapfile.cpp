@@ -15,6 +15,11 @@ namespace sim::tapfile {
 
 namespace {
 
+// MIPS values that the C library's elf.h leaves out.
+constexpr uint32_t kShtMipsAbiFlags = 0x7000002a;  // the .MIPS.abiflags section
+constexpr uint32_t kMipsArch32R6 = 0x90000000, kMipsArch64R6 = 0xa0000000;
+constexpr uint32_t kMipsAbiMask = 0x0000f000, kMipsAbiO32 = 0x00001000;
+
 struct Elf32 {
   using Ehdr = Elf32_Ehdr;
   using Shdr = Elf32_Shdr;
@@ -42,11 +47,38 @@ std::string text(const std::string &file, uint64_t tableOff, uint64_t tableSize,
   return std::string(s, strnlen(s, tableSize - off));
 }
 
+// The GNU build-id in the note section s, in hex; "" when s holds none.
+template <class Shdr>
+std::string buildId(const std::string &file, const Shdr &s) {
+  const uint64_t end = s.sh_offset + s.sh_size;
+  for (uint64_t at = s.sh_offset; at + 12 <= end;) {
+    uint32_t word[3];  // name size, description size, type
+    std::memcpy(word, file.data() + at, sizeof word);
+    const uint64_t name = at + 12, desc = name + ((word[0] + 3ull) & ~3ull);
+    const uint64_t next = desc + ((word[1] + 3ull) & ~3ull);
+    if (next > end) break;
+    if (word[2] == NT_GNU_BUILD_ID && word[0] == 4 &&
+        std::memcmp(file.data() + name, "GNU", 4) == 0) {
+      std::string hex;
+      for (uint32_t i = 0; i < word[1]; i++) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02x", (unsigned char)file[desc + i]);
+        hex += b;
+      }
+      return hex;
+    }
+    at = next;
+  }
+  return "";
+}
+
 template <class E>
 bool parse(const std::string &file, Info &info, std::string &error) {
   typename E::Ehdr eh;
   std::memcpy(&eh, file.data(), sizeof eh);
   info.machine = eh.e_machine;
+  info.type = eh.e_type;
+  info.flags = eh.e_flags;
   if (eh.e_shentsize != sizeof(typename E::Shdr) ||
       !inside(file, eh.e_shoff, (uint64_t)eh.e_shnum * sizeof(typename E::Shdr)) ||
       eh.e_shstrndx >= eh.e_shnum) {
@@ -65,9 +97,22 @@ bool parse(const std::string &file, Info &info, std::string &error) {
         error = "its identity section is too short";
         return false;
       }
+      if (!inside(file, s.sh_offset, s.sh_size)) {
+        error = "its identity section (" + std::to_string(s.sh_size) + " bytes at offset " +
+                std::to_string(s.sh_offset) + ") runs past the end of the file";
+        return false;
+      }
       std::memcpy(&info.identity, file.data() + s.sh_offset, sizeof(TapIdentity));
       info.hasIdentity = true;
     }
+    if (s.sh_type == kShtMipsAbiFlags && s.sh_size >= sizeof(Elf_MIPS_ABIFlags_v0) &&
+        inside(file, s.sh_offset, sizeof(Elf_MIPS_ABIFlags_v0))) {
+      Elf_MIPS_ABIFlags_v0 abi;
+      std::memcpy(&abi, file.data() + s.sh_offset, sizeof abi);
+      info.fpAbi = abi.fp_abi;
+    }
+    if (s.sh_type == SHT_NOTE && inside(file, s.sh_offset, s.sh_size))
+      info.buildId = buildId(file, s);
     if (s.sh_link >= sh.size()) continue;
     const auto &strtab = sh[s.sh_link];
     if (s.sh_type == SHT_DYNSYM && inside(file, s.sh_offset, s.sh_size)) {
@@ -121,7 +166,107 @@ uint16_t ownMachine() {
 
 const int kOwnBits = sizeof(void *) * 8;
 
+// The MIPS instruction sets a MIPS32 Release 2 CPU runs: the earlier ones
+// are subsets of it.  A simulator built for Release 1 runs no Release 2
+// file.
+bool mipsArchRuns(uint32_t arch, int rev) {
+  return arch == EF_MIPS_ARCH_1 || arch == EF_MIPS_ARCH_2 || arch == EF_MIPS_ARCH_32 ||
+         (arch == EF_MIPS_ARCH_32R2 && rev >= 2);
+}
+
+#if defined(__mips__)
+// This simulator's own instruction set release and float ABI.
+int ownIsaRev() {
+#if defined(__mips_isa_rev)
+  return __mips_isa_rev;
+#else
+  return 0;
+#endif
+}
+
+bool ownSoftFloat() {
+#if defined(__mips_soft_float)
+  return true;
+#else
+  return false;
+#endif
+}
+#endif
+
+// Whether the text of field f ends inside it.
+template <size_t N>
+bool terminated(const char (&f)[N]) {
+  return std::memchr(f, 0, N) != nullptr;
+}
+
+std::string typeName(uint16_t type) {
+  switch (type) {
+    case ET_REL:
+      return "an object file (ELF type REL)";
+    case ET_EXEC:
+      return "a program (ELF type EXEC)";
+    case ET_CORE:
+      return "a core dump (ELF type CORE)";
+    default:
+      return "of ELF type " + std::to_string(type);
+  }
+}
+
 }  // namespace
+
+std::string isaName(const Info &info) {
+  if (info.machine != EM_MIPS) return machineName(info.machine);
+  switch (info.flags & EF_MIPS_ARCH) {
+    case EF_MIPS_ARCH_1:
+      return "MIPS I";
+    case EF_MIPS_ARCH_2:
+      return "MIPS II";
+    case EF_MIPS_ARCH_3:
+      return "MIPS III";
+    case EF_MIPS_ARCH_4:
+      return "MIPS IV";
+    case EF_MIPS_ARCH_5:
+      return "MIPS V";
+    case EF_MIPS_ARCH_32:
+      return "MIPS32";
+    case EF_MIPS_ARCH_64:
+      return "MIPS64";
+    case EF_MIPS_ARCH_32R2:
+      return "MIPS32r2";
+    case EF_MIPS_ARCH_64R2:
+      return "MIPS64r2";
+    case kMipsArch32R6:
+      return "MIPS32r6";
+    case kMipsArch64R6:
+      return "MIPS64r6";
+    default:
+      return "MIPS architecture " + std::to_string((info.flags & EF_MIPS_ARCH) >> 28);
+  }
+}
+
+std::string floatAbiName(const Info &info) {
+  if (info.machine != EM_MIPS) return "hard (the machine's only one)";
+  switch (info.fpAbi) {
+    case -1:
+      return "not stated (no .MIPS.abiflags)";
+    case Val_GNU_MIPS_ABI_FP_ANY:
+      return "any (no floating point)";
+    case Val_GNU_MIPS_ABI_FP_DOUBLE:
+      return "hard (32-bit FPU registers)";
+    case Val_GNU_MIPS_ABI_FP_SINGLE:
+      return "hard (single precision only)";
+    case Val_GNU_MIPS_ABI_FP_SOFT:
+      return "soft";
+    case Val_GNU_MIPS_ABI_FP_XX:
+      return "hard (either FPU register width)";
+    case Val_GNU_MIPS_ABI_FP_64:
+      return "hard (64-bit FPU registers)";
+    case Val_GNU_MIPS_ABI_FP_64A:
+      return "hard (64-bit FPU registers, odd singles unused)";
+    default:
+      return "unknown (" + std::to_string(info.fpAbi) + ")";
+  }
+}
 
 std::string machineName(uint16_t machine) {
   switch (machine) {
@@ -192,17 +337,34 @@ bool checkMachine(const Info &info, const std::string &path, std::string &error)
 
 }  // namespace
 
-bool check(const std::string &path, std::string &error) {
-  Info info;
-  std::string why;
-  bool readable = read(path, info, why);
-  // Machine and word size come from the ELF header alone, so they are
-  // named even when the rest of a foreign file cannot be read as ours.
-  if (info.bits == 0 || (!readable && info.machine == ownMachine() && info.bits == kOwnBits)) {
-    error = why;
+bool runsHere(const Info &info) { return info.machine == ownMachine() && info.bits == kOwnBits; }
+
+bool checkFile(const Info &info, const std::string &path, std::string &error) {
+  if (info.type != ET_DYN) {
+    error = path + " is " + typeName(info.type) + ", not a plug-in (a shared object, type DYN)";
     return false;
   }
-  if (!checkMachine(info, path, error)) return false;
+  if (info.machine == EM_MIPS) {
+    // A MIPS32 receiver: the o32 ABI, an instruction set up to MIPS32r2
+    // and a float ABI of 32-bit FPU registers, or none at all.
+    const uint32_t arch = info.flags & EF_MIPS_ARCH;
+    if (!mipsArchRuns(arch, 2)) {
+      error = path + " is built for " + isaName(info) + ", the receiver runs MIPS32 and MIPS32r2";
+      return false;
+    }
+    if ((info.flags & EF_MIPS_ABI2) ||
+        ((info.flags & kMipsAbiMask) != 0 && (info.flags & kMipsAbiMask) != kMipsAbiO32)) {
+      error = path + " is not built for the o32 ABI";
+      return false;
+    }
+    const int fp = info.fpAbi;
+    if (fp != Val_GNU_MIPS_ABI_FP_ANY && fp != Val_GNU_MIPS_ABI_FP_DOUBLE &&
+        fp != Val_GNU_MIPS_ABI_FP_SOFT && fp != Val_GNU_MIPS_ABI_FP_XX) {
+      error = path + " has the float ABI " + floatAbiName(info) +
+              ", the receiver runs hard float with 32-bit FPU registers or soft float";
+      return false;
+    }
+  }
   if (!info.hasIdentity) {
     error = path + " carries no plug-in identity (no section " TAP_IDENTITY_SECTION ")";
     return false;
@@ -217,13 +379,56 @@ bool check(const std::string &path, std::string &error) {
             std::to_string(TAP_IDENTITY_LAYOUT);
     return false;
   }
+  const struct {
+    bool ok;
+    const char *what;
+  } texts[] = {{terminated(id.name), "program name"},
+               {terminated(id.author), "author"},
+               {terminated(id.description), "description"},
+               {terminated(id.buildDate), "build date"}};
+  for (const auto &t : texts) {
+    if (t.ok) continue;
+    error = path + ": the " + t.what + " of its identity does not end inside its field (no NUL)";
+    return false;
+  }
+  return true;
+}
+
+bool check(const std::string &path, std::string &error) {
+  Info info;
+  std::string why;
+  bool readable = read(path, info, why);
+  // Machine and word size come from the ELF header alone, so they are
+  // named even when the rest of a foreign file cannot be read as ours.
+  if (info.bits == 0 || (!readable && info.machine == ownMachine() && info.bits == kOwnBits)) {
+    error = why;
+    return false;
+  }
+  if (!checkMachine(info, path, error)) return false;
+  if (!checkFile(info, path, error)) return false;
+#if defined(__mips__)
+  if (!mipsArchRuns(info.flags & EF_MIPS_ARCH, ownIsaRev())) {
+    error = path + " is built for " + isaName(info) + ", this receiver runs MIPS32";
+    return false;
+  }
+  const int fp = info.fpAbi;
+  if (fp != Val_GNU_MIPS_ABI_FP_ANY && (fp == Val_GNU_MIPS_ABI_FP_SOFT) != ownSoftFloat()) {
+    error = path + " is built for " + (ownSoftFloat() ? "hard" : "soft") +
+            " float, this receiver runs " + (ownSoftFloat() ? "soft" : "hard") + "-float plug-ins";
+    return false;
+  }
+#endif
   return true;
 }
 
 std::string describe(const Info &info, const std::string &path) {
   std::ostringstream o;
   o << "file:        " << path << "\n"
-    << "machine:     " << machineName(info.machine) << ", " << info.bits << "-bit, little-endian\n";
+    << "machine:     " << machineName(info.machine) << ", " << info.bits << "-bit, little-endian\n"
+    << "type:        " << (info.type == ET_DYN ? "shared object" : typeName(info.type)) << "\n"
+    << "isa:         " << isaName(info) << "\n"
+    << "float abi:   " << floatAbiName(info) << "\n"
+    << "build id:    " << (info.buildId.empty() ? "none" : info.buildId) << "\n";
   if (info.hasIdentity) {
     const TapIdentity &id = info.identity;
     char appId[16];

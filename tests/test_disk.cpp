@@ -23,6 +23,7 @@
 #include "platform/tap.h"
 #include "sim/core.h"
 #include "sim/disk.h"
+#include "sim/player.h"
 #include "support/receiver.h"
 #include "support/tmpdir.h"
 
@@ -394,6 +395,24 @@ TEST_F(Disk, NothingLeavesTheDiskFolder) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "dangling:file"), 0);
   ASSERT_TRUE(HDD_ChangeDir("DataFiles"));
   EXPECT_TRUE(listing(nullptr).empty());
+}
+
+// A recording grows where the firmware made it and nowhere else: once its
+// file has been replaced by a link to a file outside the disk, the slot
+// writes nothing through it.
+TEST_F(Disk, ARecordingGrowsOnTheDiskOnly) {
+  kltest::TempDir outside;
+  ASSERT_TRUE(kltest::writeFile(outside / "precious", "precious"));
+  std::string error;
+  ASSERT_TRUE(sim::player::record(0, "/DataFiles/News.rec", 30, error)) << error;
+  sim::advanceClock(2);
+  struct stat st;
+  ASSERT_EQ(::stat((disk / "DataFiles/News.rec").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 2 * (off_t)sim::player::kBlockBytes);
+  ASSERT_EQ(::unlink((disk / "DataFiles/News.rec").c_str()), 0);
+  ASSERT_EQ(::symlink((outside / "precious").c_str(), (disk / "DataFiles/News.rec").c_str()), 0);
+  sim::advanceClock(2);
+  EXPECT_EQ(kltest::readFile(outside / "precious"), "precious");
 }
 
 // Every way out of the disk folder, each tried by every operation that takes

@@ -187,6 +187,33 @@ TEST_F(FolderKeys, OkOpensAFolderWithItsParentLineFirst) {
   EXPECT_EQ(playing(), "/DataFiles/apple/inner.rec");
 }
 
+// The line numbers count the files of the view on screen.  A folder that
+// appears on the disk while the view is open (the shell made it) is not
+// among its lines, so it must not shift the numbers of the files when a
+// key moves the selection; the next view of the folder shows it.
+TEST_F(FolderKeys, KeysInAViewNumberItsFilesEvenWhenTheDiskGainsAFolder) {
+  disk3();
+  start();
+  openList();
+  keys({RKEY_NextList});
+  ::mkdir((disk / "DataFiles/New").c_str(), 0755);
+  keys({RKEY_Down});
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"Zoo", "apple", "c", "b", "A"}));
+  EXPECT_EQ(textAt(kNumberX, textTop(2)), "01");
+
+  // A sub-folder, where the parent line always comes first.
+  keys({RKEY_Ok});  // "apple"
+  ASSERT_EQ(shownNames(), (std::vector<std::string>{"..", "inner"}));
+  ::mkdir((disk / "DataFiles/apple/Sub").c_str(), 0755);
+  keys({RKEY_Down, RKEY_Up});
+  EXPECT_EQ(textAt(kNumberX, textTop(1)), "01");
+  // Up from the folder and in again: a new view, with the new folder.
+  keys({RKEY_Ok});
+  keys({RKEY_Ok});
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"..", "Sub", "inner"}));
+  EXPECT_EQ(textAt(kNumberX, textTop(2)), "01");
+}
+
 TEST_F(FolderKeys, AFileOfTheQuickStartListShowsItsStoredPositionAndResumesThere) {
   disk3();
   ListEntry b = kltest::listRecord(disk.path(), "/DataFiles/b.rec", PLAYMODE_PLAYING, 5000, 6000);

@@ -291,7 +291,9 @@ TEST_F(Remote, ASlowPeerCannotHoldTheReceiver) {
     const std::vector<std::string> &said = sim::rx().messages;
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.back().rfind("Could not load File (", 0), 0u) << said.back();
-    if (c.leftover) EXPECT_FALSE(exists(disk / c.leftover));
+    if (c.leftover) {
+      EXPECT_FALSE(exists(disk / c.leftover));
+    }
   }
 }
 
@@ -436,8 +438,9 @@ TEST_F(Remote, ADownloadThatEndsShortIsRemovedAndReported) {
     // Whatever the peer sends, the disk never holds much more of it than
     // the catalogue said: one block of the disk at most.
     struct stat st = {};
-    if (::stat((disk / "DataFiles/Incoming/Film.rec.part").c_str(), &st) == 0)
+    if (::stat((disk / "DataFiles/Incoming/Film.rec.part").c_str(), &st) == 0) {
       EXPECT_LE(st.st_size, c.catalogueSize + 512);
+    }
     idleFor(501);
     EXPECT_EQ(sim::rx().messages.back(), c.message);
     EXPECT_NE(shown(), "Finished");

@@ -4,6 +4,7 @@
 // the receiver.
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/identity.h"
 #include "sim/runtime.h"
@@ -106,15 +108,89 @@ TEST(TapFile, CarriesKinolanesIdentity) {
   EXPECT_GT(std::strlen(info.identity.description), 0u);
 }
 
-// A copy of the plug-in file from with bytes written at off: -1 leaves it
-// as it is, -2 writes them over the identity's magic.
-std::string patched(const TempDir &d, const std::string &from, long off, const std::string &bytes) {
+// Where the fields of the ELF header and of the identity lie.
+constexpr long kType = 16;                              // e_type
+constexpr long kFlags = sizeof(void *) == 4 ? 36 : 48;  // e_flags of this machine's files
+constexpr long kMagic = -2;                             // the identity, found by its magic
+constexpr long kSection = -3;                           // the .tapid section header
+constexpr long kAbiFlags = -4;                          // the .MIPS.abiflags section
+
+// The offset of the header of the section called name in file (a file of
+// this machine's word size), or -1.
+long sectionHeader(const std::string &file, const char *name) {
+  ElfW(Ehdr) eh;
+  std::memcpy(&eh, file.data(), sizeof eh);
+  ElfW(Shdr) names;
+  std::memcpy(&names, file.data() + eh.e_shoff + eh.e_shstrndx * sizeof names, sizeof names);
+  for (int i = 0; i < eh.e_shnum; i++) {
+    ElfW(Shdr) sh;
+    long at = (long)(eh.e_shoff + i * sizeof sh);
+    std::memcpy(&sh, file.data() + at, sizeof sh);
+    if (std::strcmp(file.data() + names.sh_offset + sh.sh_name, name) == 0) return at;
+  }
+  return -1;
+}
+
+// A copy of the plug-in file from with bytes written at base + off: base
+// -1 is the file's start, kMagic the identity, kSection the header of
+// the .tapid section, kAbiFlags the .MIPS.abiflags section.
+std::string patched(const TempDir &d, const std::string &from, long base, long off,
+                    const std::string &bytes) {
   std::string file = readFile(from);
-  if (off == -2) off = (long)file.find(TAP_IDENTITY_MAGIC);
-  if (off >= 0) file.replace(off, bytes.size(), bytes);
+  if (base == kMagic) base = (long)file.find(TAP_IDENTITY_MAGIC);
+  if (base == kSection) base = sectionHeader(file, TAP_IDENTITY_SECTION);
+  if (base == kAbiFlags) {
+    ElfW(Shdr) sh;
+    long at = sectionHeader(file, ".MIPS.abiflags");
+    EXPECT_GE(at, 0);
+    std::memcpy(&sh, file.data() + at, sizeof sh);
+    base = (long)sh.sh_offset;
+  }
+  EXPECT_GE(base, -1);
+  if (base < 0) base = 0;
+  if (!bytes.empty()) file.replace(base + off, bytes.size(), bytes);
   std::string path = d / "plugin.tap";
   writeFile(path, file);
   return path;
+}
+
+std::string le(uint64_t v, size_t n) {
+  std::string b;
+  for (size_t i = 0; i < n; i++) b += char(v >> (8 * i));
+  return b;
+}
+
+struct Refusal {
+  const char *what;
+  std::string from;
+  long base, off;
+  std::string bytes;
+  std::string message;
+  bool infoRefuses;  // --tap-info ends with status 1 too
+};
+
+// The loader refuses each file with a message naming the reason, and the
+// program ends with status 1 without running a script; --tap-info, where
+// it says so, also ends with 1 and names the reason.
+void expectRefused(const std::vector<Refusal> &cases) {
+  for (const Refusal &c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    std::string tap = patched(d, c.from, c.base, c.off, c.bytes);
+    std::string error;
+    EXPECT_FALSE(sim::runtime::load(tap, error));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    kltest::RunResult r =
+        kltest::runProgram({KINOLANE_SIM, "--disk", d.path(), "--tap", tap, "--script", "-"},
+                           "status " + (d / "s") + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(d / "s"));
+    if (!c.infoRefuses) continue;
+    r = kltest::runProgram({KINOLANE_SIM, "--tap-info", tap});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
 }
 
 TEST(TapFile, LoaderRefusesFilesItCannotRun) {
@@ -123,36 +199,64 @@ TEST(TapFile, LoaderRefusesFilesItCannotRun) {
   ASSERT_TRUE(sim::tapfile::read(PROBE_TAP, own, error)) << error;
   const uint16_t other = own.machine == EM_MIPS ? EM_X86_64 : EM_MIPS;
   const char otherClass = own.bits == 32 ? ELFCLASS64 : ELFCLASS32;
-  struct Case {
-    const char *what;
-    std::string from;
-    long off;  // -1 unchanged, -2 the magic
-    std::string bytes;
-    std::string message;
-  } cases[] = {
-      {"no identity", ANONYMOUS_TAP, -1, "", "carries no plug-in identity"},
-      {"another magic", PROBE_TAP, -2, "TFAPARM7", "has the magic \"TFAPARM7\", not \"TFAPMIPS\""},
-      {"another machine", PROBE_TAP, 18, std::string{char(other & 0xff), char(other >> 8)},
-       "is built for " + sim::tapfile::machineName(other)},
-      {"another word size", PROBE_TAP, EI_CLASS, std::string(1, otherClass),
-       "-bit file, this receiver runs " + std::to_string(own.bits) + "-bit plug-ins"},
-      {"no ELF file", PROBE_TAP, 0, "#!/bin/sh\n", "no plug-in file"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir d;
-    std::string tap = patched(d, c.from, c.off, c.bytes);
-    error.clear();
-    EXPECT_FALSE(sim::runtime::load(tap, error));
-    EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    // The program says so and ends with status 1, without running a script.
-    kltest::RunResult r =
-        kltest::runProgram({KINOLANE_SIM, "--disk", d.path(), "--tap", tap, "--script", "-"},
-                           "status " + (d / "s") + "\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_FALSE(std::filesystem::exists(d / "s"));
-  }
+  const long size = offsetof(ElfW(Shdr), sh_size);
+  const std::string fileSize = le(readFile(PROBE_TAP).size(), sizeof(ElfW(Word)));
+  expectRefused({
+      {"no identity", ANONYMOUS_TAP, -1, 0, "", "carries no plug-in identity", true},
+      {"another magic", PROBE_TAP, kMagic, 0, "TFAPARM7",
+       "has the magic \"TFAPARM7\", not \"TFAPMIPS\"", true},
+      {"another layout", PROBE_TAP, kMagic, 8, le(2, 4), "has an identity of layout 2, not 1",
+       true},
+      {"another machine", PROBE_TAP, -1, 18, le(other, 2),
+       "is built for " + sim::tapfile::machineName(other), false},
+      {"another word size", PROBE_TAP, -1, EI_CLASS, std::string(1, otherClass),
+       "-bit file, this receiver runs " + std::to_string(own.bits) + "-bit plug-ins", false},
+      {"no ELF file", PROBE_TAP, -1, 0, "#!/bin/sh\n", "no plug-in file", true},
+      // The identity's section is larger than what is left of the file.
+      {"identity past the end", PROBE_TAP, kSection, size, fileSize,
+       "identity section (" + std::to_string(readFile(PROBE_TAP).size()) + " bytes at offset",
+       true},
+      {"a program", PROBE_TAP, -1, kType, le(ET_EXEC, 2),
+       "is a program (ELF type EXEC), not a plug-in", true},
+      {"an object file", PROBE_TAP, -1, kType, le(ET_REL, 2),
+       "is an object file (ELF type REL), not a plug-in", true},
+      {"name without NUL", PROBE_TAP, kMagic, 16, std::string(32, 'N'),
+       "the program name of its identity does not end inside its field", true},
+      {"author without NUL", PROBE_TAP, kMagic, 48, std::string(32, 'A'),
+       "the author of its identity does not end", true},
+      {"description without NUL", PROBE_TAP, kMagic, 80, std::string(128, 'D'),
+       "the description of its identity does not end", true},
+      {"build date without NUL", PROBE_TAP, kMagic, 208, std::string(16, '9'),
+       "the build date of its identity does not end", true},
+  });
+}
+
+// A MIPS file's instruction set and float ABI, from its ELF flags and its
+// .MIPS.abiflags section: the simulator built for the receiver's CPU (hard
+// float, MIPS32r2) runs MIPS32 and MIPS32r2 code of its own float ABI.
+TEST(TapFile, LoaderRefusesAnotherInstructionSetOrFloatAbi) {
+  sim::tapfile::Info own;
+  std::string error;
+  ASSERT_TRUE(sim::tapfile::read(PROBE_TAP, own, error)) << error;
+  if (own.machine != EM_MIPS) GTEST_SKIP() << "the simulator for the receiver's CPU checks these";
+  const uint32_t flags = own.flags & ~EF_MIPS_ARCH;
+  const long fpAbi = offsetof(Elf_MIPS_ABIFlags_v0, fp_abi);
+  expectRefused({
+      {"MIPS64r2", PROBE_TAP, -1, kFlags, le(flags | EF_MIPS_ARCH_64R2, 4),
+       "is built for MIPS64r2, the receiver runs MIPS32 and MIPS32r2", true},
+      {"MIPS32r6", PROBE_TAP, -1, kFlags, le(flags | 0x90000000u, 4),
+       "is built for MIPS32r6, the receiver runs MIPS32 and MIPS32r2", true},
+      {"n32", PROBE_TAP, -1, kFlags, le(own.flags | EF_MIPS_ABI2, 4),
+       "is not built for the o32 ABI", true},
+      {"soft float", PROBE_TAP, kAbiFlags, fpAbi, le(Val_GNU_MIPS_ABI_FP_SOFT, 1),
+       "is built for soft float, this receiver runs hard-float plug-ins", true},
+      {"64-bit FPU registers", PROBE_TAP, kAbiFlags, fpAbi, le(Val_GNU_MIPS_ABI_FP_64, 1),
+       "has the float ABI hard (64-bit FPU registers)", true},
+  });
+  // A MIPS32 (Release 1) file runs on the Release 2 CPU.
+  TempDir d;
+  std::string r1 = patched(d, PROBE_TAP, -1, kFlags, le(flags | EF_MIPS_ARCH_32, 4));
+  EXPECT_TRUE(sim::tapfile::check(r1, error)) << error;
 }
 
 // A cut-off file is refused with a reason; every offset it gives is
@@ -175,6 +279,17 @@ TEST(TapFile, TapInfoShowsIdentityAndImports) {
   for (const char *line : {"magic:       TFAPMIPS\n", "program:     Kinolane V4.94\n",
                            "\n  TAP_GetTick\n", "\n  HDD_ChangeDir\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+    // The instruction set and float ABI the file is marked with: the
+    // receiver file as the receiver preset builds it.
+#if defined(__mips__)
+  for (const char *line :
+       {"\nisa:         MIPS32r2\n", "\nfloat abi:   hard (either FPU register width)\n"})
+#else
+  for (const char *line : {"\nisa:         x86-64\n", "\nfloat abi:   hard"})
+#endif
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << " in\n" << r.out;
+  EXPECT_NE(r.out.find("\nbuild id:    "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\nbuild id:    none"), std::string::npos) << r.out;
 
   r = kltest::runProgram({KINOLANE_SIM, "--tap-info", ANONYMOUS_TAP});
   EXPECT_EQ(r.status, 1);

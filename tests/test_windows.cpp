@@ -340,6 +340,17 @@ TEST_F(Windows, MoveBoxBarAndFinished) {
   EXPECT_EQ(copytracepercentage, 0u);
 }
 
+// The bar for every percent of a running move is (percent + 1) * 1.6 in
+// double precision, truncated, as wide as the box has always drawn it.
+TEST_F(Windows, MoveBoxBarOfEveryPercentIsTheTruncatedProduct) {
+  for (dword percent = 1; percent < 100; percent++) {
+    DisplayCopyWindow(percent);
+    const int expected = (int)((percent + 1) * 1.6);
+    EXPECT_EQ(count(sim::osd::compose(), 470, 40, 200, 30, 0xffd8720f), expected * 3) << percent;
+  }
+  HideCopyWindow();
+}
+
 TEST_F(Windows, MoveBoxOverTheListSavesNothing) {
   showList();
   lang = 2;

@@ -36,6 +36,41 @@ instructions() {
   echo $((total / brackets))
 }
 
+# Instructions per operation of the plug-in alone in benchmark $1: the
+# self cost of the code compiled from the plug-in's folders, without the
+# simulated platform and the C library it calls (the receiver's firmware
+# would run those).  Callgrind's output is read directly: a cost line
+# counts for the file that the last fl=, fi= or fe= line named, except
+# the line after calls=, which is the inclusive cost of a call; a file's
+# number may be given its name on any of these lines and cfi=/cfl=.
+plugin_instructions() {
+  KL_BRACKETS="$work/brackets" valgrind --tool=callgrind --collect-atstart=no \
+    --callgrind-out-file="$work/cg.out" \
+    "$bench" --benchmark_filter="^$1\$" --benchmark_min_time=0.01 >/dev/null 2>&1
+  local own brackets
+  own=$(awk -v root="$PWD/" '
+    function file(spec,   id, name) {
+      id = spec; sub(/\).*/, "", id); sub(/^\(/, "", id)
+      name = spec; sub(/^\([0-9]+\) ?/, "", name)
+      if (name != "") names[id] = name
+      return names[id]
+    }
+    /^fl=/ { fl = file(substr($0, 4)); cur = fl; next }
+    /^(fi|fe)=/ { cur = file(substr($0, 4)); next }
+    /^fn=/ { cur = fl; next }
+    /^(cfi|cfl)=/ { file(substr($0, 5)); next }
+    /^calls=/ { skip = 1; next }
+    /^[0-9+*-]/ {
+      if (skip) { skip = 0; next }
+      path = index(cur, root) == 1 ? substr(cur, length(root) + 1) : cur
+      if (path ~ /^(shell|catalogue|osd|media|link|assets)\//) sum += $2
+    }
+    END { printf "%d\n", sum }
+  ' "$work/cg.out")
+  brackets=$(cat "$work/brackets")
+  echo $((own / brackets))
+}
+
 # System calls per operation (all of them, then readlink) of benchmark $1.
 syscalls() {
   strace -f -qq -o "$work/st.log" "$bench" --benchmark_filter="^$1\$" \
@@ -77,12 +112,16 @@ view_again=$(instructions "FolderView511/1")
 redraw=$(instructions "RedrawListWindow/1")
 fill=$(instructions "FullFill")
 idle=$(instructions "IdleWhileARecordingPlays")
+cursor=$(plugin_instructions "CursorKeyInAFolder/0")
+cursor_panel=$(plugin_instructions "CursorKeyInAFolder/1")
 
 echo "Counting system calls (strace)..." >&2
 read -r view_calls view_links < <(syscalls "FolderView511/0")
 read -r again_calls again_links < <(syscalls "FolderView511/1")
 read -r walk_calls walk_links < <(syscalls "WalkManyFolders/real_time")
 read -r idle_calls idle_links < <(syscalls "IdleWhileARecordingPlays")
+read -r cursor_calls cursor_links < <(syscalls "CursorKeyInAFolder/0")
+read -r panel_calls panel_links < <(syscalls "CursorKeyInAFolder/1")
 
 walk_ms=$(counter "WalkBesideFind/min_time:2.000/real_time" walk_ms)
 find_ms=$(counter "WalkBesideFind/min_time:2.000/real_time" find_ms)
@@ -108,6 +147,7 @@ echo "| walk of 5499 recordings in 500 folders, system calls | $walk_calls ($(ra
 echo "| the same walk, wall time beside find | $(ratio "$walk_ms" "$find_ms")× ($(ms "$walk_ms") ms, find $(ms "$find_ms") ms) | ≤ 1.5× |"
 echo "| list window redraw, 10 lines with the information panel | $(mega "$redraw"), $(ratio "$redraw" "$fill")× one full fill ($(mega "$fill")) | ≤ 2× |"
 echo "| idle event while a recording plays | $(kilo "$idle") instructions, $idle_calls system calls | ≤ 1.5 k, none |"
+echo "| cursor key in a sub-folder of 500 recordings | $(kilo "$cursor") instructions of the plug-in, $cursor_calls system calls; with the information panel $(kilo "$cursor_panel"), $panel_calls | ≤ 3 k, none |"
 
 echo
 echo "Memory of the plug-in (kinolane.so):"

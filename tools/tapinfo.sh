@@ -33,9 +33,11 @@ mipsel-linux-gnu-nm -C -S --size-sort "$tap" | awk '$3 ~ /^[bBdDrR]$/' | tail -1
     printf "%9d  %s  %s\n" "0x$size" "$( [ "$kind" = b ] || [ "$kind" = B ] && echo bss || { [ "$kind" = r ] || [ "$kind" = R ] && echo rodata || echo data; })" "$name"
   done
 
+# The idle count is that of TAP itself, the file that ships, loaded by the
+# mipsel simulator.
 sim="$mipsel/kinolane-sim"
-simtap="$mipsel/kinolane.tap"
-if [ ! -x "$sim" ] || [ ! -f "$simtap" ] || [ ! -d "$sysroot" ]; then
+simtap="$tap"
+if [ ! -x "$sim" ] || [ ! -d "$sysroot" ]; then
   echo "== idle event: no mipsel simulator in $mipsel (tools/test.sh builds it)"
   exit 0
 fi

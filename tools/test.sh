@@ -35,23 +35,46 @@ suite() { # suite DIR FLAGS [CMAKE-OPTION...]
 suite build "-O2 -g1 -DNDEBUG"
 suite build-asan "-O1 -g1" -DKINOLANE_SANITIZE=ON
 
-# The receiver: kinolane.tap alone, as the receiver preset builds it, then
-# the simulator and the tests for mipsel under the emulator, without the
-# tests qemu-user cannot run (tests/qemu-skip.txt gives the reason).  The
-# plain build above is the other side of the two-machine comparison.
+# The receiver: kinolane.tap alone, as the receiver preset builds it (the
+# file that ships), and the plug-in alone for MIPS32 Release 1 and for the
+# soft-float ABI.  Each is checked in its ELF flags and its code: the
+# instruction set and float ABI it is marked with, no floating-point
+# instruction or routine, no Release 2 instruction in the Release 1 file.
 cmake --preset receiver -DKINOLANE_WERROR=ON >/dev/null
 cmake --build --preset receiver -j "$jobs"
-# Release: the suite built without debug information, which only slows the
-# cross build.
+cmake --preset receiver -B build-receiver-r1 -DKINOLANE_MIPS_ISA=mips32 -DKINOLANE_WERROR=ON >/dev/null
+cmake --build build-receiver-r1 --target kinolane -j "$jobs"
+cmake --preset receiver -B build-receiver-soft -DKINOLANE_MIPS_FLOAT=soft -DKINOLANE_WERROR=ON >/dev/null
+cmake --build build-receiver-soft --target kinolane -j "$jobs"
+tools/tapcheck.sh mips32r2 hard build-receiver/kinolane.tap
+tools/tapcheck.sh mips32 hard build-receiver-r1/kinolane.tap
+tools/tapcheck.sh mips32r2 soft build-receiver-soft/kinolane.tap
+
+# Then the simulator and the tests for mipsel under the emulator, without
+# the tests qemu-user cannot run (tests/qemu-skip.txt gives the reason).
+# They load the file that ships, not one of their own (KINOLANE_TAP_FILE),
+# and afterwards the build-id of the file the suite loaded must be the
+# shipped file's.  The plain build above is the other side of the
+# two-machine comparison.  Release: the suite built without debug
+# information, which only slows the cross build.
+shipped="$PWD/build-receiver/kinolane.tap"
 cmake -S . -B build-mipsel -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mipsel-linux-gnu.cmake" \
   -DKINOLANE_MIPSEL_SYSROOT="$PWD/build-mipsel-sysroot" -DKINOLANE_HOST_BUILD="$PWD/build" \
-  -DKINOLANE_WERROR=ON >/dev/null
+  -DKINOLANE_TAP_FILE="$shipped" -DKINOLANE_WERROR=ON >/dev/null
 cmake --build build-mipsel -j "$jobs"
 skip=$(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' -e 's/\./\\./g' -e 's/^\(.*\)\*$/^\1/' -e '/^\^/!s/.*/^&$/' \
   tests/qemu-skip.txt |
   paste -sd '|')
 ctest --test-dir build-mipsel -j "$jobs" --output-on-failure -E "$skip"
+build_id() { build/kinolane-sim --tap-info "$1" | awk '$1 == "build" && $2 == "id:" { print $3 }'; }
+tested=$(build_id build-mipsel/kinolane.tap)
+built=$(build_id "$shipped")
+if [ -z "$built" ] || [ "$tested" != "$built" ]; then
+  echo "test: the mipsel suite loaded the build-id '$tested', the receiver file is '$built'" >&2
+  exit 1
+fi
+echo "test: the mipsel suite ran the receiver file, build-id $built"
 
 # Every fuzz target for 30 seconds, all at once, and one virtual hour of the
 # soak with a fixed seed in the sanitizer build.
