@@ -60,6 +60,16 @@ bool changesByItself();
 // folder unchanged, when it is no folder of the disk.
 bool setCwd(const std::string &diskPath);
 
+// Creates the regular file at a host path, or empties the one there, and
+// returns its descriptor for writing; -1 when it cannot be made or
+// something else has the name (a folder, a FIFO, a device), without
+// waiting on a FIFO.
+int createRegular(const std::string &host);
+
+// The whole length in bytes of a file opened with TAP_Hdd_Fopen, of which
+// TAP_Hdd_Flen gives the low 32 bits; 0 for any other record.
+int64_t length(const TYPE_File *file);
+
 // Disk path of a file opened with TAP_Hdd_Fopen or filled by
 // fillPlayingFile; "" for any other record.
 std::string pathOf(const TYPE_File *file);

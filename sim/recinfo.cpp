@@ -1,13 +1,13 @@
 // Recording information files in the receiver's layout (little-endian).
 #include "sim/recinfo.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/tap.h"
+#include "sim/disk.h"
 
 namespace sim {
 
@@ -66,7 +66,7 @@ bool writeRecInfo(int fd, const RecInfoFile &info) {
 }
 
 bool writeRecInfo(const std::string &hostFile, const RecInfoFile &info) {
-  const int fd = ::open(hostFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = disk::createRegular(hostFile);
   if (fd < 0) return false;
   const bool written = writeRecInfo(fd, info);
   return ::close(fd) == 0 && written;
