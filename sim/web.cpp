@@ -518,8 +518,10 @@ void Remote::State::pages() {
 // What a receiver of a linked pair knows of the pair and its cable.
 void Remote::State::pairRoutes() {
   server.Get("/pair.json", [this](const httplib::Request &, httplib::Response &res) {
-    if (pairJson.empty()) return text(res, 404, "this receiver is not one of a pair");
-    res.set_content(pairJson, "application/json");
+    // A receiver on its own is a pair of none: the remote page asks every
+    // receiver, and an answer of 200 keeps its console clean.
+    res.set_content(pairJson.empty() ? "{\"self\": \"\", \"receivers\": []}" : pairJson,
+                    "application/json");
   });
   server.Get("/link", [this](const httplib::Request &, httplib::Response &res) {
     if (!link) return text(res, 404, "this receiver is not one of a pair");

@@ -348,6 +348,57 @@ TEST(Cli, PairEndsWithItsStartingProcess) {
   }
 }
 
+// What the receiver's shell commands print (the plug-in's killall at start
+// and exit) goes to the file --shell-log names, and nothing of it to the
+// terminal.
+TEST(Cli, ShellOutputGoesToTheShellLog) {
+  TempDir d;
+  auto plain = sim(d, "wait 1\nexit\n");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  if (plain.err.find("killall") == std::string::npos)
+    GTEST_SKIP() << "no shell output here: " << plain.err;
+  auto logged = sim(d, "wait 1\nexit\n", {"--shell-log", d / "shell.log"});
+  ASSERT_EQ(logged.status, 0) << logged.err;
+  EXPECT_EQ(logged.err, "");
+  EXPECT_EQ(logged.out, "");
+  EXPECT_EQ(kltest::readFile(d / "shell.log"), plain.err);
+  auto missing = sim(d, "exit\n", {"--shell-log", d / "no/such/folder/shell.log"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("no/such/folder/shell.log"), std::string::npos) << missing.err;
+}
+
+// The demo disk is a receiver's disk of its own size: the free space the
+// list window shows is the demo disk's, whatever the PC's disk holds.
+TEST(Cli, TheDemoDiskHasASizeOfItsOwn) {
+  const int64_t gb = int64_t(1) << 30, mb = int64_t(1) << 20;
+  struct Case {
+    std::vector<std::string> extra;
+    int64_t size;
+  } cases[] = {
+      {{}, 320 * gb},                                         // the default
+      {{"--disk-size", std::to_string(400 * gb)}, 400 * gb},  // beyond a 32-bit long
+      {{"--disk-size", std::to_string(10 * gb)}, 10 * gb},    // smaller than the demo's files
+  };
+  for (const Case &c : cases) {
+    TempDir d;
+    std::vector<std::string> argv = {KINOLANE_SIM, "--script", "-"};
+    argv.insert(argv.end(), c.extra.begin(), c.extra.end());
+    auto r = kltest::runProgramIn(d.path(), argv,
+                                  "wait 1s\nkey WhiteLong\nwait 2s\nstatus s.json\nexit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    int64_t used = 0;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(d / "demo-disk"))
+      if (e.is_regular_file() && !e.is_symlink()) used += (int64_t)e.file_size();
+    const int64_t free = used < c.size ? (c.size - used) / mb >> 10 : 0;
+    const std::string line =
+        std::to_string(free) + " GB Free / " + std::to_string(c.size / mb >> 10) + " GB";
+    json s = json::parse(kltest::readFile(d / "s.json"));
+    bool shown = false;
+    for (const json &t : s["texts"]) shown = shown || t["text"] == line;
+    EXPECT_TRUE(shown) << line << " in " << s["texts"].dump();
+  }
+}
+
 // A program started with startProgram: its output as it comes, and its end.
 class Started {
  public:

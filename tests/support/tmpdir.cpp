@@ -81,6 +81,11 @@ namespace {
 }  // namespace
 
 RunResult runProgram(const std::vector<std::string> &argv, const std::string &input) {
+  return runProgramIn("", argv, input);
+}
+
+RunResult runProgramIn(const std::string &dir, const std::vector<std::string> &argv,
+                       const std::string &input) {
   TempDir io;
   std::string in = io / "in", out = io / "out", err = io / "err";
   writeFile(in, input);
@@ -92,6 +97,7 @@ RunResult runProgram(const std::vector<std::string> &argv, const std::string &in
     ::dup2(fi, 0);
     ::dup2(fo, 1);
     ::dup2(fe, 2);
+    if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(127);
     execProgram(argv);
   }
   int ws = 0;
