@@ -301,6 +301,7 @@ static void AddPeerLine(const ListEntry *r, int *count) {
   TakePosition(line, r);
   CopyText(line->fileName, r->fileName, sizeof line->fileName);
   CopyText(line->folder, r->folder, sizeof line->folder);
+  KnownPeerLock(line->inode, line->size, &line->cryptFlag); /* as far as the link learned it */
 }
 
 /* Gathers the peer's items at PEER_LINES: its own records from its list
