@@ -49,6 +49,8 @@ static char sizetext[2 * INFO_TEXT_SIZE];       /* the size, and T4 after it */
 static char lastviewedtext[2 * INFO_TEXT_SIZE]; /* "Last viewed: " and the date text */
 static char progresstext[64];                   /* "Progress: 45 %", or "" */
 static char thumbnailname[100];                 /* the line's thumbnail file */
+static dword diskfree;                          /* TAP_Hdd_FreeSize when the page was drawn */
+static dword disktotal;                         /* TAP_Hdd_TotalSize then */
 
 /* Copies the first line of text (at most PANEL_LINE characters) into out
 ** and returns where the rest starts: after the last space at positions 1
@@ -213,7 +215,7 @@ static void DrawPanelProgress(const ListEntry *sel) {
   PanelText(438, PANEL_MAXX, lastviewedtext, COLOR_Text, FIT_CUT);
 }
 
-void DrawInfoPanel(const ListEntry *sel) {
+void DrawInfoPanel(const ListEntry *sel, int newPage) {
   TAP_Osd_FillBox(listregion, 0, 90, PANEL_W, 388, COLOR_Background);
   TAP_Osd_Draw3dBoxFill(listregion, 75, 95, 200, 160, COLOR_Frame, COLOR_Frame, COLOR_ListBack);
   int folder = sel ? IsFolderLine(sel) : 0;
@@ -260,8 +262,15 @@ void DrawInfoPanel(const ListEntry *sel) {
     }
   }
 
+  /* Asking the disk costs system calls; a key that only moves the
+  ** selection shows what the page's display read, whole gigabytes that
+  ** seldom change while one page is looked at. */
+  if (newPage) {
+    diskfree = TAP_Hdd_FreeSize();
+    disktotal = TAP_Hdd_TotalSize();
+  }
   char disk[128];
-  TAP_SPrint(disk, sizeof disk, "%d GB %s / %d GB", (int)(TAP_Hdd_FreeSize() >> 10),
-             translations[TEXT_FREE][lang], (int)(TAP_Hdd_TotalSize() >> 10));
+  TAP_SPrint(disk, sizeof disk, "%d GB %s / %d GB", (int)(diskfree >> 10),
+             translations[TEXT_FREE][lang], (int)(disktotal >> 10));
   PanelText(458, PANEL_MAXX, disk, COLOR_Text, FIT_DOTS);
 }

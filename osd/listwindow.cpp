@@ -7,7 +7,11 @@
 ** the page are drawn.  The window clears only its title box between two
 ** displays unless paintfull asks for a clean start (the waiting notice sets
 ** it), since the list area, the panel and the footer are painted over
-** completely anyway.
+** completely anyway.  A display that finds the page as the last one drew
+** it, with only the selection moved (a cursor key within the page), paints
+** just the rows of the old and the new selection again, besides the panel,
+** the scroll bar and the footer: the result is the same picture, pixel for
+** pixel, at a fifth of the lines' cost.
 **
 ** Two styles: the simple one gives the lines the full width and shows the
 ** progress of each item as a percentage or a bar; the extended one gives
@@ -77,6 +81,28 @@ static int countedfolders;                   /* FoldersinFolder of that view */
 static dword countedview;                    /* folderviewsread when counted */
 static int countedarea;                      /* its filelistisActive; 0: none */
 static char countedfolder[FOLDER_PATH_SIZE]; /* its openfolder */
+
+/* The page as the last display of a list drew it: what decides the
+** pixels of its rows besides the selection.  A display that finds all of
+** it unchanged redraws only the rows whose selection changed. */
+typedef struct ShownLine {
+  int64_t size;        /* the line's size; with its inode, which file */
+  int32_t inode;       /* 0: the row shows no line */
+  int32_t resumeBlock; /* what its progress and played mark show */
+  int32_t totalBlocks;
+  int32_t kind;
+  uint16_t cryptFlag;
+} ShownLine;
+static int shownvalid;                     /* 1: the page below is on the screen */
+static int shownselected;                  /* its selected line */
+static int shownoffset;                    /* its first line */
+static int shownmaxfiles;                  /* maxfiles then */
+static int shownarea;                      /* filelistisActive then */
+static int shownmove;                      /* moveisActive then */
+static int shownlang;                      /* lang then (the title) */
+static int shownoptions;                   /* style, playprogress, showpreplayed then */
+static int shownfoldercount;               /* foldercount then (the line numbers) */
+static ShownLine shownlines[WINDOW_LINES]; /* its rows */
 
 #define LIST_W 600
 #define LIST_H 368
@@ -299,44 +325,116 @@ static int FoldersOfView(void) {
   return countedfolders;
 }
 
-/* The ten lines of the page from offset on, with selected selected.  Sets
-** folderselected from the selected line when it is drawn, and returns that
-** line, or 0 when it is not on the page. */
-static const ListEntry *DrawLines(int selected) {
-  const ListEntry *sel = 0;
-  if (filelistisActive != 0 && IsFolderLine(&NewLastFiles[0])) {
-    foldercount = FoldersOfView();
-    if (NewLastFiles[0].kind == ENTRY_PARENT) foldercount++;
+/* The folder lines before the first file line of the view on screen. */
+static int FolderLines(void) {
+  if (filelistisActive == 0 || !IsFolderLine(&NewLastFiles[0])) return 0;
+  return FoldersOfView() + (NewLastFiles[0].kind == ENTRY_PARENT ? 1 : 0);
+}
+
+/* The line at page row r, with selected selected, over what the row shows
+** (the list area's colour, or a row painted before when clear is 1, which
+** the row is then cleared of).  Returns the line when it is drawn, else
+** 0; the selected line also sets folderselected. */
+static const ListEntry *DrawLine(int r, int selected, int clear) {
+  int e = offset + r;
+  if (clear)
+    TAP_Osd_FillBox(listregion, LIST_X, LIST_Y + LINE_PITCH * r, LIST_W, LINE_HEIGHT,
+                    COLOR_ListBack);
+  if (e < 0 || e >= maxfiles || e >= LIST_LINES || NewLastFiles[e].inode == 0) return 0;
+  const ListEntry *line = &NewLastFiles[e];
+  int isSelected = e == selected;
+  int folder = IsFolderLine(line);
+
+  char name[SCROLL_TEXT_SIZE];
+  DisplayName(line->fileName, name);
+  char num[10];
+  TAP_SPrint(num, sizeof num, "%02d", e - foldercount + 1);
+
+  dword colour = line->kind == ENTRY_RECORDING_NOW ? COLOR_Recording : COLOR_Text;
+  if (moveisActive && style == 1 && !folder) colour = COLOR_Disabled;
+
+  if (style == 1) {
+    DrawExtendedLine(r, line, isSelected, name, num, colour);
+  } else {
+    /* A recording in progress shows what its slot has recorded; once no
+    ** slot records it any more, the line's own values stand. */
+    int p = Percentage(line);
+    int bar = p;
+    if (line->kind == ENTRY_RECORDING_NOW) RecordedShare(line->fileName, &p, &bar);
+    DrawSimpleLine(r, line, isSelected, name, num, colour, p, bar);
   }
+  if (isSelected) folderselected = folder;
+  return line;
+}
+
+/* The options that decide how the rows look, as one number. */
+static int LineOptions(void) { return style * 100 + playprogress * 10 + showpreplayed; }
+
+/* 1 when the screen shows the page from offset on as the last display of a
+** list drew it, so that only the rows whose selection changes need drawing
+** again; 0 when anything else on the page may differ. */
+static int PageShown(void) {
+  if (!shownvalid || paintfull || menuisActive || shownoffset != offset ||
+      shownmaxfiles != maxfiles || shownarea != filelistisActive || shownmove != moveisActive ||
+      shownlang != lang || shownoptions != LineOptions() || shownfoldercount != foldercount)
+    return 0;
   for (int r = 0; r < WINDOW_LINES; r++) {
     int e = offset + r;
-    if (e < 0 || e >= maxfiles || e >= LIST_LINES || NewLastFiles[e].inode == 0) continue;
-    const ListEntry *line = &NewLastFiles[e];
-    int isSelected = e == selected;
-    int folder = IsFolderLine(line);
-
-    char name[SCROLL_TEXT_SIZE];
-    DisplayName(line->fileName, name);
-    char num[10];
-    TAP_SPrint(num, sizeof num, "%02d", e - foldercount + 1);
-
-    dword colour = line->kind == ENTRY_RECORDING_NOW ? COLOR_Recording : COLOR_Text;
-    if (moveisActive && style == 1 && !folder) colour = COLOR_Disabled;
-
-    if (style == 1) {
-      DrawExtendedLine(r, line, isSelected, name, num, colour);
-    } else {
-      /* A recording in progress shows what its slot has recorded; once no
-      ** slot records it any more, the line's own values stand. */
-      int p = Percentage(line);
-      int bar = p;
-      if (line->kind == ENTRY_RECORDING_NOW) RecordedShare(line->fileName, &p, &bar);
-      DrawSimpleLine(r, line, isSelected, name, num, colour, p, bar);
+    const ShownLine *s = &shownlines[r];
+    if (e >= maxfiles || e >= LIST_LINES) {
+      if (s->inode != 0) return 0;
+      continue;
     }
-    if (isSelected) {
-      folderselected = folder;
-      sel = line;
+    const ListEntry *l = &NewLastFiles[e];
+    if (s->inode != l->inode || s->size != l->size || s->resumeBlock != l->resumeBlock ||
+        s->totalBlocks != l->totalBlocks || s->kind != l->kind || s->cryptFlag != l->cryptFlag)
+      return 0;
+  }
+  return 1;
+}
+
+/* Notes the page just drawn with selected selected as the one on screen. */
+static void NotePage(int selected) {
+  shownvalid = 1;
+  shownselected = selected;
+  shownoffset = offset;
+  shownmaxfiles = maxfiles;
+  shownarea = filelistisActive;
+  shownmove = moveisActive;
+  shownlang = lang;
+  shownoptions = LineOptions();
+  shownfoldercount = foldercount;
+  for (int r = 0; r < WINDOW_LINES; r++) {
+    int e = offset + r;
+    ShownLine *s = &shownlines[r];
+    if (e >= maxfiles || e >= LIST_LINES) {
+      s->inode = 0;
+      continue;
     }
+    const ListEntry *l = &NewLastFiles[e];
+    s->inode = l->inode;
+    s->size = l->size;
+    s->resumeBlock = l->resumeBlock;
+    s->totalBlocks = l->totalBlocks;
+    s->kind = l->kind;
+    s->cryptFlag = l->cryptFlag;
+  }
+}
+
+/* The lines of the page from offset on, with selected selected: all ten
+** when all is 1, else only the rows of the selection shown before and of
+** selected, and in the simple style those of recordings in progress, whose
+** share grows while they are shown.  Returns the selected line, or 0 when
+** it is not on the page. */
+static const ListEntry *DrawLines(int selected, int all) {
+  const ListEntry *sel = 0;
+  for (int r = 0; r < WINDOW_LINES; r++) {
+    int e = offset + r;
+    if (!all && e != selected && e != shownselected &&
+        (style == 1 || e >= maxfiles || NewLastFiles[e].kind != ENTRY_RECORDING_NOW))
+      continue;
+    const ListEntry *line = DrawLine(r, selected, !all);
+    if (line && e == selected) sel = line;
   }
   return sel;
 }
@@ -409,10 +507,24 @@ void DisplayWindow(int selected) {
               : maxfiles < QuickStartLength() ? maxfiles
                                               : QuickStartLength();
 
+  /* The waiting notice has no line to page to; paging to -1 would put a
+  ** line before the first one on the page. */
+  if (selected >= 0) {
+    if (offset + WINDOW_LINES - 1 < selected) offset = selected - (WINDOW_LINES - 1);
+    if (selected < offset) offset = selected;
+  }
+  assert(offset >= 0 && (selected < 0 || (offset <= selected && selected < offset + WINDOW_LINES)));
+
+  int lines = selected >= 0 && !menuisActive; /* the lines of a list are drawn */
+  if (lines) foldercount = FolderLines();
+  /* Only the selection moved within the page on screen: its title, the
+  ** separators and the other rows stay as they are. */
+  int moved = lines && isActive && PageShown();
+
   if (!isActive) {
     listregion = TAP_Osd_Create(0, 0, OSD_WIDTH, OSD_HEIGHT, 0, 2);
     TAP_Osd_FillBox(listregion, 0, 0, OSD_WIDTH, OSD_HEIGHT, COLOR_Background);
-  } else {
+  } else if (!moved) {
     if (paintfull == 1) {
       TAP_Osd_FillBox(listregion, 0, 0, OSD_WIDTH, OSD_HEIGHT, COLOR_Background);
       paintfull = 0;
@@ -422,19 +534,14 @@ void DisplayWindow(int selected) {
     if (count <= WINDOW_LINES)
       TAP_Osd_FillBox(listregion, SCROLLBAR_X, LIST_Y, 20, LIST_H, COLOR_Background);
   }
-  TAP_Osd_FillBox(listregion, LIST_X, LIST_Y, LIST_W, LIST_H, COLOR_ListBack);
-  FMA_PutString(listregion, TITLE_X, TITLE_Y, TITLE_MAXX, title, COLOR_Text, 0, &Arial_18B, FIT_CUT,
-                ALIGN_LEFT);
-  for (int k = 0; k < WINDOW_LINES; k++)
-    TAP_Osd_DrawRectangle(listregion, LIST_X, 131 + LINE_PITCH * k, LIST_W, 2, 1, COLOR_Background);
-
-  /* The waiting notice has no line to page to; paging to -1 would put a
-  ** line before the first one on the page. */
-  if (selected >= 0) {
-    if (offset + WINDOW_LINES - 1 < selected) offset = selected - (WINDOW_LINES - 1);
-    if (selected < offset) offset = selected;
+  if (!moved) {
+    TAP_Osd_FillBox(listregion, LIST_X, LIST_Y, LIST_W, LIST_H, COLOR_ListBack);
+    FMA_PutString(listregion, TITLE_X, TITLE_Y, TITLE_MAXX, title, COLOR_Text, 0, &Arial_18B,
+                  FIT_CUT, ALIGN_LEFT);
+    for (int k = 0; k < WINDOW_LINES; k++)
+      TAP_Osd_DrawRectangle(listregion, LIST_X, 131 + LINE_PITCH * k, LIST_W, 2, 1,
+                            COLOR_Background);
   }
-  assert(offset >= 0 && (selected < 0 || (offset <= selected && selected < offset + WINDOW_LINES)));
 
   int files = 0; /* files in the selected folder, as the panel counted them */
   const ListEntry *sel = 0;
@@ -444,13 +551,17 @@ void DisplayWindow(int selected) {
     if (menuisActive) {
       DrawSettingsRows(selected);
     } else {
-      sel = DrawLines(selected);
+      sel = DrawLines(selected, !moved);
       if (sel && (style == 1 || filelistisActive == AREA_PEER)) files = GatherPanel(sel);
-      if (style == 1) DrawInfoPanel(sel);
+      if (style == 1) DrawInfoPanel(sel, !moved);
     }
     DrawScrollBar(count, selected);
   }
   DrawFooter();
+  if (lines)
+    NotePage(selected);
+  else
+    shownvalid = 0;
 
   TAP_Osd_Sync();
   isActive = 1;
@@ -461,6 +572,7 @@ void HideWindow(void) {
   TAP_Osd_Delete(listregion);
   listregion = 0;
   isActive = 0;
+  shownvalid = 0;
   menuisActive = 0;
   moveisActive = 0;
   offset = 0;
