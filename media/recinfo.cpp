@@ -192,10 +192,6 @@ int ReadInfo(const char *folder, const char *name, char *T1, char *T2, char *T3,
              int *D) {
   T1[0] = T2[0] = T3[0] = T4[0] = T5[0] = 0;
   if (!folder || !name) return 0;
-  char upper[TAP_MAX_NAME];
-  TAP_SPrint(upper, sizeof upper, "%s", name);
-  TMS_StrtoUpper(upper);
-
   if (IsRecording(folder, name)) {
     if (!HDD_ChangeDir(folder)) return 0;
     TYPE_File *f = OpenInf(name);
@@ -212,6 +208,10 @@ int ReadInfo(const char *folder, const char *name, char *T1, char *T2, char *T3,
     TAP_MemFree(buf);
     return 1;
   }
+
+  char upper[TAP_MAX_NAME];
+  TAP_SPrint(upper, sizeof upper, "%s", name);
+  TMS_StrtoUpper(upper);
 
   if (TMS_StrEndsWith(upper, ".MP3")) {
     ReadID3Tag(folder, name, T1, T2, T3, T4, T5);

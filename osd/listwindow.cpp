@@ -378,14 +378,13 @@ static int PageShown(void) {
       shownmaxfiles != maxfiles || shownarea != filelistisActive || shownmove != moveisActive ||
       shownlang != lang || shownoptions != LineOptions() || shownfoldercount != foldercount)
     return 0;
-  for (int r = 0; r < WINDOW_LINES; r++) {
-    int e = offset + r;
+  int rows = maxfiles - offset < WINDOW_LINES ? maxfiles - offset : WINDOW_LINES;
+  assert(rows >= 0 && offset + rows <= LIST_LINES);
+  for (int r = rows; r < WINDOW_LINES; r++)
+    if (shownlines[r].inode != 0) return 0;
+  for (int r = 0; r < rows; r++) {
     const ShownLine *s = &shownlines[r];
-    if (e >= maxfiles || e >= LIST_LINES) {
-      if (s->inode != 0) return 0;
-      continue;
-    }
-    const ListEntry *l = &NewLastFiles[e];
+    const ListEntry *l = &NewLastFiles[offset + r];
     if (s->inode != l->inode || s->size != l->size || s->resumeBlock != l->resumeBlock ||
         s->totalBlocks != l->totalBlocks || s->kind != l->kind || s->cryptFlag != l->cryptFlag)
       return 0;
@@ -428,14 +427,20 @@ static void NotePage(int selected) {
 ** it is not on the page. */
 static const ListEntry *DrawLines(int selected, int all) {
   const ListEntry *sel = 0;
-  for (int r = 0; r < WINDOW_LINES; r++) {
-    int e = offset + r;
-    if (!all && e != selected && e != shownselected &&
-        (style == 1 || e >= maxfiles || NewLastFiles[e].kind != ENTRY_RECORDING_NOW))
-      continue;
-    const ListEntry *line = DrawLine(r, selected, !all);
-    if (line && e == selected) sel = line;
+  if (all) {
+    for (int r = 0; r < WINDOW_LINES; r++) {
+      const ListEntry *line = DrawLine(r, selected, 0);
+      if (line && offset + r == selected) sel = line;
+    }
+    return sel;
   }
+  assert(shownselected >= offset && shownselected < offset + WINDOW_LINES);
+  if (shownselected != selected) DrawLine(shownselected - offset, selected, 1);
+  sel = DrawLine(selected - offset, selected, 1);
+  if (style == 0)
+    for (int e = offset; e < offset + WINDOW_LINES && e < maxfiles; e++)
+      if (e != selected && e != shownselected && NewLastFiles[e].kind == ENTRY_RECORDING_NOW)
+        DrawLine(e - offset, selected, 1);
   return sel;
 }
 
@@ -447,6 +452,27 @@ static void DrawScrollBar(int count, int selected) {
   int h = SCROLL_TRACK / count;
   int top = 109 + selected * SCROLL_TRACK / count;
   for (int i = 0; i < h; i++) TAP_Osd_PutGd(listregion, 662, top + i, &_schieberGd, 0);
+}
+
+/* The window's title: the settings page, the move's target, or the list. */
+static void DrawTitle(void) {
+  char title[2 * TEXT_SIZE];
+  if (menuisActive)
+    TAP_SPrint(title, sizeof title, "%s %s", PROGRAM_TITLE, translations[TEXT_SETTINGS][lang]);
+  else if (moveisActive)
+    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_CHOOSE_TARGET][lang]);
+  else if (filelistisActive == AREA_RECORDINGS)
+    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_RECORDED_PROGRAMS][lang]);
+  else if (filelistisActive == AREA_MEDIA)
+    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_MEDIAFILES][lang]);
+  else if (filelistisActive == AREA_MUSIC)
+    TAP_SPrint(title, sizeof title, "%s", "MP3 Player");
+  else if (filelistisActive == AREA_PEER)
+    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_DUPLINK][lang]);
+  else
+    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_PLAYLIST_TITLE][lang]);
+  FMA_PutString(listregion, TITLE_X, TITLE_Y, TITLE_MAXX, title, COLOR_Text, 0, &Arial_18B, FIT_CUT,
+                ALIGN_LEFT);
 }
 
 /* Stores sel as the remembered selection of the current list, with the
@@ -486,22 +512,6 @@ void DisplayWindow(int selected) {
   }
   if (!menuisActive && selected != -1) RememberSelection(selected);
 
-  char title[2 * TEXT_SIZE];
-  if (menuisActive)
-    TAP_SPrint(title, sizeof title, "%s %s", PROGRAM_TITLE, translations[TEXT_SETTINGS][lang]);
-  else if (moveisActive)
-    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_CHOOSE_TARGET][lang]);
-  else if (filelistisActive == AREA_RECORDINGS)
-    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_RECORDED_PROGRAMS][lang]);
-  else if (filelistisActive == AREA_MEDIA)
-    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_MEDIAFILES][lang]);
-  else if (filelistisActive == AREA_MUSIC)
-    TAP_SPrint(title, sizeof title, "%s", "MP3 Player");
-  else if (filelistisActive == AREA_PEER)
-    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_DUPLINK][lang]);
-  else
-    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_PLAYLIST_TITLE][lang]);
-
   int count = menuisActive                    ? activeoptions
               : filelistisActive              ? maxfiles
               : maxfiles < QuickStartLength() ? maxfiles
@@ -536,8 +546,7 @@ void DisplayWindow(int selected) {
   }
   if (!moved) {
     TAP_Osd_FillBox(listregion, LIST_X, LIST_Y, LIST_W, LIST_H, COLOR_ListBack);
-    FMA_PutString(listregion, TITLE_X, TITLE_Y, TITLE_MAXX, title, COLOR_Text, 0, &Arial_18B,
-                  FIT_CUT, ALIGN_LEFT);
+    DrawTitle();
     for (int k = 0; k < WINDOW_LINES; k++)
       TAP_Osd_DrawRectangle(listregion, LIST_X, 131 + LINE_PITCH * k, LIST_W, 2, 1,
                             COLOR_Background);
@@ -558,7 +567,9 @@ void DisplayWindow(int selected) {
     DrawScrollBar(count, selected);
   }
   DrawFooter();
-  if (lines)
+  if (moved)
+    shownselected = selected;
+  else if (lines)
     NotePage(selected);
   else
     shownvalid = 0;

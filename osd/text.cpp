@@ -50,14 +50,23 @@ char *UTFtoANSI(const char *text) {
   dword len = strlen(text);
   if (len > ANSI_SIZE - 1) len = ANSI_SIZE - 1;
 
-  /* Work on a copy cut to the buffer, so that a sequence is never read past
-  ** the part that takes part, and the caller's text stays as it is. */
-  unsigned char in[ANSI_SIZE];
-  memcpy(in, text, len);
-  in[len] = 0;
+  /* The text is converted in place in its copy cut to the buffer: a
+  ** sequence is never read past the part that takes part, and a sequence
+  ** of n bytes gives one, so no byte is written before it has been read. */
+  memmove(AnsiText, text, len);
+  AnsiText[len] = 0;
+  const unsigned char *in = (const unsigned char *)AnsiText;
 
+  /* Most texts are plain ASCII, which needs nothing more: four bytes
+  ** without a high bit at a time. */
+  dword i = 0;
+  for (; i + 4 <= len; i += 4) {
+    dword four;
+    memcpy(&four, in + i, 4);
+    if (four & 0x80808080u) break;
+  }
   int utf8 = 0;
-  for (dword i = 0; i < len;) {
+  for (; i < len;) {
     if (in[i] < 0x80) {
       i++;
       continue;
@@ -70,21 +79,18 @@ char *UTFtoANSI(const char *text) {
     utf8 = 1;
     i += n;
   }
-  if (!utf8) {
-    memcpy(AnsiText, in, len + 1);
-    return AnsiText;
-  }
+  if (!utf8) return AnsiText;
 
   dword o = 0;
-  for (dword i = 0; i < len;) {
-    int n = in[i] < 0x80 ? 1 : SequenceLength(in + i);
+  for (dword k = 0; k < len;) {
+    int n = in[k] < 0x80 ? 1 : SequenceLength(in + k);
     if (n == 1)
-      AnsiText[o++] = (char)in[i];
+      AnsiText[o++] = (char)in[k];
     else if (n == 2)
-      AnsiText[o++] = (char)(((in[i] << 6) | (in[i + 1] & 0x3F)) & 0xFF);
+      AnsiText[o++] = (char)(((in[k] << 6) | (in[k + 1] & 0x3F)) & 0xFF);
     else
       AnsiText[o++] = '?'; /* beyond ISO-8859-1 */
-    i += n;
+    k += n;
   }
   AnsiText[o] = 0;
   return AnsiText;
