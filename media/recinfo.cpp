@@ -104,8 +104,12 @@ static TYPE_File *OpenInf(const char *name) {
 ** so that a short file reads as one whose missing bytes are 0.  Returns
 ** the bytes read. */
 static dword ReadHead(TYPE_File *f, byte *buf, dword size) {
-  memset(buf, 0, size);
-  return TAP_Hdd_Fread(buf, 1, size, f);
+  dword got = TAP_Hdd_Fread(buf, 1, size, f);
+  /* Only the bytes not read are zeroed; a count beyond size is a failure,
+  ** which leaves nothing of the file. */
+  dword kept = got <= size ? got : 0;
+  memset(buf + kept, 0, size - kept);
+  return got;
 }
 
 /* The texts that ReadInfo and ReadExtInfo both make from the first got of

@@ -167,6 +167,7 @@ int GatherPanel(const ListEntry *sel) {
 }
 
 static void PanelText(int y, int maxX, const char *text, dword colour, byte fit) {
+  if (!text[0]) return; /* most panels leave several rows empty */
   FMA_PutString(listregion, PANEL_TEXT_X, y + textoffset, maxX, text, colour, 0, &Arial_10B, fit,
                 ALIGN_LEFT);
 }

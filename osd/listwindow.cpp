@@ -86,8 +86,7 @@ static char countedfolder[FOLDER_PATH_SIZE]; /* its openfolder */
 ** pixels of its rows besides the selection.  A display that finds all of
 ** it unchanged redraws only the rows whose selection changed. */
 typedef struct ShownLine {
-  int64_t size;        /* the line's size; with its inode, which file */
-  int32_t inode;       /* 0: the row shows no line */
+  int32_t inode;       /* which file; 0: the row shows no line */
   int32_t resumeBlock; /* what its progress and played mark show */
   int32_t totalBlocks;
   int32_t kind;
@@ -102,6 +101,7 @@ static int shownmove;                      /* moveisActive then */
 static int shownlang;                      /* lang then (the title) */
 static int shownoptions;                   /* style, playprogress, showpreplayed then */
 static int shownfoldercount;               /* foldercount then (the line numbers) */
+static dword shownview;                    /* folderviewsread then: a new view, new lines */
 static ShownLine shownlines[WINDOW_LINES]; /* its rows */
 
 #define LIST_W 600
@@ -175,7 +175,8 @@ void DrawProgressSegments(int rightX, int y, int p) {
   ** over the name. */
   int n = p / 5 < 20 ? 19 - p / 5 : 0;
   if (n > 20) n = 20;
-  for (int j = 0; j < n; j++) TAP_Osd_PutGd(listregion, rightX - 7 * j, y, &_prg_barGd, 0);
+  word region = listregion;
+  for (int j = 0, x = rightX; j < n; j++, x -= 7) TAP_Osd_PutGd(region, x, y, &_prg_barGd, 0);
 }
 
 /* The encryption symbol of a recording line at row top y. */
@@ -376,7 +377,8 @@ static int LineOptions(void) { return style * 100 + playprogress * 10 + showprep
 static int PageShown(void) {
   if (!shownvalid || paintfull || menuisActive || shownoffset != offset ||
       shownmaxfiles != maxfiles || shownarea != filelistisActive || shownmove != moveisActive ||
-      shownlang != lang || shownoptions != LineOptions() || shownfoldercount != foldercount)
+      shownlang != lang || shownoptions != LineOptions() || shownfoldercount != foldercount ||
+      shownview != folderviewsread)
     return 0;
   int rows = maxfiles - offset < WINDOW_LINES ? maxfiles - offset : WINDOW_LINES;
   assert(rows >= 0 && offset + rows <= LIST_LINES);
@@ -385,7 +387,7 @@ static int PageShown(void) {
   for (int r = 0; r < rows; r++) {
     const ShownLine *s = &shownlines[r];
     const ListEntry *l = &NewLastFiles[offset + r];
-    if (s->inode != l->inode || s->size != l->size || s->resumeBlock != l->resumeBlock ||
+    if (s->inode != l->inode || s->resumeBlock != l->resumeBlock ||
         s->totalBlocks != l->totalBlocks || s->kind != l->kind || s->cryptFlag != l->cryptFlag)
       return 0;
   }
@@ -403,6 +405,7 @@ static void NotePage(int selected) {
   shownlang = lang;
   shownoptions = LineOptions();
   shownfoldercount = foldercount;
+  shownview = folderviewsread;
   for (int r = 0; r < WINDOW_LINES; r++) {
     int e = offset + r;
     ShownLine *s = &shownlines[r];
@@ -412,7 +415,6 @@ static void NotePage(int selected) {
     }
     const ListEntry *l = &NewLastFiles[e];
     s->inode = l->inode;
-    s->size = l->size;
     s->resumeBlock = l->resumeBlock;
     s->totalBlocks = l->totalBlocks;
     s->kind = l->kind;

@@ -45,8 +45,8 @@ static int SequenceLength(const unsigned char *s) {
   return n;
 }
 
-char *UTFtoANSI(const char *text) {
-  if (!text) return 0;
+/* UTFtoANSI of the non-null text; *length is the length of the result. */
+static char *ConvertText(const char *text, dword *length) {
   dword len = strlen(text);
   if (len > ANSI_SIZE - 1) len = ANSI_SIZE - 1;
 
@@ -79,7 +79,10 @@ char *UTFtoANSI(const char *text) {
     utf8 = 1;
     i += n;
   }
-  if (!utf8) return AnsiText;
+  if (!utf8) {
+    *length = len;
+    return AnsiText;
+  }
 
   dword o = 0;
   for (dword k = 0; k < len;) {
@@ -93,14 +96,22 @@ char *UTFtoANSI(const char *text) {
     k += n;
   }
   AnsiText[o] = 0;
+  *length = o;
   return AnsiText;
+}
+
+char *UTFtoANSI(const char *text) {
+  if (!text) return 0;
+  dword length;
+  return ConvertText(text, &length);
 }
 
 void FMA_PutString(word region, dword x, dword y, dword maxX, const char *text, dword textColour,
                    dword backColour, const KitFont *font, byte fit, byte align) {
   if (!text || !text[0] || x >= maxX || !font) return;
-  char *ansi = UTFtoANSI(text);
-  if (strlen(ansi) > MAX_DRAWN) ansi[MAX_DRAWN] = 0;
+  dword length;
+  char *ansi = ConvertText(text, &length);
+  if (length > MAX_DRAWN) ansi[MAX_DRAWN] = 0;
   FM_PutString(region, x, y, maxX, ansi, textColour, backColour, font, fit, align);
 }
 
