@@ -22,6 +22,8 @@
 #include "platform/kit.h"
 #include "shell/shell.h"
 
+dword infolength; /* bytes of the information file ReadInfo read last */
+
 #define INF_CRYPT_OFFSET 16 /* encryption and lock flag */
 #define CRYPT_UNREADABLE 8  /* the flag of an information file that does not read: locked */
 
@@ -200,6 +202,7 @@ int ReadInfo(const char *folder, const char *name, char *T1, char *T2, char *T3,
     if (!HDD_ChangeDir(folder)) return 0;
     TYPE_File *f = OpenInf(name);
     if (!f) return 0;
+    infolength = TAP_Hdd_Flen(f);
     byte *buf = (byte *)TAP_MemAlloc(INF_INFO_READ);
     if (!buf) {
       TAP_Hdd_Fclose(f);

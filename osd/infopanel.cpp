@@ -49,6 +49,7 @@ static char sizetext[2 * INFO_TEXT_SIZE];       /* the size, and T4 after it */
 static char lastviewedtext[2 * INFO_TEXT_SIZE]; /* "Last viewed: " and the date text */
 static char progresstext[64];                   /* "Progress: 45 %", or "" */
 static char thumbnailname[100];                 /* the line's thumbnail file */
+static int nopicture;                           /* 1: its information file holds no picture */
 static dword diskfree;                          /* TAP_Hdd_FreeSize when the page was drawn */
 static dword disktotal;                         /* TAP_Hdd_TotalSize then */
 
@@ -94,6 +95,7 @@ int GatherPanel(const ListEntry *sel) {
   int folder = IsFolderLine(sel);
   T1[0] = T2[0] = T3[0] = T4[0] = T5[0] = 0;
   infominutes = 0;
+  nopicture = 0;
 
   int64_t s = sel->size;
   if (s > 0xFFFFF)
@@ -121,7 +123,10 @@ int GatherPanel(const ListEntry *sel) {
       TAP_SPrint(T2, sizeof T2, "%s", sizetext);
     }
   } else if (style == 1 && !folder) {
-    ReadInfo(sel->folder, sel->fileName, T1, T2, T3, T4, T5, &infominutes);
+    /* The receiver's picture lies in the information file just read: one
+    ** too short to hold it need not be opened again to look. */
+    nopicture = ReadInfo(sel->folder, sel->fileName, T1, T2, T3, T4, T5, &infominutes) &&
+                infolength <= INF_WITH_PICTURE;
     if (TMS_StrEndsWith(sel->fileName, ".m3u")) {
       /* Only counted: reading it into PlayList would disturb a list that
       ** is playing. */
@@ -224,7 +229,7 @@ void DrawInfoPanel(const ListEntry *sel, int newPage) {
   if (filelistisActive == AREA_PEER) {
     TAP_Osd_PutGd(listregion, 132, 141, &_kl_connectlogoGd, 0);
   } else if (!sel || !DrawThumbnail(thumbnailname)) {
-    if (!sel || folder || !ReadScreenshot(sel->folder, sel->fileName))
+    if (!sel || folder || nopicture || !ReadScreenshot(sel->folder, sel->fileName))
       TAP_Osd_PutGd(listregion, 132, 141, &_kl_listlogoGd, 0);
   }
 
