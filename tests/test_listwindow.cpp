@@ -521,6 +521,44 @@ TEST_F(ListWindow, CursorKeysShowWhatAFullRedrawShows) {
   }
 }
 
+// The panel's disk line is read from the disk when a page is drawn whole;
+// a key that only moves the selection on the page shows what that read
+// gave, and the next page or list shows the disk as it is then.
+TEST_F(ListWindow, DiskLineIsReadAgainForEveryNewPage) {
+  // "N GB free / N GB" of an empty disk of N GB.
+  auto diskLine = [](int gb) {
+    return std::to_string(gb) + " GB " + translations[TEXT_FREE][lang] + " / " +
+           std::to_string(gb) + " GB";
+  };
+  sim::Options opt;
+  opt.diskSize = 80LL << 30;
+  boot(opt);
+  lines(25);
+  filelistisActive = AREA_RECORDINGS;
+  DisplayWindow(0);
+  EXPECT_EQ(textAt(60, 459), diskLine(80));
+
+  sim::rx().opt.diskSize = 50LL << 30;  // the disk as a recording fills it
+  const struct {
+    dword key;
+    int shows;
+  } steps[] = {
+      {RKEY_Down, 80},   // on the page
+      {RKEY_Down, 80},   //
+      {RKEY_Right, 50},  // the next page
+      {RKEY_Up, 50},     //
+  };
+  for (const auto &st : steps) {
+    KeyEvent(st.key);
+    EXPECT_EQ(textAt(60, 459), diskLine(st.shows)) << "line " << selecteditem;
+  }
+  // A list read again shows the disk anew.
+  sim::rx().opt.diskSize = 40LL << 30;
+  maxfiles = 24;
+  DisplayWindow(selecteditem);
+  EXPECT_EQ(textAt(60, 459), diskLine(40));
+}
+
 TEST_F(ListWindow, WaitingNoticeThenTheListStartsFromAnEmptyWindow) {
   for (int st = 0; st <= 1; st++) {
     style = st;
