@@ -104,6 +104,13 @@ int ReadListFile(TYPE_File *f);
 /* Copies text into a field of size bytes, always terminated. */
 void CopyText(char *field, const char *text, size_t size);
 
+/* The resume block of a record as a block inside the item's totalBlocks:
+** a block before the start (negative) gives 0, one beyond the end gives
+** totalBlocks, and an item without a length (totalBlocks below 1) gives
+** 0.  A damaged list file can hold any numbers; what is computed from
+** them is computed from this. */
+int ClampedResume(int resumeBlock, int totalBlocks);
+
 /* Puts the item that was just played on top of the list file with the
 ** block where it stopped and the current date; its name and folder are
 ** DeleteFileName and DeleteFolder.  Every other record with the same inode
@@ -219,6 +226,22 @@ void RecoverFile(const char *name);
 /* RecoverFile for every file of the current folder that has a left-over
 ** ".new" or ".old" file. */
 void RecoverFolder(void);
+
+/* 1 when name in the current folder is a plain file: not a folder, a FIFO
+** or anything else that only carries a file's name. */
+int IsPlainFile(const char *name);
+
+/* Deletes name of the current folder when it is a plain file (IsPlainFile);
+** 1 when it was deleted.  Every file the plug-in deletes by a name it made
+** up (a side file, a thumbnail, a left-over) goes this way, so that a folder
+** of that name is never taken for it. */
+int DeletePlainFile(const char *name);
+
+/* 1 when something other than a plain file has the name in folder (a disk
+** path): a command of the shell that is to write a file of that name must
+** not run, since a FIFO there would hold it, and the receiver with it, for
+** ever.  The current folder stays. */
+int IsInTheWay(const char *folder, const char *name);
 
 /* ---- Folder views (folderview.cpp) -------------------------------------- */
 

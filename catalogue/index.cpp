@@ -56,22 +56,24 @@ dword prevchecksum; /* checksum of the index published last; 0: none yet */
 #define INDEX_COUNT_DIGITS 4 /* the record count's characters of the header */
 
 /* Renames the side file of a recording, name plus ending, along with it;
-** a side file that does not exist is left alone. */
+** a side file that does not exist, or a folder of its name, is left alone. */
 static void RenameSideFile(const char *from, const char *to, const char *ending) {
   char oldName[TAP_MAX_NAME + 8], newName[TAP_MAX_NAME + 8];
   TAP_SPrint(oldName, sizeof oldName, "%s%s", from, ending);
   TAP_SPrint(newName, sizeof newName, "%s%s", to, ending);
-  if (TAP_Hdd_Exist(oldName)) TAP_Hdd_Rename(oldName, newName);
+  if (IsPlainFile(oldName)) TAP_Hdd_Rename(oldName, newName);
 }
 
 /* A recording named "Film(DEC).rec" in folder path becomes "Film.rec",
 ** with its ".nav" and ".inf" files, unless "Film.rec" exists already; the
 ** record r takes the new name.  When the recording itself cannot be
 ** renamed its side files keep their names too, so that they still belong
-** to it. */
+** to it.  A name that is nothing but the mark and the extension keeps it:
+** without the mark it would be the bare ".rec", a hidden file with no name
+** left to show. */
 static void DropDecMark(FileEntry *r, const char *path) {
   size_t length = strlen(r->name);
-  if (length < DEC_MARK_LENGTH + EXTENSION_LENGTH) return;
+  if (length <= DEC_MARK_LENGTH + EXTENSION_LENGTH) return;
   size_t stem = length - EXTENSION_LENGTH;
   if (strncmp(r->name + stem - DEC_MARK_LENGTH, DEC_MARK, DEC_MARK_LENGTH) != 0) return;
 

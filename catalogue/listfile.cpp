@@ -98,7 +98,7 @@ static void ShowListMissing(void) {
 static void DeleteThumbnail(int inode, int64_t size) {
   char name[48];
   ThumbnailName(name, sizeof name, inode, size);
-  if (HDD_ChangeDir(THUMBS_FOLDER) && TAP_Hdd_Exist(name)) TAP_Hdd_Delete(name);
+  if (HDD_ChangeDir(THUMBS_FOLDER)) DeletePlainFile(name);
 }
 
 /* 1 with the inode and size of the file name in folder; 0 when there is
@@ -467,4 +467,9 @@ int StartNext(const char *folder, const char *fileName) {
   PlayMediafile(next);
   infoboxtick = TAP_GetTick() + INFOBOX_HIDE;
   return 1;
+}
+
+int ClampedResume(int resumeBlock, int totalBlocks) {
+  if (totalBlocks < 1 || resumeBlock < 0) return 0;
+  return resumeBlock < totalBlocks ? resumeBlock : totalBlocks;
 }

@@ -18,6 +18,10 @@
 ** RecoverFile, run at start-up, finishes a replacement that was cut
 ** short: a missing file gets its kept copy back, and whatever ".new" and
 ** ".old" files are left over are deleted.
+**
+** DeletePlainFile is the one way the plug-in deletes a file whose name it
+** made up itself (a side file, a thumbnail, a left-over download): only a
+** plain file of that name goes, never a folder that happens to carry it.
 */
 #include <string.h>
 
@@ -47,6 +51,25 @@ static int IsFile(const char *name) {
   if (!f) return 0;
   TAP_Hdd_Fclose(f);
   return 1;
+}
+
+int IsPlainFile(const char *name) {
+  /* The kit answers for plain files only; it looks without opening, so a
+  ** file that cannot be read counts as well. */
+  char folder[KIT_PATH_SIZE];
+  HDD_TAP_GetCurrentDir(folder);
+  dword inode = 0;
+  int64_t size = 0;
+  return HDD_GetFileSizeAndInode(folder, name, &inode, &size);
+}
+
+int DeletePlainFile(const char *name) { return IsPlainFile(name) && TAP_Hdd_Delete(name); }
+
+int IsInTheWay(const char *folder, const char *name) {
+  HDD_TAP_PushDir();
+  int there = HDD_ChangeDir(folder) && TAP_Hdd_Exist(name) && !IsPlainFile(name);
+  HDD_TAP_PopDir();
+  return there;
 }
 
 /* Writes the parts one after another as the file name, created or

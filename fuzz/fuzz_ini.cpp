@@ -1,5 +1,6 @@
-// The link settings "Duplink.ini" (read, corrected and written back) and
-// the network disk's "Farshelf.ini", both through the kit's INI routines.
+// The link settings "Duplink.ini" along their whole way: read through the
+// kit's INI routines, corrected and written back beside the old file.
+// fuzz_farshelf reads INI text alone.
 #include "fuzz/harness.h"
 #include "link/link.h"
 #include "platform/kit.h"
@@ -10,8 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::put(SETTINGS_FOLDER "/Duplink.ini", data, size);
   HDD_ChangeDir(SETTINGS_FOLDER);
   LoadINI();
-  fuzz::put("/ProgramFiles/Settings/Farshelf/Farshelf.ini", data, size);
-  if (HDD_ChangeDir("/ProgramFiles/Settings/Farshelf")) LoadNAS();
   fuzz::end();
   return 0;
 }

@@ -1,27 +1,56 @@
-// The quick-start list file: read, every record looked up on the disk
-// (moved items searched for), the file rewritten, a resume point looked up
-// and one item removed.
+// The quick-start list file, read alone: every record looked up on the
+// disk (moved items searched for), the file rewritten when something moved
+// or vanished, and what the window and the resume jumps compute from the
+// blocks of every record (the percentage, the resume target), without
+// drawing.  Those are computed from the records as the file holds them,
+// whether or not their files exist, so that an input keeps its meaning on
+// another copy of the disk.  fuzz_listwindow takes the same input through
+// the window and a start.
+#include <algorithm>
 #include <cstring>
 
 #include "catalogue/catalogue.h"
 #include "fuzz/harness.h"
 #include "link/link.h"
+#include "media/media.h"
+#include "osd/osd.h"
 #include "shell/shell.h"
+
+namespace {
+
+// What the list window and the resume jumps make of record e.
+void computeFrom(const ListEntry &e) {
+  int p = Percentage(&e);
+  fuzz::expect(p == NEVER_PLAYED || (p >= 0 && p <= 100), "a percentage of 0 to 100");
+  for (int kind : {e.kind, (int)PLAYMODE_PLAYING, (int)PLAYMODE_MEDIA})
+    for (int recording = 0; recording <= 1; recording++) {
+      dword target = 0;
+      if (ResumeTarget(kind, e.resumeBlock, e.totalBlocks, recording, &target))
+        fuzz::expect(target >= 1 && target <= (dword)e.totalBlocks,
+                     "a resume target inside the item");
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::begin();
-  if (size > LIST_FILE_SIZE) size = LIST_FILE_SIZE;
-  fuzz::put(SETTINGS_FOLDER "/" LIST_FILE, data, size);
-  showfiles = 9;  // more lines than the file holds records
-  domedia = 1;    // every kind of record is shown
-  NASFolder[0] = 0;
+  size = fuzz::putListFile(data, size);
   ReadListe();
+  for (size_t at = 0; at < size; at += sizeof(ListEntry)) {
+    ListEntry e;
+    std::memset(&e, 0, sizeof e);
+    std::memcpy(&e, data + at, std::min(size - at, sizeof e));
+    computeFrom(e);
+  }
   ListEntry first;
   std::memset(&first, 0, sizeof first);
-  std::memcpy(&first, data, size < sizeof first ? size : sizeof first);
-  int resume = 0, total = 0;
-  FindResume(first.inode, first.size, &resume, &total);
-  RemovefromListe(first.inode, first.size);
+  std::memcpy(&first, data, std::min(size, sizeof first));
+  int resumeBlock = 0, totalBlocks = 0;
+  if (FindResume(first.inode, first.size, &resumeBlock, &totalBlocks)) {
+    dword target;
+    ResumeTarget(PLAYMODE_MEDIA, resumeBlock, totalBlocks, 0, &target);
+  }
   fuzz::end();
   return 0;
 }

@@ -98,6 +98,12 @@ void setProcessList(const uint8_t *data, size_t size) {
   g_processList.assign(reinterpret_cast<const char *>(data), size);
 }
 
+void expect(bool ok, const char *what) {
+  if (ok) return;
+  std::fprintf(stderr, "expected: %s\n", what);
+  std::abort();
+}
+
 void begin() {
   setUp();
   sim::Receiver &r = sim::rx();

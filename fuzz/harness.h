@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <string>
 
+#include "catalogue/catalogue.h"
+#include "link/link.h"
+#include "shell/shell.h"
+
 namespace fuzz {
 
 // The receiver, made on first use: on the disk folder that the environment
@@ -34,6 +38,9 @@ void put(const std::string &diskPath, const std::string &text);
 // What the shell's "ps" prints from now on.
 void setProcessList(const uint8_t *data, size_t size);
 
+// Aborts with what when ok is false: a result that no input may give.
+void expect(bool ok, const char *what);
+
 // Starts one input: sets the receiver up when needed, empties the
 // receiver's histories (message line, log, commands) so that they do not
 // grow over millions of inputs, and notes the plug-in's memory in use.
@@ -43,5 +50,18 @@ void begin();
 // begin(), the one fault AddressSanitizer cannot see because the
 // simulator's allocations are all alive until the end.
 void end();
+
+// Writes data, cut to 144000 bytes, as the quick-start list file, and sets
+// the options so that every record it holds may be shown (showfiles 9,
+// domedia 1, no NAS folder).  Returns the bytes written.  Inline: it sets
+// the plug-in's globals, which the targets link and this library does not.
+inline size_t putListFile(const uint8_t *data, size_t size) {
+  if (size > LIST_FILE_SIZE) size = LIST_FILE_SIZE;
+  put(SETTINGS_FOLDER "/" LIST_FILE, data, size);
+  showfiles = 9;  // more lines than the file holds records
+  domedia = 1;    // every kind of record is shown
+  NASFolder[0] = 0;
+  return size;
+}
 
 }  // namespace fuzz

@@ -67,8 +67,8 @@ ListEntry record(const std::string &path, const std::string &folder, int kind) {
     e.inode = (int32_t)st.st_ino;
     e.size = st.st_size;
   }
-  e.resumeBlock = 1200;
   e.totalBlocks = (int32_t)(e.size / 9024);
+  e.resumeBlock = e.totalBlocks / 2;  // stopped halfway: the start resumes it
   e.kind = kind;
   CopyText(e.dateText, "24/12/2026 20:15", sizeof e.dateText);
   CopyText(e.fileName, fs::path(path).filename().string().c_str(), sizeof e.fileName);
@@ -77,7 +77,11 @@ ListEntry record(const std::string &path, const std::string &folder, int kind) {
 }
 
 std::string listFile() {
+  // The longest recordings first: they resume well inside.
   auto recs = files("/DataFiles", ".rec");
+  std::stable_sort(recs.begin(), recs.end(), [](const std::string &a, const std::string &b) {
+    return fs::file_size(a) > fs::file_size(b);
+  });
   auto media = files("/MediaFiles", ".avi");
   std::vector<ListEntry> list;
   if (recs.size() >= 2) {
@@ -96,7 +100,7 @@ std::string listFile() {
 
 // Writes the seeds of target, whose disk is the host folder disk.
 void seedsFor(const std::string &target, const std::string &disk) {
-  if (target == "listfile") {
+  if (target == "listfile" || target == "listwindow") {
     seed(listFile());
   } else if (target == "options") {
     std::string o(512, '\0');
@@ -105,12 +109,12 @@ void seedsFor(const std::string &target, const std::string &disk) {
     seed(o);
     std::string list = listFile();
     std::ofstream(disk + SETTINGS_FOLDER "/" LIST_FILE, std::ios::binary) << list;
-  } else if (target == "ini") {
+  } else if (target == "ini" || target == "farshelf") {
     seed(
         "IP-Address=127.0.0.2\r\nBuffer in MB=50\r\nBlaster IP-Address=127.0.0.3\r\n"
         "Blaster Remotecode=5\r\n");
     seed("# link\nLocal Folder Name=NAS\nIP-Address=\n;Buffer in MB=400\n");
-  } else if (target == "recinfo") {
+  } else if (target == "recinfo" || target == "extinfo") {
     for (const auto &p : files("/DataFiles", ".inf")) seed(slurp(p, 8192));
   } else if (target == "avi") {
     for (const auto &p : files("/MediaFiles", ".avi")) seed(slurp(p, 512));
@@ -129,10 +133,12 @@ void seedsFor(const std::string &target, const std::string &disk) {
     for (const char *m : {MSG_PRESENT, MSG_REFRESH, MSG_REFRESHED, MSG_KEEPAWAKE, MSG_SHUTDOWN})
       seed(std::string(m, std::strlen(m) + 1));
   } else if (target == "process") {
-    seed(
-        "  PID USER       VSZ STAT COMMAND\n    1 root      2048 S    init\n"
-        "  812 root      2048 S    wget -t 1 --timeout=10 ftp://127.0.0.2:60/DataFiles/A.rec "
-        "-O /mnt/hd/DataFiles/Incoming/A.rec\n");
+    // The first byte chooses the search: each of the nine on the same list.
+    for (char choice = 0; choice < 9; choice++)
+      seed(choice +
+           std::string("  PID USER       VSZ STAT COMMAND\n    1 root      2048 S    init\n"
+                       "  812 root      2048 S    wget -t 1 --timeout=10 "
+                       "ftp://127.0.0.2:60/DataFiles/A.rec -O /mnt/hd/DataFiles/Incoming/A.rec\n"));
   } else {
     std::fprintf(stderr, "fuzz_seeds: no target %s\n", target.c_str());
     std::exit(2);

@@ -150,6 +150,10 @@ void StartLink(void);
 /* Ends the buffer download and removes the buffer folder. */
 void Killit(void);
 
+/* Removes the buffer folder "/DataFiles/Duplink" with the files in it; a
+** folder inside, which the link never makes, keeps it there. */
+void RemoveBuffer(void);
+
 extern char dowget[4096];       /* the last wget command line */
 extern int ret;                 /* exit status of the last shell command */
 extern int processnum;          /* process-list lines of the buffer download */

@@ -160,25 +160,18 @@ static int RunWget(int built) {
 ** the size limit and deadline of BuildWget; the exit status of wget. */
 static int Fetch(const char *address, const char *remoteFolder, const char *name,
                  const char *localFolder, const char *localName, int64_t limit, int deadline) {
+  /* wget would wait for ever to write into a FIFO of the target's name:
+  ** anything but a file in the way fails like a line that cannot be built. */
+  if (IsInTheWay(localFolder, localName)) return RunWget(0);
   char remote[1024 + TAP_MAX_NAME], target[1024 + TAP_MAX_NAME];
   TAP_SPrint(remote, sizeof remote, "%s/%s", remoteFolder, name);
   TAP_SPrint(target, sizeof target, DISK_PREFIX "%s/%s", localFolder, localName);
   return RunWget(BuildWget(address, remote, target, limit, deadline));
 }
 
-/* 1 when name is a file of the current folder, not a folder. */
-static int PlainFile(const char *name) {
-  TYPE_FolderEntry entry;
-  if (!TAP_Hdd_FindFirst(&entry, "")) return 0;
-  do {
-    if (strcmp(entry.name, name) == 0) return entry.attr == ATTR_NORMAL;
-  } while (TAP_Hdd_FindNext(&entry));
-  return 0;
-}
-
 /* Deletes name in folder when it is a file; a folder of that name stays. */
 static void DeleteFile(const char *folder, const char *name) {
-  if (HDD_ChangeDir(folder) && PlainFile(name)) TAP_Hdd_Delete(name);
+  if (HDD_ChangeDir(folder)) DeletePlainFile(name);
 }
 
 /* Fetches the side files of the peer recording folder/name to
@@ -479,13 +472,18 @@ void Killit(void) {
   killprocess(process);
   TAP_Delay(100);
   process = 0;
+  RemoveBuffer();
+}
+
+void RemoveBuffer(void) {
   if (!HDD_ChangeDir(BUFFER_FOLDER)) return;
   TYPE_FolderEntry entry;
-  /* Deleting changes the listing: start again after each file. */
-  while (TAP_Hdd_FindFirst(&entry, "*") > 0) {
+  /* Deleting changes the listing: start again after each file.  The
+  ** firmware deletes only an empty folder, so the files go first. */
+  while (TAP_Hdd_FindFirst(&entry, "") > 0) {
     int deleted = 0;
     do {
-      if (entry.attr != ATTR_FOLDER && strcmp(entry.name, ".") && strcmp(entry.name, "..")) {
+      if (entry.attr == ATTR_NORMAL) {
         deleted = TAP_Hdd_Delete(entry.name);
         break;
       }

@@ -91,6 +91,7 @@ int LoadINI(void) {
     /* Unreadable: the defaults apply, and the file is not rewritten from
     ** them, which would lose what it holds. */
     INICloseFile();
+    ShowReadFailed(LINK_FILE);
     return 0;
   }
   if (place == INILOCATION_NotFound) {
@@ -128,7 +129,7 @@ int SaveINI(void) {
       TAP_Hdd_Delete(LINK_NEW_FILE);
     else if (ok)
       ok = ReplaceFile(LINK_FILE, LINK_NEW_FILE);
-    if (!ok && TAP_Hdd_Exist(LINK_NEW_FILE)) TAP_Hdd_Delete(LINK_NEW_FILE);
+    if (!ok) DeletePlainFile(LINK_NEW_FILE);
   } else {
     ok = 0;
   }
@@ -141,6 +142,7 @@ int LoadNAS(void) {
   int place = INIOpenFile(NAS_FILE, NAS_FOLDER);
   if (place == INILOCATION_Failed || place == INILOCATION_NotFound) {
     INICloseFile();
+    if (place == INILOCATION_Failed) ShowReadFailed(NAS_FILE);
     return 0;
   }
   INIGetString("Local Folder Name", NASFolder, "", NASFOLDER_SIZE - 1);

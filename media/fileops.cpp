@@ -70,17 +70,17 @@ static int IsRecordingFile(const char *name) {
 
 int TMS_Hdd_Delete(const char *name) {
   char side[TAP_MAX_NAME + 8];
-  if (TAP_Hdd_Exist(name)) TAP_Hdd_Delete(name);
+  DeletePlainFile(name);
   TAP_SPrint(side, sizeof side, "%s" INF_SUFFIX, name);
-  if (TAP_Hdd_Exist(side)) TAP_Hdd_Delete(side);
+  DeletePlainFile(side);
   TAP_SPrint(side, sizeof side, "%s" NAV_SUFFIX, name);
-  if (TAP_Hdd_Exist(side)) TAP_Hdd_Delete(side);
+  DeletePlainFile(side);
   return !TAP_Hdd_Exist(name);
 }
 
 /* Deletes thumbnail name of the Thumbs folder when it is there. */
 static void DeleteThumbnail(const char *name) {
-  if (HDD_ChangeDir(THUMBS_FOLDER) && TAP_Hdd_Exist(name)) TAP_Hdd_Delete(name);
+  if (HDD_ChangeDir(THUMBS_FOLDER)) DeletePlainFile(name);
 }
 
 static void ShowNotDeleted(const char *name) {

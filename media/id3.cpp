@@ -15,7 +15,9 @@
 
 int ReadMP3Tag(const byte *data, const char *identifier, char *text) {
   for (int i = 0; i + 4 <= TAG_READ; i++) {
-    if (memcmp(data + i, identifier, 4) != 0) continue;
+    /* The first letter is compared inline: most bytes differ there, and a
+    ** call per byte of the block would cost more than the search. */
+    if (data[i] != (byte)identifier[0] || memcmp(data + i, identifier, 4) != 0) continue;
     /* A frame cut by the end of the block has no size to read. */
     int size = i + 7 < TAG_READ ? (signed char)data[i + 7] : 0;
     int n = 0;

@@ -162,7 +162,8 @@ void ResumeJump(void);
 ** earlier for a recording (recording 1), 6000 units earlier otherwise.  0
 ** when it is to play from its beginning: nothing stored, the target below 1,
 ** or fewer than 1200 blocks (kind 2) or 18000 units (kind 6 and above)
-** would remain after it. */
+** would remain after it.  resumeBlock counts as ClampedResume gives it, so
+** the target always lies inside the item. */
 int ResumeTarget(int kind, int resumeBlock, int totalBlocks, int recording, dword *target);
 
 /* Moves the running playback to position, leaving the firmware's normal

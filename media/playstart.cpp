@@ -165,9 +165,11 @@ void JumpTo(dword position) {
 }
 
 int ResumeTarget(int kind, int resumeBlock, int totalBlocks, int recording, dword *target) {
-  if (resumeBlock == 0) return 0;
-  int t = resumeBlock - (recording ? REC_MARGIN : MEDIA_MARGIN);
-  if (t < 1) return 0;
+  /* A stored block outside the item would jump past its end, or wrap. */
+  int stored = ClampedResume(resumeBlock, totalBlocks);
+  int margin = recording ? REC_MARGIN : MEDIA_MARGIN;
+  if (stored <= margin) return 0;
+  int t = stored - margin;
   dword rest = (dword)totalBlocks - (dword)t;
   if (kind == PLAYMODE_PLAYING && rest < REC_MIN_REST) return 0;
   if (kind >= PLAYMODE_MEDIA && rest < MEDIA_MIN_REST) return 0;

@@ -70,8 +70,18 @@ int ShellMove(const char *fromFolder, const char *fromName, const char *toFolder
 
 int ShellExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : status; }
 
+/* The message for a process list that cannot be read back. */
+static void ShowProcessFileFailed(void) {
+  ShowLog(lang == LANG_GERMAN ? "Prozesslistendatei konnten nicht gelesen werden"
+                              : "Could not read processlist file");
+}
+
 int getprocess(const char *pattern, int *pid, int *count, int mode, int wait) {
   if (wait) TAP_Delay(100);
+  if (IsInTheWay(SETTINGS_FOLDER, PS_FILE)) {
+    ShowProcessFileFailed();
+    return 0;
+  }
   int status = system("ps > " DISK_PREFIX SETTINGS_FOLDER "/" PS_FILE);
   if (status != 0) {
     TAP_SPrint(LogBuffer, LOGBUFFER_SIZE,
@@ -89,8 +99,7 @@ int getprocess(const char *pattern, int *pid, int *count, int mode, int wait) {
   if (!list) {
     if (f) TAP_Hdd_Fclose(f);
     HDD_TAP_PopDir();
-    ShowLog(lang == LANG_GERMAN ? "Prozesslistendatei konnten nicht gelesen werden"
-                                : "Could not read processlist file");
+    ShowProcessFileFailed();
     return 0;
   }
   dword got = TAP_Hdd_Fread(list, 1, length, f);

@@ -140,17 +140,19 @@ static void DisplayName(const char *fileName, char *out) {
   out[n] = 0;
 }
 
-int Percentage(const ListEntry *e) {
-  if (e->totalBlocks == 0) return NEVER_PLAYED;
-  if (e->resumeBlock == 0) return e->totalBlocks == 1 ? NEVER_PLAYED : 100;
-  return (int)((dword)e->resumeBlock * 100 / (dword)e->totalBlocks);
+/* The share seen without the special cases, for the played markings; 0
+** for a line without length.  0 to 100 whatever the line holds: the
+** product is taken in 64 bits, of a block inside the line's length. */
+static int PlayedShare(const ListEntry *e) {
+  if (e->totalBlocks < 1) return 0;
+  return (int)((uint64_t)ClampedResume(e->resumeBlock, e->totalBlocks) * 100 /
+               (uint64_t)e->totalBlocks);
 }
 
-/* The share seen without the special cases, for the played markings; 0
-** for a line without length. */
-static int PlayedShare(const ListEntry *e) {
-  if (e->totalBlocks == 0) return 0;
-  return (int)((dword)e->resumeBlock * 100 / (dword)e->totalBlocks);
+int Percentage(const ListEntry *e) {
+  if (e->totalBlocks < 1) return NEVER_PLAYED;
+  if (e->resumeBlock == 0) return e->totalBlocks == 1 ? NEVER_PLAYED : 100;
+  return PlayedShare(e);
 }
 
 int RecordedShare(const char *name, int *p, int *bar) {

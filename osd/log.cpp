@@ -80,3 +80,9 @@ void ShowWriteFailed(const char *name) {
   ShowLog(LogBuffer);
   LogPrint("Could not write '%s'\r\n", name);
 }
+
+void ShowReadFailed(const char *name) {
+  TAP_SPrint(LogBuffer, sizeof LogBuffer, translations[TEXT_READ_FAILED][lang], name);
+  ShowLog(LogBuffer);
+  LogPrint("Could not read '%s'\r\n", name);
+}

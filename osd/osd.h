@@ -161,6 +161,11 @@ void ShowChangeDirFailed(const char *who, const char *path);
 ** and, while debugging, logs it. */
 void ShowWriteFailed(const char *name);
 
+/* Shows that the settings file name is there but could not be read (it is
+** no file, too large for a settings file, or unreadable) and, while
+** debugging, logs it. */
+void ShowReadFailed(const char *name);
+
 /* ---- List window (listwindow.cpp) --------------------------------------- */
 
 #define WINDOW_LINES 10 /* lines the list window shows at once */
@@ -226,11 +231,12 @@ void ScrollSelectedName(void);
 /* 1 when e is a folder line or the parent line, else 0. */
 int IsFolderLine(const ListEntry *e);
 
-/* The share of line e seen, in percent, in unsigned arithmetic.  A line
-** with resume block 0 counts as seen to the end, unless its total is 1,
-** which marks an item never played (NEVER_PLAYED).  A line without any
-** length (a damaged record) has no share to show: it counts as never
-** played instead of dividing by 0. */
+/* The share of line e seen, in percent (0 to 100), of its resume block as
+** ClampedResume gives it.  A line with resume block 0 counts as seen to the
+** end, unless its total is 1, which marks an item never played
+** (NEVER_PLAYED).  A line without any length (a damaged record, total
+** below 1) has no share to show: it counts as never played instead of
+** dividing by 0. */
 int Percentage(const ListEntry *e);
 
 /* Looks the file name up in the recording slots (myrecinfo holds the slot

@@ -20,6 +20,7 @@
 
 #include "assets/assets.h"
 #include "assets/images.h"
+#include "catalogue/catalogue.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
 
@@ -306,7 +307,7 @@ void HidePause(void) {
 
   TAP_Osd_Delete(pauseregion);
   pauseregion = 0;
-  if (HDD_ChangeDir(THUMBS_FOLDER) && TAP_Hdd_Exist(PICTURE_FILE)) TAP_Hdd_Delete(PICTURE_FILE);
+  if (HDD_ChangeDir(THUMBS_FOLDER)) DeletePlainFile(PICTURE_FILE);
 
   if (PvrInfo == 1) TAP_SysOsdControl(SYSOSD_PVRINFO, 1);
   if (VolumeBar == 1) TAP_SysOsdControl(SYSOSD_VOLUMEBAR, 1);

@@ -71,8 +71,12 @@ dword CRC32(dword crc, const void *data, dword length);
 #define INILOCATION_AtProgramsDir 5 /* /ProgramFiles */
 
 /* One file is open at a time; its text lives in the kit until
-** INICloseFile. */
+** INICloseFile.  A file of more than INI_FILE_MAX bytes is not read
+** (INILOCATION_Failed). */
+#define INI_FILE_MAX 65536
 int INIOpenFile(const char *fileName, const char *folderName);
+/* Writes the text as fileName of location, replacing a file of that name;
+** 0 when anything but a file has that name there. */
 int INISaveFile(const char *fileName, int location, const char *folderName);
 void INICloseFile(void);
 /* Copies the value of key (at most limit characters, always terminated)

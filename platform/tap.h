@@ -101,10 +101,13 @@ int TAP_Hdd_Exist(const char *name);
 /* Creates an empty file (ATTR_NORMAL) or a folder (ATTR_FOLDER); an
 ** existing file of that name is truncated. */
 int TAP_Hdd_Create(const char *name, byte attr);
-/* Deletes a file, or a folder with everything inside it. */
+/* Deletes a file, or a folder that is empty; a folder that holds anything
+** stays (0). */
 int TAP_Hdd_Delete(const char *name);
 int TAP_Hdd_Rename(const char *oldName, const char *newName);
-/* Opens an existing file for reading and writing; 0 on failure. */
+/* Opens an existing regular file for reading and writing; 0 on failure.
+** Anything else of that name (a folder, a FIFO, a device) fails as a
+** missing file does. */
 TYPE_File *TAP_Hdd_Fopen(const char *name);
 void TAP_Hdd_Fclose(TYPE_File *file);
 /* Reads or writes count blocks of size bytes; returns the number of whole

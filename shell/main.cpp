@@ -32,7 +32,7 @@ static int EnterFolder(const char *name) {
 static void PrepareFolders(void) {
   /* The link's buffer folder holds the part of a peer recording that was
   ** being played; it is of no use after a restart. */
-  if (HDD_ChangeDir(RECORDINGS_FOLDER) && TAP_Hdd_Exist(BUFFER_NAME)) TAP_Hdd_Delete(BUFFER_NAME);
+  RemoveBuffer();
 
   /* A step that fails stops the chain, so that no folder of the chain is
   ** made in the wrong place. */
@@ -49,8 +49,8 @@ static void PrepareFolders(void) {
     RecoverFolder();
     debug = TAP_Hdd_Exist(LOGS_NAME) ? 1 : 0;
     /* Files of earlier versions that nothing reads any more. */
-    if (TAP_Hdd_Exist(SETTINGS_NAME ".fil")) TAP_Hdd_Delete(SETTINGS_NAME ".fil");
-    if (TAP_Hdd_Exist(SETTINGS_NAME ".fol")) TAP_Hdd_Delete(SETTINGS_NAME ".fol");
+    DeletePlainFile(SETTINGS_NAME ".fil");
+    DeletePlainFile(SETTINGS_NAME ".fol");
   }
 }
 

@@ -27,6 +27,11 @@ constexpr uint32_t kTicksPerSecond = 100;
 constexpr const char *kDiskFolders[] = {RECORDINGS_FOLDER, MEDIA_FOLDER, MUSIC_FOLDER,
                                         PROGRAM_FOLDER};
 
+// The size of the demo disk, as a receiver's 320 GB disk, when it is not
+// given (--disk-size): the free space the receiver shows is then that of
+// its own disk, not of the PC's.
+constexpr int64_t kDemoDiskSize = int64_t(320) << 30;
+
 // The command line's options; the defaults are those of a plain start.
 struct Options {
   std::string disk = "demo-disk";

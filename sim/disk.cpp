@@ -9,7 +9,10 @@
 // with every link refused (openat2), which confines it in one call; a kernel
 // without openat2 walks the components the same way.  Only a path with a
 // link on the way takes the slow check that follows each link to where it
-// really leads.  Open
+// really leads.  Only a regular file opens as a file: a FIFO, a device or a
+// folder of that name is a missing file, and nothing waits on a FIFO.  A
+// listing leaves out a folder link that leads back to a folder on the way
+// to it, so that a walk of the folders ends.  Open
 // files live in a table owned here; TYPE_File.handle points at the table's
 // record, which keeps the descriptor and the disk path.  Folder listings are
 // snapshots taken by TAP_Hdd_FindFirst, in a deterministic order.
@@ -29,7 +32,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -78,7 +80,13 @@ std::vector<SeenFile> g_seen;  // by the index of g_found
 std::string g_seenFolder;      // disk path of the folder listed
 uint32_t g_seenTick = 0;
 uint64_t g_seenChanges = 0, g_changes = 0;
-size_t g_seenNext = 0;    // where the next question most likely points
+size_t g_seenNext = 0;  // where the next question most likely points
+// Whether the last listing met any name that is neither a plain file nor a
+// plain folder (a link, a FIFO, a device; the names the filter left out
+// too), or could not read the whole folder.  While it is false and the
+// listing holds, a name of that folder that opens for writing is a
+// regular file: the open needs no second look at its type.
+bool g_seenOdd = true;
 bool g_shellRan = false;  // the receiver's shell ran a command (changed())
 
 // Descriptor (O_PATH) of the disk folder g_rootOf, opened on first use;
@@ -391,6 +399,47 @@ bool passesFilter(const char *name, const char *filter) {
   }
 }
 
+// Whether the file at a lexically normal disk path, just opened for
+// writing, is known to be regular from the latest listing: it lies directly
+// in the listed folder, which held nothing but plain files and folders, and
+// neither the tick nor the disk changed since.
+bool listedAsPlain(const std::string &diskPath) {
+  if (g_seenOdd || g_seenTick != rx().tick || g_seenChanges != g_changes) return false;
+  const size_t slash = lastSlash(diskPath);
+  if (slash == std::string::npos) return false;
+  return slash == 0 ? g_seenFolder == "/"
+                    : g_seenFolder.size() == slash && diskPath.compare(0, slash, g_seenFolder) == 0;
+}
+
+// Whether t, a host path with every link resolved, is the folder r or one
+// above it.
+bool isAtOrAbove(const std::string &t, const std::string &r) {
+  return t == r || t == "/" ||
+         (r.size() > t.size() && r.compare(0, t.size(), t) == 0 && r[t.size()] == '/');
+}
+
+// Whether the folder link at host path link, met in the listing of the
+// current folder, leads back to a folder on the way to it: to the current
+// folder itself or to one of the folders its path passes through, as they
+// really are on the disk.  Following such a link would enter the same
+// folders again and again under ever longer paths.  onTheWay holds those
+// folders' real paths, found on first use.
+bool leadsBack(const std::string &link, std::vector<std::string> &onTheWay) {
+  const std::string target = realPath(link);
+  if (target.empty()) return true;
+  if (onTheWay.empty()) {
+    for (size_t at = 0; at != std::string::npos; at = g_cwd.find('/', at + 1)) {
+      const std::string r = realPath(hostPath(at == 0 ? "/" : g_cwd.substr(0, at)));
+      if (!r.empty()) onTheWay.push_back(r);
+    }
+    const std::string r = realPath(hostPath(g_cwd));
+    if (!r.empty()) onTheWay.push_back(r);
+  }
+  for (const std::string &r : onTheWay)
+    if (isAtOrAbove(target, r)) return true;
+  return false;
+}
+
 }  // namespace
 
 void reset() {
@@ -485,6 +534,25 @@ bool setCwd(const std::string &diskPath) {
   return true;
 }
 
+int createRegular(const std::string &host) {
+  // O_NONBLOCK fails the open of a FIFO without a reader at once, where it
+  // would wait; a regular file does not heed it.
+  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+  struct stat st;
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int64_t length(const TYPE_File *file) {
+  OpenFile *of = openRecord(file);
+  struct stat st;
+  if (!of || ::fstat(of->fd, &st) != 0) return 0;
+  return static_cast<int64_t>(st.st_size);
+}
+
 std::string pathOf(const TYPE_File *file) {
   if (!file) return "";
   if (file->handle == &g_playing) return g_playing.path;
@@ -504,6 +572,27 @@ void fillPlayingFile(TYPE_File *f, const std::string &diskPath) {
 }
 
 void setOrder(Order order) { g_order = std::move(order); }
+
+int openFile(const std::string &diskPath, int flags, mode_t mode) {
+  const std::string path = lexical(diskPath);
+  if (path.empty() || path == "/") {
+    errno = EXDEV;
+    return -1;
+  }
+  const int fd = openConfined(path, flags, mode);
+  if (fd < 0 && errno == EACCES && !staysInside(path)) errno = EXDEV;
+  return fd;
+}
+
+bool removeFile(const std::string &diskPath) {
+  const std::string path = lexical(diskPath);
+  if (path.empty() || path == "/") return false;
+  const int dir = openConfined(parentOf(path), O_PATH | O_DIRECTORY);
+  if (dir < 0) return false;
+  const bool removed = ::unlinkat(dir, bareName(path).c_str(), 0) == 0;
+  ::close(dir);
+  return removed;
+}
 
 void useOpenat2(bool use) { g_openat2 = use; }
 
@@ -534,8 +623,7 @@ int TAP_Hdd_Create(const char *name, byte attr) {
     return errno == EEXIST && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
   if (attr != ATTR_NORMAL) return 0;
-  if (::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return 0;
-  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = sim::disk::createRegular(host);
   if (fd < 0) return 0;
   ::close(fd);
   return 1;
@@ -547,12 +635,10 @@ int TAP_Hdd_Delete(const char *name) {
   if (!locate(name, path, host) || path == "/") return 0;
   struct stat st;
   if (::lstat(host.c_str(), &st) != 0) return 0;
-  if (S_ISDIR(st.st_mode)) {
-    // remove_all deletes links inside the folder, never what they point to.
-    std::error_code ec;
-    std::filesystem::remove_all(host, ec);
-    return !ec && ::lstat(host.c_str(), &st) != 0;
-  }
+  // A folder goes only when it is empty, so that a name the plug-in means
+  // as a file never takes a folder's contents with it.  A link goes itself,
+  // never what it points to.
+  if (S_ISDIR(st.st_mode)) return ::rmdir(host.c_str()) == 0;
   return ::unlink(host.c_str()) == 0;
 }
 
@@ -574,18 +660,22 @@ TYPE_File *TAP_Hdd_Fopen(const char *name) {
   std::string &path = g_scratch;
   lexicalInto(name, std::strlen(name), path);
   if (path.empty()) return nullptr;
-  // A folder never opens for writing, so only a file opened for reading
-  // needs its type checked.
-  int fd = sim::disk::openConfined(path, O_RDWR);
-  struct stat st;
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd = sim::disk::openConfined(path, O_RDONLY);
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-      ::close(fd);
-      return nullptr;
-    }
-  }
+  // Only a regular file opens; a folder, a FIFO or a device is missing as
+  // far as the plug-in can tell.  O_NONBLOCK keeps the open of a FIFO from
+  // waiting for the other end (a regular file does not heed it).  A folder
+  // never opens for writing, and a name of the folder just listed is known
+  // to be regular when the listing met nothing else there; any other file
+  // has its type checked.
+  int fd = sim::disk::openConfined(path, O_RDWR | O_NONBLOCK);
+  bool known = fd >= 0 && listedAsPlain(path);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    fd = sim::disk::openConfined(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) return nullptr;
+  struct stat st;
+  if (!known && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return nullptr;
+  }
   std::unique_ptr<OpenFile> of;
   if (g_spare.empty()) {
     of = std::make_unique<OpenFile>();
@@ -677,10 +767,7 @@ dword TAP_Hdd_Ftell(TYPE_File *file) {
 }
 
 dword TAP_Hdd_Flen(TYPE_File *file) {
-  OpenFile *of = openRecord(file);
-  struct stat st;
-  if (!of || ::fstat(of->fd, &st) != 0) return 0;
-  return static_cast<dword>(static_cast<uint64_t>(st.st_size));
+  return static_cast<dword>(static_cast<uint64_t>(sim::disk::length(file)));
 }
 
 dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
@@ -692,6 +779,7 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
   g_seenTick = sim::rx().tick;
   g_seenChanges = g_changes;
   g_seenNext = 0;
+  g_seenOdd = true;
   if (!sim::faults::diskOp() || !entry) return 0;
   int dirFd = openConfined(g_cwd, O_RDONLY | O_DIRECTORY);
   if (dirFd < 0) return 0;
@@ -709,14 +797,17 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
   LastDateTime lastDateTime;
   // The entries are read in large batches straight from the kernel.
   alignas(struct dirent64) static char batch[64 * 1024];
+  bool odd = false;
   for (;;) {
     long n = ::syscall(SYS_getdents64, dirFd, batch, sizeof batch);
     if (n < 0 && errno == EINTR) continue;
+    odd = odd || n < 0;
     if (n <= 0) break;
     for (long at = 0; at < n;) {
       const struct dirent64 *de = reinterpret_cast<const struct dirent64 *>(&batch[at]);
       at += de->d_reclen;
       const char *name = de->d_name;
+      odd = odd || (de->d_type != DT_REG && de->d_type != DT_DIR);
       const size_t length = std::strlen(name);
       // A name the entry record cannot hold whole is not listed.
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || length >= TAP_MAX_NAME)
@@ -739,7 +830,9 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
       return std::strcmp(names0 + a.at, names0 + b.at) < 0;
     });
   }
+  g_seenOdd = odd;
   std::string base = g_cwd == "/" ? "" : g_cwd;
+  std::vector<std::string> onTheWay;  // for leadsBack, found when a folder link is met
   for (const Name &n : names) {
     const char *name = names0 + n.at;
     // The folder itself lies inside the disk, so a file or folder in it that
@@ -759,6 +852,9 @@ dword TAP_Hdd_FindFirst(TYPE_FolderEntry *entry, const char *filter) {
     TYPE_FolderEntry e;
     std::memset(&e, 0, sizeof e);
     if (S_ISDIR(st.st_mode)) {
+      // A folder link that leads back to where it is met is not listed:
+      // whoever walks the folders would never come to an end.
+      if (!plain && leadsBack(sim::hostPath(base + "/" + name), onTheWay)) continue;
       e.attr = ATTR_FOLDER;
     } else if (S_ISREG(st.st_mode) && (n.type == DT_REG || passesFilter(name, filter))) {
       // A plain file's name passed the filter above already.

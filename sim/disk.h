@@ -3,6 +3,8 @@
 // folder, name, CRC and settings-file routines (platform/tap.h, kit.h).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,6 +60,16 @@ bool changesByItself();
 // folder unchanged, when it is no folder of the disk.
 bool setCwd(const std::string &diskPath);
 
+// Creates the regular file at a host path, or empties the one there, and
+// returns its descriptor for writing; -1 when it cannot be made or
+// something else has the name (a folder, a FIFO, a device), without
+// waiting on a FIFO.
+int createRegular(const std::string &host);
+
+// The whole length in bytes of a file opened with TAP_Hdd_Fopen, of which
+// TAP_Hdd_Flen gives the low 32 bits; 0 for any other record.
+int64_t length(const TYPE_File *file);
+
 // Disk path of a file opened with TAP_Hdd_Fopen or filled by
 // fillPlayingFile; "" for any other record.
 std::string pathOf(const TYPE_File *file);
@@ -67,6 +79,18 @@ std::string pathOf(const TYPE_File *file);
 // diskPath.  The handle refers to one record kept here, so only the file
 // filled last is known.  An empty diskPath clears *f.
 void fillPlayingFile(TYPE_File *f, const std::string &diskPath);
+
+// Opens a disk path for the firmware's own files (a recording and its
+// information file), confined as every name of the plug-in is: no symbolic
+// link on the way or at the end may lead out of the disk folder.  With
+// O_CREAT | O_EXCL a name that exists, a link included, is never opened.
+// The descriptor, or -1 with errno: EEXIST for a name that exists, EXDEV
+// for one that leads outside the disk, else as open(2) sets it.
+int openFile(const std::string &diskPath, int flags, mode_t mode = 0644);
+
+// Removes a file the firmware made with openFile, by the same confined
+// way; false when it cannot.
+bool removeFile(const std::string &diskPath);
 
 // Whether paths are opened beneath the disk folder with openat2 (the
 // default, where the kernel has it) or by the component walk that kernels

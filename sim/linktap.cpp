@@ -232,6 +232,17 @@ void Tap::tcp(uint32_t src, uint32_t dst, const uint8_t *p, size_t n, size_t cap
 
   if (flags & (kFin | kRst)) {
     if (f.kind == Flow::Control) closed(f, name(from.ip));
+    // The receiving side let go of the data before the server had sent
+    // it all: the download was stopped there (wget ended), whatever the
+    // server answers on the control connection afterwards.
+    if (f.kind == Flow::Data && from == f.client) {
+      auto c = flows_.find(f.control);
+      Transfer *t = c == flows_.end() ? nullptr : transfer(c->second.transfer);
+      if (t && t->state == "running") {
+        t->state = "stopped";
+        t->closedBy = name(from.ip);
+      }
+    }
     flows_.erase(it);
   }
 }
@@ -239,7 +250,7 @@ void Tap::tcp(uint32_t src, uint32_t dst, const uint8_t *p, size_t n, size_t cap
 void Tap::closed(Flow &f, const std::string &by) {
   Transfer *t = transfer(f.transfer);
   if (t && t->state == "running") {
-    t->state = "cut off";
+    t->state = by == name(f.client.ip) ? "stopped" : "cut off";
     t->closedBy = by;
   }
   f.transfer = -1;
@@ -294,10 +305,11 @@ void Tap::serverLine(Flow &f, const std::string &k, const std::string &line) {
     if (open != std::string::npos && line.find(" bytes)", open) != std::string::npos)
       t->total = std::atoll(line.c_str() + open + 1);
   } else if (code == 226 && t) {
-    t->state = t->total < 0 || (int64_t)t->bytes == t->total ? "finished" : "failed";
+    if (t->state == "running")
+      t->state = t->total < 0 || (int64_t)t->bytes == t->total ? "finished" : "failed";
     f.transfer = -1;
   } else if (code >= 400 && t) {
-    t->state = "failed";
+    if (t->state == "running") t->state = "failed";
     f.transfer = -1;
   }
 }

@@ -9,7 +9,10 @@
 // the data connection (227 or 229), the size (213 after SIZE, or the 150
 // line's "(N bytes)"), the file (RETR), and its end: 226 with every byte
 // is "finished"; a 4xx/5xx answer, or 226 short of the size, is "failed";
-// a control connection closed before the answer is "cut off".  The bytes
+// a control connection that the server closed before the answer is "cut
+// off"; one that the receiving side closed, or a data connection that it
+// closed before the server had sent everything, is "stopped" there (the
+// user stopped the playback or the download, and wget ended).  The bytes
 // of a transfer are counted from the data connection's sequence numbers,
 // so a repeated segment counts once.
 //

@@ -19,6 +19,7 @@
 #include "sim/player.h"
 #include "sim/runtime.h"
 #include "sim/script.h"
+#include "sim/shell.h"
 #include "sim/tapfile.h"
 #include "sim/web.h"
 
@@ -62,12 +63,19 @@ std::string usageText() {
          "  --fail-alloc N  the N-th and every later memory request of the plug-in fails\n"
          "  --fail-io N     the N-th and every later disk operation of the plug-in fails (open,\n"
          "                  create, read, write, seek, rename, delete, find, folder change)\n"
-         "  --disk-size BYTES  the disk is full beyond that many bytes of file data\n"
+         "  --disk-size BYTES  the disk is full beyond that many bytes of file data (default:\n"
+         "                  the PC's disk; the demo disk, without --disk, and the disks of\n"
+         "                  --pair: " +
+         std::to_string(sim::kDemoDiskSize >> 30) + " GB, " + std::to_string(sim::kDemoDiskSize) +
+         ")\n" +
          "  --power-loss N  the power fails inside the plug-in's N-th write: part of it is\n"
          "                  written, then the simulator ends at once with exit status 3\n"
          "  --counts FILE   at the end writes how many memory requests, disk operations and\n"
          "                  writes the plug-in made: {\"alloc\": A, \"io\": I, \"write\": W}\n"
-         "  --time 'YYYY-MM-DD HH:MM'  the local time at start (default: now)\n";
+         "  --time 'YYYY-MM-DD HH:MM'  the local time at start (default: now)\n"
+         "  --shell-log FILE  what the receiver's shell commands print goes to the end of FILE\n"
+         "                  (default: this terminal; with --pair always DIR/A-shell.log and\n"
+         "                  DIR/B-shell.log)\n";
 }
 
 int usage(const std::string &why) {
@@ -191,7 +199,7 @@ int tapInfo(const std::string &path) {
 
 int main(int argc, char **argv) {
   sim::Options opt;
-  std::string scriptFile, web, demoDir, countsFile, pair;
+  std::string scriptFile, web, demoDir, countsFile, pair, shellLog;
   bool paired = false;
   bool diskGiven = false;
   for (int i = 1; i < argc; i++) {
@@ -250,8 +258,13 @@ int main(int argc, char **argv) {
       if (!number(n) || n < 0) return usage(a + " is a count");
       (a == "--fail-io" ? opt.failIo : opt.powerLoss) = n;
     } else if (a == "--disk-size") {
-      if (!number(n) || n <= 0) return usage("--disk-size is a number of bytes");
-      opt.diskSize = n;
+      // Bytes beyond what a 32-bit long holds, on the receiver's CPU too.
+      char *end = nullptr;
+      long long bytes = value(s) ? std::strtoll(s.c_str(), &end, 10) : 0;
+      if (s.empty() || !end || *end || bytes <= 0) return usage("--disk-size is a number of bytes");
+      opt.diskSize = bytes;
+    } else if (a == "--shell-log") {
+      if (!value(shellLog)) return usage("--shell-log needs a file");
     } else if (a == "--counts") {
       if (!value(countsFile)) return usage("--counts needs a file");
     } else if (a == "--time") {
@@ -274,7 +287,11 @@ int main(int argc, char **argv) {
   }
   if (paired && (!scriptFile.empty() || !web.empty()))
     return usage("--pair excludes --script and --web");
+  if (paired && !shellLog.empty()) return usage("--pair excludes --shell-log");
   if (opt.tap.empty()) opt.tap = besideSelf(KINOLANE_TAP_NAME);
+  // The demo disk, and the pair's demo disks, are a receiver's disk of
+  // their own size; a folder of the user's is the PC's disk.
+  if ((paired || !diskGiven) && opt.diskSize == 0) opt.diskSize = sim::kDemoDiskSize;
   if (paired) {
     const std::string folder = diskGiven ? opt.disk : kPairDisks;
     bool missing = false;
@@ -305,6 +322,10 @@ int main(int argc, char **argv) {
     name = scriptFile;
   }
 
+  if (!shellLog.empty() && !sim::shell::logTo(shellLog, error)) {
+    std::cerr << "kinolane-sim: " << error << "\n";
+    return 2;
+  }
   sim::reset(opt);
   if (!sim::runtime::load(opt.tap, error)) {
     std::cerr << "kinolane-sim: cannot load the plug-in: " << error << "\n";

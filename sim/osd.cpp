@@ -61,7 +61,12 @@ bool isMessageLine(const Region &r) {
 }
 
 std::vector<Region> g_regions;  // creation order
-uint64_t g_syncs = 0;           // TAP_Osd_Sync calls and picture changes seen
+// The pixels of the region deleted last, kept for the next region of the
+// same size: a window that closes and opens again does not map and fault
+// in its 1.6 MB anew.  Only an exact fit is taken, so that the sanitizers
+// still see the end of every region's pixels.
+std::vector<uint32_t> g_spare;
+uint64_t g_syncs = 0;  // TAP_Osd_Sync calls and picture changes seen
 
 // What the picture shows; a change of it is a visible change.
 struct PictureKey {
@@ -277,7 +282,15 @@ word TAP_Osd_Create(dword x, dword y, dword w, dword h, byte lutIdx, int flag) {
   word handle = 1;
   while (sim::osd::find(handle))
     if (++handle == 0) return 0;
-  Region r{handle, (int)x, (int)y, (int)w, (int)h, std::vector<uint32_t>((size_t)w * h, 0), {}};
+  std::vector<uint32_t> px;
+  std::vector<uint32_t> &spare = sim::osd::g_spare;
+  if (spare.size() == (size_t)w * h && spare.capacity() == spare.size()) {
+    px.swap(spare);
+    std::fill(px.begin(), px.end(), 0);
+  } else {
+    px.assign((size_t)w * h, 0);
+  }
+  Region r{handle, (int)x, (int)y, (int)w, (int)h, std::move(px), {}};
   g_regions.push_back(std::move(r));
   return handle;
 }
@@ -287,6 +300,7 @@ int TAP_Osd_Delete(word rgn) {
   auto it = std::find_if(g_regions.begin(), g_regions.end(),
                          [&](const Region &r) { return rgn != 0 && r.handle == rgn; });
   if (it == g_regions.end()) return 0;
+  sim::osd::g_spare = std::move(it->px);
   g_regions.erase(it);
   return 1;
 }

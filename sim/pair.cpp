@@ -39,6 +39,7 @@
 #include "sim/demodisk.h"
 #include "sim/linktap.h"
 #include "sim/runtime.h"
+#include "sim/shell.h"
 #include "sim/status.h"
 #include "sim/web.h"
 
@@ -73,6 +74,7 @@ struct Side {
   const char *address;
   const char *cable;
   std::string disk;
+  std::string shellLog;  // where the receiver's shell commands write
   pid_t pid = -1;
   int up = -1;    // reports from the receiver
   int down = -1;  // the go to the receiver
@@ -222,6 +224,10 @@ std::string pairJson(const char *self, const Go &go) {
   sim::reset(opt);
   auto remote = std::make_unique<web::Remote>(host, side.port);
   std::string error;
+  if (!shell::logTo(side.shellLog, error)) {
+    report(up, Report::Failed, 1, "receiver " + std::string(side.name) + ": " + error);
+    ::_exit(1);
+  }
   if (!remote->bind(error)) {
     report(up, Report::Failed, 2, "receiver " + std::string(side.name) + ": " + error);
     ::_exit(2);
@@ -315,10 +321,11 @@ int run(const Options &opt, const std::string &address, const std::string &folde
               << "\n";
     return 2;
   }
-  Side sides[2] = {{"A", kAddressA, kCableA, ""}, {"B", kAddressB, kCableB, ""}};
+  Side sides[2] = {{"A", kAddressA, kCableA, "", ""}, {"B", kAddressB, kCableB, "", ""}};
   ::mkdir(folder.c_str(), 0755);
   for (int i = 0; i < 2; i++) {
     sides[i].disk = folder + "/" + sides[i].name;
+    sides[i].shellLog = sides[i].disk + "-shell.log";
     sides[i].port = port ? port + i : 0;
     if (!prepareDisk(sides[i], sides[1 - i].address, error)) {
       std::cerr << "kinolane-sim: --pair: " << error << "\n";
@@ -414,7 +421,7 @@ int run(const Options &opt, const std::string &address, const std::string &folde
 
   for (Side &s : sides)
     std::cout << "kinolane-sim: receiver " << s.name << " (" << s.address << ", disk " << s.disk
-              << ") on " << remoteUrl(s.port) << "\n";
+              << ", shell output " << s.shellLog << ") on " << remoteUrl(s.port) << "\n";
   std::cout << "kinolane-sim: both in one page: " << remoteUrl(sides[0].port) << "pair"
             << std::endl;
 

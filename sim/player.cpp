@@ -11,10 +11,12 @@
 // before it shows a picture; screen captures fail until then.
 #include "sim/player.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/keys.h"
@@ -64,9 +66,18 @@ bool beingRecorded(const std::string &diskPath) {
 void tickSlots() {
   for (Slot &s : rx().slots) {
     if (!s.recording) continue;
-    int64_t size = fileSize(s.path);
-    // Recordings grow sparsely, so a long one costs no disk space.
-    if (size >= 0) ::truncate(sim::hostPath(s.path).c_str(), size + (int64_t)s.bytesPerTick);
+    // Opened anew through the disk's confinement each tick: the file may
+    // have been moved, deleted or replaced by a link since.
+    const int fd = disk::openFile(s.path, O_WRONLY);
+    if (fd >= 0) {
+      struct stat st;
+      // Recordings grow sparsely, so a long one costs no disk space.
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+          ::ftruncate(fd, st.st_size + (off_t)s.bytesPerTick) != 0) {
+        // A full disk: the recording stops growing, as it would on the receiver.
+      }
+      ::close(fd);
+    }
     // The planned minutes over, the slot stops, as the firmware's timer does.
     if (s.plannedMinutes > 0 &&
         rx().tick - s.startTick >= (uint32_t)s.plannedMinutes * 60 * kTicksPerSecond)
@@ -115,6 +126,13 @@ void tickPlayer() {
     p.current = p.total;
     if (!beingRecorded(p.path)) stop();
   }
+}
+
+// Why record() cannot create a file of the disk, from errno.
+std::string refusal(const std::string &diskPath) {
+  if (errno == EEXIST) return "record: " + diskPath + " exists";
+  if (errno == EXDEV) return "record: " + diskPath + " leads outside the disk";
+  return "record: cannot create " + diskPath + ": " + std::strerror(errno);
 }
 
 void hook() {
@@ -200,13 +218,21 @@ bool record(int slot, const std::string &diskPath, int minutes, std::string &err
     error = "slot " + std::to_string(slot) + " is already recording";
     return false;
   }
-  std::string host = sim::hostPath(diskPath);
-  FILE *f = std::fopen(host.c_str(), "wb");
-  if (!f) {
-    error = "cannot create " + diskPath;
+  // A recording and its information file are new files of the disk: a
+  // name that exists, or one whose link leads elsewhere, is left alone.
+  const std::string infPath = diskPath + ".inf";
+  int fd = disk::openFile(diskPath, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd < 0) {
+    error = refusal(diskPath);
     return false;
   }
-  std::fclose(f);
+  ::close(fd);
+  fd = disk::openFile(infPath, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd < 0) {
+    error = refusal(infPath);
+    disk::removeFile(diskPath);
+    return false;
+  }
   const Service &svc = rx().services[rx().channel];
   RecInfoFile inf;
   inf.service = svc.name;
@@ -214,7 +240,8 @@ bool record(int slot, const std::string &diskPath, int minutes, std::string &err
   inf.title = base.substr(0, base.rfind('.'));
   inf.start = sim::firmware::now();
   inf.minutes = minutes;
-  writeRecInfo(host + ".inf", inf);
+  writeRecInfo(fd, inf);
+  ::close(fd);
   s = Slot();
   s.recording = true;
   s.path = diskPath;

@@ -1,10 +1,13 @@
 // Recording information files in the receiver's layout (little-endian).
 #include "sim/recinfo.h"
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "platform/tap.h"
+#include "sim/disk.h"
 
 namespace sim {
 
@@ -13,9 +16,9 @@ void put16(std::vector<uint8_t> &b, size_t at, unsigned v) {
   b[at] = v & 0xFF;
   b[at + 1] = (v >> 8) & 0xFF;
 }
-}  // namespace
 
-bool writeRecInfo(const std::string &hostFile, const RecInfoFile &info) {
+// The file's bytes.
+std::vector<uint8_t> recInfoBytes(const RecInfoFile &info) {
   std::vector<uint8_t> b(kInfPictureOffset + kInfPictureW * kInfPictureH * 4 + 2048, 0);
   struct tm lt;
   localtime_r(&info.start, &lt);
@@ -47,10 +50,26 @@ bool writeRecInfo(const std::string &hostFile, const RecInfoFile &info) {
       for (int k = 0; k < 4; k++) b[kInfPictureOffset + 4 * i + k] = (p >> (8 * k)) & 0xFF;
     }
   }
-  FILE *f = std::fopen(hostFile.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-  return std::fclose(f) == 0 && ok;
+  return b;
+}
+}  // namespace
+
+bool writeRecInfo(int fd, const RecInfoFile &info) {
+  const std::vector<uint8_t> b = recInfoBytes(info);
+  for (size_t done = 0; done < b.size();) {
+    const ssize_t n = ::write(fd, b.data() + done, b.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += (size_t)n;
+  }
+  return true;
+}
+
+bool writeRecInfo(const std::string &hostFile, const RecInfoFile &info) {
+  const int fd = disk::createRegular(hostFile);
+  if (fd < 0) return false;
+  const bool written = writeRecInfo(fd, info);
+  return ::close(fd) == 0 && written;
 }
 
 }  // namespace sim

@@ -30,4 +30,8 @@ constexpr int kInfPictureW = 196, kInfPictureH = 156;
 // Writes the file at hostFile; false when it cannot be written.
 bool writeRecInfo(const std::string &hostFile, const RecInfoFile &info);
 
+// Writes the file into fd, open for writing at its start; false when it
+// cannot be written.  fd stays open.
+bool writeRecInfo(int fd, const RecInfoFile &info);
+
 }  // namespace sim

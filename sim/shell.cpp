@@ -41,6 +41,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -208,6 +209,14 @@ struct Sandbox {
 };
 
 std::mutex g_mutex;  // guards g_box and g_failure; commands run one at a time
+// The shell's log (logTo): the commands write into a pipe, and a thread of
+// the simulator copies it into the file, so that a limit a command sets
+// for the files it writes (the plug-in's "ulimit -f 1") does not hold for
+// its output.  The copy reads and writes under g_logMutex only.
+int g_log = -1;      // the pipe's end the commands write to, -1: the simulator's own output
+int g_logRead = -1;  // the other end, read by the copying thread
+std::mutex g_logMutex;
+void flushLog();
 Sandbox g_box;
 std::string g_failure;   // why no sandbox can be made; commands are refused until shutdown()
 bool g_refused = false;  // an injected refusal of every command
@@ -864,6 +873,10 @@ int runLocked(const std::string &command) {
     if (g_box.groupsDenied) acceptSetgroups();
     pid_t sh = rawFork(0);
     if (sh == 0) {
+      if (g_log >= 0) {
+        ::dup2(g_log, 1);
+        ::dup2(g_log, 2);
+      }
       ::execve(busybox, argv.data(), envp);
       ::_exit(127);
     }
@@ -964,6 +977,68 @@ void shutdown() {
   g_refused = false;
   if (g_box.owner != ::getpid()) return;  // a forked child does not own the sandbox
   stopLocked();
+  flushLog();  // what the ended commands wrote is in the log
+}
+
+namespace {
+
+// Copies what the commands write into the pipe from to the file to, until
+// every writer has closed it.
+void copyLog(int from, int to) {
+  char buf[4096];
+  for (;;) {
+    pollfd p{from, POLLIN, 0};
+    if (::poll(&p, 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    ssize_t n = ::read(from, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    writeAll(to, buf, (size_t)n);
+  }
+  ::close(from);
+  ::close(to);
+}
+
+// Waits until the copy has written everything that is in the pipe.
+void flushLog() {
+  if (g_logRead < 0) return;
+  for (;;) {
+    int left = 0;
+    {
+      std::lock_guard<std::mutex> lock(g_logMutex);
+      if (::ioctl(g_logRead, FIONREAD, &left) != 0) return;
+    }
+    if (left == 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace
+
+bool logTo(const std::string &path, std::string &error) {
+  int file = -1, fds[2] = {-1, -1};
+  if (!path.empty()) {
+    file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (file < 0) {
+      error = "cannot open " + path + ": " + errorText(errno);
+      return false;
+    }
+    if (!makePipe(fds)) {
+      error = "pipe: " + errorText(errno);
+      ::close(file);
+      return false;
+    }
+  }
+  std::lock_guard<std::mutex> lock(g_mutex);
+  flushLog();
+  if (g_log >= 0) ::close(g_log);  // the copy of the old log ends with its last writer
+  g_log = fds[1];
+  g_logRead = fds[0];
+  if (file >= 0) std::thread(copyLog, fds[0], file).detach();
+  return true;
 }
 
 void refuseCommands(bool refuse) {

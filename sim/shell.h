@@ -22,6 +22,12 @@ bool settle(double seconds);
 // injected with refuseCommands ends with it.
 void shutdown();
 
+// Sends the output of every later command (standard output and error,
+// background commands too) to the end of the file path, created when
+// missing, instead of the simulator's own; "" goes back to the simulator's.
+// false with the reason when the file cannot be opened.
+bool logTo(const std::string &path, std::string &error);
+
 // Injected failure: while refuse is true every command is refused as if no
 // sandbox could be made (run and system() give -1, nothing runs); system()
 // still records the command line.

@@ -8,7 +8,9 @@
 // folder, waiting for /events) stays on the HTTP threads.
 #include "sim/web.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netdb.h>
 #include <png.h>
 #include <signal.h>
 
@@ -36,6 +38,7 @@
 #include "sim/runtime.h"
 #include "sim/script.h"
 #include "sim/status.h"
+#include "sim/webserver.h"
 
 namespace sim::web {
 
@@ -183,8 +186,58 @@ bool parseAddress(const std::string &text, std::string &host, int &port, std::st
 }
 
 bool isLoopback(const std::string &host) {
-  return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo *found = nullptr;
+  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return false;
+  bool loopback = found != nullptr;
+  for (const addrinfo *a = found; a; a = a->ai_next)
+    loopback = loopback && isLoopbackAddress(a->ai_addr);
+  ::freeaddrinfo(found);
+  return loopback;
 }
+
+namespace {
+
+// localhost or a literal loopback address: the names of a loopback remote
+// whose meaning no answer of a name server can change.
+bool loopbackName(const std::string &name) {
+  if (lower(name) == "localhost") return true;
+  sockaddr_in v4{};
+  sockaddr_in6 v6{};
+  v4.sin_family = AF_INET;
+  v6.sin6_family = AF_INET6;
+  if (::inet_pton(AF_INET, name.c_str(), &v4.sin_addr) == 1)
+    return isLoopbackAddress((const sockaddr *)&v4);
+  if (::inet_pton(AF_INET6, name.c_str(), &v6.sin6_addr) == 1)
+    return isLoopbackAddress((const sockaddr *)&v6);
+  return false;
+}
+
+// Whether a request's Host names a loopback remote on port: a loopback
+// name, an IPv6 address in brackets, and the port (none is port 80).
+bool ownLoopbackHost(const std::string &value, int port) {
+  std::string name, portText;
+  size_t colon;
+  if (!value.empty() && value[0] == '[') {
+    const size_t close = value.find(']');
+    if (close == std::string::npos) return false;
+    name = value.substr(1, close - 1);
+    colon = close + 1 < value.size() ? close + 1 : std::string::npos;
+    if (colon != std::string::npos && value[colon] != ':') return false;
+  } else {
+    colon = value.find(':');
+    name = value.substr(0, colon);
+  }
+  if (colon == std::string::npos) return port == 80 && loopbackName(name);
+  portText = value.substr(colon + 1);
+  return !portText.empty() && portText.size() <= 5 &&
+         portText.find_first_not_of("0123456789") == std::string::npos &&
+         std::stoi(portText) == port && loopbackName(name);
+}
+
+}  // namespace
 
 // Everything of a Remote that the HTTP threads share with the receiver
 // thread.  Fields under `m` are the job queue; fields under `feedMutex` are
@@ -193,8 +246,9 @@ struct Remote::State {
   std::string host;
   int port = 0;
   std::string token;
-  std::string diskRoot;  // copied at start: the HTTP threads walk it
-  httplib::Server server;
+  bool loopback = false;  // bound to a loopback address: no token, only loopback Hosts
+  std::string diskRoot;   // copied at start: the HTTP threads walk it
+  Server server;
   std::thread listener;
   std::string pairJson;               // empty: not one of a pair
   std::function<std::string()> link;  // the cable's view, for /link
@@ -380,12 +434,8 @@ void Remote::State::answerJson(httplib::Response &res, F make) {
 }
 
 void Remote::State::routes() {
-  server.set_payload_max_length(64 * 1024);
   server.set_default_headers(
       {{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
-  // Each /events client holds a thread for as long as it listens, and a
-  // browser keeps several connections open: more threads than the default.
-  server.new_task_queue = [] { return new httplib::ThreadPool(32); };
   guard();
   pages();
   pairRoutes();
@@ -406,9 +456,19 @@ void Remote::State::routes() {
       });
 }
 
-// Before any route: the token, and the origin of a POST.
+// Before any route: the token, or on loopback the Host, and the origin of
+// a POST.
 void Remote::State::guard() {
   server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+    // Without a token, a page of another site whose name now leads to
+    // 127.0.0.1 would be answered as this remote's own: it names its own
+    // host.
+    if (loopback && !ownLoopbackHost(req.get_header_value("Host"), port)) {
+      const std::string p = std::to_string(port);
+      text(res, 403,
+           "this remote answers only as 127.0.0.1:" + p + ", localhost:" + p + " or [::1]:" + p);
+      return httplib::Server::HandlerResponse::Handled;
+    }
     if (!token.empty()) {
       bool ok = (req.has_param("token") && req.get_param_value("token") == token) ||
                 req.get_header_value("X-Token") == token;
@@ -458,8 +518,10 @@ void Remote::State::pages() {
 // What a receiver of a linked pair knows of the pair and its cable.
 void Remote::State::pairRoutes() {
   server.Get("/pair.json", [this](const httplib::Request &, httplib::Response &res) {
-    if (pairJson.empty()) return text(res, 404, "this receiver is not one of a pair");
-    res.set_content(pairJson, "application/json");
+    // A receiver on its own is a pair of none: the remote page asks every
+    // receiver, and an answer of 200 keeps its console clean.
+    res.set_content(pairJson.empty() ? "{\"self\": \"\", \"receivers\": []}" : pairJson,
+                    "application/json");
   });
   server.Get("/link", [this](const httplib::Request &, httplib::Response &res) {
     if (!link) return text(res, 404, "this receiver is not one of a pair");
@@ -612,7 +674,6 @@ Remote::Remote(const std::string &host, int port) : s_(new State) {
   s_->host = host;
   s_->port = port;
   s_->diskRoot = rx().diskRoot;
-  if (!isLoopback(host)) s_->token = randomToken();
   s_->routes();
 }
 
@@ -643,6 +704,10 @@ bool Remote::bind(std::string &error) {
     error = "cannot listen on " + s_->host + ":" + std::to_string(s_->port);
     return false;
   }
+  s_->server.widenBacklog();
+  // What the name means is what it was bound to.
+  s_->loopback = s_->server.boundToLoopback();
+  if (!s_->loopback) s_->token = randomToken();
   return true;
 }
 
@@ -659,7 +724,11 @@ int Remote::port() const { return s_->port; }
 const std::string &Remote::token() const { return s_->token; }
 
 std::string Remote::url() const {
-  std::string h = s_->host.find(':') != std::string::npos ? "[" + s_->host + "]" : s_->host;
+  // A loopback remote answers only to a loopback name: another name that
+  // led there is shown as the address.
+  const std::string host =
+      s_->loopback && !loopbackName(s_->host) ? s_->server.boundAddress() : s_->host;
+  std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
   std::string u = "http://" + h + ":" + std::to_string(s_->port) + "/";
   if (!s_->token.empty()) u += "?token=" + s_->token;
   return u;

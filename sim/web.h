@@ -40,8 +40,14 @@
 //   GET  /pair.json    {"self", "receivers": [{"name", "url", "address"}]}
 //   GET  /link         what went over the cable (sim/linktap.h)
 //
-// On an address outside 127.0.0.0/8 and ::1 every request must carry the
-// token printed at start, as ?token= or the header X-Token; else 403.
+// On an address outside 127.0.0.0/8 and ::1 (the address the name was
+// bound to decides) every request must carry the token printed at start,
+// as ?token= or the header X-Token; else 403.  On a loopback address every
+// request must name the remote as its Host (127.0.0.1:PORT, localhost:PORT,
+// [::1]:PORT or another loopback address), so that a site whose name leads
+// to 127.0.0.1 is not answered; else 403.  A POST that names an Origin must
+// come from the same host.  sim/webserver.h says how long a request may
+// take to arrive and how connections are held.
 #pragma once
 
 #include <atomic>
@@ -62,8 +68,9 @@ constexpr int kDefaultPort = 8080;
 // reason when the text is not an address.
 bool parseAddress(const std::string &text, std::string &host, int &port, std::string &error);
 
-// True for the loopback addresses (127.0.0.0/8, ::1, localhost), on which
-// no token is asked.
+// True when every address that host resolves to is a loopback one
+// (127.0.0.0/8, ::1): "localhost", "127.0.0.1", but not "127.lan.example"
+// unless it leads there.  A remote bound to such an address asks no token.
 bool isLoopback(const std::string &host);
 
 class Remote {
@@ -92,7 +99,8 @@ class Remote {
   void setPair(const std::string &pairJson, std::function<std::string()> link);
 
   // The bound port (the chosen one for port 0) and the token requests must
-  // carry; the token is empty on a loopback address.
+  // carry; the token is empty on a loopback address.  Both are known once
+  // bound.
   int port() const;
   const std::string &token() const;
 

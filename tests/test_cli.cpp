@@ -6,6 +6,7 @@
 #include <png.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -345,6 +346,192 @@ TEST(Cli, PairEndsWithItsStartingProcess) {
     }
     EXPECT_TRUE(gone) << port;
   }
+}
+
+// What the receiver's shell commands print (the plug-in's killall at start
+// and exit) goes to the file --shell-log names, and nothing of it to the
+// terminal.
+TEST(Cli, ShellOutputGoesToTheShellLog) {
+  TempDir d;
+  auto plain = sim(d, "wait 1\nexit\n");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  if (plain.err.find("killall") == std::string::npos)
+    GTEST_SKIP() << "no shell output here: " << plain.err;
+  auto logged = sim(d, "wait 1\nexit\n", {"--shell-log", d / "shell.log"});
+  ASSERT_EQ(logged.status, 0) << logged.err;
+  EXPECT_EQ(logged.err, "");
+  EXPECT_EQ(logged.out, "");
+  EXPECT_EQ(kltest::readFile(d / "shell.log"), plain.err);
+  auto missing = sim(d, "exit\n", {"--shell-log", d / "no/such/folder/shell.log"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("no/such/folder/shell.log"), std::string::npos) << missing.err;
+}
+
+// The demo disk is a receiver's disk of its own size: the free space the
+// list window shows is the demo disk's, whatever the PC's disk holds.
+TEST(Cli, TheDemoDiskHasASizeOfItsOwn) {
+  const int64_t gb = int64_t(1) << 30, mb = int64_t(1) << 20;
+  struct Case {
+    std::vector<std::string> extra;
+    int64_t size;
+  } cases[] = {
+      {{}, 320 * gb},                                         // the default
+      {{"--disk-size", std::to_string(400 * gb)}, 400 * gb},  // beyond a 32-bit long
+      {{"--disk-size", std::to_string(10 * gb)}, 10 * gb},    // smaller than the demo's files
+  };
+  for (const Case &c : cases) {
+    TempDir d;
+    std::vector<std::string> argv = {KINOLANE_SIM, "--script", "-"};
+    argv.insert(argv.end(), c.extra.begin(), c.extra.end());
+    auto r = kltest::runProgramIn(d.path(), argv,
+                                  "wait 1s\nkey WhiteLong\nwait 2s\nstatus s.json\nexit\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    int64_t used = 0;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(d / "demo-disk"))
+      if (e.is_regular_file() && !e.is_symlink()) used += (int64_t)e.file_size();
+    const int64_t free = used < c.size ? (c.size - used) / mb >> 10 : 0;
+    const std::string line =
+        std::to_string(free) + " GB Free / " + std::to_string(c.size / mb >> 10) + " GB";
+    json s = json::parse(kltest::readFile(d / "s.json"));
+    bool shown = false;
+    for (const json &t : s["texts"]) shown = shown || t["text"] == line;
+    EXPECT_TRUE(shown) << line << " in " << s["texts"].dump();
+  }
+}
+
+// A program started with startProgram: its output as it comes, and its end.
+class Started {
+ public:
+  explicit Started(const std::vector<std::string> &argv)
+      : pid_(kltest::startProgram(argv, &out_)) {}
+  ~Started() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+  Started(const Started &) = delete;
+  Started &operator=(const Started &) = delete;
+
+  // Reads the output until it holds `text` or the program closes it.
+  bool waitFor(const std::string &text) {
+    char buf[512];
+    ssize_t n;
+    while (output.find(text) == std::string::npos && out_ >= 0 &&
+           (n = ::read(out_, buf, sizeof buf)) > 0)
+      output.append(buf, (size_t)n);
+    return output.find(text) != std::string::npos;
+  }
+
+  // The exit status once the program has ended by itself, within `seconds`
+  // of real time; -1 when it still runs then (it is ended) or did not exit.
+  int status(int seconds) {
+    int ws = 0;
+    pid_t done = 0;
+    for (int i = 0; i < seconds * 50 && done == 0; i++) {
+      done = ::waitpid(pid_, &ws, WNOHANG);
+      if (done == 0) ::usleep(20000);
+    }
+    if (done != pid_) return -1;
+    pid_ = -1;
+    waitFor("\x01");  // the rest of the output, up to its end
+    return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+  }
+
+  std::string output;
+
+ private:
+  int out_ = -1;
+  pid_t pid_;
+};
+
+// A port that another simulator listens on is one that another program
+// holds: a second --web or --pair on it ends at once with status 2 and the
+// reason, instead of listening beside the first and taking every other
+// request.
+TEST(Cli, APortThatAnotherSimulatorHoldsIsRefused) {
+  TempDir d;
+  Started first({KINOLANE_SIM, "--disk", d / "first", "--tap", PROBE_TAP, "--web", "127.0.0.1:0"});
+  const std::string announced = "web remote on http://127.0.0.1:";
+  ASSERT_TRUE(first.waitFor("/\n")) << first.output;
+  const size_t at = first.output.find(announced);
+  ASSERT_NE(at, std::string::npos) << first.output;
+  const std::string port = std::to_string(std::atoi(first.output.c_str() + at + announced.size()));
+  struct Case {
+    std::vector<std::string> argv;
+    std::string reason;
+  } cases[] = {
+      {{KINOLANE_SIM, "--disk", d / "second", "--tap", PROBE_TAP, "--web", "127.0.0.1:" + port},
+       "--web: cannot listen on 127.0.0.1:" + port},
+      {{KINOLANE_SIM, "--disk", d / "pair", "--tap", PROBE_TAP, "--pair", port},
+       "receiver A: cannot listen on 127.0.0.1:" + port},
+  };
+  for (const Case &c : cases) {
+    Started second(c.argv);
+    const int status = second.status(30);
+    if (second.output.find("namespace") != std::string::npos) continue;  // no pair here
+    EXPECT_EQ(status, 2) << c.argv.back() << ": " << second.output;
+    EXPECT_NE(second.output.find(c.reason), std::string::npos) << second.output;
+  }
+}
+
+// The script's record makes a new recording and its information file on
+// the disk and nothing else: a name that exists is refused, as is one whose
+// link leads outside the disk, with the reason; what was there stays as it
+// was, and nothing appears outside the disk.
+TEST(Cli, RecordRefusesNamesThatExistOrLeadOutsideTheDisk) {
+  TempDir d;
+  const std::string disk = d / "disk", outside = d / "outside";
+  ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((disk + "/DataFiles").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(outside.c_str(), 0755), 0);
+  ASSERT_TRUE(kltest::writeFile(outside + "/precious", "precious"));
+  ASSERT_TRUE(kltest::writeFile(disk + "/DataFiles/Film.rec", "film"));
+  ASSERT_TRUE(kltest::writeFile(disk + "/DataFiles/Film.rec.inf", "film info"));
+  ASSERT_TRUE(kltest::writeFile(disk + "/DataFiles/Stale.rec.inf", "stale info"));
+  ASSERT_EQ(::symlink((outside + "/precious").c_str(), (disk + "/DataFiles/Link.rec").c_str()), 0);
+  ASSERT_EQ(::symlink((outside + "/new.rec").c_str(), (disk + "/DataFiles/Dangling.rec").c_str()),
+            0);
+  ASSERT_EQ(::symlink(outside.c_str(), (disk + "/DataFiles/Out").c_str()), 0);
+  ASSERT_EQ(::symlink((outside + "/precious").c_str(), (disk + "/DataFiles/Info.rec.inf").c_str()),
+            0);
+  struct Case {
+    const char *path, *reason;
+  } cases[] = {
+      {"/DataFiles/Film.rec", "/DataFiles/Film.rec exists"},          // a recording
+      {"/DataFiles/Stale.rec", "/DataFiles/Stale.rec.inf exists"},    // its information file
+      {"/DataFiles/Link.rec", "/DataFiles/Link.rec exists"},          // a link to a file outside
+      {"/DataFiles/Dangling.rec", "/DataFiles/Dangling.rec exists"},  // a link to no file yet
+      {"/DataFiles/Info.rec", "/DataFiles/Info.rec.inf exists"},      // an information file's link
+      {"/DataFiles/Out/New.rec", "/DataFiles/Out/New.rec leads outside the disk"},  // a folder's
+  };
+  for (const Case &c : cases) {
+    auto r = sim(d, std::string("record 0 ") + c.path + " 30\n");
+    EXPECT_EQ(r.status, 2) << c.path;
+    EXPECT_NE(r.err.find(std::string("-:1: record: ") + c.reason), std::string::npos)
+        << c.path << " gave: " << r.err;
+  }
+  EXPECT_EQ(kltest::readFile(outside + "/precious"), "precious");
+  EXPECT_EQ(kltest::readFile(disk + "/DataFiles/Film.rec"), "film");
+  EXPECT_EQ(kltest::readFile(disk + "/DataFiles/Film.rec.inf"), "film info");
+  EXPECT_EQ(kltest::readFile(disk + "/DataFiles/Stale.rec.inf"), "stale info");
+  struct stat st;
+  EXPECT_NE(::lstat((disk + "/DataFiles/Stale.rec").c_str(), &st), 0);
+  EXPECT_NE(::lstat((disk + "/DataFiles/Info.rec").c_str(), &st), 0);
+  for (const char *name : {"new.rec", "New.rec", "New.rec.inf", "Dangling.rec.inf"})
+    EXPECT_NE(::lstat((outside + "/" + name).c_str(), &st), 0) << name;
+
+  // A new name is recorded into, through a link that stays on the disk too.
+  ASSERT_EQ(::symlink("Movies", (disk + "/DataFiles/Films").c_str()), 0);
+  ASSERT_EQ(::mkdir((disk + "/DataFiles/Movies").c_str(), 0755), 0);
+  auto r = sim(d, "record 0 /DataFiles/Films/New.rec 30\nwait 10\nstatus " + (d / "s.json") + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(json::parse(kltest::readFile(d / "s.json"))["slots"][0]["recording"]);
+  ASSERT_EQ(::stat((disk + "/DataFiles/Movies/New.rec").c_str(), &st), 0);
+  EXPECT_GT(st.st_size, 0);
+  ASSERT_EQ(::stat((disk + "/DataFiles/Movies/New.rec.inf").c_str(), &st), 0);
+  EXPECT_GT(st.st_size, 0);
 }
 
 TEST(Cli, KeysGoToThePluginAndBackToTheFirmware) {

@@ -121,6 +121,26 @@ TEST_F(Delete, FileLineGoesWithItsSideFilesAndThumbnailAfterYes) {
   }
 }
 
+// Side files go only when they are files: a folder named like one stays
+// with everything in it.
+TEST_F(Delete, FoldersNamedLikeSideFilesStayWithWhatTheyHold) {
+  ::mkdir((disk / "DataFiles").c_str(), 0755);
+  recording("/DataFiles/Keep.rec");
+  const std::string inf = disk / "DataFiles/Keep.rec.inf";
+  ASSERT_EQ(::unlink(inf.c_str()), 0);
+  ASSERT_EQ(::mkdir(inf.c_str(), 0755), 0);
+  ASSERT_TRUE(kltest::writeFile(inf + "/precious.rec", "mine"));
+  start();
+  openList();
+  // The recordings: the folder Keep.rec.inf, then Keep.rec.
+  keys({RKEY_NextList, RKEY_Down, RKEY_Blue});
+  EXPECT_TRUE(shows("Delete File?"));
+  keys({RKEY_Left, RKEY_Ok});
+  EXPECT_FALSE(exists(disk / "DataFiles/Keep.rec"));
+  EXPECT_FALSE(exists(disk / "DataFiles/Keep.rec.nav"));
+  EXPECT_EQ(kltest::readFile(inf + "/precious.rec"), "mine");
+}
+
 TEST_F(Delete, BlueKeyInTheQuickStartListDeletesTheFileOfTheEntry) {
   ::mkdir((disk / "DataFiles").c_str(), 0755);
   std::string filmThumb = recording("/DataFiles/Film.rec");

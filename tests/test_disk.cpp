@@ -23,6 +23,7 @@
 #include "platform/tap.h"
 #include "sim/core.h"
 #include "sim/disk.h"
+#include "sim/player.h"
 #include "support/receiver.h"
 #include "support/tmpdir.h"
 
@@ -177,18 +178,110 @@ TEST_F(Disk, CreateTruncatesAndMakesFolders) {
   EXPECT_EQ(TAP_Hdd_Exist("New/a"), 0);
 }
 
-TEST_F(Disk, DeleteRemovesAFolderWithEverythingInside) {
+// A folder goes only when it is empty: a name the plug-in takes for a file
+// never takes a folder's contents with it.
+TEST_F(Disk, DeleteRemovesAFileOrAnEmptyFolderButNothingThatAFolderHolds) {
   ASSERT_EQ(::mkdir((disk / "DataFiles/Movies").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir((disk / "DataFiles/Movies/2012").c_str(), 0755), 0);
   ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Movies/2012/a.rec", "x"));
+  ASSERT_EQ(::mkdir((disk / "DataFiles/Empty").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("Movies", (disk / "DataFiles/link").c_str()), 0);
   ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/b.rec", "x"));
   ASSERT_TRUE(HDD_ChangeDir("/DataFiles"));
-  EXPECT_EQ(TAP_Hdd_Delete("Movies"), 1);
-  EXPECT_EQ(TAP_Hdd_Exist("Movies"), 0);
+  EXPECT_EQ(TAP_Hdd_Delete("Movies"), 0);
+  EXPECT_EQ(kltest::readFile(disk / "DataFiles/Movies/2012/a.rec"), "x");
+  EXPECT_EQ(TAP_Hdd_Delete("Empty"), 1);
+  EXPECT_EQ(TAP_Hdd_Exist("Empty"), 0);
+  // A link goes itself, never what it leads to.
+  EXPECT_EQ(TAP_Hdd_Delete("link"), 1);
+  EXPECT_FALSE(exists(disk / "DataFiles/link"));
+  EXPECT_EQ(kltest::readFile(disk / "DataFiles/Movies/2012/a.rec"), "x");
   EXPECT_EQ(TAP_Hdd_Delete("b.rec"), 1);
   EXPECT_EQ(TAP_Hdd_Exist("b.rec"), 0);
   EXPECT_EQ(TAP_Hdd_Delete("b.rec"), 0);
   EXPECT_EQ(TAP_Hdd_Delete("/"), 0);
+}
+
+// Only a regular file opens or is created: a FIFO, a link to one, a folder
+// fail as a missing file does, and at once.  Each case runs in a child
+// process that an alarm ends, so that an open that waits fails the test.
+TEST_F(Disk, OnlyRegularFilesOpen) {
+  ASSERT_EQ(::mkfifo((disk / "DataFiles/pipe").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((disk / "DataFiles/readonly").c_str(), 0444), 0);
+  ASSERT_EQ(::symlink("pipe", (disk / "DataFiles/link").c_str()), 0);
+  ASSERT_EQ(::mkdir((disk / "DataFiles/folder").c_str(), 0755), 0);
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/a.rec", "a"));
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/ro.rec", "r"));
+  ASSERT_EQ(::chmod((disk / "DataFiles/ro.rec").c_str(), 0444), 0);
+  const struct {
+    const char *name;
+    bool opens;
+  } cases[] = {
+      {"pipe", false}, {"readonly", false},  // opened for reading only, as the writer's end
+      {"link", false}, {"folder", false},
+      {"a.rec", true}, {"ro.rec", true},  // read-only: opened for reading
+  };
+  for (bool listed : {false, true}) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (listed ? ", just listed" : ""));
+      EXPECT_EXIT(
+          {
+            ::alarm(5);
+            bool ok = HDD_ChangeDir("/DataFiles");
+            TYPE_FolderEntry e;
+            if (listed) TAP_Hdd_FindFirst(&e, "rec");
+            TYPE_File *f = TAP_Hdd_Fopen(c.name);
+            char text[2] = {};
+            ok = ok && (f != nullptr) == c.opens && (!f || TAP_Hdd_Fread(text, 1, 1, f) == 1);
+            if (f) TAP_Hdd_Fclose(f);
+            // Created, a FIFO or a folder stays what it is.
+            ok = ok && (c.opens || TAP_Hdd_Create(c.name, ATTR_NORMAL) == 0);
+            std::exit(ok ? 0 : 1);
+          },
+          ::testing::ExitedWithCode(0), "");
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat((disk / "DataFiles/pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(std::filesystem::is_directory(disk / "DataFiles/folder"));
+}
+
+// A folder link that leads back to the folder it is in, or to a folder on
+// the way there, is not listed: nothing that walks the folders would ever
+// end.  Links that lead elsewhere on the disk are listed as folders.
+TEST_F(Disk, FolderLinksThatLeadBackAreNotListed) {
+  std::filesystem::create_directories(disk / "DataFiles/A/B");
+  std::filesystem::create_directories(disk / "MP3Files/M");
+  const struct {
+    const char *link, *target;
+  } links[] = {
+      {"DataFiles/A/B/self", "."},
+      {"DataFiles/A/B/up", ".."},
+      {"DataFiles/A/B/top", "../../.."},
+      {"DataFiles/A/B/again", "../../A"},
+      {"DataFiles/A/B/music", "../../../MP3Files/M"},
+      {"DataFiles/A/side", "../A/B"},  // into a folder below: no way back
+      {"MP3Files/M/data", "../../DataFiles/A"},
+  };
+  for (const auto &l : links) ASSERT_EQ(::symlink(l.target, (disk / l.link).c_str()), 0) << l.link;
+  const struct {
+    const char *folder;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"/DataFiles/A/B", {"music:dir"}},
+      {"/DataFiles/A", {"B:dir", "side:dir"}},
+      // Reached through a link, the way back is the folders the path
+      // passes: here "music" leads back to "/MP3Files/M", there "data" to
+      // "/DataFiles/A".
+      {"/MP3Files/M/data/B", {}},
+      {"/DataFiles/A/B/music", {}},
+      {"/MP3Files/M", {"data:dir"}},
+  };
+  for (const auto &c : cases) {
+    ASSERT_TRUE(HDD_ChangeDir(c.folder)) << c.folder;
+    EXPECT_EQ(listing(nullptr), c.names) << c.folder;
+  }
 }
 
 TEST_F(Disk, RenameMovesWithinTheDiskButNeverOverwrites) {
@@ -394,6 +487,24 @@ TEST_F(Disk, NothingLeavesTheDiskFolder) {
   EXPECT_EQ(std::count(names.begin(), names.end(), "dangling:file"), 0);
   ASSERT_TRUE(HDD_ChangeDir("DataFiles"));
   EXPECT_TRUE(listing(nullptr).empty());
+}
+
+// A recording grows where the firmware made it and nowhere else: once its
+// file has been replaced by a link to a file outside the disk, the slot
+// writes nothing through it.
+TEST_F(Disk, ARecordingGrowsOnTheDiskOnly) {
+  kltest::TempDir outside;
+  ASSERT_TRUE(kltest::writeFile(outside / "precious", "precious"));
+  std::string error;
+  ASSERT_TRUE(sim::player::record(0, "/DataFiles/News.rec", 30, error)) << error;
+  sim::advanceClock(2);
+  struct stat st;
+  ASSERT_EQ(::stat((disk / "DataFiles/News.rec").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 2 * (off_t)sim::player::kBlockBytes);
+  ASSERT_EQ(::unlink((disk / "DataFiles/News.rec").c_str()), 0);
+  ASSERT_EQ(::symlink((outside / "precious").c_str(), (disk / "DataFiles/News.rec").c_str()), 0);
+  sim::advanceClock(2);
+  EXPECT_EQ(kltest::readFile(outside / "precious"), "precious");
 }
 
 // Every way out of the disk folder, each tried by every operation that takes

@@ -358,7 +358,9 @@ TEST_F(SlotWatch, ARecordingThatBeginsMovesTheRecordingsListToItsEnd) {
     isActive = c.listShown;
     firsttimedatafiles = 0;
     std::string error;
-    ASSERT_TRUE(sim::player::record(c.slot, "/DataFiles/News.rec", 30, error)) << error;
+    // A recording needs a name of its own.
+    const std::string name = "/DataFiles/News" + std::to_string(&c - cases) + ".rec";
+    ASSERT_TRUE(sim::player::record(c.slot, name, 30, error)) << error;
     IdleEvent(0);
     EXPECT_EQ(firsttimedatafiles, c.marks ? 1 : 0) << c.dataonend << c.listShown << c.slot;
     EXPECT_EQ(c.slot == 0 ? reca : recb, 1);

@@ -251,6 +251,26 @@ TEST_F(FolderPos, DecryptedRecordingsLoseTheirMarkUnlessTheNameIsTaken) {
   EXPECT_NE(std::find(c.begin(), c.end(), "/DataFiles/S/Taken(DEC).rec"), c.end());
 }
 
+// A name that is nothing but the mark keeps it: "(DEC).rec" would become
+// the nameless ".rec".  A folder named like a side file is no side file and
+// keeps its name.
+TEST_F(FolderPos, MarkStaysWhereNoNameWouldBeLeftAndFoldersAreNoSideFiles) {
+  makeFile("/DataFiles/(DEC).rec");
+  makeFile("/DataFiles/(DEC).rec.inf");
+  makeFile("/DataFiles/S/(DEC).mpg");
+  makeFile("/DataFiles/T/Film(DEC).rec");
+  makeFile("/DataFiles/T/Film(DEC).rec.inf/keep");
+  EXPECT_EQ(walk(AREA_RECORDINGS, ""), 1);
+  for (const char *there :
+       {"(DEC).rec", "(DEC).rec.inf", "S/(DEC).mpg", "T/Film.rec", "T/Film(DEC).rec.inf/keep"})
+    EXPECT_TRUE(exists(disk / (std::string("DataFiles/") + there))) << there;
+  for (const char *gone : {".rec", ".rec.inf", "S/.mpg", "T/Film.rec.inf"})
+    EXPECT_FALSE(exists(disk / (std::string("DataFiles/") + gone))) << gone;
+  std::vector<std::string> c = catalogue();
+  EXPECT_NE(std::find(c.begin(), c.end(), "/DataFiles/(DEC).rec"), c.end());
+  EXPECT_NE(std::find(c.begin(), c.end(), "/DataFiles/S/(DEC).mpg"), c.end());
+}
+
 TEST_F(FolderPos, MediaFilesKeepTheirMark) {
   makeFile("/MediaFiles/Clip(DEC).mpg");
   EXPECT_EQ(walk(AREA_MEDIA, ""), 1);

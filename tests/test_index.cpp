@@ -176,6 +176,24 @@ TEST_F(Index, PublishedFilesHoldTheCatalogueByteForByte) {
   EXPECT_EQ(prevchecksum, checksum);
 }
 
+// A folder link back into the walked tree (to its own folder, to the one
+// above) is not followed: each recording is published once, under its own
+// path.
+TEST_F(Index, FolderLinksBackIntoTheWalkAreNotFollowed) {
+  std::strcpy(ipaddress, "127.0.0.2");
+  makeFile("/DataFiles/Film.rec", 10);
+  makeFile("/DataFiles/Sub/b.rec", 20);
+  ASSERT_EQ(::symlink(".", sim::hostPath("/DataFiles/Loop").c_str()), 0);
+  ASSERT_EQ(::symlink("..", sim::hostPath("/DataFiles/Sub/Up").c_str()), 0);
+  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  std::string records = fileRecord("Film.rec", 0, inodeOf("/DataFiles/Film.rec"), 10) +
+                        folderRecord("Sub", 0, 2) +
+                        fileRecord("b.rec", 1, inodeOf("/DataFiles/Sub/b.rec"), 20);
+  EXPECT_EQ(kltest::readFile(sim::hostPath(kIndex)),
+            header("0003001") + records + std::string(160, '\0') + slot("/DataFiles") +
+                slot("/DataFiles/Sub"));
+}
+
 TEST_F(Index, PublishesOnlyRecordingsForAPeerAndOnlyWhenChanged) {
   makeFile("/DataFiles/a.rec", 10);
   makeFile("/MediaFiles/v.avi", 10);

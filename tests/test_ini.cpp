@@ -238,6 +238,16 @@ TEST_F(Ini, SavingReplacesALongerFile) {
   EXPECT_EQ(saved(), "A=b\r\n");
 }
 
+// Saving replaces a file only: a folder of the file's name stays with what
+// it holds, and nothing is saved.
+TEST_F(Ini, SavingNeverReplacesAFolder) {
+  openText("A=1\r\n");
+  ASSERT_EQ(::mkdir((disk / kAppDir + "/f.ini").c_str(), 0755), 0);
+  ASSERT_TRUE(kltest::writeFile(disk / kAppDir + "/f.ini/notes", "mine"));
+  EXPECT_EQ(INISaveFile("f.ini", INILOCATION_AtCurrentDir, "Kinolane"), 0);
+  EXPECT_EQ(kltest::readFile(disk / kAppDir + "/f.ini/notes"), "mine");
+}
+
 TEST_F(Ini, BufferGrowsOnceForAChange) {
   // A new text has 1024 bytes, one step more gives 2048: "K=" + value +
   // CR LF and the terminating NUL must fit.

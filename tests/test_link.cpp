@@ -217,7 +217,9 @@ TEST_F(Link, RefreshRequestsAtAnyRateWalkTheCatalogueOnceInFiveSeconds) {
   sockaddr_in to = NetPair::address(NetPair::kHere, 60);
   for (int tick = 0; tick < 750; tick++) {
     ::sendto(peer, MSG_REFRESH, 2, 0, (sockaddr *)&to, sizeof to);
-    if (tick == 0) ASSERT_TRUE(waiting(Socket, 1000));
+    if (tick == 0) {
+      ASSERT_TRUE(waiting(Socket, 1000));
+    }
     idleFor(1);
     pending += received(peer, 0);
   }
@@ -254,7 +256,9 @@ TEST_F(Link, CatalogueRefreshedOpensTheListOnlyWhenARefreshWasAskedFor) {
     send(MSG_REFRESHED);
     idleFor(1);
     EXPECT_EQ(kltest::listShown(), c.opens);
-    if (c.opens) EXPECT_EQ(boxText(), "");  // "Please wait..." has closed
+    if (c.opens) {
+      EXPECT_EQ(boxText(), "");  // "Please wait..." has closed
+    }
     if (isActive) HideWindow();
   }
 }

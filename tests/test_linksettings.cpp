@@ -4,10 +4,15 @@
 // variables can be read directly.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "link/link.h"
+#include "osd/osd.h"
 #include "platform/kit.h"
 #include "sim/core.h"
 #include "support/receiver.h"
@@ -28,6 +33,7 @@ class LinkSettings : public kltest::ReceiverTest {
     sim::Options opt;
     opt.failAlloc = failAlloc;
     boot(opt);
+    inforeg = 0;  // the message line of an earlier receiver is gone with it
     makeSettings();
     ASSERT_TRUE(HDD_ChangeDir("/ProgramFiles/Settings/Kinolane"));
   }
@@ -138,6 +144,62 @@ TEST_F(LinkSettings, UnreadableFileKeepsTheDefaultsAndIsNotRewritten) {
   EXPECT_EQ(kltest::readFile(ini()), text);
   EXPECT_EQ(SaveINI(), 0);
   EXPECT_EQ(kltest::readFile(ini()), text);
+}
+
+// A settings file is read only up to INI_FILE_MAX bytes, its whole length
+// counted: a larger one is refused with a message and left as it is, the
+// defaults applying.  (A file of 0xFFFFFF00 bytes once wrapped the buffer's
+// size to 512 bytes; one above 4 GB once read as its low 32 bits.)
+TEST_F(LinkSettings, SettingsFileAboveTheLimitIsRefusedWithAMessage) {
+  const std::string line = "IP-Address=127.0.0.2\r\n";
+  const struct {
+    const char *what;
+    int64_t size;
+    int lang;
+    bool read;
+  } cases[] = {
+      {"its buffer size wraps", 0xFFFFFF00LL, 0, false},
+      {"above 4 GB, 16 bytes in the low 32 bits", 0x100000010LL, LANG_GERMAN, false},
+      {"one byte above the limit", INI_FILE_MAX + 1, 0, false},
+      {"at the limit", INI_FILE_MAX, 0, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    start(0);
+    lang = c.lang;
+    ipaddress[0] = 0;
+    // The address, then a comment line that fills the file, sparse.
+    ASSERT_TRUE(kltest::writeFile(ini(), line + "#"));
+    ASSERT_EQ(::truncate(ini().c_str(), c.size - 2), 0);
+    {
+      FILE *f = std::fopen(ini().c_str(), "ab");
+      ASSERT_NE(f, nullptr);
+      std::fputs("\r\n", f);
+      std::fclose(f);
+    }
+    EXPECT_EQ(LoadINI(), c.read ? 1 : 0);
+    EXPECT_STREQ(ipaddress, c.read ? "127.0.0.2" : "");
+    const std::vector<std::string> &m = sim::rx().messages;
+    const std::string refused =
+        c.lang == LANG_GERMAN ? "Konnte 'Duplink.ini' nicht lesen" : "Failed to read 'Duplink.ini'";
+    EXPECT_EQ(std::count(m.begin(), m.end(), refused), c.read ? 0 : 1);
+    struct stat st;
+    ASSERT_EQ(::stat(ini().c_str(), &st), 0);
+    if (!c.read) {
+      EXPECT_EQ(st.st_size, c.size);
+    }
+  }
+  // The same for the network disk's file, which is only read.
+  start(0);
+  lang = 0;
+  ::mkdir((disk / "ProgramFiles/Settings/Farshelf").c_str(), 0755);
+  const std::string nas = disk / "ProgramFiles/Settings/Farshelf/Farshelf.ini";
+  ASSERT_TRUE(kltest::writeFile(nas, "Local Folder Name=NAS\r\n"));
+  ASSERT_EQ(::truncate(nas.c_str(), 0xFFFFFF00LL), 0);
+  NASFolder[0] = 0;
+  EXPECT_EQ(LoadNAS(), 0);
+  EXPECT_STREQ(NASFolder, "");
+  EXPECT_EQ(sim::rx().messages, std::vector<std::string>{"Failed to read 'Farshelf.ini'"});
 }
 
 TEST_F(LinkSettings, NasFolderIsReadAndNeverWritten) {

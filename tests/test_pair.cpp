@@ -114,6 +114,9 @@ TEST(LinkTap, TransfersFollowTheirControlConnectionToTheirEnd) {
     std::string end;  // the control connection's last server line, or "" for its FIN
     const char *state, *closedBy;
     uint64_t bytes;
+    // Who closes the data connection, and the control connection when end
+    // is "": the server B, or the receiving side A, which stops it.
+    uint32_t dataCloser = kB, controlCloser = kB;
   };
   const std::string k3000(3000, 'k'), k2000(2000, 'k');
   const Case cases[] = {
@@ -152,6 +155,23 @@ TEST(LinkTap, TransfersFollowTheirControlConnectionToTheirEnd) {
        "cut off",
        "B",
        3000},
+      {"the receiver stops it, then the server's answer",
+       "227 Entering Passive Mode (10,77,1,2,200,10).",
+       {k3000},
+       "426 Failure writing network stream.",
+       "stopped",
+       "A",
+       3000,
+       kA},
+      {"the receiver leaves before the answer",
+       "227 Entering Passive Mode (10,77,1,2,200,10).",
+       {k3000},
+       "",
+       "stopped",
+       "A",
+       3000,
+       kB,
+       kA},
   };
   for (const Case &c : cases) {
     sim::linktap::Tap tap({{kA, "A"}, {kB, "B"}});
@@ -184,11 +204,16 @@ TEST(LinkTap, TransfersFollowTheirControlConnectionToTheirEnd) {
       for (int times = i == 0 ? 2 : 1; times > 0; times--) tap.feed(f.data(), 14 + 20 + 20, 0);
       dseq += (uint32_t)c.dataSent[i].size();
     }
-    feed(tap, tcp(kB, 51210, kA, 41000, dseq, kFin | kAck, ""));
-    if (c.end.empty())
+    if (c.dataCloser == kB)
+      feed(tap, tcp(kB, 51210, kA, 41000, dseq, kFin | kAck, ""));
+    else
+      feed(tap, tcp(kA, 41000, kB, 51210, 1, kFin | kAck, ""));
+    if (!c.end.empty())
+      server(c.end);
+    else if (c.controlCloser == kB)
       feed(tap, tcp(kB, 60, kA, 40000, sseq, kFin | kAck, ""));
     else
-      server(c.end);
+      feed(tap, tcp(kA, 40000, kB, 60, cseq, kFin | kAck, ""));
 
     json j = json::parse(tap.json(0));
     ASSERT_EQ(j["transfers"].size(), 1u) << c.why;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,11 +24,13 @@
 #include "sim/firmware.h"
 #include "sim/osd.h"
 #include "sim/player.h"
+#include "sim/recinfo.h"
 #include "sim/runtime.h"
 #include "sim/script.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/remote.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -200,6 +203,43 @@ TEST_F(Playback, QuickStartResumesARecordingBeforeWhereItStopped) {
     EXPECT_GE(sim::rx().play.current, c.startsAt) << c.resumeBlock << "/" << c.totalBlocks;
     EXPECT_LE(sim::rx().play.current, c.startsAt + 2) << c.resumeBlock << "/" << c.totalBlocks;
     EXPECT_EQ(sim::rx().normalDepth, 0);
+  }
+}
+
+// A damaged list file: positions outside the item's length are read as
+// the nearest position inside it.  The panel shows minutes of the
+// recording's 148, and the item resumes inside the file or from its
+// beginning, never beyond its end.
+TEST_F(Playback, PositionsOutsideTheItemShowAndResumeInsideIt) {
+  const struct {
+    int resumeBlock, totalBlocks;
+    const char *minutes;  // beside the panel's bar
+    uint32_t startsAt;
+  } cases[] = {
+      {5000, 6000, "123 Min", 4700},         // sound: 83 % of 148, plus one
+      {INT32_MIN, 6000, "1 Min", 0},         // before the start: 0 %
+      {-300, 6000, "1 Min", 0},              // the same, nearer
+      {21474836, 100, "148 Min", 0},         // far beyond the end: seen to the end
+      {6000, 5000, "148 Min", 0},            // beyond the end
+      {INT32_MAX, INT32_MAX, "148 Min", 0},  // at the end of an impossible length
+      {4000, -1, "", 0},                     // no length: never played
+  };
+  for (const auto &c : cases) {
+    sim::runtime::unload();
+    boot();
+    makeSettings();
+    sim::RecInfoFile inf;
+    inf.minutes = 148;
+    ASSERT_TRUE(sim::writeRecInfo(disk / "DataFiles/Film.rec.inf", inf));
+    writeList({makeFile("/DataFiles/Film.rec", 9024LL * 6000, kRec, c.resumeBlock, c.totalBlocks)});
+    startPlugin();
+    openList();
+    EXPECT_EQ(kltest::textAt(215, 418), c.minutes) << c.resumeBlock << "/" << c.totalBlocks;
+    sim::runtime::pressKey(RKEY_Ok);
+    ticks(3);
+    ASSERT_EQ(sim::rx().play.mode, kRec) << c.resumeBlock;
+    EXPECT_GE(sim::rx().play.current, c.startsAt) << c.resumeBlock << "/" << c.totalBlocks;
+    EXPECT_LE(sim::rx().play.current, c.startsAt + 3) << c.resumeBlock << "/" << c.totalBlocks;
   }
 }
 

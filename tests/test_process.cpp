@@ -6,6 +6,7 @@
 // where a test may put a ps of its own that prints a fixed list.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -113,6 +114,39 @@ TEST_F(Process, AListThatCannotBeMadeIsReported) {
   EXPECT_EQ(pid, -7);
   ASSERT_FALSE(sim::rx().messages.empty());
   EXPECT_EQ(sim::rx().messages.back(), "Could not read processlist: 3");
+}
+
+// A FIFO where the list is written would hold the shell's redirection, and
+// the receiver with it, for ever; it and a folder of that name are
+// reported, and stay.  The FIFO case runs in a child process that an alarm
+// ends, so that a wait fails the test.
+TEST_F(Process, AListFileThatIsNoFileIsReportedAndNothingWaits) {
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(list().c_str(), 0644), 0);
+    } else {
+      ASSERT_EQ(::mkdir(list().c_str(), 0755), 0);
+      ASSERT_TRUE(kltest::writeFile(list() + "/notes", "mine"));
+    }
+    EXPECT_EXIT(
+        {
+          ::alarm(10);
+          int pid = -7;
+          int count = -1;
+          bool ok = getprocess("wget", &pid, &count, 0, 0) == 0 && count == -1 &&
+                    !sim::rx().messages.empty() &&
+                    sim::rx().messages.back() == "Could not read processlist file";
+          sim::shell::shutdown();
+          std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(exists(list()));
+    if (fifo) {
+      ASSERT_EQ(::unlink(list().c_str()), 0);
+    }
+  }
+  EXPECT_EQ(kltest::readFile(list() + "/notes"), "mine");
 }
 
 TEST_F(Process, AListThatCannotBeReadIntoMemoryIsReported) {

@@ -288,7 +288,9 @@ TEST_F(Remote, ASlowPeerCannotHoldTheReceiver) {
     const std::vector<std::string> &said = sim::rx().messages;
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.back().rfind("Could not load File (", 0), 0u) << said.back();
-    if (c.leftover) EXPECT_FALSE(exists(disk / c.leftover));
+    if (c.leftover) {
+      EXPECT_FALSE(exists(disk / c.leftover));
+    }
   }
 }
 
@@ -433,8 +435,9 @@ TEST_F(Remote, ADownloadThatEndsShortIsRemovedAndReported) {
     // Whatever the peer sends, the disk never holds much more of it than
     // the catalogue said: one block of the disk at most.
     struct stat st = {};
-    if (::stat((disk / "DataFiles/Incoming/Film.rec.part").c_str(), &st) == 0)
+    if (::stat((disk / "DataFiles/Incoming/Film.rec.part").c_str(), &st) == 0) {
       EXPECT_LE(st.st_size, c.catalogueSize + 512);
+    }
     idleFor(501);
     EXPECT_EQ(sim::rx().messages.back(), c.message);
     EXPECT_NE(shown(), "Finished");
@@ -447,6 +450,40 @@ TEST_F(Remote, ADownloadThatEndsShortIsRemovedAndReported) {
       server = -1;
     }
   }
+}
+
+// What only carries the name of a file a transfer writes is left alone: a
+// FIFO where the peer's checksum goes fails the fetch before wget would
+// wait on it for ever (in a child process that an alarm ends, so that a
+// wait fails the test), and a folder named like a download's side file
+// stays with what it holds when the download comes short.
+TEST_F(Remote, FifosAndFoldersInTheWayOfATransferStay) {
+  const std::string fifo = settings() + "/External/DataFiles.crc";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  startPeer();
+  EXPECT_EXIT(
+      {
+        ::alarm(20);
+        bool ok = TMSGet(ipaddress) == 0 && shown().rfind("Could not load File (", 0) == 0;
+        sim::shell::shutdown();
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  struct stat st;
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  peerFile("DataFiles/Film.rec", "film");
+  peerFile("DataFiles/Film.rec.inf", "info");
+  peerFile("DataFiles/Film.rec.nav", "nav");
+  writeWithFolders(disk / "DataFiles/Incoming/Film.rec.nav/notes", "mine");
+  ASSERT_EQ(Download(ipaddress, "/DataFiles", "Film.rec", 9024), 1);
+  ASSERT_TRUE(sim::shell::settle(30));
+  idleFor(501);
+  EXPECT_EQ(sim::rx().messages.back(), "Download of 'Film.rec' failed");
+  for (const char *gone : {"Film.rec", "Film.rec.part", "Film.rec.inf"})
+    EXPECT_FALSE(exists(disk / ("DataFiles/Incoming/" + std::string(gone)))) << gone;
+  EXPECT_EQ(kltest::readFile(disk / "DataFiles/Incoming/Film.rec.nav/notes"), "mine");
 }
 
 // Names that mean something in a URL or to a shell are fetched as they

@@ -5,13 +5,19 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/keys.h"
 #include "platform/tap.h"
 #include "sim/core.h"
 #include "sim/osd.h"
 #include "sim/runtime.h"
+#include "support/remote.h"
 #include "support/tmpdir.h"
 
 namespace {
@@ -98,6 +104,68 @@ TEST_F(Startup, LeftoversOfEarlierRunsAreRemoved) {
   EXPECT_FALSE(exists(settings("Kinolane.fol")));
   EXPECT_EQ(kltest::readFile(disk / "DataFiles/Keep.rec"), "mine");
   EXPECT_EQ(kltest::readFile(settings("Kinolane.xyz")), "other");
+}
+
+// What only carries a leftover's name is no leftover: a folder inside the
+// link's buffer folder, and a folder named like a file of an earlier
+// version, stay with what they hold.
+TEST_F(Startup, FoldersNamedLikeLeftoversStay) {
+  makeSettingsFolder();
+  std::filesystem::create_directories(disk / "DataFiles/Duplink/Keep");
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Duplink/Film.rec", "part"));
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Duplink/Keep/precious.rec", "mine"));
+  std::filesystem::create_directories(settings("Kinolane.fil"));
+  ASSERT_TRUE(kltest::writeFile(settings("Kinolane.fil/notes"), "mine"));
+  start();
+  EXPECT_FALSE(exists(disk / "DataFiles/Duplink/Film.rec"));
+  EXPECT_EQ(kltest::readFile(disk / "DataFiles/Duplink/Keep/precious.rec"), "mine");
+  EXPECT_EQ(kltest::readFile(settings("Kinolane.fil/notes")), "mine");
+}
+
+// A FIFO where the plug-in expects a file is a missing file: nothing waits
+// for its other end, and the user sees what a missing or unreadable file
+// shows.  Each case runs in a child process that an alarm ends, so that a
+// receiver that hangs fails the test.
+TEST_F(Startup, FifosWhereFilesAreExpectedAreMissingFiles) {
+  const struct {
+    const char *fifo;
+    const char *message;  // on the message line; null: none
+  } cases[] = {
+      {"ProgramFiles/Settings/Kinolane/Kinolane.ini", "Failed to write 'Kinolane.ini'"},
+      {"ProgramFiles/Settings/Kinolane/Kinolane.lst", "Can't find Kinolane.lst"},
+      {"ProgramFiles/Settings/Kinolane/Duplink.ini", "Failed to read 'Duplink.ini'"},
+      {"ProgramFiles/Settings/Farshelf/Farshelf.ini", "Failed to read 'Farshelf.ini'"},
+      {"DataFiles/Film.rec.inf", nullptr},  // the recording is listed all the same
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fifo);
+    kltest::TempDir d;
+    opt.disk = d.path();
+    std::filesystem::create_directories(d / "ProgramFiles/Settings/Kinolane");
+    std::filesystem::create_directories(d / "ProgramFiles/Settings/Farshelf");
+    std::filesystem::create_directories(d / "DataFiles");
+    ASSERT_TRUE(kltest::writeFile(d / "DataFiles/Film.rec", std::string(9024, 'r')));
+    ASSERT_EQ(::mkfifo((d / c.fifo).c_str(), 0644), 0);
+    EXPECT_EXIT(
+        {
+          ::alarm(20);
+          sim::reset(opt);
+          start();
+          kltest::openList();
+          kltest::keys({RKEY_NextList});
+          const std::vector<std::string> &m = sim::rx().messages;
+          bool ok = !c.message || std::find(m.begin(), m.end(), c.message) != m.end();
+          bool listed = false;
+          for (const sim::osd::TextInfo &t : sim::osd::texts())
+            listed = listed || t.text.find("Film") != std::string::npos;
+          for (const std::string &s : m) std::fprintf(stderr, "message: %s\n", s.c_str());
+          std::exit(ok && listed && kltest::listShown() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    struct stat st;
+    ASSERT_EQ(::lstat((d / c.fifo).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  }
 }
 
 TEST_F(Startup, ExistingOptionsFileIsReadNotRewritten) {

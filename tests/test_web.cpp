@@ -1,13 +1,21 @@
 // The web remote's HTTP side: a Remote on an ephemeral port of 127.0.0.1
 // running the receiver with the probe plug-in (which hands back every key
 // but 1, 3 and 4), driven through its requests as a browser would.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <png.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -30,6 +38,61 @@ void diskFile(const std::string &disk, const std::string &path, uintmax_t size) 
   fs::create_directories(fs::path(disk + path).parent_path());
   ASSERT_TRUE(kltest::writeFile(disk + path, ""));
   fs::resize_file(disk + path, size);
+}
+
+// A connection of the test's own to the remote on 127.0.0.1, for requests
+// written byte by byte, as a browser would not write them.
+class Raw {
+ public:
+  explicit Raw(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons((uint16_t)port);
+    connected_ = fd_ >= 0 && ::connect(fd_, (sockaddr *)&a, sizeof a) == 0;
+    // Each wait for the server is short; answer() keeps on waiting.
+    timeval tv{0, 100000};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+  ~Raw() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Raw(const Raw &) = delete;
+  Raw &operator=(const Raw &) = delete;
+
+  bool send(const std::string &text) {
+    return connected_ &&
+           ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == (ssize_t)text.size();
+  }
+
+  // Reads what the server sends until it closes the connection, at most
+  // until `end` of real time; whether it closed it by then.
+  bool closedBy(std::chrono::steady_clock::time_point end) {
+    char buf[4096];
+    while (std::chrono::steady_clock::now() < end) {
+      ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        return true;
+      if (n > 0) received.append(buf, (size_t)n);
+    }
+    return false;
+  }
+
+  std::string received;
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+// Sends one request on a connection of its own; the answer's status code,
+// 0 when none came.  The answer's text goes into *body.
+int ask(int port, const std::string &request, std::string *body = nullptr) {
+  Raw c(port);
+  if (!c.send(request) || !c.closedBy(std::chrono::steady_clock::now() + std::chrono::seconds(10)))
+    return 0;
+  if (body) *body = c.received;
+  return c.received.rfind("HTTP/1.", 0) == 0 ? std::atoi(c.received.c_str() + 9) : 0;
 }
 
 class Web : public ::testing::Test {
@@ -278,6 +341,7 @@ TEST_F(Web, CommandsThatCannotRunAreRefused) {
       {"play /DataFiles/Missing.rec", "no such file"},
       {"play DataFiles/Film.rec", "absolute"},
       {"record 0 /../outside/y.rec 30", "outside the disk"},
+      {"record 0 /DataFiles/Film.rec 30", "record: /DataFiles/Film.rec exists"},
       {"record-stop 1", "not recording"},
       {"channel 99", "no service"},
       {"lang fr", "en or de"},
@@ -300,6 +364,7 @@ TEST_F(Web, CommandsThatCannotRunAreRefused) {
   EXPECT_TRUE(s["resident"]);
   EXPECT_FALSE(fs::exists(dir / "outside/y.rec"));
   EXPECT_FALSE(fs::exists("/tmp/web.png"));
+  EXPECT_EQ(fs::file_size(disk() + "/DataFiles/Film.rec"), 9024u * 10);
 }
 
 TEST_F(Web, FirmwareCommandsChangeTheReceiver) {
@@ -501,6 +566,125 @@ TEST_F(Web, LoopbackNeedsNoTokenButRefusesOtherOrigins) {
     EXPECT_EQ(r->status, c.status) << c.origin;
   }
   EXPECT_EQ(status()["keysToFirmware"], json({RKEY_Ok, RKEY_Ok}));
+}
+
+// A web page whose name was rebound to 127.0.0.1 reaches the loopback
+// remote with its own name as Host (and as Origin of a POST): only the
+// remote's own loopback names are answered, for every request.
+TEST_F(Web, LoopbackAnswersOnlyToItsOwnNames) {
+  start();
+  const int port = remote->port();
+  const std::string p = std::to_string(port);
+  struct Case {
+    std::string host;
+    bool answered;
+  } cases[] = {
+      {"127.0.0.1:" + p, true},
+      {"localhost:" + p, true},
+      {"[::1]:" + p, true},
+      {"attacker.example:" + p, false},  // a site rebound to 127.0.0.1
+      {"127.0.0.1.attacker.example:" + p, false},
+      {"localhost.attacker.example:" + p, false},
+      {"127.lan.example:" + p, false},  // a name, though it begins as an address does
+      {"127.0.0.1:" + std::to_string(port % 65535 + 1), false},  // another port
+      {"127.0.0.1", false},                                      // port 80
+      {"", false},                                               // no Host at all
+  };
+  for (const Case &c : cases) {
+    const std::string host = c.host.empty() ? "" : "Host: " + c.host + "\r\n";
+    const std::string origin = c.host.empty() ? "" : "Origin: http://" + c.host + "\r\n";
+    std::string body;
+    EXPECT_EQ(ask(port, "GET /status HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n", &body),
+              c.answered ? 200 : 403)
+        << c.host;
+    EXPECT_EQ(body.find("keysToFirmware") != std::string::npos, c.answered) << c.host;
+    const std::string post = "Content-Type: text/plain\r\nConnection: close\r\n";
+    EXPECT_EQ(
+        ask(port, "POST /key HTTP/1.1\r\n" + host + origin + post + "Content-Length: 2\r\n\r\nOK"),
+        c.answered ? 204 : 403)
+        << c.host;
+    if (c.answered) continue;
+    const std::string line = "record 0 /DataFiles/Rebound.rec 30";
+    EXPECT_EQ(ask(port, "POST /command HTTP/1.1\r\n" + host + origin + post +
+                            "Content-Length: " + std::to_string(line.size()) + "\r\n\r\n" + line),
+              403)
+        << c.host;
+  }
+  EXPECT_EQ(status()["keysToFirmware"], json({RKEY_Ok, RKEY_Ok, RKEY_Ok}));
+  EXPECT_FALSE(fs::exists(disk() + "/DataFiles/Rebound.rec"));
+}
+
+// Whether an address is loopback is decided by what it resolves to: a name
+// that begins as a loopback address does, but names the wildcard address,
+// listens on every address, so its remote asks for the token.  The test's
+// own view of /etc/hosts (in a mount namespace of its own) says what the
+// names mean.
+TEST_F(Web, ANameIsLoopbackOnlyByItsAddress) {
+  const std::string hosts = dir / "hosts";
+  ASSERT_TRUE(kltest::writeFile(hosts,
+                                "127.0.0.1 localhost rx.lan.example\n"
+                                "0.0.0.0 127.lan.example\n"));
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "no mount namespace of the test's own: " << std::strerror(errno);
+  EXPECT_TRUE(sim::web::isLoopback("rx.lan.example"));
+  EXPECT_FALSE(sim::web::isLoopback("127.lan.example"));
+  {
+    // A name that leads to loopback asks no token; the address shown is
+    // one the remote answers to.
+    sim::Options opt;
+    opt.disk = disk();
+    sim::reset(opt);
+    sim::web::Remote byName("rx.lan.example", 0);
+    std::string error;
+    ASSERT_TRUE(byName.bind(error)) << error;
+    EXPECT_TRUE(byName.token().empty());
+    EXPECT_EQ(byName.url(), "http://127.0.0.1:" + std::to_string(byName.port()) + "/");
+  }
+  start("127.lan.example");
+  EXPECT_FALSE(remote->token().empty());
+  auto r = client().Get("/status");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 403);
+}
+
+// Requests that never finish arriving, more of them than the server has
+// threads, keep no other client from an answer, and each is dropped before
+// long: connections that say nothing, ones that send their head a byte at
+// a time, and ones that follow a whole request with one that never ends.
+TEST_F(Web, UnfinishedRequestsNeitherHoldTheServerNorStay) {
+  start();
+  const int port = remote->port();
+  const std::string head =
+      "GET /status HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX-Slow: ";
+  std::vector<std::unique_ptr<Raw>> trickling, silent;
+  for (int i = 0; i < 40; i++) {
+    trickling.push_back(std::make_unique<Raw>(port));
+    ASSERT_TRUE(trickling.back()->send(i % 2 ? head : head + "1\r\n\r\n" + head));
+  }
+  for (int i = 0; i < 40; i++) silent.push_back(std::make_unique<Raw>(port));
+  std::atomic<bool> done{false};
+  std::thread drip([&] {
+    while (!done) {
+      for (auto &c : trickling) c->send("x");
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  auto r = client().Get("/status");
+  auto k = post("/key", "OK");
+  bool allClosed = true;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  for (auto *group : {&trickling, &silent})
+    for (auto &c : *group) allClosed = c->closedBy(end) && allClosed;
+  done = true;
+  drip.join();
+  ASSERT_TRUE(r) << "no answer while the unfinished requests wait";
+  EXPECT_EQ(r->status, 200);
+  ASSERT_TRUE(k);
+  EXPECT_EQ(k->status, 204);
+  EXPECT_TRUE(allClosed);
+  EXPECT_EQ(status()["keysToFirmware"], json({RKEY_Ok}));
 }
 
 TEST(WebAddress, ParsesAddressAndPort) {

@@ -2,12 +2,28 @@
 # Installs every Debian package that building Kinolane, running the
 # simulated receiver and running the tests need, when it is missing.
 # Idempotent and quiet when everything is there.
+#   tools/setup.sh          everything tools/test.sh needs
+#   tools/setup.sh --demo   only what building and running the simulator
+#                           and the plug-in on this PC need (tools/demo.sh):
+#                           nothing for the receiver's CPU, no browser
 set -euo pipefail
+# Ctrl-C stops the set-up once the package being unpacked is in place; a
+# later run finishes what was left (dpkg --configure -a, then the rest).
+trap 'echo "setup: interrupted" >&2; exit 130' INT
+demo=0
+case ${1:-} in
+  --demo) demo=1 ;;
+  "") ;;
+  *)
+    echo "setup: unknown option $1 (--demo)" >&2
+    exit 2
+    ;;
+esac
 
+# The simulator and the plug-in on this PC.  The configuration of a build
+# looks for the test and benchmark libraries too.
 packages=(
   g++ cmake ninja-build pkg-config git
-  # The receiver build and the suite on its CPU.
-  g++-mipsel-linux-gnu qemu-user-static
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libfreetype-dev fonts-liberation2
   busybox util-linux nlohmann-json3-dev
@@ -15,18 +31,26 @@ packages=(
   iproute2
   # The link between two receivers: its FTP service and client.
   ipsvd vsftpd wget
-  # The web remote and its browser test.
-  libcpp-httplib-dev libssl-dev nodejs chromium
-  # tools/bench.sh: instruction counts and system calls.
-  valgrind strace
-  # The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
-  clang-14 libclang-rt-14-dev
-  # The format check of tools/test.sh.
-  clang-format-14
+  # The web remote.
+  libcpp-httplib-dev libssl-dev
 )
-# Node.js packages that bring their own npm (as the machine's Node.js 20
-# does) conflict with Debian's npm package: it is needed only without one.
-command -v npm >/dev/null || packages+=(npm)
+if [ "$demo" = 0 ]; then
+  packages+=(
+    # The receiver build and the suite on its CPU.
+    g++-mipsel-linux-gnu qemu-user-static
+    # The web remote's browser test.
+    nodejs chromium
+    # tools/bench.sh: instruction counts and system calls.
+    valgrind strace
+    # The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
+    clang-14 libclang-rt-14-dev
+    # The format check of tools/test.sh.
+    clang-format-14
+  )
+  # Node.js packages that bring their own npm (as the machine's Node.js 20
+  # does) conflict with Debian's npm package: it is needed only without one.
+  command -v npm >/dev/null || packages+=(npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -43,6 +67,12 @@ install_packages() {
   fi
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  # An installation that was cut short left packages unpacked but not
+  # configured: those are finished first.
+  if [ -n "$(dpkg --audit 2>/dev/null)" ]; then
+    echo "setup: finishing the packages an earlier run left half-installed"
+    $sudo dpkg --configure -a >/dev/null
+  fi
   # The package lists may be missing or old on a fresh machine: update once
   # when an install fails.
   if ! $sudo apt-get install -y -qq "${missing[@]}" >/dev/null 2>&1; then
@@ -51,10 +81,13 @@ install_packages() {
   fi
 }
 [ ${#missing[@]} -eq 0 ] || install_packages
+[ "$demo" = 0 ] || exit 0
 
 # playwright-core for tests/browser, exactly as its package-lock.json pins it.
+# npm writes node_modules/.package-lock.json last: without it an earlier
+# install was cut short.
 browser="$(cd "$(dirname "$0")/.." && pwd)/tests/browser"
-if [ ! -d "$browser/node_modules/playwright-core" ]; then
+if [ ! -f "$browser/node_modules/.package-lock.json" ]; then
   (cd "$browser" && npm ci --silent --no-audit --no-fund >/dev/null)
 fi
 

@@ -4,6 +4,8 @@
 # for one idle event on the receiver's CPU, counted under qemu-mipsel.
 #
 #   tools/tapinfo.sh [TAP] [MIPSEL_BUILD]
+#   tools/tapinfo.sh --check-readme [TAP]   the README's size table against
+#                                           the file (CI runs it)
 #
 # TAP defaults to build-receiver/kinolane.tap (cmake --preset receiver);
 # the instruction count needs the simulator built for mipsel
@@ -11,10 +13,45 @@
 # left out without it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+check=0
+if [ "${1:-}" = --check-readme ]; then
+  check=1
+  shift
+fi
 tap=${1:-build-receiver/kinolane.tap}
 mipsel=${2:-build-mipsel}
 sysroot=build-mipsel-sysroot
 [ -f "$tap" ] || { echo "tapinfo: no $tap (cmake --preset receiver && cmake --build --preset receiver)" >&2; exit 1; }
+
+# The README's table of sizes ("code", "read-only data", "data", "bss":
+# the last figure of each row) may differ from the file's by at most 3 %:
+# closer than that it still says what the file costs; further off it is
+# stale and fails, with the figures to write in.
+if [ "$check" = 1 ]; then
+  mipsel-linux-gnu-size -A "$tap" | awk -v readme=README.md -v tap="$tap" '
+    $1 ~ /^\.(text|init|fini|plt|MIPS\.stubs)$/ { now["code"] += $2 }
+    $1 ~ /^\.rodata/ || $1 == ".eh_frame" || $1 == ".eh_frame_hdr" { now["read-only data"] += $2 }
+    $1 ~ /^\.(data|sdata|got|data\.rel\.ro)/ { now["data"] += $2 }
+    $1 ~ /^\.(bss|sbss)/ { now["bss"] += $2 }
+    END {
+      while ((getline line < readme) > 0) {
+        if (line !~ /^\| (code|read-only data|data|bss)[ (|]/) continue
+        split(line, cell, "|")
+        part = cell[2]; sub(/^ /, "", part); sub(/ *\(.*$/, "", part); sub(/ *$/, "", part)
+        said = cell[3]; gsub(/^ +| +$/, "", said); figure = said; gsub(/[^0-9]/, "", figure)
+        seen[part] = 1
+        off = figure - now[part]; if (off < 0) off = -off
+        if (off * 100 > now[part] * 3) {
+          printf "tapinfo: README.md says %s %s bytes, %s has %d\n", part, said, tap, now[part]
+          bad = 1
+        }
+      }
+      for (p in now) if (!(p in seen)) { printf "tapinfo: README.md has no row for %s\n", p; bad = 1 }
+      if (bad) print "tapinfo: write the figures of tools/tapinfo.sh into the README'"'"'s size table"
+      exit bad
+    }'
+  exit
+fi
 
 echo "== $tap: $(stat -c %s "$tap") bytes"
 mipsel-linux-gnu-size -A "$tap" | awk '
@@ -38,7 +75,10 @@ mipsel-linux-gnu-nm -C -S --size-sort "$tap" | awk '$3 ~ /^[bBdDrR]$/' | tail -1
 sim="$mipsel/kinolane-sim"
 simtap="$tap"
 if [ ! -x "$sim" ] || [ ! -d "$sysroot" ]; then
-  echo "== idle event: no mipsel simulator in $mipsel (tools/test.sh builds it)"
+  echo "== idle event: no mipsel simulator in $mipsel; tools/test.sh builds it, or alone:"
+  echo "   tools/setup.sh && cmake -S . -B $mipsel -G Ninja -DCMAKE_BUILD_TYPE=Release" \
+    "-DCMAKE_TOOLCHAIN_FILE=\$PWD/cmake/mipsel-linux-gnu.cmake" \
+    "-DKINOLANE_MIPSEL_SYSROOT=\$PWD/$sysroot && cmake --build $mipsel --target kinolane-sim"
   exit 0
 fi
 

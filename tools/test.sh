@@ -42,6 +42,8 @@ suite build-asan "-O1 -g1" -DKINOLANE_SANITIZE=ON
 # instruction or routine, no Release 2 instruction in the Release 1 file.
 cmake --preset receiver -DKINOLANE_WERROR=ON >/dev/null
 cmake --build --preset receiver -j "$jobs"
+# The README's size table still says what the file costs.
+tools/tapinfo.sh --check-readme
 cmake --preset receiver -B build-receiver-r1 -DKINOLANE_MIPS_ISA=mips32 -DKINOLANE_WERROR=ON >/dev/null
 cmake --build build-receiver-r1 --target kinolane -j "$jobs"
 cmake --preset receiver -B build-receiver-soft -DKINOLANE_MIPS_FLOAT=soft -DKINOLANE_WERROR=ON >/dev/null

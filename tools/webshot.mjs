@@ -1,4 +1,5 @@
-// Takes a screenshot of the web remote for the README:
+// Takes a screenshot of the web remote for the README, or of the page of
+// two linked receivers (URL ending in /pair):
 //   node tools/webshot.mjs URL OUT.png
 // Uses playwright-core from tests/browser and the chromium found on PATH.
 import { createRequire } from 'node:module';
@@ -28,11 +29,19 @@ const browser = await chromium.launchPersistentContext(profile, {
 try {
   const page = await browser.newPage();
   await page.goto(url);
-  // The screen shows once the first picture has arrived.
-  await page.waitForFunction(() => {
+  // A remote shows once the first picture of its screen has arrived; the
+  // pair's page once that of each pane has.
+  const shown = () => {
     const img = document.getElementById('screen');
-    return img && img.complete && img.naturalWidth === 720;
-  });
+    return !!img && img.complete && img.naturalWidth === 720;
+  };
+  if (new URL(url).pathname.replace(/\/+$/, '') === '/pair') {
+    await page.locator('.receiver iframe').first().waitFor();
+    for (const frame of await page.locator('.receiver iframe').all())
+      await (await (await frame.elementHandle()).contentFrame()).waitForFunction(shown);
+  } else {
+    await page.waitForFunction(shown);
+  }
   await page.waitForTimeout(1500);
   await page.screenshot({ path: out });
 } finally {

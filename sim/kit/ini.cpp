@@ -15,6 +15,7 @@
 
 #include "platform/kit.h"
 #include "sim/core.h"
+#include "sim/disk.h"
 
 namespace {
 
@@ -103,11 +104,19 @@ bool enterSettingsFolder(const char *folderName) {
   return true;
 }
 
-// Reads the open-able file name of the current folder into a new text.
+// Reads the open-able file name of the current folder into a new text; a
+// file above INI_FILE_MAX bytes is not read.  Its whole length counts, not
+// the low 32 bits that TAP_Hdd_Flen gives, and the buffer's size is reckoned
+// from it only below that limit, where it cannot wrap.
 int loadText(const char *fileName) {
   TYPE_File *f = TAP_Hdd_Fopen(fileName);
   if (!f) return 0;
-  dword len = TAP_Hdd_Flen(f);
+  const int64_t length = sim::disk::length(f);
+  if (length < 0 || length > INI_FILE_MAX) {
+    TAP_Hdd_Fclose(f);
+    return 0;
+  }
+  dword len = static_cast<dword>(length);
   dword cap = (len / kBufferStep + 2) * kBufferStep;
   char *text = static_cast<char *>(sim::pluginAlloc(cap));
   if (!text || (len > 0 && TAP_Hdd_Fread(text, len, 1, f) != 1)) {
@@ -182,6 +191,13 @@ int INISaveFile(const char *fileName, int location, const char *folderName) {
   else
     there = HDD_ChangeDir(PROGRAM_FOLDER);
 
+  // Only a file is replaced: a folder or anything else of that name stays,
+  // and the text is not saved.
+  uint64_t inode;
+  int64_t size;
+  if (there && TAP_Hdd_Exist(fileName) &&
+      !sim::disk::fileSizeAndInode(nullptr, fileName, &inode, &size))
+    there = false;
   int written = 0;
   if (there) {
     if (TAP_Hdd_Exist(fileName)) TAP_Hdd_Delete(fileName);

@@ -29,7 +29,7 @@
     head.querySelector('b').textContent = 'Receiver ' + r.name;
     head.querySelector('span').textContent = r.address + ' · ' + r.url;
     const frame = document.createElement('iframe');
-    frame.src = r.url + '?pane=1';
+    frame.src = r.url + '?pane=1&parent=' + encodeURIComponent(location.origin);
     frame.title = 'receiver ' + r.name;
     box.append(head, frame);
     head.addEventListener('click', () => {
@@ -52,7 +52,9 @@
   // means (the Tab key) is found when this page loses it.
   window.addEventListener('message', (e) => {
     const r = receivers.find((x) => x.origin === e.origin && x.frame.contentWindow === e.source);
-    if (r && e.data && e.data.kinolane === 'clicked') choose(r.name);
+    if (!r || !e.data) return;
+    if (e.data.kinolane === 'clicked') choose(r.name);
+    if (e.data.kinolane === 'fetches' && Array.isArray(e.data.fetches)) r.fetches = e.data.fetches;
   });
   window.addEventListener('blur', () => setTimeout(() => {
     const r = receivers.find((x) => x.frame === document.activeElement);
@@ -85,6 +87,23 @@
       tr.append(td);
     }
     return tr;
+  }
+
+  // Where a transfer goes on the receiving side, from the downloads its
+  // pane told: the buffer a peer recording plays from, Incoming for a
+  // download, or the folder; '' while it is not known.
+  const BUFFER = '/DataFiles/Duplink', INCOMING = '/DataFiles/Incoming';
+  const base = (p) => p.replace(/^.*\//, '');
+  function destination(t) {
+    const r = receivers.find((x) => x.name === t.to);
+    const fetches = (r && r.fetches) || [];
+    const f = fetches.slice().reverse().find((x) => x.file === t.file) ||
+        fetches.slice().reverse().find((x) => base(x.file) === base(t.file));
+    if (!f) return '';
+    const folder = f.target.replace(/\/[^/]*$/, '');
+    if (folder === BUFFER) return 'into the buffer for playing (' + BUFFER + ')';
+    if (folder === INCOMING) return 'into Incoming (' + INCOMING + ')';
+    return 'into ' + folder;
   }
 
   function showLink(l) {
@@ -120,10 +139,12 @@
       const div = document.createElement('div');
       div.className = 'transfer ' + t.state.replace(' ', '-');
       const pct = t.total > 0 ? Math.min(100, (100 * t.bytes) / t.total) : 0;
-      div.innerHTML = '<p class="mono"></p><div class="bar"><div></div></div><p class="small"></p>';
+      div.innerHTML = '<p class="mono"></p><p class="where small"></p>' +
+          '<div class="bar"><div></div></div><p class="small state"></p>';
       div.querySelector('p').textContent = t.from + ' → ' + t.to + '  ' + t.file;
+      div.querySelector('.where').textContent = destination(t);
       div.querySelector('.bar div').style.width = pct + '%';
-      div.querySelector('.small').textContent = size(t.bytes) + ' of ' + size(t.total) +
+      div.querySelector('.state').textContent = size(t.bytes) + ' of ' + size(t.total) +
           (t.total > 0 ? ' · ' + Math.floor(pct) + ' %' : '') + ' · ' + t.state +
           (t.closedBy ? ' by ' + t.closedBy : '');
       return div;
@@ -143,11 +164,11 @@
 
   async function start() {
     const r = await fetch('/pair.json' + location.search, {cache: 'no-store'});
-    if (!r.ok) {
+    receivers = r.ok ? (await r.json()).receivers : [];
+    if (!receivers.length) {
       $('panes').textContent = 'This receiver is not one of a pair (kinolane-sim --pair).';
       return;
     }
-    receivers = (await r.json()).receivers;
     $('panes').replaceChildren(...receivers.map(pane));
     choose(receivers[0].name);
     pollLink();

@@ -148,8 +148,8 @@
     {keys: {PageUp: 'ChUp', PageDown: 'ChDown'}},
     {keys: {'[': 'PrevList', ']': 'NextList'}},
     {keys: {',': 'PlPrev', '.': 'PlNext'}},
-    {keys: {o: 'Sort', k: 'Mark', v: 'Move'}},
-    {keys: {b: 'Blue', r: 'Reset', x: 'Mute'}},
+    {keys: {o: 'Sort', r: 'Reset', v: 'Move', b: 'Blue'}, does: 'red · green · yellow · blue'},
+    {keys: {k: 'Mark', t: 'Sat', x: 'Mute'}},
   ];
   const LABELS = {
     ArrowUp: '↑', ArrowDown: '↓', ArrowLeft: '←', ArrowRight: '→', Escape: 'Esc', ' ': 'Space',
@@ -217,19 +217,48 @@
   const pane = new URLSearchParams(location.search).has('pane');
   if (pane) document.body.classList.add('pane');
   let pairOrigins = [];
+  let pairParent = null;  // the origin of the pair's page this pane is in
+
+  // The pair's page says where each transfer goes: this pane tells it the
+  // downloads its receiver started, each wget command line's file of the
+  // peer and the file it writes (on this disk), whenever they change.
+  const WGET = /'ftp:\/\/[^/']*([^']*)' -O '((?:[^']|'\\'')*)'/;
+  const latin1Url = (path) =>
+      path.replace(/%([0-9A-Fa-f]{2})/g, (_, h) => String.fromCharCode(parseInt(h, 16)));
+  let toldFetches = '';
+  function tellFetches(shell) {
+    if (!pairParent) return;
+    const fetches = [];
+    for (const line of shell) {
+      const m = WGET.exec(line);
+      if (m)
+        fetches.push({file: latin1Url(m[1]),
+                      target: m[2].replace(/'\\''/g, "'").replace(/^\/mnt\/hd(?=\/)/, '')});
+    }
+    const text = JSON.stringify(fetches);
+    if (text === toldFetches) return;
+    toldFetches = text;
+    window.parent.postMessage({kinolane: 'fetches', fetches}, pairParent);
+  }
+
   async function joinPair() {
     let pair;
     try {
       pair = await getJson('/pair.json');
     } catch (e) {
-      return;  // not one of a pair
+      return;  // the receiver does not answer; the screen says so
     }
+    if (!pair.receivers.length) return;  // not one of a pair
     pairOrigins = pair.receivers.map((r) => new URL(r.url).origin);
-    if (!pane || window.parent === window) return;
+    // The pair's page says which of the pair's pages it is: a message goes
+    // to that origin alone, and to no page of another origin.
+    const parentOrigin = new URLSearchParams(location.search).get('parent');
+    if (!pane || window.parent === window || !pairOrigins.includes(parentOrigin)) return;
+    pairParent = parentOrigin;
+    if (lastStatus) tellFetches(lastStatus.shell || []);
     document.addEventListener('pointerdown', () => {
       window.focus();
-      for (const origin of pairOrigins)
-        window.parent.postMessage({kinolane: 'clicked', name: pair.self}, origin);
+      window.parent.postMessage({kinolane: 'clicked', name: pair.self}, parentOrigin);
     }, true);
   }
   window.addEventListener('message', (e) => {
@@ -278,6 +307,9 @@
     img.onload = () => {
       if (screenUrl) URL.revokeObjectURL(screenUrl);
       screenUrl = url;
+      capsShown = readCaps(img);
+      img.dataset.caps = [...capsShown].join(' ');  // what was read, for a look in the inspector
+      if (lastStatus) showColourKeys(lastStatus);
     };
     img.src = url;
   }, 40);
@@ -331,8 +363,76 @@
     return (list.length > 8 ? '… ' : '') + tail + '  (' + list.length + ')';
   }
 
+  // ---- The colour keys ----------------------------------------------------
+
+  // What each colour key does in the list window's views, as the window's
+  // key hints say; a view is told by its title, in either language.
+  // Outside the list, the blue key asks whether to delete what plays.
+  const COLOUR_KEYS = {red: 'Sort', green: 'Reset', yellow: 'Move', blue: 'Blue'};
+  const VIEWS = [
+    {titles: ['Playlist', 'Wiedergabeliste'], yellow: 'Remove entry', blue: 'Delete file'},
+    {titles: ['Recorded Program', 'Aufgenommene Sendungen', 'Mediafiles', 'Mediadateien'],
+     red: 'Sort', green: 'Reset', yellow: 'Move', blue: 'Delete file'},
+    {titles: ['MP3 Player'], red: 'Sort', yellow: 'Move', blue: 'Delete file'},
+    {titles: ['Duplink'], red: 'Sort', yellow: 'Download', blue: 'Refresh'},
+    {titles: ['Choose target folder', 'Zielordner wählen'], yellow: 'Move in'},
+  ];
+  const SETTINGS_TITLE = /^Kinolane .* (Settings|Einstellungen)$/;
+
+  // The colour caps that the key hints in the screen's footer show now: in
+  // a view, a key without its hint there (the red one alone on a folder
+  // line, say) does nothing.  null until the first picture is read.
+  const FOOTER = {x: 40, y: 478, w: 430, h: 70};
+  let capsShown = null;
+  function capColour(r, g, b) {
+    if (r > 170 && g < 120 && b < 120 && r - g > 90) return 'red';
+    if (g > 120 && r < 120 && b < 130 && g - r > 50 && g - b > 40) return 'green';
+    if (r > 190 && g > 160 && b < 110 && r - g < 60) return 'yellow';
+    if (b > 180 && r < 130 && g < 160 && b - r > 80) return 'blue';
+    return '';
+  }
+  function readCaps(img) {
+    const c = document.createElement('canvas');
+    c.width = FOOTER.w;
+    c.height = FOOTER.h;
+    const g = c.getContext('2d', {willReadFrequently: true});
+    g.drawImage(img, FOOTER.x, FOOTER.y, FOOTER.w, FOOTER.h, 0, 0, FOOTER.w, FOOTER.h);
+    const d = g.getImageData(0, 0, FOOTER.w, FOOTER.h).data;
+    const count = {red: 0, green: 0, yellow: 0, blue: 0};
+    for (let i = 0; i < d.length; i += 4) {
+      const colour = capColour(d[i], d[i + 1], d[i + 2]);
+      if (colour) count[colour]++;
+    }
+    // A cap is 15 x 16 pixels; a few stray pixels are no cap.
+    return new Set(Object.keys(count).filter((k) => count[k] >= 40));
+  }
+
+  function colourActions(s) {
+    const shown = new Set((s.texts || []).map((t) => t.text));
+    if ([...shown].some((t) => SETTINGS_TITLE.test(t))) return {};
+    const view = VIEWS.find((v) => v.titles.some((t) => shown.has(t)));
+    if (!view) return s.play && s.play.mode ? {blue: 'Delete'} : {};
+    if (!capsShown) return view;
+    const actions = {};
+    for (const colour of Object.keys(COLOUR_KEYS))
+      if (view[colour] && capsShown.has(colour)) actions[colour] = view[colour];
+    return actions;
+  }
+
+  function showColourKeys(s) {
+    const actions = colourActions(s);
+    for (const [colour, name] of Object.entries(COLOUR_KEYS)) {
+      const b = document.querySelector(`[data-key="${name}"]`);
+      const action = actions[colour] || '';
+      b.textContent = action || colour;
+      b.classList.toggle('idle', !action);
+      b.setAttribute('aria-label', colour + ' key' + (action ? ': ' + action : ''));
+    }
+  }
+
   function showStatus(s) {
     lastStatus = s;
+    showColourKeys(s);
     $('service').textContent = s.channel + ' · ' + (s.service || '');
     $('clock').textContent = clock(s.tick / 100);
     showPlay(s.play);
@@ -340,6 +440,7 @@
     $('power').hidden = !s.shutdown;
     fillLog('messages', s.messages || []);
     fillLog('shell', s.shell || []);
+    tellFetches(s.shell || []);
     $('keys-fw').textContent = codes(s.keysToFirmware || []);
     $('keys-inj').textContent = codes(s.injected || []);
 

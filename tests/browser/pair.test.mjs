@@ -37,16 +37,20 @@ function makeDisks() {
   rmSync(path.join(disks, 'A/DataFiles/Clips'), {recursive: true});
 }
 
+// What the pair printed on its standard output and error.
+const printed = {out: '', err: ''};
+
 // Starts the pair; the addresses of A, B and the page.
 function startPair() {
   return new Promise((resolve, reject) => {
     run.sim = spawn(simPath, ['--disk', disks, '--tap', kinolanePath, '--pair', '0'],
                 {stdio: ['ignore', 'pipe', 'pipe']});
-    let out = '', err = '', started = false;
-    const timer = setTimeout(() => reject(new Error('no addresses from kinolane-sim: ' + err)),
+    let started = false;
+    const timer = setTimeout(() => reject(new Error('no addresses from kinolane-sim: ' + printed.err)),
                              15000);
     run.sim.stdout.on('data', (d) => {
-      out += d;
+      printed.out += d;
+      const out = printed.out;
       const a = out.match(/receiver A .* on (http:\/\/\S+)/);
       const b = out.match(/receiver B .* on (http:\/\/\S+)/);
       const page = out.match(/both in one page: (http:\/\/\S+)/);
@@ -57,10 +61,11 @@ function startPair() {
       }
     });
     run.sim.stderr.on('data', (d) => {
-      err += d;
+      printed.err += d;
     });
     run.sim.on('exit', (code) => {
       clearTimeout(timer);
+      const err = printed.err;
       if (!started && /user namespace|network namespace|ip tool/.test(err)) {
         console.log('SKIP: ' + err.trim().split('\n').pop());
         process.exit(77);
@@ -106,6 +111,16 @@ async function finished(page, way, file) {
       .waitFor({timeout: 15000});
 }
 
+// Waits until the page says that the transfer of file goes where given.
+async function goesTo(page, file, where) {
+  const name = new RegExp('/' + file.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$');
+  await page.locator('.transfer')
+      .filter({has: page.locator('p.mono', {hasText: name})})
+      .filter({has: page.locator('.where', {hasText: where})})
+      .first()
+      .waitFor({timeout: 10000});
+}
+
 // Holds a pane's activation key for 1.2 seconds; the keys that follow
 // wait the second in which the list holds keys back.
 async function longPress(page, frame) {
@@ -126,6 +141,21 @@ async function main() {
   const paneA = page.frameLocator('.receiver[data-name="A"] iframe');
   const paneB = page.frameLocator('.receiver[data-name="B"] iframe');
   for (const pane of [paneA, paneB]) await pane.locator('#link.on').waitFor({timeout: 10000});
+  // tools/webshot.mjs takes a picture of the pair's page too: a PNG of its
+  // window, once both panes show their screens.
+  const shot = path.join(run.work, 'pair.png');
+  const webshot = spawnSync(process.execPath, ['../../tools/webshot.mjs', at.page, shot],
+                            {encoding: 'utf8', timeout: 30000});
+  assert.equal(webshot.status, 0, 'webshot: ' + webshot.stderr);
+  const png = readFileSync(shot);
+  assert.equal(png.toString('latin1', 1, 4), 'PNG');
+  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1400, 900]);
+
+  // Beside the transfers, what to try the link with, and why not with the
+  // large recordings.
+  const note = await page.locator('#clips-note').innerText();
+  assert.match(note, /\/DataFiles\/Clips/);
+  assert.match(note, /gigabytes of real data/);
   // Each hears the other's presence over the cable.
   for (const name of ['A', 'B'])
     await page.locator(`.present.on[data-name="${name}"]`).waitFor({timeout: 15000});
@@ -180,6 +210,10 @@ async function main() {
   assert.ok(readFileSync(target).equals(readFileSync(source)), 'the download is B\'s clip');
   // The page shows both transfers from B to A as finished.
   for (const clip of [CLIP_PLAYED, CLIP_FETCHED]) await finished(page, 'B → A', `${clip}.rec`);
+  // and where each went: the played one into the buffer, the other into
+  // Incoming.
+  await goesTo(page, `${CLIP_PLAYED}.rec`, 'into the buffer for playing (/DataFiles/Duplink)');
+  await goesTo(page, `${CLIP_FETCHED}.rec`, 'into Incoming (/DataFiles/Incoming)');
 
   // On B: the pane is clicked, then the page itself has the focus and
   // passes the keys on.  The shutdown question of the peer's view, "Yes".
@@ -204,6 +238,17 @@ async function main() {
 
   assert.deepEqual(await run.endSimulator(), {code: 0, signal: null},
                    'the pair ends with status 0');
+  // The terminal shows the pair's own lines only: what the receivers'
+  // shells print (wget's progress above all) is in each one's log, named
+  // once at start.
+  assert.equal(printed.err, '', 'nothing on standard error');
+  const lines = printed.out.trim().split('\n');
+  assert.equal(lines.length, 3, printed.out);
+  for (const name of ['A', 'B']) {
+    const log = printed.out.match(new RegExp(`receiver ${name} .*shell output (\\S+)\\) on `));
+    assert.ok(log, 'the start line of ' + name + ' names its log: ' + printed.out);
+    if (name === 'A') assert.match(readFileSync(log[1], 'utf8'), /ftp:\/\/10\.77\.1\.2:60\//);
+  }
 }
 
 await run.finish(main);

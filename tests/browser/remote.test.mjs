@@ -139,6 +139,11 @@ async function theRemote() {
   await page.locator('[data-key="Stop"]').click();
   s = await waitForStatus(base, (s) => s.play.mode === 0, 'Stop ends the playback');
   assert.equal(s.play.path, '');
+
+  // Every key the README names has its keyboard key: Sat is "t".
+  await page.locator('#screen').click();
+  await page.keyboard.press('t');
+  await waitForStatus(base, (s) => s.keysToFirmware.includes(keys.keys.Sat), 't presses Sat');
   assert.deepEqual(pageErrors, [], 'the page ran without script errors');
   await endSimulator();
 }
@@ -180,6 +185,20 @@ async function theQuickStartList() {
       base, (s) => texts(s).includes('Playlist') && texts(s).includes(name),
       'the quick-start list opens with the film');
   assert.ok(texts(s).includes('01'), 'the line is numbered');
+  // The remote's colour keys are coloured as on screen, each with what it
+  // does in the view shown: the list removes an entry with the yellow key,
+  // deletes a file with the blue one, and has nothing on red and green.
+  const colourKeys = async () => page.evaluate(() => ['Sort', 'Reset', 'Move', 'Blue'].map((k) => {
+    const b = document.querySelector(`[data-key="${k}"]`);
+    return [getComputedStyle(b).backgroundImage.match(/rgb\([^)]*\)/)[0], b.textContent,
+            b.classList.contains('idle')];
+  }));
+  const RED = 'rgb(212, 42, 42)', GREEN = 'rgb(46, 158, 62)', YELLOW = 'rgb(227, 194, 28)',
+        BLUE = 'rgb(47, 99, 214)';
+  assert.deepEqual(await colourKeys(), [
+    [RED, 'red', true], [GREEN, 'green', true], [YELLOW, 'Remove entry', false],
+    [BLUE, 'Delete file', false]
+  ]);
 
   // OK plays it (keys wait a moment after the list opened), and the
   // picture moves.
@@ -199,6 +218,28 @@ async function theQuickStartList() {
   s = await waitForStatus(
       base, (s) => texts(s).includes(name) && texts(s).some((t) => /^[1-9]\d* %$/.test(t)),
       'the list shows the film with its progress');
+  // The recordings' folder view: on its first line, a folder, the red key
+  // sorts and the others do nothing; on a recording all four act.
+  await sleep(1200);
+  await page.keyboard.press(']');
+  await waitForStatus(base, (s) => texts(s).includes('Recorded Program'), 'the recordings');
+  const keysSay = (want) => page.waitForFunction(
+      (want) => ['Sort', 'Reset', 'Move', 'Blue'].every(
+          (k, i) => document.querySelector(`[data-key="${k}"]`).textContent === want[i]),
+      want, {timeout: 5000}).catch(async (e) => {
+        throw new Error(e.message + ' keys: ' + JSON.stringify(await colourKeys()) + ' caps: ' +
+                        await page.evaluate(() => document.getElementById('screen').dataset.caps));
+      });
+  await keysSay(['Sort', 'green', 'yellow', 'blue']);
+  assert.deepEqual(await colourKeys(), [
+    [RED, 'Sort', false], [GREEN, 'green', true], [YELLOW, 'yellow', true], [BLUE, 'blue', true]
+  ]);
+  for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowDown');
+  await keysSay(['Sort', 'Reset', 'Move', 'Delete file']);
+  assert.deepEqual(await colourKeys(), [
+    [RED, 'Sort', false], [GREEN, 'Reset', false], [YELLOW, 'Move', false],
+    [BLUE, 'Delete file', false]
+  ]);
 
   // A second viewer at the same time sees the same screen as the first.
   const other = await run.context.newPage();

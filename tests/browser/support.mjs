@@ -66,6 +66,10 @@ export class Run {
     this.work = mkdtempSync(path.join(tmpdir(), prefix));
     this.sim = null;
     this.context = null;
+    // Every error or warning that a page of the browser (or a frame in it)
+    // wrote to its console (Chromium reports a postMessage to the wrong
+    // origin as a warning): a run with one fails.
+    this.consoleErrors = [];
     this.deadline = setTimeout(async () => {
       console.error('FAIL: the test took longer than ' + timeLimitMs / 1000 + ' s');
       await this.cleanUp();
@@ -90,6 +94,15 @@ export class Run {
       args: browserArgs(),
       viewport,
     });
+    const watch = (page) => {
+      page.on('console', (m) => {
+        if (m.type() === 'error' || m.type() === 'warning')
+          this.consoleErrors.push(page.url() + ': ' + m.text());
+      });
+      page.on('pageerror', (e) => this.consoleErrors.push(page.url() + ': ' + String(e)));
+    };
+    this.context.pages().forEach(watch);
+    this.context.on('page', watch);
     return this.context.pages()[0] || (await this.context.newPage());
   }
 
@@ -112,6 +125,8 @@ export class Run {
     let failed = false;
     try {
       await main();
+      if (this.consoleErrors.length)
+        throw new Error('errors in the browser\'s console:\n  ' + this.consoleErrors.join('\n  '));
       console.log('1 passed, 0 failed');
     } catch (e) {
       failed = true;

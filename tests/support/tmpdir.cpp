@@ -58,7 +58,34 @@ std::string readFile(const std::string &path) {
   return s.str();
 }
 
+namespace {
+
+// Replaces the child process by the program, under the emulator when the
+// simulator was built for another machine.
+[[noreturn]] void execProgram(const std::vector<std::string> &argv) {
+  std::vector<std::string> all = argv;
+#if defined(KINOLANE_EMULATOR) && defined(KINOLANE_SIM)
+  // A simulator built for another machine runs under the emulator.
+  std::istringstream emulator(KINOLANE_EMULATOR);
+  std::vector<std::string> prefix{std::istream_iterator<std::string>(emulator), {}};
+  if (!prefix.empty() && !all.empty() && all[0] == KINOLANE_SIM)
+    all.insert(all.begin(), prefix.begin(), prefix.end());
+#endif
+  std::vector<char *> args;
+  for (const std::string &a : all) args.push_back(const_cast<char *>(a.c_str()));
+  args.push_back(nullptr);
+  ::execv(args[0], args.data());
+  ::_exit(127);
+}
+
+}  // namespace
+
 RunResult runProgram(const std::vector<std::string> &argv, const std::string &input) {
+  return runProgramIn("", argv, input);
+}
+
+RunResult runProgramIn(const std::string &dir, const std::vector<std::string> &argv,
+                       const std::string &input) {
   TempDir io;
   std::string in = io / "in", out = io / "out", err = io / "err";
   writeFile(in, input);
@@ -70,19 +97,8 @@ RunResult runProgram(const std::vector<std::string> &argv, const std::string &in
     ::dup2(fi, 0);
     ::dup2(fo, 1);
     ::dup2(fe, 2);
-    std::vector<std::string> all = argv;
-#if defined(KINOLANE_EMULATOR) && defined(KINOLANE_SIM)
-    // A simulator built for another machine runs under the emulator.
-    std::istringstream emulator(KINOLANE_EMULATOR);
-    std::vector<std::string> prefix{std::istream_iterator<std::string>(emulator), {}};
-    if (!prefix.empty() && !all.empty() && all[0] == KINOLANE_SIM)
-      all.insert(all.begin(), prefix.begin(), prefix.end());
-#endif
-    std::vector<char *> args;
-    for (const std::string &a : all) args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
+    if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(127);
+    execProgram(argv);
   }
   int ws = 0;
   ::waitpid(pid, &ws, 0);
@@ -91,6 +107,26 @@ RunResult runProgram(const std::vector<std::string> &argv, const std::string &in
   r.out = readFile(out);
   r.err = readFile(err);
   return r;
+}
+
+pid_t startProgram(const std::vector<std::string> &argv, int *output) {
+  int p[2];
+  if (::pipe2(p, O_CLOEXEC) != 0) return -1;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+    ::dup2(p[1], 1);
+    ::dup2(p[1], 2);
+    execProgram(argv);
+  }
+  ::close(p[1]);
+  if (pid < 0) {
+    ::close(p[0]);
+    return -1;
+  }
+  *output = p[0];
+  return pid;
 }
 
 }  // namespace kltest

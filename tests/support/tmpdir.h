@@ -1,6 +1,8 @@
 // Test fixtures: temporary folders and running programs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -37,5 +39,13 @@ struct RunResult {
 
 // Runs a program with arguments (no shell) and collects its output.
 RunResult runProgram(const std::vector<std::string> &argv, const std::string &input = "");
+// The same in the folder dir ("" the current one).
+RunResult runProgramIn(const std::string &dir, const std::vector<std::string> &argv,
+                       const std::string &input = "");
+
+// Starts a program as runProgram does and returns at once: its standard
+// output and error go into one pipe, whose reading end *output receives.
+// The pid, or -1.
+pid_t startProgram(const std::vector<std::string> &argv, int *output);
 
 }  // namespace kltest
