@@ -431,7 +431,10 @@ TEST_F(ListWindow, CursorKeysShowWhatAFullRedrawShows) {
   ::mkdir((disk / "DataFiles/Sub").c_str(), 0755);
   ::mkdir((disk / "DataFiles/Sub/Inner").c_str(), 0755);
   for (int i = 0; i < 23; i++) {
-    std::string rec = disk / ("DataFiles/Sub/Rec" + std::to_string(10 + i) + ".rec");
+    // One name too wide for its column, which scrolls while selected.
+    std::string rec =
+        disk / ("DataFiles/Sub/Rec" + std::to_string(10 + i) +
+                (i == 7 ? " and a name far too wide for the column of names" : "") + ".rec");
     ASSERT_TRUE(kltest::writeFile(rec, std::string(1 + i, 'x')));
     sim::RecInfoFile inf;
     inf.service = "Service " + std::to_string(i);
@@ -497,14 +500,8 @@ TEST_F(ListWindow, CursorKeysShowWhatAFullRedrawShows) {
         {RKEY_Down},                           // past the end: the parent line
         {RKEY_Down, RKEY_Down, RKEY_Down},
     };
-    for (size_t g = 0; g < groups.size(); g++) {
-      for (dword key : groups[g]) KeyEvent(key);
-      if (g == 6) {
-        // The list changes under the page (the position of a line shown
-        // and not selected); the next key must show it.
-        NewLastFiles[offset + 9].resumeBlock = 95;
-        KeyEvent(RKEY_Up);
-      }
+    // The screen as the keys left it against a full redraw of that state.
+    auto expectFullRedrawsScreen = [](const std::string &what) {
       std::vector<uint32_t> keyed = sim::osd::compose();
       int shownLine = selecteditem;
       paintfull = 1;
@@ -514,9 +511,34 @@ TEST_F(ListWindow, CursorKeysShowWhatAFullRedrawShows) {
       size_t differ = 0, first = 0;
       for (size_t i = 0; i < full.size(); i++)
         if (keyed[i] != full[i] && differ++ == 0) first = i;
-      EXPECT_EQ(differ, 0u) << "after group " << g << " (line " << shownLine << "): first at "
-                            << first % OSD_WIDTH << "," << first / OSD_WIDTH;
+      EXPECT_EQ(differ, 0u) << what << " (line " << shownLine << "): first at " << first % OSD_WIDTH
+                            << "," << first / OSD_WIDTH;
+    };
+    for (size_t g = 0; g < groups.size(); g++) {
+      for (dword key : groups[g]) KeyEvent(key);
+      if (g == 6) {
+        // The list changes under the page (the position of a line shown
+        // and not selected); the next key must show it.
+        NewLastFiles[offset + 9].resumeBlock = 95;
+        KeyEvent(RKEY_Up);
+      }
+      expectFullRedrawsScreen("after group " + std::to_string(g));
     }
+    // Away from a name in the middle of its scrolling, and back onto it.
+    int wide = 0;
+    while (wide < maxfiles && std::strstr(NewLastFiles[wide].fileName, " and ") == nullptr) wide++;
+    ASSERT_LT(wide, maxfiles);
+    selecteditem = wide;
+    DisplayWindow(wide);
+    idle(150);
+    if (style == 1) ASSERT_NE(scrolltick, 0u);  // the name is scrolling
+    KeyEvent(RKEY_Down);
+    expectFullRedrawsScreen("off a scrolling name");
+    KeyEvent(RKEY_Up);
+    idle(130);
+    KeyEvent(RKEY_Up);
+    KeyEvent(RKEY_Down);
+    expectFullRedrawsScreen("back onto the scrolling name");
     HideWindow();
   }
 }
