@@ -18,7 +18,7 @@ extern const KitFont Arial_8B, Arial_10B, Arial_12B, Arial_14, Title_30B, Arial_
 
 #define TEXT_COLUMNS 3      /* English, unused, German */
 #define TEXT_SIZE 256       /* bytes of one column, with its NUL */
-#define TRANSLATION_ROWS 68 /* rows of translations */
+#define TRANSLATION_ROWS 69 /* rows of translations */
 #define MENUOPTION_ROWS 14  /* rows of menuoptions: one per settings row */
 
 /* Every language-dependent text of the windows; "text N" is
@@ -94,6 +94,7 @@ extern const char translations[TRANSLATION_ROWS][TEXT_COLUMNS][TEXT_SIZE];
 #define TEXT_WRITE_FAILED 65    /* a file could not be written; "%s" is its name */
 #define TEXT_DOWNLOAD_FAILED 66 /* a download that ended short; "%s" is its name */
 #define TEXT_READ_FAILED 67     /* a settings file could not be read; "%s" is its name */
+#define TEXT_MOVE_FAILED 68     /* a move that did not reach its target; "%s" is the file */
 
 /* The labels of the settings page; "option label N" is
 ** menuoptions[N][lang]. */

@@ -82,6 +82,7 @@ const char translations[TRANSLATION_ROWS][TEXT_COLUMNS][TEXT_SIZE] = {
     /* 65 */ {"Failed to write '%s'\n", "", "Konnte '%s' nicht schreiben"},
     /* 66 */ {"Download of '%s' failed", "", "Download von '%s' fehlgeschlagen"},
     /* 67 */ {"Failed to read '%s'\n", "", "Konnte '%s' nicht lesen"},
+    /* 68 */ {"Move of '%s' failed", "", "Verschieben von '%s' fehlgeschlagen"},
 };
 
 const char menuoptions[MENUOPTION_ROWS][TEXT_COLUMNS][TEXT_SIZE] = {

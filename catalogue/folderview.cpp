@@ -276,8 +276,10 @@ int ReadFileListe(const char *folder) {
     if (!e) break;
     /* The listing read the flag along with the start time, unless the
     ** time came from the cache. */
-    if ((r->kind == ENTRY_RECORDING || r->kind == ENTRY_RECORDING_NOW) &&
-        filelistisActive != AREA_PEER && !ListedCrypt((dword)r->inode, r->size, &e->cryptFlag))
+    if (filelistisActive == AREA_PEER)
+      KnownPeerLock(r->inode, r->size, &e->cryptFlag); /* as far as the link learned it */
+    else if ((r->kind == ENTRY_RECORDING || r->kind == ENTRY_RECORDING_NOW) &&
+             !ListedCrypt((dword)r->inode, r->size, &e->cryptFlag))
       e->cryptFlag = ReadCrypt(folder, r->name);
     for (int k = 0; k < LIST_RECORDS; k++) {
       const ListEntry *l = &LastFiles[k];

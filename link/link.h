@@ -140,8 +140,22 @@ extern dword prevextchecksum; /* checksum of the peer's catalogue held; 0: none 
 
 /* Starts the selected recording e of the peer's catalogue: fetches it into
 ** the buffer folder behind the buffering notice; BufferCheck plays it once
-** enough has arrived. */
-void StartExternalPlayback(const struct ListEntry *e);
+** enough has arrived.  The lock flag of the information file fetched first
+** goes into e->cryptFlag and is kept for the peer's list; when it says
+** locked while e->cryptFlag did not (no PIN was asked for this start),
+** nothing is fetched further, the buffer goes and the PIN prompt opens. */
+void StartExternalPlayback(struct ListEntry *e);
+
+/* The lock flag of the peer's recording e, learned from its information
+** file, fetched from the peer now, into e->cryptFlag and kept for the
+** peer's list.  An information file that cannot be fetched counts as
+** locked while a PIN is configured (devicepin not 0).  Other lines keep
+** their flag.  Returns e->cryptFlag. */
+word LearnPeerLock(struct ListEntry *e);
+
+/* 1 with *crypt the lock flag last learned for the peer's recording of this
+** inode and size; 0, *crypt untouched, when none was learned. */
+int KnownPeerLock(int inode, int64_t size, word *crypt);
 
 /* Starts the link at program start: the FTP service, the UDP channel and the
 ** removal of stale catalogue files. */
@@ -169,8 +183,15 @@ int TMSGet(const char *address);
 
 /* Fetches the side files of the peer's recording folder/name into the
 ** buffer folder and starts the background fetch of the recording; finds
-** that download in the process list.  1 when started. */
-int TMSConnect(const char *address, const char *folder, const char *name);
+** that download in the process list.  *lock is the flag a PIN was asked
+** for (LOCKED_CRYPTFLAG or more: the PIN was given) and receives the flag
+** of the information file once it has arrived; a recording it says is
+** locked is fetched only when the PIN was given.  1 when started,
+** CONNECT_LOCKED when held back by its lock (the side files then go), 0
+** on failure. */
+int TMSConnect(const char *address, const char *folder, const char *name, word *lock);
+
+#define CONNECT_LOCKED 2 /* TMSConnect: the recording is locked and no PIN was given */
 
 /* Fetches the peer's recording folder/name with its side files into
 ** "/DataFiles/Incoming" under a name free there, the recording in the

@@ -20,6 +20,12 @@
 ** catalogue may not grow past what the tables take in, nor a download past
 ** the size the catalogue gives, and what such a fetch left is removed.
 **
+** The peer's catalogue carries no lock flag, so the lock of a peer's
+** recording is learned from its information file: fetched alone when the
+** user picks the recording, and again with the buffered playback, whose
+** recording is fetched only when the PIN was asked for a locked one.  The
+** flags learned are kept for the lock marks of the peer's list.
+**
 ** Every name and address that goes into a command line is quoted as one
 ** shell word: names come from the peer's catalogue and the address from a
 ** settings file.
@@ -59,6 +65,23 @@ typedef struct {
 
 static PendingDownload downloads[DOWNLOADS_MAX]; /* the downloads not finished yet */
 static int downloadfailed; /* 1 when one came short since the status box said "Finished" */
+
+/* A lock flag learned from the information file of a peer's recording,
+** which the peer's catalogue does not carry. */
+typedef struct {
+  int inode;    /* the recording, as the peer's catalogue names it */
+  int64_t size; /* with its inode */
+  word flag;    /* its encryption and lock flag */
+  int known;    /* 1 when the slot holds one */
+} PeerLock;
+
+#define PEER_LOCKS 256 /* flags kept; the oldest gives way */
+/* The name a peer recording's information file is fetched under into the
+** External folder (with INF_SUFFIX) to read its lock flag. */
+#define PEER_INF_NAME "Peer.rec"
+
+static PeerLock peerlocks[PEER_LOCKS]; /* the lock flags learned, for the peer's list */
+static int peerlocknext;               /* the slot the next new flag takes */
 
 #define BUFFER_CHECK_EVERY 10
 #define FSIZE_BLOCK 512   /* the unit of the shell's file-size limit ("ulimit -f") */
@@ -174,6 +197,51 @@ static void DeleteFile(const char *folder, const char *name) {
   if (HDD_ChangeDir(folder)) DeletePlainFile(name);
 }
 
+/* Removes the side files localName + ".nav" and ".inf" of localFolder,
+** which belong to nothing without their recording, and shows the failure
+** status of the fetch that left them. */
+static void DropSideFiles(const char *localFolder, const char *localName, int status) {
+  char localSide[TAP_MAX_NAME + 8];
+  TAP_SPrint(localSide, sizeof localSide, "%s" INF_SUFFIX, localName);
+  DeleteFile(localFolder, localSide);
+  TAP_SPrint(localSide, sizeof localSide, "%s" NAV_SUFFIX, localName);
+  DeleteFile(localFolder, localSide);
+  if (status) ShowLoadFailed(status);
+}
+
+/* Fetches the side files of the peer recording folder/name to
+** localFolder/localName + ".nav" and ".inf"; 1 when the information file
+** arrived.  On failure no side file of it is left. */
+static int FetchSideFiles(const char *address, const char *folder, const char *name,
+                          const char *localFolder, const char *localName) {
+  char remoteSide[TAP_MAX_NAME + 8], localSide[TAP_MAX_NAME + 8];
+  /* A recording without navigation file still plays; the empty file that
+  ** wget leaves would pass for one and is removed. */
+  TAP_SPrint(remoteSide, sizeof remoteSide, "%s" NAV_SUFFIX, name);
+  TAP_SPrint(localSide, sizeof localSide, "%s" NAV_SUFFIX, localName);
+  if (Fetch(address, folder, remoteSide, localFolder, localSide, NO_LIMIT, FETCH_DEADLINE) != 0)
+    DeleteFile(localFolder, localSide);
+  TAP_SPrint(remoteSide, sizeof remoteSide, "%s" INF_SUFFIX, name);
+  TAP_SPrint(localSide, sizeof localSide, "%s" INF_SUFFIX, localName);
+  if (Fetch(address, folder, remoteSide, localFolder, localSide, NO_LIMIT, FETCH_DEADLINE) != 0) {
+    DropSideFiles(localFolder, localName, ret);
+    return 0;
+  }
+  return 1;
+}
+
+/* Starts the background fetch of the peer recording folder/name to
+** localFolder/recordingName, stopped when it grows past recordingLimit
+** bytes (NO_LIMIT: never), its side files already there as localName +
+** ".nav" and ".inf"; 1 when started.  On failure they go. */
+static int FetchInBackground(const char *address, const char *folder, const char *name,
+                             const char *localFolder, const char *localName,
+                             const char *recordingName, int64_t recordingLimit) {
+  if (Fetch(address, folder, name, localFolder, recordingName, recordingLimit, 0) == 0) return 1;
+  DropSideFiles(localFolder, localName, ret);
+  return 0;
+}
+
 /* Fetches the side files of the peer recording folder/name to
 ** localFolder/localName + ".nav" and ".inf" and starts the background
 ** fetch of the recording to localFolder/recordingName, stopped when it
@@ -182,25 +250,9 @@ static void DeleteFile(const char *folder, const char *name) {
 static int FetchRecording(const char *address, const char *folder, const char *name,
                           const char *localFolder, const char *localName, const char *recordingName,
                           int64_t recordingLimit) {
-  char remoteSide[TAP_MAX_NAME + 8], localSide[TAP_MAX_NAME + 8], localNav[TAP_MAX_NAME + 8];
-  /* A recording without navigation file still plays; the empty file that
-  ** wget leaves would pass for one and is removed. */
-  TAP_SPrint(remoteSide, sizeof remoteSide, "%s" NAV_SUFFIX, name);
-  TAP_SPrint(localNav, sizeof localNav, "%s" NAV_SUFFIX, localName);
-  if (Fetch(address, folder, remoteSide, localFolder, localNav, NO_LIMIT, FETCH_DEADLINE) != 0)
-    DeleteFile(localFolder, localNav);
-  TAP_SPrint(remoteSide, sizeof remoteSide, "%s" INF_SUFFIX, name);
-  TAP_SPrint(localSide, sizeof localSide, "%s" INF_SUFFIX, localName);
-  if (Fetch(address, folder, remoteSide, localFolder, localSide, NO_LIMIT, FETCH_DEADLINE) != 0 ||
-      Fetch(address, folder, name, localFolder, recordingName, recordingLimit, 0) != 0) {
-    /* Side files without their recording belong to nothing. */
-    int status = ret;
-    DeleteFile(localFolder, localSide);
-    DeleteFile(localFolder, localNav);
-    ShowLoadFailed(status);
-    return 0;
-  }
-  return 1;
+  return FetchSideFiles(address, folder, name, localFolder, localName) &&
+         FetchInBackground(address, folder, name, localFolder, localName, recordingName,
+                           recordingLimit);
 }
 
 /* Runs a command whose result nobody acts on. */
@@ -280,9 +332,18 @@ int TMSGet(const char *address) {
   return FetchCatalogueFile(address, INDEX_FILE, INDEX_FILE_MAX);
 }
 
-int TMSConnect(const char *address, const char *folder, const char *name) {
+int TMSConnect(const char *address, const char *folder, const char *name, word *lock) {
   HDD_ChangeDir(PROGRAM_FOLDER);
-  if (!FetchRecording(address, folder, name, BUFFER_FOLDER, name, name, NO_LIMIT)) return 0;
+  if (!FetchSideFiles(address, folder, name, BUFFER_FOLDER, name)) return 0;
+  /* The lock holds across the link: the information file that has just
+  ** arrived decides, whatever was known of it before. */
+  int pinGiven = *lock >= LOCKED_CRYPTFLAG;
+  *lock = ReadCrypt(BUFFER_FOLDER, name);
+  if (*lock >= LOCKED_CRYPTFLAG && !pinGiven) {
+    DropSideFiles(BUFFER_FOLDER, name, 0);
+    return CONNECT_LOCKED;
+  }
+  if (!FetchInBackground(address, folder, name, BUFFER_FOLDER, name, name, NO_LIMIT)) return 0;
   TAP_Delay(100);
   /* The process list shows the command as it was given, URL and all. */
   char remote[1024 + TAP_MAX_NAME], url[3 * (1024 + TAP_MAX_NAME) + 64];
@@ -426,12 +487,67 @@ static int FinishDownloads(void) {
   return failed;
 }
 
-void StartExternalPlayback(const struct ListEntry *e) {
+/* The lock flag learned for the peer's recording of this inode and size;
+** 0 when none was. */
+static PeerLock *FindPeerLock(int inode, int64_t size) {
+  for (int i = 0; i < PEER_LOCKS; i++)
+    if (peerlocks[i].known && peerlocks[i].inode == inode && peerlocks[i].size == size)
+      return &peerlocks[i];
+  return 0;
+}
+
+/* Keeps flag as the lock flag learned for the peer's recording of this
+** inode and size, in place of the one learned before or of the oldest. */
+static void KeepPeerLock(int inode, int64_t size, word flag) {
+  PeerLock *slot = FindPeerLock(inode, size);
+  if (!slot) {
+    slot = &peerlocks[peerlocknext];
+    peerlocknext = (peerlocknext + 1) % PEER_LOCKS;
+  }
+  slot->inode = inode;
+  slot->size = size;
+  slot->flag = flag;
+  slot->known = 1;
+}
+
+int KnownPeerLock(int inode, int64_t size, word *crypt) {
+  const PeerLock *known = FindPeerLock(inode, size);
+  if (known) *crypt = known->flag;
+  return known != 0;
+}
+
+word LearnPeerLock(struct ListEntry *e) {
+  if (e->kind != ENTRY_RECORDING && e->kind != ENTRY_RECORDING_NOW) return e->cryptFlag;
+  char remote[TAP_MAX_NAME + 8];
+  TAP_SPrint(remote, sizeof remote, "%s" INF_SUFFIX, e->fileName);
+  HDD_ChangeDir(PROGRAM_FOLDER);
+  /* Without its information file nothing says the recording is free to
+  ** play: with a PIN set, it is asked. */
+  word flag = devicepin != 0 ? LOCKED_CRYPTFLAG : 0;
+  if (Fetch(ipaddress, e->folder, remote, EXTERNAL_FOLDER, PEER_INF_NAME INF_SUFFIX, NO_LIMIT,
+            FETCH_DEADLINE) == 0)
+    flag = ReadCrypt(EXTERNAL_FOLDER, PEER_INF_NAME);
+  DeleteFile(EXTERNAL_FOLDER, PEER_INF_NAME INF_SUFFIX);
+  e->cryptFlag = flag;
+  KeepPeerLock(e->inode, e->size, flag);
+  return flag;
+}
+
+void StartExternalPlayback(struct ListEntry *e) {
   if (!HDD_ChangeDir(RECORDINGS_FOLDER)) return;
   if (!TAP_Hdd_Exist(BUFFER_NAME)) TAP_Hdd_Create(BUFFER_NAME, ATTR_FOLDER);
   DisplayInfoWindow(0);
-  if (!TMSConnect(ipaddress, e->folder, e->fileName)) {
+  word lock = e->cryptFlag;
+  int started = TMSConnect(ipaddress, e->folder, e->fileName, &lock);
+  if (started) {
+    e->cryptFlag = lock;
+    KeepPeerLock(e->inode, e->size, lock);
+  }
+  if (started != 1) {
     HideInfoWindow();
+    /* Asked as before a local locked recording; the right PIN requests
+    ** this start again, now with the flag it was asked for. */
+    if (started == CONNECT_LOCKED) DisplayParentalWindow(0);
     return;
   }
   startexternalplayback = 1;

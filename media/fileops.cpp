@@ -6,17 +6,23 @@
 ** its playback is stopped and the delete runs two seconds later at an idle
 ** event, once the firmware has let go of the file.
 **
-** A move runs "mv" in the background through the receiver's shell, so that
-** a recording copied to another disk does not hold up the receiver; the
-** idle event looks once a second whether the source has gone and how far
-** the target has grown, and shows that in the move box.  Within one disk a
-** move is a rename and usually done before the first look.
+** A move runs "mv" in a background job of the receiver's shell, so that a
+** recording copied to another disk does not hold up the receiver; the idle
+** event looks once a second whether the job has ended and how far the
+** target has grown, and shows that in the move box.  Within one disk a
+** move is a rename and usually done before the first look.  A recording
+** is never apart from its information file, which holds its lock: the
+** side files reach the target before the recording and leave the source
+** only after it.  A job that ends with the file still in its source has
+** failed (a full target disk): it has removed what reached the target,
+** and the message line says so.
 **
-** The "mv" command lines are built and run by media/shellcmd.cpp.
+** The job's command line is built and run by media/shellcmd.cpp.
 */
 #include <stdlib.h>
 #include <string.h>
 
+#include "assets/assets.h"
 #include "catalogue/catalogue.h"
 #include "media/media.h"
 #include "osd/osd.h"
@@ -164,6 +170,12 @@ void DelayedDelete(void) {
 
 /* ---- Move ---------------------------------------------------------------- */
 
+/* 1 when the move job's end is there, with the settings folder current
+** then. */
+static int MoveJobEnded(void) {
+  return HDD_ChangeDir(SETTINGS_FOLDER) && TAP_Hdd_Exist(MOVE_END_FILE);
+}
+
 int HDD_BGMove(const char *name, const char *fromFolder, const char *toFolder) {
   HDD_TAP_PushDir();
   if (!HDD_ChangeDir(fromFolder) || !TAP_Hdd_Exist(name)) {
@@ -182,21 +194,27 @@ int HDD_BGMove(const char *name, const char *fromFolder, const char *toFolder) {
   MakeUniqueFileName(NewMoveToFileName);
   HDD_TAP_PopDir();
 
-  if (!ShellMove(fromFolder, name, toFolder, NewMoveToFileName, 1)) {
-    HDD_TAP_PopDir();
-    return 0;
-  }
+  char from[MOVE_SIDES][TAP_MAX_NAME + 16], to[MOVE_SIDES][TAP_MAX_NAME + 16];
+  const char *sideFrom[MOVE_SIDES], *sideTo[MOVE_SIDES];
+  int sides = 0;
   if (IsRecordingFile(name)) {
-    static const char *const sides[] = {INF_SUFFIX, NAV_SUFFIX};
-    for (int i = 0; i < 2; i++) {
-      char from[TAP_MAX_NAME + 16], to[TAP_MAX_NAME + 16];
-      SideFileName(from, sizeof from, name, sides[i]);
-      SideFileName(to, sizeof to, NewMoveToFileName, sides[i]);
-      ShellMove(fromFolder, from, toFolder, to, 0);
+    static const char *const suffixes[MOVE_SIDES] = {INF_SUFFIX, NAV_SUFFIX};
+    for (int i = 0; i < MOVE_SIDES; i++) {
+      SideFileName(from[sides], sizeof from[sides], name, suffixes[i]);
+      if (!TAP_Hdd_Exist(from[sides])) continue; /* a recording may have no navigation file */
+      SideFileName(to[sides], sizeof to[sides], NewMoveToFileName, suffixes[i]);
+      sideFrom[sides] = from[sides];
+      sideTo[sides] = to[sides];
+      sides++;
     }
   }
+  /* The end of an earlier job that nobody watched would pass for this
+  ** one's. */
+  int started =
+      (!MoveJobEnded() || TAP_Hdd_Delete(MOVE_END_FILE)) &&
+      ShellMoveJob(fromFolder, name, toFolder, NewMoveToFileName, sideFrom, sideTo, sides);
   HDD_TAP_PopDir();
-  return 1;
+  return started;
 }
 
 static int MovedFileGone(void) {
@@ -212,6 +230,12 @@ static void ReopenMoveFolder(void) {
   ReadFileListe(openfolder);
   selecteditem = moveitem;
   DisplayWindow(selecteditem);
+}
+
+/* Shows on the message line that the file could not be moved. */
+static void ShowMoveFailed(void) {
+  TAP_SPrint(LogBuffer, LOGBUFFER_SIZE, translations[TEXT_MOVE_FAILED][lang], MoveFileName);
+  ShowLog(LogBuffer);
 }
 
 void MoveKey(void) {
@@ -242,9 +266,15 @@ void MoveKey(void) {
   }
   if (strcmp(MoveToFolder, MoveFolder) == 0) return;
 
-  HDD_BGMove(MoveFileName, MoveFolder, MoveToFolder);
-  if (MovedFileGone()) {
+  if (!HDD_BGMove(MoveFileName, MoveFolder, MoveToFolder)) {
     ReopenMoveFolder();
+    ShowMoveFailed();
+    return;
+  }
+  if (MoveJobEnded()) {
+    TAP_Hdd_Delete(MOVE_END_FILE);
+    ReopenMoveFolder();
+    if (!MovedFileGone()) ShowMoveFailed();
     return;
   }
   HideWindow();
@@ -253,12 +283,21 @@ void MoveKey(void) {
 }
 
 void MoveProgress(void) {
-  if (MovedFileGone()) {
+  /* The job has ended: the file has gone from its source with its side
+  ** files, or it failed and is still there, nothing of it in the target. */
+  if (MoveJobEnded()) {
+    TAP_Hdd_Delete(MOVE_END_FILE);
+    copytick = 0;
+    if (!MovedFileGone()) {
+      HideCopyWindow();
+      ReopenMoveFolder();
+      ShowMoveFailed();
+      return;
+    }
     DisplayCopyWindow(MOVE_DONE);
     TAP_Delay(FINISHED_SHOWN);
     HideCopyWindow();
     ReopenMoveFolder();
-    copytick = 0;
     return;
   }
   copytick = TAP_GetTick() + CHECK_PERIOD;

@@ -256,23 +256,27 @@ void ArmPlaybackDelete(int archive);
 ** archive key when asked) or redraws the open list window. */
 void DelayedDelete(void);
 
-/* Moves file name from folder fromFolder to toFolder: the file in the
-** background by "mv", a recording's side files at once.  In the target it
-** gets a free name, stored in NewMoveToFileName.  0, and nothing run, when
-** either folder cannot be entered or the file is not there.  Leaves
-** the current folder as it was. */
+/* Moves file name from folder fromFolder to toFolder, with a recording's
+** side files, in a background job of the shell (ShellMoveJob).  In the
+** target it gets a free name, stored in NewMoveToFileName.  0, and nothing
+** run, when either folder cannot be entered or the file is not there; 0
+** too when the job could not be started.  Leaves the current folder as it
+** was. */
 int HDD_BGMove(const char *name, const char *fromFolder, const char *toFolder);
 
 /* The move key in a folder view of areas 1 to 3: on a file line it starts
 ** the choice of the target (moveisActive); on a folder or parent line then
 ** it moves the file there.  A move that is done at once shows the source
 ** folder again; one that runs hides the list window and shows the move
-** box, watched by MoveProgress. */
+** box, watched by MoveProgress.  A move that cannot be started, or failed
+** at once, shows its failure on the message line. */
 void MoveKey(void);
 
 /* Idle step, once copytick has passed: the move box shows how far the
-** target has grown, once a second; when the source has gone it shows
-** "Finished" for a second, closes and shows the source folder again. */
+** target has grown, once a second; when the move job has ended it shows
+** "Finished" for a second, or, when the file is still in its source, the
+** move's failure on the message line, closes and shows the source folder
+** again. */
 void MoveProgress(void);
 
 /* ---- Shell commands (shellcmd.cpp) ------------------------------------- */
@@ -286,11 +290,23 @@ int AppendShellQuoted(char *command, int size, const char *text);
 ** before and after it, then the name; cut to fit path's size bytes. */
 void ShellPath(char *path, int size, const char *folder, const char *name);
 
-/* Runs "mv" with the shell paths of fromName in fromFolder and toName in
-** toFolder, in the background when background is 1.  0 when the command
-** line does not fit; nothing is run then. */
-int ShellMove(const char *fromFolder, const char *fromName, const char *toFolder,
-              const char *toName, int background);
+#define MOVE_SIDES 2             /* side files a move takes along */
+#define MOVE_END_FILE "move.end" /* made in the settings folder when a move job has ended */
+
+/* Starts the shell job that moves fromName of fromFolder to toName in
+** toFolder with its side files: sideFrom[i] of fromFolder to sideTo[i] of
+** toFolder, sides of them (0 to MOVE_SIDES).  The side files are linked or
+** copied into the target first, the file is moved with "mv", and only once
+** it has arrived do the side files leave the source; when anything fails
+** while the file is still in its source, whatever of it reached the target
+** is removed.  Whatever the outcome, the
+** job ends by creating MOVE_END_FILE in the settings folder.  Within one
+** disk it is done when the shell returns; a copy to another disk runs on
+** in the background.  1 when the shell started it; 0 when the command line
+** does not fit (nothing is run) or the shell could not start it. */
+int ShellMoveJob(const char *fromFolder, const char *fromName, const char *toFolder,
+                 const char *toName, const char *const sideFrom[], const char *const sideTo[],
+                 int sides);
 
 /* The exit code of a shell's wait status; other statuses as they are. */
 int ShellExitCode(int status);

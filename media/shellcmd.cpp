@@ -1,12 +1,13 @@
 /*
-** Commands for the receiver's shell: quoting, the command lines of a move,
-** and the search of the receiver's process list.
+** Commands for the receiver's shell: quoting, the background job of a
+** move, and the search of the receiver's process list.
 **
 ** Every path handed to the shell is one single-quoted word with each quote
 ** written as '\'', so that no character of a file or folder name means
 ** anything to the shell.  The process list is written by "ps" into a file
 ** of the settings folder, read back and deleted.
 */
+#include <assert.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
@@ -48,22 +49,73 @@ void ShellPath(char *path, int size, const char *folder, const char *name) {
              len && folder[len - 1] == '/' ? "" : "/", name);
 }
 
-/* Command lines are built here: two quoted paths of up to 1300 bytes, each
-** byte of which may take four when it is a quote. */
-static char shellcommand[12 * 1024];
+/* Command lines are built here: the move job names six paths of up to
+** 1296 bytes once each, every byte of which may take four when it is a
+** quote. */
+static char shellcommand[6 * 4 * (KIT_PATH_SIZE + TAP_MAX_NAME + 16) + 1024];
 
-int ShellMove(const char *fromFolder, const char *fromName, const char *toFolder,
-              const char *toName, int background) {
-  char path[KIT_PATH_SIZE + TAP_MAX_NAME + 16];
-  strcpy(shellcommand, "mv ");
-  ShellPath(path, sizeof path, fromFolder, fromName);
-  if (!AppendShellQuoted(shellcommand, sizeof shellcommand, path)) return 0;
-  strcat(shellcommand, " ");
-  ShellPath(path, sizeof path, toFolder, toName);
-  if (!AppendShellQuoted(shellcommand, sizeof shellcommand, path)) return 0;
-  if (background) strcat(shellcommand, " &");
-  system(shellcommand);
+/* Appends text to shellcommand; 0 when it does not fit. */
+static int AppendText(const char *text) {
+  size_t used = strlen(shellcommand), n = strlen(text);
+  if (used + n >= sizeof shellcommand) return 0;
+  memcpy(shellcommand + used, text, n + 1);
   return 1;
+}
+
+/* Appends "variable=" and the shell path of name in folder as one word,
+** then "; "; 0 when it does not fit. */
+static int AppendPathVariable(const char *variable, const char *folder, const char *name) {
+  char path[KIT_PATH_SIZE + TAP_MAX_NAME + 16];
+  ShellPath(path, sizeof path, folder, name);
+  return AppendText(variable) && AppendText("=") &&
+         AppendShellQuoted(shellcommand, sizeof shellcommand, path) && AppendText("; ");
+}
+
+int ShellMoveJob(const char *fromFolder, const char *fromName, const char *toFolder,
+                 const char *toName, const char *const sideFrom[], const char *const sideTo[],
+                 int sides) {
+  assert(sides >= 0 && sides <= MOVE_SIDES);
+  /* The paths go into variables, so that each is written once: s and t
+  ** the file, a and b, c and d the side files. */
+  static const char *const from[MOVE_SIDES] = {"a", "c"}, *const to[MOVE_SIDES] = {"b", "d"};
+  char word[64];
+  shellcommand[0] = 0;
+  int fits = AppendText("{ ") && AppendPathVariable("s", fromFolder, fromName) &&
+             AppendPathVariable("t", toFolder, toName);
+  for (int i = 0; i < sides && fits; i++)
+    fits = AppendPathVariable(from[i], fromFolder, sideFrom[i]) &&
+           AppendPathVariable(to[i], toFolder, sideTo[i]);
+  /* The side files reach the target first, linked where it is the same
+  ** disk; they leave the source only once the file has arrived.  When
+  ** anything fails while the file is still in its source, what reached
+  ** the target goes: a partial file, or side files without it. */
+  fits = fits && AppendText("job() { ");
+  for (int i = 0; i < sides && fits; i++) {
+    TAP_SPrint(word, sizeof word, "{ ln \"$%s\" \"$%s\" || cp -p \"$%s\" \"$%s\"; } && ", from[i],
+               to[i], from[i], to[i]);
+    fits = AppendText(word);
+  }
+  fits = fits && AppendText("mv \"$s\" \"$t\"");
+  for (int i = 0; i < sides && fits; i++) {
+    TAP_SPrint(word, sizeof word, i == 0 ? " && rm -f \"$%s\"" : " \"$%s\"", from[i]);
+    fits = AppendText(word);
+  }
+  fits = fits && AppendText(" || { [ -e \"$s\" ] && rm -f \"$t\"");
+  for (int i = 0; i < sides && fits; i++) {
+    TAP_SPrint(word, sizeof word, " \"$%s\"", to[i]);
+    fits = AppendText(word);
+  }
+  /* A file that can be linked into the target is on the same disk, where
+  ** the whole job is renames and links: it is done before the shell
+  ** returns.  Only a copy to another disk runs on in the background.  The
+  ** shell's status then says only whether it could run the job. */
+  fits = fits && AppendText("; }; true > ") &&
+         AppendShellQuoted(shellcommand, sizeof shellcommand,
+                           DISK_PREFIX SETTINGS_FOLDER "/" MOVE_END_FILE) &&
+         AppendText(
+             "; }; if ln \"$s\" \"$t\"; then rm -f \"$t\"; job; else job & fi; } "
+             "> /dev/null 2>&1; :");
+  return fits && system(shellcommand) == 0;
 }
 
 /* ---- Processes ----------------------------------------------------------- */

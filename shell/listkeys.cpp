@@ -14,7 +14,8 @@
 **
 ** A locked item (cryptFlag 8 or more) asks for the receiver's PIN first;
 ** the digits are collected here while the prompt is shown, and after a
-** wrong PIN further digits are refused for three seconds.
+** wrong PIN further digits are refused for three seconds.  A recording of
+** the peer has its lock flag learned from the peer first.
 **
 ** The key blocks are examined in a fixed order and several may act on one
 ** key: an up or down key first closes an open delete question and then
@@ -163,6 +164,14 @@ void ParentalTimer(void) {
   if (parentalisActive) DisplayParentalWindow(0);
 }
 
+/* A recording of the peer's list has its lock flag learned from the peer
+** before it is started, and the line shows it; other lines are left. */
+static void LearnLock(ListEntry *e) {
+  if (filelistisActive != AREA_PEER) return;
+  word before = e->cryptFlag;
+  if (LearnPeerLock(e) != before) DisplayWindow(selecteditem);
+}
+
 /* Asks for the PIN of the selected line; fromStart 1 when Play asked. */
 static void AskPin(int fromStart) {
   pinfromstart = fromStart;
@@ -252,6 +261,7 @@ static void PlayKey(void) {
   }
   if (IsFile(e)) {
     ClearPlayList();
+    LearnLock(e);
     if (e->cryptFlag >= LOCKED_CRYPTFLAG) {
       AskPin(1);
     } else {
@@ -296,6 +306,7 @@ static void OkKey(void) {
     }
     if (IsFile(e)) {
       ClearPlayList();
+      LearnLock(e);
       if (e->kind == ENTRY_MUSIC && TMS_StrEndsWith(e->fileName, ".m3u")) {
         StartPlaylist(e);
       } else if (e->cryptFlag >= LOCKED_CRYPTFLAG) {

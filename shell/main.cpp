@@ -18,6 +18,7 @@
 
 #include "catalogue/catalogue.h"
 #include "link/link.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
@@ -51,6 +52,8 @@ static void PrepareFolders(void) {
     /* Files of earlier versions that nothing reads any more. */
     DeletePlainFile(SETTINGS_NAME ".fil");
     DeletePlainFile(SETTINGS_NAME ".fol");
+    /* The end of a move job that no program watched any more. */
+    DeletePlainFile(MOVE_END_FILE);
   }
 }
 

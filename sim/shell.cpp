@@ -220,6 +220,7 @@ void flushLog();
 Sandbox g_box;
 std::string g_failure;   // why no sandbox can be made; commands are refused until shutdown()
 bool g_refused = false;  // an injected refusal of every command
+bool g_held = false;     // system() records commands without running them
 bool g_atexit = false;
 
 // fork() without the C library's fork handlers, optionally into new
@@ -975,6 +976,7 @@ void shutdown() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_failure.clear();
   g_refused = false;
+  g_held = false;
   if (g_box.owner != ::getpid()) return;  // a forked child does not own the sandbox
   stopLocked();
   flushLog();  // what the ended commands wrote is in the log
@@ -1046,6 +1048,17 @@ void refuseCommands(bool refuse) {
   g_refused = refuse;
 }
 
+void holdCommands(bool hold) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_held = hold;
+}
+
+// Whether system() holds its commands back.
+static bool held() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_held;
+}
+
 }  // namespace sim::shell
 
 // The C library's system() for everything in the simulator, the plug-in
@@ -1058,6 +1071,7 @@ extern "C" int system(const char *command) {
     return sim::shell::run(":") == 0 ? 1 : 0;
   }
   sim::rx().shellCommands.push_back(command);
+  if (sim::shell::held()) return 0;
   sim::disk::changed();
   return sim::shell::run(command);
 }

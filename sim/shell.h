@@ -33,4 +33,9 @@ bool logTo(const std::string &path, std::string &error);
 // still records the command line.
 void refuseCommands(bool refuse);
 
+// Injected delay: while hold is true, system() records each command line
+// and gives 0 without running it, as for a command started in the
+// background that has not got going yet; a test runs it later with run().
+void holdCommands(bool hold);
+
 }  // namespace sim::shell

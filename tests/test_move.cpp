@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/osd.h"
+#include "sim/recinfo.h"
 #include "sim/runtime.h"
 #include "sim/script.h"
 #include "sim/shell.h"
@@ -88,11 +90,11 @@ class Move : public kltest::ReceiverTest {
     return false;
   }
 
-  // The shell commands that ran an mv.
+  // The shell commands that ran a move job.
   static std::vector<std::string> moves() {
     std::vector<std::string> out;
     for (const std::string &c : sim::rx().shellCommands)
-      if (c.rfind("mv ", 0) == 0) out.push_back(c);
+      if (c.find(" mv \"$s\" \"$t\"") != std::string::npos) out.push_back(c);
     return out;
   }
 
@@ -117,6 +119,8 @@ TEST_F(Move, RecordingIntoAFolderHoldingItsNameGetsTheNextFreeNameWithItsSideFil
   // Lines: Archive, A.rec, Film.rec, Z.rec.  The first press picks the
   // file and offers the folders from the first line, the second moves it.
   keys({RKEY_Down, RKEY_Down, RKEY_Move, RKEY_Move});
+  // Within one disk the move is done at once: no move box.
+  EXPECT_FALSE(moveBoxShown());
   ASSERT_TRUE(waitForMoveEnd());
 
   EXPECT_EQ(kltest::readFile(disk / "DataFiles/Archive/Film-2.rec"), "new film");
@@ -126,12 +130,23 @@ TEST_F(Move, RecordingIntoAFolderHoldingItsNameGetsTheNextFreeNameWithItsSideFil
   EXPECT_EQ(kltest::readFile(disk / "DataFiles/Archive/Film.rec.inf"), "old inf");
   for (const char *gone : {"Film.rec", "Film.rec.inf", "Film.rec.nav"})
     EXPECT_FALSE(exists(disk / (std::string("DataFiles/") + gone))) << gone;
-  EXPECT_EQ(moves(), (std::vector<std::string>{
-                         "mv '/mnt/hd/DataFiles/Film.rec' '/mnt/hd/DataFiles/Archive/Film-2.rec' &",
-                         "mv '/mnt/hd/DataFiles/Film.rec.inf' "
-                         "'/mnt/hd/DataFiles/Archive/Film-2.rec.inf'",
-                         "mv '/mnt/hd/DataFiles/Film.rec.nav' "
-                         "'/mnt/hd/DataFiles/Archive/Film-2.rec.nav'"}));
+  // One job: the side files reach the target first (linked on one disk),
+  // the recording follows, and only then do the side files leave; a
+  // failure while the recording is still there removes what reached the
+  // target.  Its end is marked for the plug-in.  On one disk it runs
+  // before the shell returns, to another in the background.
+  EXPECT_EQ(
+      moves(),
+      std::vector<std::string>{
+          "{ s='/mnt/hd/DataFiles/Film.rec'; t='/mnt/hd/DataFiles/Archive/Film-2.rec'; "
+          "a='/mnt/hd/DataFiles/Film.rec.inf'; b='/mnt/hd/DataFiles/Archive/Film-2.rec.inf'; "
+          "c='/mnt/hd/DataFiles/Film.rec.nav'; d='/mnt/hd/DataFiles/Archive/Film-2.rec.nav'; "
+          "job() { { ln \"$a\" \"$b\" || cp -p \"$a\" \"$b\"; } && "
+          "{ ln \"$c\" \"$d\" || cp -p \"$c\" \"$d\"; } && "
+          "mv \"$s\" \"$t\" && rm -f \"$a\" \"$c\" || "
+          "{ [ -e \"$s\" ] && rm -f \"$t\" \"$b\" \"$d\"; }; "
+          "true > '/mnt/hd/ProgramFiles/Settings/Kinolane/move.end'; }; "
+          "if ln \"$s\" \"$t\"; then rm -f \"$t\"; job; else job & fi; } > /dev/null 2>&1; :"});
 
   // The source folder is shown again with the moved file's line selected,
   // which now holds the file after it.
@@ -166,7 +181,11 @@ TEST_F(Move, MediaFileMovesAloneAndItsOwnFolderIsNoTarget) {
   EXPECT_FALSE(exists(disk / "MediaFiles/Clip.avi"));
   EXPECT_TRUE(exists(disk / "MediaFiles/Clip.avi.inf"));
   EXPECT_EQ(moves(), std::vector<std::string>{
-                         "mv '/mnt/hd/MediaFiles/Clip.avi' '/mnt/hd/MediaFiles/Sub/Clip.avi' &"});
+                         "{ s='/mnt/hd/MediaFiles/Clip.avi'; t='/mnt/hd/MediaFiles/Sub/Clip.avi'; "
+                         "job() { mv \"$s\" \"$t\" || { [ -e \"$s\" ] && rm -f \"$t\"; }; "
+                         "true > '/mnt/hd/ProgramFiles/Settings/Kinolane/move.end'; }; "
+                         "if ln \"$s\" \"$t\"; then rm -f \"$t\"; job; else job & fi; } "
+                         "> /dev/null 2>&1; :"});
 }
 
 TEST_F(Move, NamesThatMeanSomethingToAShellMoveAsTheyAreAndRunNothing) {
@@ -192,21 +211,24 @@ TEST_F(Move, NamesThatMeanSomethingToAShellMoveAsTheyAreAndRunNothing) {
     EXPECT_FALSE(exists(disk / marker)) << marker;
     EXPECT_FALSE(exists(disk / (std::string("DataFiles/") + marker))) << marker;
   }
-  ASSERT_EQ(moves().size(), 3u);
-  EXPECT_EQ(moves()[0],
-            "mv '/mnt/hd/DataFiles/It'\\''s \"x\"; cd mnt; cd hd; touch semi; $(cd mnt;cd hd;touch "
-            "sub) `touch tick` \\ end.rec' '/mnt/hd/DataFiles/Archive/It'\\''s \"x\"; cd mnt; cd "
-            "hd; touch semi; $(cd mnt;cd hd;touch sub) `touch tick` \\ end.rec' &");
+  ASSERT_EQ(moves().size(), 1u);
+  EXPECT_EQ(moves()[0].rfind("{ s='/mnt/hd/DataFiles/It'\\''s \"x\"; cd mnt; cd hd; touch semi; "
+                             "$(cd mnt;cd hd;touch sub) `touch tick` \\ end.rec'; "
+                             "t='/mnt/hd/DataFiles/Archive/It'\\''s \"x\"; cd mnt; cd hd; touch "
+                             "semi; $(cd mnt;cd hd;touch sub) `touch tick` \\ end.rec'; ",
+                             0),
+            0u)
+      << moves()[0];
 }
 
-// The bar and the end of a move that does not finish: the shell refuses
-// the mv, and the test grows the target file itself.
+// The bar and the end of a move that takes its time: the shell holds the
+// move job back while the test grows the target file itself, then runs it.
 TEST_F(Move, BoxShowsTheTargetsShareOnceASecondAndFinishesWhenTheSourceHasGone) {
   folder("/DataFiles");
   folder("/DataFiles/Archive");
   file("/DataFiles/Film.rec", std::string(1000, 'f'));
   start();
-  sim::shell::refuseCommands(true);
+  sim::shell::holdCommands(true);
   sim::onTick([this] {
     for (const char *t : {"File will be moved", "Finished"})
       if (moveBoxShown() && shows(t) && (seen.empty() || seen.back() != t)) seen.push_back(t);
@@ -228,14 +250,19 @@ TEST_F(Move, BoxShowsTheTargetsShareOnceASecondAndFinishesWhenTheSourceHasGone) 
     EXPECT_TRUE(moveBoxShown()) << s.targetSize;
     EXPECT_EQ(barWidth(), s.bar) << s.targetSize;
   }
-  // A failed mv is not noticed: the box stays at its last share.
+  // Until the job has ended the box stays at its last share.
   ticks(500);
   EXPECT_EQ(barWidth(), 160);
 
-  ::unlink((disk / "DataFiles/Film.rec").c_str());
+  sim::shell::holdCommands(false);
+  ASSERT_EQ(moves().size(), 1u);
+  ASSERT_EQ(sim::shell::run(moves()[0]), 0);
+  ASSERT_TRUE(sim::shell::settle(10));
   ASSERT_TRUE(waitForMoveEnd());
   EXPECT_EQ(seen, (std::vector<std::string>{"File will be moved", "Finished"}));
   EXPECT_TRUE(listShown());
+  EXPECT_EQ(kltest::readFile(disk / "DataFiles/Archive/Film.rec"), std::string(1000, 'f'));
+  EXPECT_FALSE(exists(disk / "DataFiles/Film.rec"));
 }
 
 // Enters a mount namespace of this test's own, so that a file system
@@ -306,6 +333,77 @@ TEST_F(Move, MoveToAnotherFileSystemShowsTheBoxUntilTheCopyHasEnded) {
   EXPECT_FALSE(exists(disk / "DataFiles/Film.rec"));
 }
 
+// A move that cannot reach its target: a folder that is a nearly full
+// file system of its own, with no room for the locked recording or not
+// even for its information file, or a shell that cannot start the move.
+// The failure is on the message line, the move box has gone, nothing is
+// left in the target, and the recording keeps its side files and still
+// asks for the PIN.
+TEST_F(Move, AMoveThatFailsIsShownAndTheRecordingKeepsItsLock) {
+  const std::string name = "Late Night Thriller.rec";
+  const struct {
+    const char *why;
+    const char *room;  // the target's file system; nullptr: the shell refuses
+    const char *lang, *message;
+  } cases[] = {
+      {"no room for the recording", "size=512k", "en", "Move of 'Late Night Thriller.rec' failed"},
+      {"no room for its information file", "size=64k", "de",
+       "Verschieben von 'Late Night Thriller.rec' fehlgeschlagen"},
+      {"the shell cannot start the move", nullptr, "en",
+       "Move of 'Late Night Thriller.rec' failed"},
+  };
+  std::string why = privateMounts();
+  if (!why.empty()) GTEST_SKIP() << why;
+  const std::string recording(2 << 20, 'r');
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.why);
+    sim::Options o;
+    o.lang = c.lang;
+    boot(o);
+    folder("/DataFiles");
+    folder("/DataFiles/Archive");
+    const std::string archive = disk / "DataFiles/Archive";
+    if (c.room) {
+      ASSERT_EQ(::mount("archive", archive.c_str(), "tmpfs", 0, c.room), 0) << std::strerror(errno);
+      mounted = archive;
+    }
+    file("/DataFiles/" + name, recording);
+    sim::RecInfoFile inf;
+    inf.title = "Late Night Thriller";
+    inf.crypt = 8;
+    ASSERT_TRUE(sim::writeRecInfo(disk / ("DataFiles/" + name + ".inf"), inf));
+    const std::string infBytes = kltest::readFile(disk / ("DataFiles/" + name + ".inf"));
+    file("/DataFiles/" + name + ".nav", "nav");
+    start();
+    if (!c.room) sim::shell::refuseCommands(true);
+    openArea(1);
+    keys({RKEY_Down, RKEY_Move, RKEY_Move});  // lines: Archive, the recording
+    EXPECT_TRUE(waitForMoveEnd());
+    EXPECT_TRUE(shows(c.message));
+    EXPECT_EQ(kltest::readFile(disk / ("DataFiles/" + name)), recording);
+    EXPECT_EQ(kltest::readFile(disk / ("DataFiles/" + name + ".inf")), infBytes);
+    EXPECT_EQ(kltest::readFile(disk / ("DataFiles/" + name + ".nav")), "nav");
+    std::vector<std::string> left;
+    for (const auto &e : std::filesystem::directory_iterator(archive))
+      left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{});
+    // The source folder is shown on the recording, which is still locked.
+    keys({RKEY_Ok});
+    ticks(3);
+    EXPECT_TRUE(smallWindowShown());
+    EXPECT_TRUE(shows(c.lang == std::string("de") ? "PIN Code erforderlich" : "PIN Code required"));
+    EXPECT_EQ(playing(), "");
+    keys({RKEY_Exit});
+    EXPECT_FALSE(smallWindowShown());
+
+    sim::shell::refuseCommands(false);
+    sim::runtime::unload();
+    if (!mounted.empty()) ::umount2(mounted.c_str(), MNT_DETACH);
+    mounted.clear();
+    std::filesystem::remove_all(disk / "DataFiles");
+  }
+}
+
 // HDD_BGMove called directly: the names a recording's side files get when
 // the recording has an index or is marked deleted, and the folder it
 // leaves as it was.
@@ -351,7 +449,7 @@ TEST_F(BGMove, SideFilesFollowTheNewNameWithItsIndexAndDeletedMark) {
     HDD_TAP_GetCurrentDir(cwd);
     EXPECT_STREQ(cwd, "/MediaFiles") << c.name;
     EXPECT_EQ(std::string(NewMoveToFileName), c.targets[0]) << c.name;
-    for (int i = 0; i < 500 && exists(fresh / ("DataFiles/" + c.sources[0])); i++) ::usleep(10000);
+    ASSERT_TRUE(sim::shell::settle(10)) << c.name;  // the move job has ended
     for (size_t i = 0; i < c.sources.size(); i++) {
       EXPECT_FALSE(exists(fresh / ("DataFiles/" + c.sources[i]))) << c.sources[i];
       EXPECT_EQ(kltest::readFile(fresh / ("DataFiles/Archive/" + c.targets[i])), c.sources[i])

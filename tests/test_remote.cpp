@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "assets/images.h"
 #include "catalogue/catalogue.h"
 #include "link/link.h"
 #include "media/media.h"
@@ -32,11 +33,13 @@
 #include "sim/demodisk.h"
 #include "sim/osd.h"
 #include "sim/player.h"
+#include "sim/recinfo.h"
 #include "sim/runtime.h"
 #include "sim/shell.h"
 #include "support/netpair.h"
 #include "support/receiver.h"
 #include "support/remote.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -866,6 +869,25 @@ class PeerView : public Remote {
     makeSettings();
   }
 
+  // Starts the plug-in linked to the peer, which serves its disk over FTP
+  // and says on the channel that it is there.
+  void startLinked() {
+    std::string error;
+    ASSERT_TRUE(sim::demodisk::writeLinkTools(disk.path(), error)) << error;
+    ::mkdir((settings() + "/External").c_str(), 0755);
+    ASSERT_TRUE(kltest::writeFile(settings() + "/Duplink.ini",
+                                  std::string("IP-Address=") + NetPair::kThere + "\r\n"));
+    startPeer();
+    udp = net.peerSocket(60);
+    ASSERT_GE(udp, 0);
+    ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
+    ASSERT_EQ(sim::runtime::start(), 1);
+    sockaddr_in to = NetPair::address(NetPair::kHere, 60);
+    ASSERT_EQ(::sendto(udp, MSG_PRESENT, 2, 0, (sockaddr *)&to, sizeof to), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kltest::ticks(2);
+  }
+
   std::string textsShown() {
     std::string all;
     for (const sim::osd::TextInfo &t : sim::osd::texts()) all += t.text + "|";
@@ -877,22 +899,7 @@ class PeerView : public Remote {
 
 TEST_F(PeerView, ThePeersRecordingsAreListedAndOnePlaysFromTheBuffer) {
   peerRecordings();
-  std::string error;
-  ASSERT_TRUE(sim::demodisk::writeLinkTools(disk.path(), error)) << error;
-  ::mkdir((settings() + "/External").c_str(), 0755);
-  ASSERT_TRUE(kltest::writeFile(settings() + "/Duplink.ini",
-                                std::string("IP-Address=") + NetPair::kThere + "\r\n"));
-  startPeer();
-  udp = net.peerSocket(60);
-  ASSERT_GE(udp, 0);
-  ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
-  ASSERT_EQ(sim::runtime::start(), 1);
-
-  // The peer says it is there.
-  sockaddr_in to = NetPair::address(NetPair::kHere, 60);
-  ASSERT_EQ(::sendto(udp, MSG_PRESENT, 2, 0, (sockaddr *)&to, sizeof to), 2);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  kltest::ticks(2);
+  startLinked();  // the peer says it is there
   EXPECT_TRUE(kltest::shows("Connected")) << textsShown();
 
   kltest::openList();
@@ -986,20 +993,8 @@ TEST_F(PeerView, SwitchedOffItStandsByUntilThePowerKey) {
 // the buffer ends that download and removes the buffer folder.
 TEST_F(PeerView, StartingALocalRecordingEndsTheBufferDownload) {
   peerRecordings();
-  std::string error;
-  ASSERT_TRUE(sim::demodisk::writeLinkTools(disk.path(), error)) << error;
-  ::mkdir((settings() + "/External").c_str(), 0755);
   ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Local.rec", std::string(9024 * 20, 'l')));
-  ASSERT_TRUE(kltest::writeFile(settings() + "/Duplink.ini",
-                                std::string("IP-Address=") + NetPair::kThere + "\r\n"));
-  startPeer();
-  udp = net.peerSocket(60);
-  ASSERT_TRUE(sim::runtime::load(KINOLANE_PLUGIN, error)) << error;
-  ASSERT_EQ(sim::runtime::start(), 1);
-  sockaddr_in to = NetPair::address(NetPair::kHere, 60);
-  ASSERT_EQ(::sendto(udp, MSG_PRESENT, 2, 0, (sockaddr *)&to, sizeof to), 2);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  kltest::ticks(2);
+  startLinked();
   // A small recording arrives before the process list is read; this
   // process stands for its download running on.
   ASSERT_EQ(
@@ -1031,6 +1026,157 @@ TEST_F(PeerView, StartingALocalRecordingEndsTheBufferDownload) {
   for (const std::string &c : sim::rx().shellCommands)
     if (c.rfind("kill -15 ", 0) == 0) ended = true;
   EXPECT_TRUE(ended);
+}
+
+}  // namespace
+
+namespace {
+
+// The lock of a peer's recording holds across the link: its information
+// file says whether the PIN is asked before the buffered playback starts,
+// and the peer's list shows the lock mark once that is known.
+class PeerLock : public PeerView {
+ protected:
+  static constexpr const char *kName = "Late Night Thriller.rec";
+
+  // The peer's recording kName, with an information file of this lock
+  // flag (-1: none), in its published catalogue.
+  void peerRecording(int crypt) {
+    peerFile(std::string("DataFiles/") + kName, std::string(9024 * 1500, 't'));
+    if (crypt >= 0) lockAtPeer(crypt);
+    peerRecordings();
+  }
+
+  void lockAtPeer(int crypt) {
+    sim::RecInfoFile inf;
+    inf.title = "Late Night Thriller";
+    inf.crypt = crypt;
+    ASSERT_TRUE(sim::writeRecInfo(peerDisk / (std::string("DataFiles/") + kName + ".inf"), inf));
+  }
+
+  // Starts the plug-in linked to the peer, which serves its disk and says
+  // it is there, with the PIN pin, and opens the peer's list on kName.
+  void openPeersList(int pin = 1234) {
+    sim::Options o;
+    o.pin = pin;
+    boot(o);
+    makeSettings();
+    startLinked();
+    kltest::openList();
+    kltest::keys({RKEY_PrevList});
+    row = -1;
+    for (const sim::osd::TextInfo &t : sim::osd::texts())
+      if (t.text.rfind("Late Night Thriller", 0) == 0) row = (t.y - 101) / 37;
+    ASSERT_GE(row, 0) << textsShown();
+    for (int i = 0; i < row; i++) kltest::keys({RKEY_Down});
+  }
+
+  // Ends the plug-in and the peer's service, for the next case.
+  void closeDown() {
+    sim::runtime::stop();
+    sim::runtime::unload();
+    if (udp >= 0) ::close(udp);
+    udp = -1;
+    if (server > 0) {
+      ::kill(server, SIGTERM);
+      ::waitpid(server, nullptr, 0);
+    }
+    server = -1;
+  }
+
+  bool lockMarkShown() const {
+    return kltest::showsImage(sim::osd::compose(), _blockedGd, 634, 96 + 37 * row + 9);
+  }
+  static bool pinAsked() {
+    return kltest::smallWindowShown() && kltest::shows("PIN Code required");
+  }
+
+  // What plays once the buffer had time to fill (up to 300 tenths of a
+  // second, or tries tenths); "" when nothing does.  The peer keeps saying
+  // it is there meanwhile.
+  std::string playsSoon(int tries = 300) {
+    sockaddr_in to = NetPair::address(NetPair::kHere, 60);
+    for (int i = 0; i < tries && kltest::playing().empty(); i++) {
+      ::sendto(udp, MSG_PRESENT, 2, 0, (sockaddr *)&to, sizeof to);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      kltest::ticks(10);
+    }
+    return kltest::playing();
+  }
+
+  // Whether any part of the recording itself came into the buffer folder.
+  bool buffered() const { return exists(disk / (std::string("DataFiles/Duplink/") + kName)); }
+
+  int row = -1;
+};
+
+const std::vector<uint32_t> kPin = {RKEY_0 + 1, RKEY_0 + 2, RKEY_0 + 3, RKEY_0 + 4};
+
+TEST_F(PeerLock, ALockedRecordingOfThePeerAsksForThePinAndShowsItsMark) {
+  peerRecording(8);
+  openPeersList();
+  EXPECT_FALSE(lockMarkShown());  // the peer's catalogue does not say
+  // OK and Play both ask first; nothing of the recording is fetched.
+  for (uint32_t key : {RKEY_Ok, RKEY_Play}) {
+    kltest::keys({key});
+    EXPECT_TRUE(pinAsked()) << std::hex << key;
+    EXPECT_TRUE(lockMarkShown()) << std::hex << key;
+    EXPECT_EQ(playsSoon(30), "");
+    EXPECT_FALSE(buffered());
+    kltest::keys({RKEY_Exit});
+    EXPECT_FALSE(kltest::smallWindowShown());
+    EXPECT_TRUE(kltest::listShown());
+  }
+  kltest::keys({RKEY_Ok});
+  kltest::keys(kPin);
+  EXPECT_EQ(playsSoon(), std::string("/DataFiles/Duplink/") + kName);
+
+  // The list opened again during playback still marks it.
+  kltest::ticks(110);
+  kltest::keys({RKEY_White});
+  kltest::ticks(110);
+  ASSERT_TRUE(kltest::listShown()) << textsShown();
+  EXPECT_TRUE(lockMarkShown());
+}
+
+// The peer locks the recording after it was picked and before its start:
+// the information file fetched with the playback still holds it back.
+TEST_F(PeerLock, ALockSetAtThePeerAfterThePickIsHeldAtTheStart) {
+  peerRecording(0);
+  openPeersList();
+  sim::runtime::deliver(EVT_KEY, RKEY_Ok, 0);  // the key alone; its start follows
+  EXPECT_FALSE(kltest::listShown());
+  lockAtPeer(8);
+  kltest::ticks(1);
+  EXPECT_TRUE(pinAsked());
+  EXPECT_EQ(playsSoon(30), "");
+  EXPECT_FALSE(buffered());
+  kltest::keys(kPin);
+  EXPECT_EQ(playsSoon(), std::string("/DataFiles/Duplink/") + kName);
+}
+
+// Without its information file nothing says the recording is free: with
+// a PIN set it is asked; the playback then fails on the missing file.
+TEST_F(PeerLock, AnInformationFileThatCannotBeFetchedCountsAsLockedWithAPin) {
+  const struct {
+    int pin;
+    bool asked;
+  } cases[] = {{1234, true}, {0, false}};
+  peerRecording(-1);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.pin);
+    openPeersList(c.pin);
+    kltest::keys({RKEY_Ok});
+    EXPECT_EQ(pinAsked(), c.asked);
+    EXPECT_EQ(lockMarkShown(), c.asked);
+    EXPECT_FALSE(buffered());
+    if (c.asked) kltest::keys(kPin);
+    EXPECT_EQ(playsSoon(30), "");
+    EXPECT_FALSE(kltest::smallWindowShown());
+    ASSERT_FALSE(sim::rx().messages.empty());
+    EXPECT_EQ(sim::rx().messages.back().rfind("Could not load File (", 0), 0u);
+    closeDown();
+  }
 }
 
 }  // namespace

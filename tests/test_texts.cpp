@@ -80,7 +80,7 @@ TEST(UTFtoANSI, LongTextsAreCutAndTheCallersTextStays) {
 }
 
 TEST(TextTables, EveryTextIsISO88591WithTheGermanColumnSecond) {
-  EXPECT_EQ(sizeof translations / sizeof translations[0], 68u);
+  EXPECT_EQ(sizeof translations / sizeof translations[0], 69u);
   EXPECT_EQ(sizeof menuoptions / sizeof menuoptions[0], 14u);
   auto check = [](const char(*table)[TEXT_COLUMNS][TEXT_SIZE], int rows, const char *name) {
     for (int r = 0; r < rows; r++) {
