@@ -328,8 +328,10 @@ void WalkBesideFind(benchmark::State &state) {
 }
 BENCHMARK(WalkBesideFind)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// A key in the list window: ten lines of a folder view and, in the
-// extended style (1), the information panel.
+// The list window drawn whole: ten lines of a folder view and, in the
+// extended style (1), the information panel.  The selection goes from one
+// page to the other at every display, so that every line is drawn anew (a
+// move within the page redraws only two lines; CursorKeyInAFolder).
 void RedrawListWindow(benchmark::State &state) {
   Receiver rx;
   style = (int)state.range(0);
@@ -340,7 +342,7 @@ void RedrawListWindow(benchmark::State &state) {
   DisplayWindow(0);
   int line = 0;
   for (auto _ : state) {
-    line = (line + 1) % 20;
+    line = line == 0 ? 19 : 0;
     Measured m(state);
     DisplayWindow(line);
   }

@@ -71,6 +71,11 @@ extern int filedatecount;                   /* records of FileDateTime in use */
 int ReadInfo(const char *folder, const char *name, char *T1, char *T2, char *T3, char *T4, char *T5,
              int *D);
 
+/* Information files longer than this hold the receiver's picture of the
+** recording. */
+#define INF_WITH_PICTURE 132634
+extern dword infolength; /* bytes of the information file ReadInfo read last */
+
 /* The texts of the extended information window for recording name in
 ** folder: service, title, description, durationText and dateText as for
 ** ReadInfo (INFO_TEXT_SIZE bytes each) and extText (EXTINFO_TEXT_SIZE bytes),

@@ -22,6 +22,8 @@
 #include "platform/kit.h"
 #include "shell/shell.h"
 
+dword infolength; /* bytes of the information file ReadInfo read last */
+
 #define INF_CRYPT_OFFSET 16 /* encryption and lock flag */
 #define CRYPT_UNREADABLE 8  /* the flag of an information file that does not read: locked */
 
@@ -104,8 +106,12 @@ static TYPE_File *OpenInf(const char *name) {
 ** so that a short file reads as one whose missing bytes are 0.  Returns
 ** the bytes read. */
 static dword ReadHead(TYPE_File *f, byte *buf, dword size) {
-  memset(buf, 0, size);
-  return TAP_Hdd_Fread(buf, 1, size, f);
+  dword got = TAP_Hdd_Fread(buf, 1, size, f);
+  /* Only the bytes not read are zeroed; a count beyond size is a failure,
+  ** which leaves nothing of the file. */
+  dword kept = got <= size ? got : 0;
+  memset(buf + kept, 0, size - kept);
+  return got;
 }
 
 /* The texts that ReadInfo and ReadExtInfo both make from the first got of
@@ -192,14 +198,11 @@ int ReadInfo(const char *folder, const char *name, char *T1, char *T2, char *T3,
              int *D) {
   T1[0] = T2[0] = T3[0] = T4[0] = T5[0] = 0;
   if (!folder || !name) return 0;
-  char upper[TAP_MAX_NAME];
-  TAP_SPrint(upper, sizeof upper, "%s", name);
-  TMS_StrtoUpper(upper);
-
   if (IsRecording(folder, name)) {
     if (!HDD_ChangeDir(folder)) return 0;
     TYPE_File *f = OpenInf(name);
     if (!f) return 0;
+    infolength = TAP_Hdd_Flen(f);
     byte *buf = (byte *)TAP_MemAlloc(INF_INFO_READ);
     if (!buf) {
       TAP_Hdd_Fclose(f);
@@ -212,6 +215,10 @@ int ReadInfo(const char *folder, const char *name, char *T1, char *T2, char *T3,
     TAP_MemFree(buf);
     return 1;
   }
+
+  char upper[TAP_MAX_NAME];
+  TAP_SPrint(upper, sizeof upper, "%s", name);
+  TMS_StrtoUpper(upper);
 
   if (TMS_StrEndsWith(upper, ".MP3")) {
     ReadID3Tag(folder, name, T1, T2, T3, T4, T5);

@@ -49,6 +49,9 @@ static char sizetext[2 * INFO_TEXT_SIZE];       /* the size, and T4 after it */
 static char lastviewedtext[2 * INFO_TEXT_SIZE]; /* "Last viewed: " and the date text */
 static char progresstext[64];                   /* "Progress: 45 %", or "" */
 static char thumbnailname[100];                 /* the line's thumbnail file */
+static int nopicture;                           /* 1: its information file holds no picture */
+static dword diskfree;                          /* TAP_Hdd_FreeSize when the page was drawn */
+static dword disktotal;                         /* TAP_Hdd_TotalSize then */
 
 /* Copies the first line of text (at most PANEL_LINE characters) into out
 ** and returns where the rest starts: after the last space at positions 1
@@ -92,6 +95,7 @@ int GatherPanel(const ListEntry *sel) {
   int folder = IsFolderLine(sel);
   T1[0] = T2[0] = T3[0] = T4[0] = T5[0] = 0;
   infominutes = 0;
+  nopicture = 0;
 
   int64_t s = sel->size;
   if (s > 0xFFFFF)
@@ -119,7 +123,10 @@ int GatherPanel(const ListEntry *sel) {
       TAP_SPrint(T2, sizeof T2, "%s", sizetext);
     }
   } else if (style == 1 && !folder) {
-    ReadInfo(sel->folder, sel->fileName, T1, T2, T3, T4, T5, &infominutes);
+    /* The receiver's picture lies in the information file just read: one
+    ** too short to hold it need not be opened again to look. */
+    nopicture = ReadInfo(sel->folder, sel->fileName, T1, T2, T3, T4, T5, &infominutes) &&
+                infolength <= INF_WITH_PICTURE;
     if (TMS_StrEndsWith(sel->fileName, ".m3u")) {
       /* Only counted: reading it into PlayList would disturb a list that
       ** is playing. */
@@ -165,6 +172,7 @@ int GatherPanel(const ListEntry *sel) {
 }
 
 static void PanelText(int y, int maxX, const char *text, dword colour, byte fit) {
+  if (!text[0]) return; /* most panels leave several rows empty */
   FMA_PutString(listregion, PANEL_TEXT_X, y + textoffset, maxX, text, colour, 0, &Arial_10B, fit,
                 ALIGN_LEFT);
 }
@@ -213,7 +221,7 @@ static void DrawPanelProgress(const ListEntry *sel) {
   PanelText(438, PANEL_MAXX, lastviewedtext, COLOR_Text, FIT_CUT);
 }
 
-void DrawInfoPanel(const ListEntry *sel) {
+void DrawInfoPanel(const ListEntry *sel, int newPage) {
   TAP_Osd_FillBox(listregion, 0, 90, PANEL_W, 388, COLOR_Background);
   TAP_Osd_Draw3dBoxFill(listregion, 75, 95, 200, 160, COLOR_Frame, COLOR_Frame, COLOR_ListBack);
   int folder = sel ? IsFolderLine(sel) : 0;
@@ -221,7 +229,7 @@ void DrawInfoPanel(const ListEntry *sel) {
   if (filelistisActive == AREA_PEER) {
     TAP_Osd_PutGd(listregion, 132, 141, &_kl_connectlogoGd, 0);
   } else if (!sel || !DrawThumbnail(thumbnailname)) {
-    if (!sel || folder || !ReadScreenshot(sel->folder, sel->fileName))
+    if (!sel || folder || nopicture || !ReadScreenshot(sel->folder, sel->fileName))
       TAP_Osd_PutGd(listregion, 132, 141, &_kl_listlogoGd, 0);
   }
 
@@ -260,8 +268,15 @@ void DrawInfoPanel(const ListEntry *sel) {
     }
   }
 
+  /* Asking the disk costs system calls; a key that only moves the
+  ** selection shows what the page's display read, whole gigabytes that
+  ** seldom change while one page is looked at. */
+  if (newPage) {
+    diskfree = TAP_Hdd_FreeSize();
+    disktotal = TAP_Hdd_TotalSize();
+  }
   char disk[128];
-  TAP_SPrint(disk, sizeof disk, "%d GB %s / %d GB", (int)(TAP_Hdd_FreeSize() >> 10),
-             translations[TEXT_FREE][lang], (int)(TAP_Hdd_TotalSize() >> 10));
+  TAP_SPrint(disk, sizeof disk, "%d GB %s / %d GB", (int)(diskfree >> 10),
+             translations[TEXT_FREE][lang], (int)(disktotal >> 10));
   PanelText(458, PANEL_MAXX, disk, COLOR_Text, FIT_DOTS);
 }

@@ -7,7 +7,11 @@
 ** the page are drawn.  The window clears only its title box between two
 ** displays unless paintfull asks for a clean start (the waiting notice sets
 ** it), since the list area, the panel and the footer are painted over
-** completely anyway.
+** completely anyway.  A display that finds the page as the last one drew
+** it, with only the selection moved (a cursor key within the page), paints
+** just the rows of the old and the new selection again, besides the panel,
+** the scroll bar and the footer: the result is the same picture, pixel for
+** pixel, at a fifth of the lines' cost.
 **
 ** Two styles: the simple one gives the lines the full width and shows the
 ** progress of each item as a percentage or a bar; the extended one gives
@@ -78,6 +82,29 @@ static int countedfolders;                   /* FoldersinFolder of that view */
 static dword countedview;                    /* folderviewsread when counted */
 static int countedarea;                      /* its filelistisActive; 0: none */
 static char countedfolder[FOLDER_PATH_SIZE]; /* its openfolder */
+
+/* The page as the last display of a list drew it: what decides the
+** pixels of its rows besides the selection.  A display that finds all of
+** it unchanged redraws only the rows whose selection changed. */
+typedef struct ShownLine {
+  int32_t inode;       /* which file; 0: the row shows no line */
+  int32_t resumeBlock; /* what its progress and played mark show */
+  int32_t totalBlocks;
+  int32_t kind;
+  uint16_t cryptFlag;
+  int32_t peer; /* 1: the peer's line, shown with its mark */
+} ShownLine;
+static int shownvalid;                     /* 1: the page below is on the screen */
+static int shownselected;                  /* its selected line */
+static int shownoffset;                    /* its first line */
+static int shownmaxfiles;                  /* maxfiles then */
+static int shownarea;                      /* filelistisActive then */
+static int shownmove;                      /* moveisActive then */
+static int shownlang;                      /* lang then (the title) */
+static int shownoptions;                   /* style, playprogress, showpreplayed then */
+static int shownfoldercount;               /* foldercount then (the line numbers) */
+static dword shownview;                    /* folderviewsread then: a new view, new lines */
+static ShownLine shownlines[WINDOW_LINES]; /* its rows */
 
 #define LIST_W 600
 #define LIST_H 368
@@ -159,7 +186,8 @@ void DrawProgressSegments(int rightX, int y, int p) {
   ** over the name. */
   int n = p / 5 < 20 ? 19 - p / 5 : 0;
   if (n > 20) n = 20;
-  for (int j = 0; j < n; j++) TAP_Osd_PutGd(listregion, rightX - 7 * j, y, &_prg_barGd, 0);
+  word region = listregion;
+  for (int j = 0, x = rightX; j < n; j++, x -= 7) TAP_Osd_PutGd(region, x, y, &_prg_barGd, 0);
 }
 
 /* The encryption symbol of a recording line at row top y. */
@@ -309,46 +337,126 @@ static int FoldersOfView(void) {
   return countedfolders;
 }
 
-/* The ten lines of the page from offset on, with selected selected.  Sets
-** folderselected from the selected line when it is drawn, and returns that
-** line, or 0 when it is not on the page. */
-static const ListEntry *DrawLines(int selected) {
-  const ListEntry *sel = 0;
-  if (filelistisActive != 0 && IsFolderLine(&NewLastFiles[0])) {
-    foldercount = FoldersOfView();
-    if (NewLastFiles[0].kind == ENTRY_PARENT) foldercount++;
+/* The folder lines before the first file line of the view on screen. */
+static int FolderLines(void) {
+  if (filelistisActive == 0 || !IsFolderLine(&NewLastFiles[0])) return 0;
+  return FoldersOfView() + (NewLastFiles[0].kind == ENTRY_PARENT ? 1 : 0);
+}
+
+/* The line at page row r, with selected selected, over what the row shows
+** (the list area's colour, or a row painted before when clear is 1, which
+** the row is then cleared of).  Returns the line when it is drawn, else
+** 0; the selected line also sets folderselected. */
+static const ListEntry *DrawLine(int r, int selected, int clear) {
+  int e = offset + r;
+  if (clear)
+    TAP_Osd_FillBox(listregion, LIST_X, LIST_Y + LINE_PITCH * r, LIST_W, LINE_HEIGHT,
+                    COLOR_ListBack);
+  if (e < 0 || e >= maxfiles || e >= LIST_LINES || NewLastFiles[e].inode == 0) return 0;
+  const ListEntry *line = &NewLastFiles[e];
+  int isSelected = e == selected;
+  int folder = IsFolderLine(line);
+
+  char name[SCROLL_TEXT_SIZE];
+  DisplayName(line->fileName, name);
+  if (IsPeerLine(line)) MarkPeerName(name);
+  char num[10];
+  TAP_SPrint(num, sizeof num, "%02d", e - foldercount + 1);
+
+  dword colour = line->kind == ENTRY_RECORDING_NOW ? COLOR_Recording : COLOR_Text;
+  if (moveisActive && style == 1 && !folder) colour = COLOR_Disabled;
+
+  if (style == 1) {
+    DrawExtendedLine(r, line, isSelected, name, num, colour);
+  } else {
+    /* A recording in progress shows what its slot has recorded; once no
+    ** slot records it any more, the line's own values stand. */
+    int p = Percentage(line);
+    int bar = p;
+    if (line->kind == ENTRY_RECORDING_NOW) RecordedShare(line->fileName, &p, &bar);
+    DrawSimpleLine(r, line, isSelected, name, num, colour, p, bar);
   }
+  if (isSelected) folderselected = folder;
+  return line;
+}
+
+/* The options that decide how the rows look, as one number. */
+static int LineOptions(void) { return style * 100 + playprogress * 10 + showpreplayed; }
+
+/* 1 when the screen shows the page from offset on as the last display of a
+** list drew it, so that only the rows whose selection changes need drawing
+** again; 0 when anything else on the page may differ. */
+static int PageShown(void) {
+  if (!shownvalid || paintfull || menuisActive || shownoffset != offset ||
+      shownmaxfiles != maxfiles || shownarea != filelistisActive || shownmove != moveisActive ||
+      shownlang != lang || shownoptions != LineOptions() || shownfoldercount != foldercount ||
+      shownview != folderviewsread)
+    return 0;
+  int rows = maxfiles - offset < WINDOW_LINES ? maxfiles - offset : WINDOW_LINES;
+  assert(rows >= 0 && offset + rows <= LIST_LINES);
+  for (int r = rows; r < WINDOW_LINES; r++)
+    if (shownlines[r].inode != 0) return 0;
+  for (int r = 0; r < rows; r++) {
+    const ShownLine *s = &shownlines[r];
+    const ListEntry *l = &NewLastFiles[offset + r];
+    if (s->inode != l->inode || s->resumeBlock != l->resumeBlock ||
+        s->totalBlocks != l->totalBlocks || s->kind != l->kind || s->cryptFlag != l->cryptFlag ||
+        s->peer != IsPeerLine(l))
+      return 0;
+  }
+  return 1;
+}
+
+/* Notes the page just drawn with selected selected as the one on screen. */
+static void NotePage(int selected) {
+  shownvalid = 1;
+  shownselected = selected;
+  shownoffset = offset;
+  shownmaxfiles = maxfiles;
+  shownarea = filelistisActive;
+  shownmove = moveisActive;
+  shownlang = lang;
+  shownoptions = LineOptions();
+  shownfoldercount = foldercount;
+  shownview = folderviewsread;
   for (int r = 0; r < WINDOW_LINES; r++) {
     int e = offset + r;
-    if (e < 0 || e >= maxfiles || e >= LIST_LINES || NewLastFiles[e].inode == 0) continue;
-    const ListEntry *line = &NewLastFiles[e];
-    int isSelected = e == selected;
-    int folder = IsFolderLine(line);
-
-    char name[SCROLL_TEXT_SIZE];
-    DisplayName(line->fileName, name);
-    if (IsPeerLine(line)) MarkPeerName(name);
-    char num[10];
-    TAP_SPrint(num, sizeof num, "%02d", e - foldercount + 1);
-
-    dword colour = line->kind == ENTRY_RECORDING_NOW ? COLOR_Recording : COLOR_Text;
-    if (moveisActive && style == 1 && !folder) colour = COLOR_Disabled;
-
-    if (style == 1) {
-      DrawExtendedLine(r, line, isSelected, name, num, colour);
-    } else {
-      /* A recording in progress shows what its slot has recorded; once no
-      ** slot records it any more, the line's own values stand. */
-      int p = Percentage(line);
-      int bar = p;
-      if (line->kind == ENTRY_RECORDING_NOW) RecordedShare(line->fileName, &p, &bar);
-      DrawSimpleLine(r, line, isSelected, name, num, colour, p, bar);
+    ShownLine *s = &shownlines[r];
+    if (e >= maxfiles || e >= LIST_LINES) {
+      s->inode = 0;
+      continue;
     }
-    if (isSelected) {
-      folderselected = folder;
-      sel = line;
-    }
+    const ListEntry *l = &NewLastFiles[e];
+    s->inode = l->inode;
+    s->resumeBlock = l->resumeBlock;
+    s->totalBlocks = l->totalBlocks;
+    s->kind = l->kind;
+    s->cryptFlag = l->cryptFlag;
+    s->peer = IsPeerLine(l);
   }
+}
+
+/* The lines of the page from offset on, with selected selected: all ten
+** when all is 1, else only the rows of the selection shown before and of
+** selected, and in the simple style those of recordings in progress, whose
+** share grows while they are shown.  Returns the selected line, or 0 when
+** it is not on the page. */
+static const ListEntry *DrawLines(int selected, int all) {
+  const ListEntry *sel = 0;
+  if (all) {
+    for (int r = 0; r < WINDOW_LINES; r++) {
+      const ListEntry *line = DrawLine(r, selected, 0);
+      if (line && offset + r == selected) sel = line;
+    }
+    return sel;
+  }
+  assert(shownselected >= offset && shownselected < offset + WINDOW_LINES);
+  if (shownselected != selected) DrawLine(shownselected - offset, selected, 1);
+  sel = DrawLine(selected - offset, selected, 1);
+  if (style == 0)
+    for (int e = offset; e < offset + WINDOW_LINES && e < maxfiles; e++)
+      if (e != selected && e != shownselected && NewLastFiles[e].kind == ENTRY_RECORDING_NOW)
+        DrawLine(e - offset, selected, 1);
   return sel;
 }
 
@@ -360,6 +468,27 @@ static void DrawScrollBar(int count, int selected) {
   int h = SCROLL_TRACK / count;
   int top = 109 + selected * SCROLL_TRACK / count;
   for (int i = 0; i < h; i++) TAP_Osd_PutGd(listregion, 662, top + i, &_schieberGd, 0);
+}
+
+/* The window's title: the settings page, the move's target, or the list. */
+static void DrawTitle(void) {
+  char title[2 * TEXT_SIZE];
+  if (menuisActive)
+    TAP_SPrint(title, sizeof title, "%s %s", PROGRAM_TITLE, translations[TEXT_SETTINGS][lang]);
+  else if (moveisActive)
+    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_CHOOSE_TARGET][lang]);
+  else if (filelistisActive == AREA_RECORDINGS)
+    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_RECORDED_PROGRAMS][lang]);
+  else if (filelistisActive == AREA_MEDIA)
+    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_MEDIAFILES][lang]);
+  else if (filelistisActive == AREA_MUSIC)
+    TAP_SPrint(title, sizeof title, "%s", "MP3 Player");
+  else if (filelistisActive == AREA_PEER)
+    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_DUPLINK][lang]);
+  else
+    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_PLAYLIST_TITLE][lang]);
+  FMA_PutString(listregion, TITLE_X, TITLE_Y, TITLE_MAXX, title, COLOR_Text, 0, &Arial_18B, FIT_CUT,
+                ALIGN_LEFT);
 }
 
 /* Stores sel as the remembered selection of the current list, with the
@@ -399,45 +528,10 @@ void DisplayWindow(int selected) {
   }
   if (!menuisActive && selected != -1) RememberSelection(selected);
 
-  char title[2 * TEXT_SIZE];
-  if (menuisActive)
-    TAP_SPrint(title, sizeof title, "%s %s", PROGRAM_TITLE, translations[TEXT_SETTINGS][lang]);
-  else if (moveisActive)
-    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_CHOOSE_TARGET][lang]);
-  else if (filelistisActive == AREA_RECORDINGS)
-    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_RECORDED_PROGRAMS][lang]);
-  else if (filelistisActive == AREA_MEDIA)
-    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_MEDIAFILES][lang]);
-  else if (filelistisActive == AREA_MUSIC)
-    TAP_SPrint(title, sizeof title, "%s", "MP3 Player");
-  else if (filelistisActive == AREA_PEER)
-    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_DUPLINK][lang]);
-  else
-    TAP_SPrint(title, sizeof title, "%s", translations[TEXT_PLAYLIST_TITLE][lang]);
-
   int count = menuisActive                    ? activeoptions
               : filelistisActive              ? maxfiles
               : maxfiles < QuickStartLength() ? maxfiles
                                               : QuickStartLength();
-
-  if (!isActive) {
-    listregion = TAP_Osd_Create(0, 0, OSD_WIDTH, OSD_HEIGHT, 0, 2);
-    TAP_Osd_FillBox(listregion, 0, 0, OSD_WIDTH, OSD_HEIGHT, COLOR_Background);
-  } else {
-    if (paintfull == 1) {
-      TAP_Osd_FillBox(listregion, 0, 0, OSD_WIDTH, OSD_HEIGHT, COLOR_Background);
-      paintfull = 0;
-    } else {
-      TAP_Osd_FillBox(listregion, TITLE_X, TITLE_Y, TITLE_MAXX, 60, COLOR_Background);
-    }
-    if (count <= WINDOW_LINES)
-      TAP_Osd_FillBox(listregion, SCROLLBAR_X, LIST_Y, 20, LIST_H, COLOR_Background);
-  }
-  TAP_Osd_FillBox(listregion, LIST_X, LIST_Y, LIST_W, LIST_H, COLOR_ListBack);
-  FMA_PutString(listregion, TITLE_X, TITLE_Y, TITLE_MAXX, title, COLOR_Text, 0, &Arial_18B, FIT_CUT,
-                ALIGN_LEFT);
-  for (int k = 0; k < WINDOW_LINES; k++)
-    TAP_Osd_DrawRectangle(listregion, LIST_X, 131 + LINE_PITCH * k, LIST_W, 2, 1, COLOR_Background);
 
   /* The waiting notice has no line to page to; paging to -1 would put a
   ** line before the first one on the page. */
@@ -447,6 +541,33 @@ void DisplayWindow(int selected) {
   }
   assert(offset >= 0 && (selected < 0 || (offset <= selected && selected < offset + WINDOW_LINES)));
 
+  int lines = selected >= 0 && !menuisActive; /* the lines of a list are drawn */
+  if (lines) foldercount = FolderLines();
+  /* Only the selection moved within the page on screen: its title, the
+  ** separators and the other rows stay as they are. */
+  int moved = lines && isActive && PageShown();
+
+  if (!isActive) {
+    listregion = TAP_Osd_Create(0, 0, OSD_WIDTH, OSD_HEIGHT, 0, 2);
+    TAP_Osd_FillBox(listregion, 0, 0, OSD_WIDTH, OSD_HEIGHT, COLOR_Background);
+  } else if (!moved) {
+    if (paintfull == 1) {
+      TAP_Osd_FillBox(listregion, 0, 0, OSD_WIDTH, OSD_HEIGHT, COLOR_Background);
+      paintfull = 0;
+    } else {
+      TAP_Osd_FillBox(listregion, TITLE_X, TITLE_Y, TITLE_MAXX, 60, COLOR_Background);
+    }
+    if (count <= WINDOW_LINES)
+      TAP_Osd_FillBox(listregion, SCROLLBAR_X, LIST_Y, 20, LIST_H, COLOR_Background);
+  }
+  if (!moved) {
+    TAP_Osd_FillBox(listregion, LIST_X, LIST_Y, LIST_W, LIST_H, COLOR_ListBack);
+    DrawTitle();
+    for (int k = 0; k < WINDOW_LINES; k++)
+      TAP_Osd_DrawRectangle(listregion, LIST_X, 131 + LINE_PITCH * k, LIST_W, 2, 1,
+                            COLOR_Background);
+  }
+
   int files = 0; /* files in the selected folder, as the panel counted them */
   const ListEntry *sel = 0;
   if (selected < 0 && !menuisActive) {
@@ -455,13 +576,19 @@ void DisplayWindow(int selected) {
     if (menuisActive) {
       DrawSettingsRows(selected);
     } else {
-      sel = DrawLines(selected);
+      sel = DrawLines(selected, !moved);
       if (sel && (style == 1 || filelistisActive == AREA_PEER)) files = GatherPanel(sel);
-      if (style == 1) DrawInfoPanel(sel);
+      if (style == 1) DrawInfoPanel(sel, !moved);
     }
     DrawScrollBar(count, selected);
   }
   DrawFooter();
+  if (moved)
+    shownselected = selected;
+  else if (lines)
+    NotePage(selected);
+  else
+    shownvalid = 0;
 
   TAP_Osd_Sync();
   isActive = 1;
@@ -472,6 +599,7 @@ void HideWindow(void) {
   TAP_Osd_Delete(listregion);
   listregion = 0;
   isActive = 0;
+  shownvalid = 0;
   menuisActive = 0;
   moveisActive = 0;
   offset = 0;

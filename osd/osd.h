@@ -261,8 +261,10 @@ int GatherPanel(const ListEntry *sel);
 /* Draws the information panel of the extended style, left of the lines,
 ** about the selected line sel (0 when the list has none), from the texts
 ** GatherPanel gathered: the thumbnail, the receiver's picture or the logo
-** in the frame, the texts, the progress and the disk's free space. */
-void DrawInfoPanel(const ListEntry *sel);
+** in the frame, the texts, the progress and the disk's free space.  The
+** disk's sizes are asked for when newPage is 1; 0 (only the selection
+** moved on the page) shows the sizes asked for last. */
+void DrawInfoPanel(const ListEntry *sel, int newPage);
 
 /* ---- Settings page (settingspage.cpp) ----------------------------------- */
 

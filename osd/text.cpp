@@ -45,19 +45,28 @@ static int SequenceLength(const unsigned char *s) {
   return n;
 }
 
-char *UTFtoANSI(const char *text) {
-  if (!text) return 0;
+/* UTFtoANSI of the non-null text; *length is the length of the result. */
+static char *ConvertText(const char *text, dword *length) {
   dword len = strlen(text);
   if (len > ANSI_SIZE - 1) len = ANSI_SIZE - 1;
 
-  /* Work on a copy cut to the buffer, so that a sequence is never read past
-  ** the part that takes part, and the caller's text stays as it is. */
-  unsigned char in[ANSI_SIZE];
-  memcpy(in, text, len);
-  in[len] = 0;
+  /* The text is converted in place in its copy cut to the buffer: a
+  ** sequence is never read past the part that takes part, and a sequence
+  ** of n bytes gives one, so no byte is written before it has been read. */
+  memmove(AnsiText, text, len);
+  AnsiText[len] = 0;
+  const unsigned char *in = (const unsigned char *)AnsiText;
 
+  /* Most texts are plain ASCII, which needs nothing more: four bytes
+  ** without a high bit at a time. */
+  dword i = 0;
+  for (; i + 4 <= len; i += 4) {
+    dword four;
+    memcpy(&four, in + i, 4);
+    if (four & 0x80808080u) break;
+  }
   int utf8 = 0;
-  for (dword i = 0; i < len;) {
+  for (; i < len;) {
     if (in[i] < 0x80) {
       i++;
       continue;
@@ -71,30 +80,38 @@ char *UTFtoANSI(const char *text) {
     i += n;
   }
   if (!utf8) {
-    memcpy(AnsiText, in, len + 1);
+    *length = len;
     return AnsiText;
   }
 
   dword o = 0;
-  for (dword i = 0; i < len;) {
-    int n = in[i] < 0x80 ? 1 : SequenceLength(in + i);
+  for (dword k = 0; k < len;) {
+    int n = in[k] < 0x80 ? 1 : SequenceLength(in + k);
     if (n == 1)
-      AnsiText[o++] = (char)in[i];
+      AnsiText[o++] = (char)in[k];
     else if (n == 2)
-      AnsiText[o++] = (char)(((in[i] << 6) | (in[i + 1] & 0x3F)) & 0xFF);
+      AnsiText[o++] = (char)(((in[k] << 6) | (in[k + 1] & 0x3F)) & 0xFF);
     else
       AnsiText[o++] = '?'; /* beyond ISO-8859-1 */
-    i += n;
+    k += n;
   }
   AnsiText[o] = 0;
+  *length = o;
   return AnsiText;
+}
+
+char *UTFtoANSI(const char *text) {
+  if (!text) return 0;
+  dword length;
+  return ConvertText(text, &length);
 }
 
 void FMA_PutString(word region, dword x, dword y, dword maxX, const char *text, dword textColour,
                    dword backColour, const KitFont *font, byte fit, byte align) {
   if (!text || !text[0] || x >= maxX || !font) return;
-  char *ansi = UTFtoANSI(text);
-  if (strlen(ansi) > MAX_DRAWN) ansi[MAX_DRAWN] = 0;
+  dword length;
+  char *ansi = ConvertText(text, &length);
+  if (length > MAX_DRAWN) ansi[MAX_DRAWN] = 0;
   FM_PutString(region, x, y, maxX, ansi, textColour, backColour, font, fit, align);
 }
 

@@ -33,8 +33,7 @@
 #define INF_PICTURE_WIDTH 196
 #define INF_PICTURE_HEIGHT 156
 #define INF_PICTURE_BYTES (INF_PICTURE_WIDTH * INF_PICTURE_HEIGHT * 4)
-#define INF_WITH_PICTURE 132634 /* information files longer than this hold a picture */
-#define THUMB_X 77              /* the picture's place inside the thumbnail frame */
+#define THUMB_X 77 /* the picture's place inside the thumbnail frame */
 #define THUMB_Y 97
 #define THUMB_MAX_WIDTH 198 /* inside of the 200 x 160 frame from THUMB_X on */
 #define THUMB_MAX_HEIGHT 158

@@ -6,6 +6,7 @@
 // lines and options set as the list and the settings would leave them; the
 // checks read the composed screen and the visible texts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,11 +19,13 @@
 #include "catalogue/catalogue.h"
 #include "link/link.h"
 #include "osd/osd.h"
+#include "platform/keys.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/osd.h"
 #include "sim/player.h"
+#include "sim/recinfo.h"
 #include "support/receiver.h"
 #include "support/screen.h"
 
@@ -410,6 +413,174 @@ TEST_F(ListWindow, PagingKeepsTheSelectionOnThePage) {
   DisplayWindow(3);
   EXPECT_EQ(offset, 3);
   EXPECT_EQ(textAt(kNameX, textTop(0)), "Film3");
+}
+
+// Cursor keys in a folder view redraw only the rows whose selection
+// changed (and the panel, the scroll bar and the footer); what the screen
+// shows must be what a full redraw of the same state shows, over moves
+// within a page, page changes, the wrap at both ends, the parent line, a
+// list that changed under the page, with and without the panel.
+TEST_F(ListWindow, CursorKeysShowWhatAFullRedrawShows) {
+  sim::Options opt;
+  opt.diskSize = 80LL << 30;  // the panel's disk line stays the same
+  boot(opt);
+  ::mkdir((disk / "ProgramFiles/Settings").c_str(), 0755);
+  ::mkdir((disk / "ProgramFiles/Settings/Kinolane").c_str(), 0755);
+  ::mkdir((disk / "ProgramFiles/Settings/Kinolane/Thumbs").c_str(), 0755);
+  ::mkdir((disk / "DataFiles").c_str(), 0755);
+  ::mkdir((disk / "DataFiles/Sub").c_str(), 0755);
+  ::mkdir((disk / "DataFiles/Sub/Inner").c_str(), 0755);
+  for (int i = 0; i < 23; i++) {
+    // One name too wide for its column, which scrolls while selected.
+    std::string rec =
+        disk / ("DataFiles/Sub/Rec" + std::to_string(10 + i) +
+                (i == 7 ? " and a name far too wide for the column of names" : "") + ".rec");
+    ASSERT_TRUE(kltest::writeFile(rec, std::string(1 + i, 'x')));
+    sim::RecInfoFile inf;
+    inf.service = "Service " + std::to_string(i);
+    inf.title = "Title " + std::to_string(i);
+    inf.shortText = "A description long enough to be broken into more than one line, number " +
+                    std::to_string(i);
+    inf.start = 1300000000 + 86400 * i;
+    inf.minutes = 30 + i;
+    inf.crypt = i % 5 == 1 ? 1 : i % 5 == 2 ? 8 : 0;
+    if (i == 4) inf.picture.assign(sim::kInfPictureW * sim::kInfPictureH, 0xff3050a0u);
+    ASSERT_TRUE(sim::writeRecInfo(rec + ".inf", inf));
+  }
+
+  // Lines that need drawing: every playprogress and played marking.
+  const struct {
+    int style, playprogress, showpreplayed;
+  } cases[] = {
+      {0, 3, 0}, {0, 1, 0}, {0, 0, 0}, {1, 2, 3}, {1, 3, 1}, {1, 0, 4}, {1, 1, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE("style " + std::to_string(c.style) + ", playprogress " +
+                 std::to_string(c.playprogress) + ", showpreplayed " +
+                 std::to_string(c.showpreplayed));
+    style = c.style;
+    playprogress = c.playprogress;
+    showpreplayed = c.showpreplayed;
+    filelistisActive = AREA_RECORDINGS;
+    std::strcpy(openfolder, "/DataFiles/Sub");
+    ASSERT_EQ(ReadFileListe(openfolder), 1);
+    ASSERT_EQ(maxfiles, 25);  // "..", "Inner" and the recordings
+    // Positions as the quick-start list would give them, and a thumbnail.
+    for (int i = 2; i < maxfiles; i++) {
+      NewLastFiles[i].resumeBlock = (i * 37) % 100;
+      NewLastFiles[i].totalBlocks = 100;
+    }
+    char thumb[100];
+    std::snprintf(thumb, sizeof thumb, "%d%lld.bin", NewLastFiles[3].inode,
+                  (long long)NewLastFiles[3].size);
+    uint32_t header[4] = {0, 1, 40, 30};
+    std::string picture((const char *)header, sizeof header);
+    picture += std::string(40 * 30 * 4, '\x77');
+    ASSERT_TRUE(kltest::writeFile(
+        disk / ("ProgramFiles/Settings/Kinolane/Thumbs/" + std::string(thumb)), picture));
+
+    selecteditem = 0;
+    offset = 0;
+    DisplayWindow(0);
+    isActive = 1;
+
+    // Groups of keys; the screen is compared after each group.
+    const std::vector<std::vector<dword>> groups = {
+        {RKEY_Down},                    // from the parent line
+        {RKEY_Down, RKEY_Down},         // two moves on the page
+        {RKEY_Down, RKEY_Up, RKEY_Up},  // back, over a locked one
+        {RKEY_Down, RKEY_Down, RKEY_Down, RKEY_Down, RKEY_Down, RKEY_Down, RKEY_Down, RKEY_Down,
+         RKEY_Down, RKEY_Down},  // onto the next page
+        {RKEY_Up, RKEY_Up},      // on that page
+        {RKEY_Right},            // a page further
+        {RKEY_Left, RKEY_Down},  // a page back, a move
+        {RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up,
+         RKEY_Up, RKEY_Up, RKEY_Up, RKEY_Up},  // past the top: the last line
+        {RKEY_Up, RKEY_Down},                  // at the end
+        {RKEY_Down},                           // past the end: the parent line
+        {RKEY_Down, RKEY_Down, RKEY_Down},
+    };
+    // The screen as the keys left it against a full redraw of that state.
+    auto expectFullRedrawsScreen = [](const std::string &what) {
+      std::vector<uint32_t> keyed = sim::osd::compose();
+      int shownLine = selecteditem;
+      paintfull = 1;
+      DisplayWindow(selecteditem);
+      ASSERT_EQ(selecteditem, shownLine);
+      std::vector<uint32_t> full = sim::osd::compose();
+      size_t differ = 0, first = 0;
+      for (size_t i = 0; i < full.size(); i++)
+        if (keyed[i] != full[i] && differ++ == 0) first = i;
+      EXPECT_EQ(differ, 0u) << what << " (line " << shownLine << "): first at " << first % OSD_WIDTH
+                            << "," << first / OSD_WIDTH;
+    };
+    for (size_t g = 0; g < groups.size(); g++) {
+      for (dword key : groups[g]) KeyEvent(key);
+      if (g == 6) {
+        // The list changes under the page (the position of a line shown
+        // and not selected); the next key must show it.
+        NewLastFiles[offset + 9].resumeBlock = 95;
+        KeyEvent(RKEY_Up);
+      }
+      expectFullRedrawsScreen("after group " + std::to_string(g));
+    }
+    // Away from a name in the middle of its scrolling, and back onto it.
+    int wide = 0;
+    while (wide < maxfiles && std::strstr(NewLastFiles[wide].fileName, " and ") == nullptr) wide++;
+    ASSERT_LT(wide, maxfiles);
+    selecteditem = wide;
+    DisplayWindow(wide);
+    idle(150);
+    if (style == 1) {
+      ASSERT_NE(scrolltick, 0u);  // the name is scrolling
+    }
+    KeyEvent(RKEY_Down);
+    expectFullRedrawsScreen("off a scrolling name");
+    KeyEvent(RKEY_Up);
+    idle(130);
+    KeyEvent(RKEY_Up);
+    KeyEvent(RKEY_Down);
+    expectFullRedrawsScreen("back onto the scrolling name");
+    HideWindow();
+  }
+}
+
+// The panel's disk line is read from the disk when a page is drawn whole;
+// a key that only moves the selection on the page shows what that read
+// gave, and the next page or list shows the disk as it is then.
+TEST_F(ListWindow, DiskLineIsReadAgainForEveryNewPage) {
+  // "N GB free / N GB" of an empty disk of N GB.
+  auto diskLine = [](int gb) {
+    return std::to_string(gb) + " GB " + translations[TEXT_FREE][lang] + " / " +
+           std::to_string(gb) + " GB";
+  };
+  sim::Options opt;
+  opt.diskSize = 80LL << 30;
+  boot(opt);
+  lines(25);
+  filelistisActive = AREA_RECORDINGS;
+  DisplayWindow(0);
+  EXPECT_EQ(textAt(60, 459), diskLine(80));
+
+  sim::rx().opt.diskSize = 50LL << 30;  // the disk as a recording fills it
+  const struct {
+    dword key;
+    int shows;
+  } steps[] = {
+      {RKEY_Down, 80},   // on the page
+      {RKEY_Down, 80},   //
+      {RKEY_Right, 50},  // the next page
+      {RKEY_Up, 50},     //
+  };
+  for (const auto &st : steps) {
+    KeyEvent(st.key);
+    EXPECT_EQ(textAt(60, 459), diskLine(st.shows)) << "line " << selecteditem;
+  }
+  // A list read again shows the disk anew.
+  sim::rx().opt.diskSize = 40LL << 30;
+  maxfiles = 24;
+  DisplayWindow(selecteditem);
+  EXPECT_EQ(textAt(60, 459), diskLine(40));
 }
 
 TEST_F(ListWindow, WaitingNoticeThenTheListStartsFromAnEmptyWindow) {

@@ -41,6 +41,15 @@ TEST(UTFtoANSI, ConvertsOnlyTextsThatAreWholeUTF8) {
        "M\xe4"
        "dchen \xdf.rec"},
       {"\xc2\xa0\xc3\xbf", "\xa0\xff"},
+      // Plain runs before a sequence, which may start inside, at or
+      // across the boundary of four bytes.
+      {"Film \xc3\xa4rger", "Film \xe4rger"},
+      {"abcd\xc3\xa4", "abcd\xe4"},
+      {"abc\xc3\xa4", "abc\xe4"},
+      {"Oberfl\xe4"
+       "che",
+       "Oberfl\xe4"
+       "che"},
       // One valid pair and one lone byte: the text is left as it is.
       {"\xc3\xa4 caf\xe9", "\xc3\xa4 caf\xe9"},
       {"caf\xe9 \xc3\xa4", "caf\xe9 \xc3\xa4"},
