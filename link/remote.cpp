@@ -582,9 +582,12 @@ void StartExternalPlayback(struct ListEntry *e) {
   /* A peer's item of the quick-start list is written back into the list
   ** when it stops, and resumes like the list's own items. */
   externalitem = *e;
+  /* The start takes the "once from the beginning" of a Play key, as a
+  ** local start does, so that it does not carry over to the next start. */
+  int resumes = TakeResume();
   externalresume = 0;
   if (filelistisActive == AREA_QUICKSTART && IsPeerLine(e)) {
-    externalresume = TakeResume() && e->resumeBlock > 0;
+    externalresume = resumes && e->resumeBlock > 0;
   }
   strcpy(DeleteFolder, BUFFER_FOLDER);
 }

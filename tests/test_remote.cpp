@@ -929,6 +929,37 @@ TEST_F(PeerView, ThePeersRecordingsAreListedAndOnePlaysFromTheBuffer) {
   EXPECT_TRUE(keepAwake);
 }
 
+// Play on a peer recording starts it from its beginning, once: the next
+// start of an item of the own list resumes again.
+TEST_F(PeerView, PlayOnAPeerRecordingLeavesTheNextLocalStartResuming) {
+  peerRecordings();
+  ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Film.rec", ""));
+  std::filesystem::resize_file(disk / "DataFiles/Film.rec", 9024LL * 6000);
+  ASSERT_TRUE(kltest::writeListFile(
+      settings(), {kltest::listRecord(disk.path(), "/DataFiles/Film.rec", 2, 5000, 6000)}));
+  startLinked();
+  kltest::openList();
+  kltest::keys({RKEY_PrevList});
+  ASSERT_TRUE(kltest::shows("Krimi")) << textsShown();
+  kltest::keys({RKEY_Play});
+  for (int i = 0; i < 500 && kltest::playing().empty(); i++) {
+    kltest::ticks(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(kltest::playing(), "/DataFiles/Duplink/Krimi.rec");
+  sim::player::stop();
+  kltest::ticks(2);
+
+  kltest::openList();
+  kltest::keys({RKEY_NextList});  // back from the peer's view to the quick-start list
+  ASSERT_TRUE(kltest::shows("Film")) << textsShown();
+  kltest::keys({RKEY_Ok});
+  kltest::ticks(3);
+  ASSERT_EQ(kltest::playing(), "/DataFiles/Film.rec");
+  EXPECT_GE(sim::rx().play.current, 4700u);
+  EXPECT_LE(sim::rx().play.current, 4703u);
+}
+
 // Switched off by the peer, the receiver goes to standby: a black screen,
 // keys that do nothing, no presence of its own, until the power key
 // switches it on again.
