@@ -405,18 +405,35 @@ int ParentFolder(const char *path, char *parent);
 /* ---- Folder positions, counts and the play-all list (folderpos.cpp) ----- */
 
 #define PLAYLIST_MAX 1024 /* entries of PlayList */
+/* Folders that PlayList's entries can name: those of one catalogue walk,
+** or the one folder of a playlist file. */
+#define PLAYLIST_FOLDERS FILELIST_FOLDERS
 
-/* One file of the play-all list, or one entry of a playlist file. */
+/* One file of the play-all list, or one entry of a playlist file.  Its
+** folder is held once for all its files, in PlayListFolder. */
 typedef struct PlayListEntry {
   dword kind;                    /* EntryKind of the file: 2 or 3, 5, 6 */
   char fileName[LIST_NAME_SIZE]; /* name; for playlist entries relative to folder */
-  char folder[LIST_PATH_SIZE];   /* folder path */
+  int16_t folder;                /* its folder path in PlayListFolder */
 } PlayListEntry;
 
-extern PlayListEntry PlayList[PLAYLIST_MAX]; /* the play-all list */
-extern int filesinfolder;                    /* entries of PlayList in use */
-extern int currentfile;                      /* the entry to consider next */
+extern PlayListEntry PlayList[PLAYLIST_MAX];                  /* the play-all list */
+extern char PlayListFolder[PLAYLIST_FOLDERS][LIST_PATH_SIZE]; /* folders of its entries */
+extern int playlistfolders;                                   /* paths of PlayListFolder in use */
+extern int filesinfolder;                                     /* entries of PlayList in use */
+extern int currentfile;                                       /* the entry to consider next */
 extern int invalidlinks; /* unusable lines of the playlist read last (media/m3u.cpp) */
+
+/* Empties PlayListFolder; the entries of PlayList are then unusable until
+** filesinfolder is set anew. */
+void ClearPlayListFolders(void);
+
+/* Appends folder to PlayListFolder: its index, or -1 when the table is
+** full. */
+int AddPlayListFolder(const char *folder);
+
+/* The folder path of entry e. */
+const char *PlayListFolderOf(const PlayListEntry *e);
 
 /* The 0-based line of folder path in the view of its parent folder on the
 ** local disk: after the parent line (outside the area roots), among the

@@ -27,9 +27,11 @@
 #include "osd/osd.h"
 #include "shell/shell.h"
 
-PlayListEntry PlayList[PLAYLIST_MAX]; /* the play-all list */
-int filesinfolder;                    /* entries of PlayList in use */
-int currentfile;                      /* the entry of PlayList to consider next */
+PlayListEntry PlayList[PLAYLIST_MAX];                  /* the play-all list */
+char PlayListFolder[PLAYLIST_FOLDERS][LIST_PATH_SIZE]; /* folders of its entries */
+int playlistfolders;                                   /* paths of PlayListFolder in use */
+int filesinfolder;                                     /* entries of PlayList in use */
+int currentfile;                                       /* the entry of PlayList to consider next */
 
 #define SIBLINGS_MAX 6000   /* sub-folders PosofFolder looks at */
 #define FOL_ENDING_LENGTH 4 /* a folder line's name carries ".fol" */
@@ -209,6 +211,19 @@ static int InSubtree(const char *folder, const char *path) {
   return strncmp(folder, path, length) == 0 && (folder[length] == 0 || folder[length] == '/');
 }
 
+void ClearPlayListFolders(void) { playlistfolders = 0; }
+
+int AddPlayListFolder(const char *folder) {
+  if (playlistfolders >= PLAYLIST_FOLDERS) return -1;
+  CopyText(PlayListFolder[playlistfolders], folder, sizeof PlayListFolder[0]);
+  return playlistfolders++;
+}
+
+const char *PlayListFolderOf(const PlayListEntry *e) {
+  assert(e->folder >= 0 && e->folder < playlistfolders);
+  return PlayListFolder[e->folder];
+}
+
 int ReadFilesFromFolder(const char *path, int area) {
   static const char *const recordings[] = {".REC", ".MPG", 0};
   static const char *const media[] = {".MPG", ".AVI",  ".MKV", ".TS",  ".M2TS",
@@ -220,6 +235,12 @@ int ReadFilesFromFolder(const char *path, int area) {
   filesinfolder = 0;
   fccount = 0;
   FilesToArray(area, path);
+
+  /* Each folder of the catalogue goes into PlayListFolder with its first
+  ** file; there are no more of them than the table holds. */
+  int16_t listed[FILELIST_FOLDERS];
+  for (int f = 0; f < FILELIST_FOLDERS; f++) listed[f] = -1;
+  ClearPlayListFolders();
 
   for (int i = 0; i < fccount && i < FILELIST_MAX && filesinfolder <= PLAYALL_LAST; i++) {
     const FileEntry *r = &FileinList[i];
@@ -238,10 +259,12 @@ int ReadFilesFromFolder(const char *path, int area) {
     else if (r->kind == ENTRY_MUSIC)
       add = EndsWithOneOf(upper, music);
     if (!add) continue;
+    if (listed[r->folderIndex] < 0) listed[r->folderIndex] = (int16_t)AddPlayListFolder(folder);
+    assert(listed[r->folderIndex] >= 0);
     PlayListEntry *e = &PlayList[filesinfolder++];
     e->kind = r->kind;
     CopyText(e->fileName, r->name, sizeof e->fileName);
-    CopyText(e->folder, folder, sizeof e->folder);
+    e->folder = listed[r->folderIndex];
   }
   assert(filesinfolder <= PLAYLIST_MAX);
   return 1;

@@ -25,11 +25,10 @@ int invalidlinks; /* lines of the playlist read last that name no usable music f
 #define M3U_LINE_SIZE 256 /* bytes of one playlist line */
 
 /* Counts, and with store 1 appends to PlayList from *valid on, the entries
-** of the playlist data (size bytes) of folder.  An entry that cannot be
+** of the playlist data (size bytes), each in folder 0 of PlayListFolder.  An entry that cannot be
 ** kept (a line too long for the line buffer or for an entry's name, or
 ** more entries than PlayList holds) counts as invalid. */
-static void ScanLines(const byte *data, dword size, const char *folder, int store, int *valid,
-                      int *invalid) {
+static void ScanLines(const byte *data, dword size, int store, int *valid, int *invalid) {
   char line[M3U_LINE_SIZE];
   int n = 0;
   int overlong = 0;
@@ -54,7 +53,7 @@ static void ScanLines(const byte *data, dword size, const char *folder, int stor
           PlayListEntry *e = &PlayList[*valid];
           e->kind = ENTRY_MUSIC;
           strcpy(e->fileName, line);
-          CopyText(e->folder, folder, sizeof e->folder);
+          e->folder = 0;
         }
         (*valid)++;
       } else {
@@ -82,13 +81,16 @@ static int ScanM3U(const char *folder, const char *name, int store, int *valid, 
   }
   dword got = size ? TAP_Hdd_Fread(data, 1, size, f) : 0;
   TAP_Hdd_Fclose(f);
-  ScanLines(data, got, folder, store, valid, invalid);
+  ScanLines(data, got, store, valid, invalid);
   if (data) TAP_MemFree(data);
   return 1;
 }
 
 int ReadM3UListe(const char *folder, const char *name) {
   currentfile = 0;
+  /* Every entry lies in the playlist's folder, folder 0. */
+  ClearPlayListFolders();
+  AddPlayListFolder(folder);
   int ok = ScanM3U(folder, name, 1, &filesinfolder, &invalidlinks);
   if (!ok) filesinfolder = invalidlinks = 0;
   assert(filesinfolder >= 0 && filesinfolder <= PLAYLIST_MAX);

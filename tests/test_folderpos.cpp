@@ -56,7 +56,7 @@ class FolderPos : public kltest::CatalogueTest {
   static std::vector<std::string> playList() {
     std::vector<std::string> out;
     for (int i = 0; i < filesinfolder; i++)
-      out.push_back(std::string(PlayList[i].folder) + "/" + PlayList[i].fileName);
+      out.push_back(std::string(PlayListFolderOf(&PlayList[i])) + "/" + PlayList[i].fileName);
     return out;
   }
 
@@ -329,6 +329,33 @@ TEST_F(FolderPos, PlayAllListHoldsAtMost1001Files) {
   ReadFilesFromFolder("/MP3Files/Many", AREA_MUSIC);
   EXPECT_EQ(filesinfolder, 1001);
   EXPECT_STREQ(PlayList[1000].fileName, "t1000.mp3");
+}
+
+// The list holds its folders itself: a walk of the most folders the
+// catalogue takes keeps each file's folder, also once another view has
+// filled the catalogue anew.
+TEST_F(FolderPos, PlayAllListKeepsTheFoldersOfAFullWalk) {
+  std::vector<std::string> expected;
+  for (int i = 0; i < FILELIST_FOLDERS; i++) {
+    std::string folder = "/MP3Files/Full";
+    if (i > 0) folder += "/" + std::string(100, 'a' + i % 26) + std::to_string(i);
+    std::filesystem::create_directories(sim::hostPath(folder));
+    ASSERT_TRUE(kltest::writeFile(sim::hostPath(folder + "/t.mp3"), ""));
+    expected.push_back(folder + "/t.mp3");
+  }
+  makeFile("/MediaFiles/Other/x.avi");
+  EXPECT_EQ(ReadFilesFromFolder("/MP3Files/Full", AREA_MUSIC), 1);
+  std::vector<std::string> list = playList();
+  std::sort(list.begin(), list.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(list, expected);
+
+  std::vector<std::string> before = playList();
+  fccount = 0;
+  folnum = -1;
+  ASSERT_EQ(FolderToArray("/MediaFiles/Other"), 1);
+  EXPECT_STREQ(FileinListFolder[0], "/MediaFiles/Other");
+  EXPECT_EQ(playList(), before);
 }
 
 TEST_F(FolderPos, EmptySubtreeGivesAnEmptyList) {

@@ -38,7 +38,7 @@ class M3U : public kltest::ReceiverTest {
     std::vector<std::string> out;
     for (int i = 0; i < filesinfolder; i++) {
       EXPECT_EQ(PlayList[i].kind, (dword)ENTRY_MUSIC);
-      EXPECT_STREQ(PlayList[i].folder, "/MP3Files/P");
+      EXPECT_STREQ(PlayListFolderOf(&PlayList[i]), "/MP3Files/P");
       out.push_back(PlayList[i].fileName);
     }
     return out;
