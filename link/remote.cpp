@@ -457,7 +457,8 @@ void RemoveUnfinishedDownloads(void) {
   HDD_TAP_PushDir();
   while (HDD_ChangeDir(INCOMING_FOLDER)) {
     name[0] = 0;
-    if (TAP_Hdd_FindFirst(&entry, PARTIAL_SUFFIX + 1)) {
+    /* The listing's filter is the ending without its dot. */
+    if (TAP_Hdd_FindFirst(&entry, &PARTIAL_SUFFIX[1])) {
       do {
         size_t length = strlen(entry.name);
         if (entry.attr == ATTR_NORMAL && length > suffix &&
