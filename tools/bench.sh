@@ -49,9 +49,9 @@ plugin_instructions() {
     "$bench" --benchmark_filter="^$1\$" --benchmark_min_time=0.01 >/dev/null 2>&1
   local own brackets
   own=$(awk -v root="$PWD/" '
-    function file(spec,   id, name) {
-      id = spec; sub(/\).*/, "", id); sub(/^\(/, "", id)
-      name = spec; sub(/^\([0-9]+\) ?/, "", name)
+    function file(ref,   id, name) {
+      id = ref; sub(/\).*/, "", id); sub(/^\(/, "", id)
+      name = ref; sub(/^\([0-9]+\) ?/, "", name)
       if (name != "") names[id] = name
       return names[id]
     }
