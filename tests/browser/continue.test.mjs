@@ -15,7 +15,7 @@ import {spawnSync} from 'node:child_process';
 import {copyFileSync, mkdirSync, readFileSync, truncateSync, writeFileSync} from 'node:fs';
 import path from 'node:path';
 
-import {longPress, startPair, status, waitFor, waitForStatus} from './pairsupport.mjs';
+import {longPress, openPairPage, startPair, status, waitFor, waitForStatus} from './pairsupport.mjs';
 import {commandLine, loadChromium, Run, sleep} from './support.mjs';
 
 const [simPath, kinolanePath] =
@@ -81,12 +81,7 @@ async function command(base, line) {
 async function main() {
   makeDisks();
   const at = await startPair(run, simPath, kinolanePath, disks);
-  const page = await run.openBrowser(browser, 'profile', {width: 1900, height: 1300});
-  const pageErrors = [];
-  page.on('pageerror', (e) => pageErrors.push(String(e)));
-  await page.goto(at.page);
-  const paneA = page.frameLocator('.receiver[data-name="A"] iframe');
-  const paneB = page.frameLocator('.receiver[data-name="B"] iframe');
+  const {page, pageErrors, paneA, paneB} = await openPairPage(run, browser, at);
   await waitFor(async () => (await (await fetch(at.a + 'link')).json()).kinds,
                 (kinds) => ['A', 'B'].every((name) => kinds.some(
                     (k) => k.from === name && k.text === '1' && k.count >= 2)),

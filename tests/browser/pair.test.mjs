@@ -17,7 +17,7 @@ import {spawnSync} from 'node:child_process';
 import {mkdirSync, readFileSync, rmSync, statSync} from 'node:fs';
 import path from 'node:path';
 
-import {longPress, startPair, status, waitFor, waitForStatus} from './pairsupport.mjs';
+import {longPress, openPairPage, startPair, status, waitFor, waitForStatus} from './pairsupport.mjs';
 import {commandLine, loadChromium, Run, sleep} from './support.mjs';
 
 const [simPath, kinolanePath] =
@@ -67,12 +67,7 @@ async function goesTo(page, file, where) {
 async function main() {
   makeDisks();
   const at = await startPair(run, simPath, kinolanePath, disks, printed);
-  const page = await run.openBrowser(browser, 'profile', {width: 1900, height: 1300});
-  const pageErrors = [];
-  page.on('pageerror', (e) => pageErrors.push(String(e)));
-  await page.goto(at.page);
-  const paneA = page.frameLocator('.receiver[data-name="A"] iframe');
-  const paneB = page.frameLocator('.receiver[data-name="B"] iframe');
+  const {page, pageErrors, paneA, paneB} = await openPairPage(run, browser, at);
   for (const pane of [paneA, paneB]) await pane.locator('#link.on').waitFor({timeout: 10000});
   // tools/webshot.mjs takes a picture of the pair's page too: a PNG of its
   // window, once both panes show their screens.

@@ -44,6 +44,21 @@ export function startPair(run, simPath, kinolanePath, disks, printed = {out: '',
   });
 }
 
+// Opens the pair's page in the browser: the page, the frames of A's and
+// B's panes, and the script errors it raises, collected while it runs.
+export async function openPairPage(run, browser, at) {
+  const page = await run.openBrowser(browser, 'profile', {width: 1900, height: 1300});
+  const pageErrors = [];
+  page.on('pageerror', (e) => pageErrors.push(String(e)));
+  await page.goto(at.page);
+  return {
+    page,
+    pageErrors,
+    paneA: page.frameLocator('.receiver[data-name="A"] iframe'),
+    paneB: page.frameLocator('.receiver[data-name="B"] iframe'),
+  };
+}
+
 export const texts = (s) => s.texts.map((t) => t.text);
 
 export async function status(base) {
