@@ -13,7 +13,8 @@
 ** catalogue/folderview.cpp (the folder views and their catalogue),
 ** catalogue/sortarray.cpp (the catalogue's sort),
 ** catalogue/folderpos.cpp (folder positions and counts, the play-all
-** list), catalogue/index.cpp (the recording index and its walk).
+** list), catalogue/index.cpp (the recording index and its walk),
+** catalogue/view.cpp (where the user stands in the lists).
 */
 #ifndef KINOLANE_CATALOGUE_CATALOGUE_H
 #define KINOLANE_CATALOGUE_CATALOGUE_H
@@ -95,6 +96,16 @@ void InitListe(void);
 ** Returns 1, or 0 with a message when the list file cannot be opened or
 ** read. */
 int ReadListe(void);
+
+/* Makes the next ReadListe keep the selection (and the remembered one of
+** the quick-start list) instead of selecting the first line; the reading
+** after it selects the first line again. */
+void KeepSelectionOnce(void);
+
+/* Leaves the window without lines (maxfiles 0), the lines themselves
+** untouched: the peer's list while the peer is away, or the list that is
+** still to be read under the waiting notice. */
+void EmptyLines(void);
 
 /* Changes to the settings folder and opens the list file there; 0 when
 ** either fails. */
@@ -392,6 +403,10 @@ void SortArray(int mode);
 ** view in folderviewsread; returns 1. */
 int ReadFileListe(const char *folder);
 
+/* Empties the catalogue (fccount 0, folnum -1), as a walk or a listing
+** into it expects to find it. */
+void EmptyCatalogue(void);
+
 /* Writes to path (size bytes) the folder that the folder line e stands
 ** for: its folder and its name joined by "/", without the ".fol" ending of
 ** the name. */
@@ -423,6 +438,13 @@ extern int playlistfolders;                                   /* paths of PlayLi
 extern int filesinfolder;                                     /* entries of PlayList in use */
 extern int currentfile;                                       /* the entry to consider next */
 extern int invalidlinks; /* unusable lines of the playlist read last (media/m3u.cpp) */
+
+/* Empties the play-all list: no entries, the first one considered next. */
+void EmptyPlayList(void);
+
+/* Makes entry n of PlayList the one to consider next (currentfile); an n
+** below 0 makes it the last entry, filesinfolder - 1. */
+void ConsiderEntry(int n);
 
 /* Empties PlayListFolder; the entries of PlayList are then unusable until
 ** filesinfolder is set anew. */
@@ -488,6 +510,10 @@ int ExtFoldersinFolder(const char *path);
 
 /* Tick of the next catalogue walk of "/DataFiles"; 0 while none is due. */
 extern dword keepupdated;
+
+/* Makes the next catalogue walk of "/DataFiles" due after tick
+** (keepupdated); 0 leaves none due. */
+void WalkCatalogueAt(dword tick);
 extern dword checksum;     /* checksum of the catalogue of the last walk; 0 until one ends */
 extern dword prevchecksum; /* checksum of the index published last; 0: publish at the next walk */
 
@@ -512,5 +538,50 @@ extern dword prevchecksum; /* checksum of the index published last; 0: publish a
 ** walk or load ended normally or at a limit; 0, with a message, when no
 ** memory could be had or a folder cannot be entered. */
 int FilesToArray(int area, const char *startFolder);
+
+/* ---- Where the user stands in the lists (view.cpp) ---------------------- */
+
+#define FOLDER_PATH_SIZE 1024 /* bytes of openfolder and the remembered folders */
+
+extern int selecteditem;     /* selected line; -1 for the waiting notice */
+extern int prevselected;     /* selection last shown in the quick-start list */
+extern int filelistisActive; /* the lines: 0 quick-start list, 1..4 a folder view of that area */
+extern char openfolder[FOLDER_PATH_SIZE]; /* folder of the current folder view */
+/* The selection and the folder last shown in each area: 1 /DataFiles,
+** 2 /MediaFiles, 3 /MP3Files, 4 the peer's recordings. */
+extern int prevfldataselected, prevflmediaselected, prevflmp3selected, prevflextselected;
+extern char prevdataopenfolder[FOLDER_PATH_SIZE], prevmediaopenfolder[FOLDER_PATH_SIZE];
+extern char prevmp3openfolder[FOLDER_PATH_SIZE], prevextopenfolder[FOLDER_PATH_SIZE];
+
+/* Selects line n (selecteditem); -1 stands for the waiting notice.  Nothing
+** is drawn: the caller displays the window when it is shown. */
+void SelectLine(int n);
+
+/* Makes folder the open folder of the current list (openfolder), cut to
+** FOLDER_PATH_SIZE - 1 bytes; openfolder itself may be passed. */
+void OpenFolder(const char *folder);
+
+/* Makes area (AREA_QUICKSTART to AREA_PEER) the current list
+** (filelistisActive) and, when folder is not 0, folder its open folder as
+** OpenFolder does.  Neither the lines nor the selection change: the caller
+** reads the list it opened. */
+void OpenArea(int area, const char *folder);
+
+/* Remembers sel as the selection of the quick-start list (prevselected),
+** whatever the current list is. */
+void RememberQuickStartLine(int sel);
+
+/* Remembers sel as the selection of the current list, and in a folder view
+** openfolder as the area's folder, for the next time the list opens. */
+void RememberSelection(int sel);
+
+/* Forgets the remembered selections of the four folder views: each opens
+** on its first line next time.  Their remembered folders stay. */
+void ForgetAreaSelections(void);
+
+/* The selected line of NewLastFiles when it is one of the first lines
+** lines (at most LIST_LINES), else 0.  The list window and its keys pass
+** maxfiles, the lines in use. */
+ListEntry *SelectedLine(int lines);
 
 #endif

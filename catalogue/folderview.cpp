@@ -243,10 +243,14 @@ static ListEntry *NewLine(int inode, int64_t size, int kind, const char *name, c
   return e;
 }
 
+void EmptyCatalogue(void) {
+  fccount = 0;
+  folnum = -1;
+}
+
 int ReadFileListe(const char *folder) {
   LogPrint("\r\nReadFileListe(\"%s\")\r\n", folder);
-  folnum = -1;
-  fccount = 0;
+  EmptyCatalogue();
   if (filelistisActive >= AREA_PEER)
     FilesToArray(filelistisActive, "");
   else

@@ -225,8 +225,7 @@ static void LoadPeerIndex(TYPE_File *f) {
 /* Fetches the peer's catalogue and loads it; the result of FilesToArray
 ** for area 4.  The catalogue stays empty when there is no copy. */
 static int LoadPeer(void) {
-  fccount = 0;
-  folnum = -1;
+  EmptyCatalogue();
   TMSGet(ipaddress);
   if (!HDD_ChangeDir(EXTERNAL_FOLDER) || !TAP_Hdd_Exist(INDEX_FILE)) return 1;
   TYPE_File *f = TAP_Hdd_Fopen(INDEX_FILE);
@@ -290,6 +289,8 @@ static int WalkArea(int area, const char *startFolder) {
     PublishIndex();
   return 1;
 }
+
+void WalkCatalogueAt(dword tick) { keepupdated = tick; }
 
 int FilesToArray(int area, const char *startFolder) {
   checksum = 0;

@@ -337,6 +337,10 @@ static void MergePeerLines(int count, int lines) {
   maxfiles = n;
 }
 
+void KeepSelectionOnce(void) { restore = 0; }
+
+void EmptyLines(void) { maxfiles = 0; }
+
 int ReadListe(void) {
   WriteLog("\r\nReadListe\r\n", 0);
   maxfiles = 0;
@@ -439,8 +443,8 @@ int ReadListe(void) {
 
   assert(maxfiles >= 0 && maxfiles <= LIST_RECORDS);
   if (restore == 1) {
-    selecteditem = 0;
-    prevselected = 0;
+    SelectLine(0);
+    RememberQuickStartLine(0);
   } else {
     restore = 1;
   }

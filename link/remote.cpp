@@ -296,8 +296,8 @@ void StartLink(void) {
   Run("cd " DISK_PREFIX EXTERNAL_FOLDER "; rm *.num -f");
   /* The first walk follows soon; a timer of 0 would be off, which the
   ** tick count can be at the very start. */
-  keepupdated = TAP_GetTick();
-  if (!keepupdated) keepupdated = 1;
+  dword now = TAP_GetTick();
+  WalkCatalogueAt(now ? now : 1);
   if (!ok) connected = 0;
 }
 

@@ -104,7 +104,7 @@ void ArmPlaybackDelete(int archive) {
 }
 
 void DeleteSelectedFile(void) {
-  const ListEntry *e = Selected();
+  const ListEntry *e = SelectedLine(maxfiles);
   if (!e) return;
   if (IsPlaying(myplayinfo.playMode) && inode == e->inode && fsize == e->size) {
     ArmPlaybackDelete(0);
@@ -125,11 +125,11 @@ void DeleteSelectedFile(void) {
     ShowNotDeleted(e->fileName);
   }
   if (filelistisActive == AREA_QUICKSTART) {
-    restore = 0;
+    KeepSelectionOnce();
     ReadListe();
   } else {
     ReadFileListe(openfolder);
-    prevselected = 0;
+    RememberQuickStartLine(0);
   }
 }
 
@@ -161,7 +161,7 @@ void DelayedDelete(void) {
   }
   if (filelistisActive == AREA_QUICKSTART) {
     ReadListe();
-    selecteditem = prevselected;
+    SelectLine(prevselected);
   } else {
     ReadFileListe(openfolder);
   }
@@ -225,10 +225,10 @@ static int MovedFileGone(void) {
 
 /* Shows the folder the file was moved from again, on the file's line. */
 static void ReopenMoveFolder(void) {
-  moveisActive = 0;
-  TAP_SPrint(openfolder, sizeof openfolder, "%s", MoveFolder);
+  ChooseMoveTarget(0);
+  OpenFolder(MoveFolder);
   ReadFileListe(openfolder);
-  selecteditem = moveitem;
+  SelectLine(moveitem);
   DisplayWindow(selecteditem);
 }
 
@@ -239,7 +239,7 @@ static void ShowMoveFailed(void) {
 }
 
 void MoveKey(void) {
-  const ListEntry *e = Selected();
+  const ListEntry *e = SelectedLine(maxfiles);
   if (!e) return;
   int file = IsFileKind(e->kind);
 
@@ -249,8 +249,8 @@ void MoveKey(void) {
     TAP_SPrint(MoveFileName, sizeof MoveFileName, "%s", e->fileName);
     moveitem = selecteditem;
     FromFileSize = e->size;
-    moveisActive = 1;
-    selecteditem = 0;
+    ChooseMoveTarget(1);
+    SelectLine(0);
     DisplayWindow(selecteditem);
     return;
   }

@@ -25,8 +25,7 @@ int mp3update;            /* 1: the tag of the music file started is to be shown
 #define STEP_HOLD 300 /* ticks after a start before the player looks again */
 
 void ClearPlayList(void) {
-  currentfile = 0;
-  filesinfolder = 0;
+  EmptyPlayList();
   playlistplaymode = 0;
   playlisttick = 0;
 }
@@ -88,7 +87,7 @@ void PlayListStep(void) {
       TAP_EnterNormal();
     }
     playlisttick = TAP_GetTick() + STEP_HOLD;
-    currentfile = next + 1;
+    ConsiderEntry(next + 1);
     return;
   }
   if (mode == PLAYMODE_MP3 && mp3update == 1 && currentfile >= 1 && currentfile <= filesinfolder) {
@@ -114,6 +113,5 @@ void PlayListSkip(int back) {
   dootherfile = 1;
   playlisttick = TAP_GetTick();
   if (!back) return;
-  currentfile -= 2;
-  if (currentfile < 0) currentfile = filesinfolder - 1;
+  ConsiderEntry(currentfile - 2);
 }

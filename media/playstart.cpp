@@ -128,15 +128,11 @@ static void StartRunningRecording(const char *fileName) {
   }
 }
 
-/* The selected line, or 0 when the selection lies outside the lines. */
-static ListEntry *SelectedLine(void) {
-  if (selecteditem < 0 || selecteditem >= LIST_LINES) return 0;
-  return &NewLastFiles[selecteditem];
-}
-
 void StartSequence(void) {
   if (!restart) return;
-  ListEntry *e = SelectedLine();
+  /* Bounded by the table, not by maxfiles, as the start has always been:
+  ** a selection beyond the lines in use still names a line of the table. */
+  ListEntry *e = SelectedLine(LIST_LINES);
   if (e) {
     if (restartrunningrecording) {
       StartRunningRecording(e->fileName);
@@ -200,7 +196,7 @@ void ResumeJump(void) {
     return;
   }
   if (!resumetick || resumecurrent == 0 || resumetotal == 0) return;
-  ListEntry *e = SelectedLine();
+  ListEntry *e = SelectedLine(LIST_LINES); /* bounded as in StartSequence */
   dword target;
   if (e && ResumeTarget(e->kind, e->resumeBlock, e->totalBlocks, mode == PLAYMODE_PLAYING, &target))
     JumpTo(target);

@@ -37,28 +37,16 @@
 #include "osd/osd.h"
 #include "shell/shell.h"
 
-int isActive;                               /* 1 while the list window is shown */
-int menuisActive;                           /* 1 while it shows the settings page */
-int selecteditem;                           /* selected line */
-int prevselected;                           /* selection last shown in the quick-start list */
-int offset;                                 /* first line shown */
-int moveisActive;                           /* 1 while a move target is picked */
-int filelistisActive;                       /* 0 quick-start list, 1..4 folder view of an area */
-int paintfull;                              /* 1: the next display clears everything */
-int folderselected;                         /* the selected line is a folder or the parent */
-int foldercount;                            /* folder lines before the first file line */
-int tracewait;                              /* the selected folder holds 31 or more files */
-char openfolder[FOLDER_PATH_SIZE];          /* folder of the current folder view */
-int prevfldataselected;                     /* selection last shown in area 1 */
-int prevflmediaselected;                    /* selection last shown in area 2 */
-int prevflmp3selected;                      /* selection last shown in area 3 */
-int prevflextselected;                      /* selection last shown in area 4 */
-char prevdataopenfolder[FOLDER_PATH_SIZE];  /* folder last shown in area 1 */
-char prevmediaopenfolder[FOLDER_PATH_SIZE]; /* folder last shown in area 2 */
-char prevmp3openfolder[FOLDER_PATH_SIZE];   /* folder last shown in area 3 */
-char prevextopenfolder[FOLDER_PATH_SIZE];   /* folder last shown in area 4 */
-dword scrolltick;                           /* when scrolling (re)starts; 0: none */
-dword scrollwaittick;                       /* the next scroll step runs after it */
+int isActive;         /* 1 while the list window is shown */
+int menuisActive;     /* 1 while it shows the settings page */
+int offset;           /* first line shown */
+int moveisActive;     /* 1 while a move target is picked */
+int paintfull;        /* 1: the next display clears everything */
+int folderselected;   /* the selected line is a folder or the parent */
+int foldercount;      /* folder lines before the first file line */
+int tracewait;        /* the selected folder holds 31 or more files */
+dword scrolltick;     /* when scrolling (re)starts; 0: none */
+dword scrollwaittick; /* the next scroll step runs after it */
 
 /* The selected line while its name scrolls: what ScrollSelectedName needs
 ** to redraw that line's strip without the list. */
@@ -491,26 +479,6 @@ static void DrawTitle(void) {
                 ALIGN_LEFT);
 }
 
-/* Stores sel as the remembered selection of the current list, with the
-** folder of a folder view. */
-static void RememberSelection(int sel) {
-  if (filelistisActive == AREA_RECORDINGS) {
-    prevfldataselected = sel;
-    strcpy(prevdataopenfolder, openfolder);
-  } else if (filelistisActive == AREA_MEDIA) {
-    prevflmediaselected = sel;
-    strcpy(prevmediaopenfolder, openfolder);
-  } else if (filelistisActive == AREA_MUSIC) {
-    prevflmp3selected = sel;
-    strcpy(prevmp3openfolder, openfolder);
-  } else if (filelistisActive == AREA_PEER) {
-    prevflextselected = sel;
-    strcpy(prevextopenfolder, openfolder);
-  } else {
-    prevselected = sel;
-  }
-}
-
 void DisplayWindow(int selected) {
   assert(lang == 0 || lang == LANG_GERMAN);
   assert(filelistisActive >= 0 && filelistisActive <= AREA_PEER);
@@ -523,7 +491,7 @@ void DisplayWindow(int selected) {
   foldercount = 0;
 
   if (!menuisActive && selected >= maxfiles) {
-    selecteditem = maxfiles - 1;
+    SelectLine(maxfiles - 1);
     selected = maxfiles - 1 > 0 ? maxfiles - 1 : 0;
   }
   if (!menuisActive && selected != -1) RememberSelection(selected);
@@ -594,6 +562,24 @@ void DisplayWindow(int selected) {
   isActive = 1;
   tracewait = sel && sel->kind == ENTRY_FOLDER && files >= LARGE_FOLDER ? 1 : 0;
 }
+
+void OpenSettingsPage(int clean) {
+  if (clean) paintfull = 1;
+  menuisActive = 1;
+  offset = 0;
+  SelectLine(0);
+  DisplayWindow(0);
+}
+
+void CloseSettingsPage(void) {
+  menuisActive = 0;
+  offset = 0;
+  paintfull = 1;
+}
+
+void ChooseMoveTarget(int on) { moveisActive = on; }
+
+void PageToTop(void) { offset = 0; }
 
 void HideWindow(void) {
   TAP_Osd_Delete(listregion);

@@ -76,10 +76,9 @@ dword IdleEvent(dword param1) {
   ** may have been renamed or deleted, is left; never under the list
   ** window, whose view the walk would overwrite. */
   if (keepupdated && now > keepupdated && !isActive && !firmwarefilelist) {
-    folnum = -1;
-    fccount = 0;
+    EmptyCatalogue();
     FilesToArray(AREA_RECORDINGS, "");
-    keepupdated = now + CATALOGUE_PERIOD;
+    WalkCatalogueAt(now + CATALOGUE_PERIOD);
   }
 
   /* The message line's ten seconds. */

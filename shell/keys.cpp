@@ -20,6 +20,7 @@
 ** play-all list, the delete question over a playback, the list window).
 */
 #include "assets/assets.h"
+#include "catalogue/catalogue.h"
 #include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
@@ -87,7 +88,7 @@ static int PlaybackKeys(dword key, dword *result) {
 static void ClosePlaybackDialog(void) {
   dialog_a_isActive = 0;
   HideDialogWindow();
-  selecteditem = 0;
+  SelectLine(0);
 }
 
 /* The delete question offered over a running playback, list window closed;
@@ -153,7 +154,7 @@ static dword PlaybackDeleteKey(dword key) {
 ** the window; then holds keys back for a second. */
 static void CloseByKey(void) {
   if (menuisActive) {
-    selecteditem = 0;
+    SelectLine(0);
     SaveOptions();
     HideWindow();
     TAP_Osd_Sync();
@@ -167,7 +168,7 @@ static void CloseByKey(void) {
     HideDialogWindow();
     DisplayWindow(selecteditem);
   } else if (moveisActive) {
-    moveisActive = 0;
+    ChooseMoveTarget(0);
     DisplayWindow(selecteditem);
   } else {
     HideWindow();

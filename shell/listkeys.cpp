@@ -56,11 +56,6 @@ static int StartPlaylist(const ListEntry *e) {
 
 /* ---- Helpers ------------------------------------------------------------- */
 
-ListEntry *Selected(void) {
-  if (maxfiles <= 0 || selecteditem < 0 || selecteditem >= maxfiles) return 0;
-  return &NewLastFiles[selecteditem];
-}
-
 static int IsFile(const ListEntry *e) { return IsFileKind(e->kind); }
 
 /* Requests the start of the selected line and closes the window; a line
@@ -101,26 +96,6 @@ static void CloseDialog(void) {
   DisplayWindow(selecteditem);
 }
 
-/* Reads the current list for the current area: the quick-start list, or
-** the folder view of folder (the area's root when empty) with the area's
-** remembered selection.  The recordings open on their last line once when
-** dataonend asks for it; the peer's recordings stay empty while the peer
-** is not connected, so that no catalogue is fetched. */
-static void LoadCurrentList(const char *folder) {
-  int area = filelistisActive;
-  if (area == AREA_QUICKSTART) {
-    ReadListe();
-    return;
-  }
-  strcpy(openfolder, folder[0] ? folder : ViewRoot(area));
-  if (area == AREA_PEER && !connected) {
-    maxfiles = 0;
-    selecteditem = 0;
-    return;
-  }
-  ReadAreaList();
-}
-
 /* ---- PIN prompt ---------------------------------------------------------- */
 
 void ParentalKey(dword key) {
@@ -148,7 +123,7 @@ void ParentalKey(dword key) {
     pincode = 0;
     if (pinfromstart) resume = 0;
     pinfromstart = 0;
-    ListEntry *e = Selected();
+    ListEntry *e = SelectedLine(maxfiles);
     if (e) RequestStart(e);
     return;
   }
@@ -197,7 +172,8 @@ static void StepOption(int step) {
     v = r->max;
   }
   *r->option = v;
-  if (row == ROW_DOMEDIA && domedia == 0 && filelistisActive == AREA_MEDIA) filelistisActive = 0;
+  if (row == ROW_DOMEDIA && domedia == 0 && filelistisActive == AREA_MEDIA)
+    OpenArea(AREA_QUICKSTART, 0);
   if (row == ROW_DATAONEND) firsttimedatafiles = dataonend;
   /* The link's option lives in its settings file, which an older program
   ** reads without harm. */
@@ -207,19 +183,13 @@ static void StepOption(int step) {
 
 void MenuKey(void) {
   if (!menuisActive) {
-    paintfull = 1;
-    menuisActive = 1;
-    offset = 0;
-    DisplayWindow(0);
-    selecteditem = 0;
+    OpenSettingsPage(1);
     return;
   }
-  menuisActive = 0;
-  offset = 0;
-  paintfull = 1;
+  CloseSettingsPage();
   /* The folder views reopen at their area's root folder. */
-  LoadCurrentList(ViewRoot(filelistisActive));
-  if (filelistisActive == AREA_QUICKSTART) selecteditem = 0;
+  LoadCurrentList(ViewRoot(filelistisActive), 1);
+  if (filelistisActive == AREA_QUICKSTART) SelectLine(0);
   DisplayWindow(selecteditem);
   SaveOptions();
 }
@@ -235,21 +205,21 @@ static int IsRight(dword key) { return key == RKEY_Right || key == RKEY_VolUp; }
 ** the peer's recordings while a link is set up and the peer answers or can
 ** be switched on. */
 static void SwitchList(int step) {
-  moveisActive = 0;
+  ChooseMoveTarget(0);
   if (connectisActive) HideConnectWindow();
-  offset = 0;
+  PageToTop();
   int last = ipaddress[0] && (connected || blasteripaddress[0]) ? AREA_PEER : AREA_MUSIC;
   int area = filelistisActive + step;
   if (area > last) area = 0;
   if (area < 0) area = last;
-  filelistisActive = area;
+  OpenArea(area, 0);
   LogPrint("\r\nChange to: %s\r\n", AreaName(area));
   const char *remembered = area == AREA_RECORDINGS ? prevdataopenfolder
                            : area == AREA_MEDIA    ? prevmediaopenfolder
                            : area == AREA_MUSIC    ? prevmp3openfolder
                                                    : prevextopenfolder;
-  LoadCurrentList(remembered);
-  if (area == AREA_QUICKSTART) selecteditem = prevselected;
+  LoadCurrentList(remembered, 1);
+  if (area == AREA_QUICKSTART) SelectLine(prevselected);
   DisplayWindow(selecteditem);
   TAP_Osd_Sync();
 }
@@ -257,7 +227,7 @@ static void SwitchList(int step) {
 /* Play: the selected file from its beginning, or a folder of areas 1 to 3
 ** as a play-all list. */
 static void PlayKey(void) {
-  ListEntry *e = Selected();
+  ListEntry *e = SelectedLine(maxfiles);
   if (!e) return;
   if (pauseisActive) {
     CurrentState = 0;
@@ -291,7 +261,7 @@ static void OkKey(void) {
     CloseDialog();
     return;
   }
-  ListEntry *e = Selected();
+  ListEntry *e = SelectedLine(maxfiles);
   if (!e) return;
   if (dialog_b_isActive) {
     if (dialogtoggle == 1) DeleteSelectedFile();
@@ -299,7 +269,7 @@ static void OkKey(void) {
   } else if (dialog_c_isActive) {
     if (dialogtoggle == 1) {
       RemovefromListe(e->inode, e->size);
-      restore = 0;
+      KeepSelectionOnce();
       ReadListe();
     }
     CloseDialog();
@@ -322,15 +292,15 @@ static void OkKey(void) {
     } else if (e->kind == ENTRY_FOLDER) {
       char path[FOLDER_PATH_SIZE];
       FolderOfLine(e, path, sizeof path);
-      strcpy(openfolder, path);
-      selecteditem = 0;
+      OpenFolder(path);
+      SelectLine(0);
       ReadFileListe(openfolder);
       DisplayWindow(selecteditem);
     } else {
       char left[FOLDER_PATH_SIZE];
       strcpy(left, openfolder);
-      snprintf(openfolder, sizeof openfolder, "%s", e->folder);
-      selecteditem = filelistisActive == AREA_PEER ? ExtPosofFolder(left) : PosofFolder(left);
+      OpenFolder(e->folder);
+      SelectLine(filelistisActive == AREA_PEER ? ExtPosofFolder(left) : PosofFolder(left));
       ReadFileListe(openfolder);
       DisplayWindow(selecteditem);
     }
@@ -340,7 +310,7 @@ static void OkKey(void) {
 /* The move key: the delete question of a quick-start line, a move in the
 ** folder views, a download from the peer. */
 static void MoveOrDeleteEntryKey(void) {
-  ListEntry *e = Selected();
+  ListEntry *e = SelectedLine(maxfiles);
   if (!e) return;
   if (filelistisActive == AREA_QUICKSTART) {
     /* A line of the peer's is the peer's list's, which is only read. */
@@ -359,9 +329,9 @@ static void MoveOrDeleteEntryKey(void) {
 static void SortKey(void) {
   sortbydate = sortbydate == 0 ? 1 : 0;
   SaveOptions();
-  selecteditem = 0;
-  offset = 0;
-  prevfldataselected = prevflmediaselected = prevflmp3selected = prevflextselected = 0;
+  SelectLine(0);
+  PageToTop();
+  ForgetAreaSelections();
   ReadFileListe(openfolder);
   DisplayWindow(0);
 }
@@ -374,7 +344,7 @@ static void UpKey(void) {
   } else if (s < 0) {
     s = moveisActive ? foldercount - 1 : maxfiles - 1;
   }
-  selecteditem = s < 0 ? 0 : s;
+  SelectLine(s < 0 ? 0 : s);
   DisplayWindow(selecteditem);
 }
 
@@ -386,7 +356,7 @@ static void DownKey(void) {
   } else if (s >= (moveisActive ? foldercount : maxfiles)) {
     s = 0;
   }
-  selecteditem = s;
+  SelectLine(s);
   DisplayWindow(selecteditem);
 }
 
@@ -398,11 +368,12 @@ static void SideKey(int step) {
     dialogtoggle = dialogtoggle == 0 ? 1 : 0;
     DrawOpenDialog();
   } else if (step < 0) {
-    selecteditem = selecteditem - PAGE_STEP < 0 ? 0 : selecteditem - PAGE_STEP;
+    SelectLine(selecteditem - PAGE_STEP < 0 ? 0 : selecteditem - PAGE_STEP);
     DisplayWindow(selecteditem);
   } else {
-    selecteditem += PAGE_STEP;
-    if (moveisActive && selecteditem > foldercount - 1) selecteditem = foldercount - 1;
+    int s = selecteditem + PAGE_STEP;
+    if (moveisActive && s > foldercount - 1) s = foldercount - 1;
+    SelectLine(s);
     DisplayWindow(selecteditem);
   }
 }
@@ -419,7 +390,7 @@ int ListWindowKeys(dword key) {
   assert(filelistisActive >= AREA_QUICKSTART && filelistisActive <= AREA_PEER);
   assert(maxfiles >= 0 && maxfiles <= LIST_LINES);
   if (IsDialogOpen() && !IsDialogKey(key)) return 0;
-  ListEntry *e = Selected();
+  ListEntry *e = SelectedLine(maxfiles);
 
   if ((IsUp(key) || IsDown(key)) && (dialog_b_isActive || dialog_c_isActive)) CloseDialog();
 
@@ -449,7 +420,7 @@ int ListWindowKeys(dword key) {
       (filelistisActive == AREA_RECORDINGS || filelistisActive == AREA_MEDIA) && e &&
       e->kind != ENTRY_RECORDING_NOW) {
     RemovefromListe(e->inode, e->size);
-    restore = 0;
+    KeepSelectionOnce();
     ReadFileListe(openfolder);
     DisplayWindow(selecteditem);
   }

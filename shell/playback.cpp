@@ -206,10 +206,10 @@ int PlaybackChange(void) {
     if (dowrite == 1 && strcmp(DeleteFolder, BUFFER_FOLDER) != 0 && WatchedLongEnough() &&
         screenshottick == 0) {
       WriteListe(inode, fsize, templastblock, writetotalblock, tempplaymode);
-      offset = 0;
+      PageToTop();
     } else if (continueon && IsPeerItemPlaying() && WatchedLongEnough() && screenshottick == 0) {
       WritePeerListe(&externalitem, templastblock, writetotalblock);
-      offset = 0;
+      PageToTop();
     }
     fsize = 0;
     runtimetick = 0;
