@@ -23,7 +23,6 @@
 ** media/fileops.cpp, downloading from the peer in link/remote.cpp.
 */
 #include <assert.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "assets/assets.h"
