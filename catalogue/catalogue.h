@@ -575,9 +575,10 @@ void RememberQuickStartLine(int sel);
 ** openfolder as the area's folder, for the next time the list opens. */
 void RememberSelection(int sel);
 
-/* Forgets the remembered selections of the four folder views: each opens
-** on its first line next time.  Their remembered folders stay. */
-void ForgetAreaSelections(void);
+/* Forgets the remembered selection of the folder view of area
+** (AREA_RECORDINGS to AREA_PEER): it opens on its first line next time.
+** Its remembered folder stays. */
+void ForgetAreaSelection(int area);
 
 /* The selected line of NewLastFiles when it is one of the first lines
 ** lines (at most LIST_LINES), else 0.  The list window and its keys pass

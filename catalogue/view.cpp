@@ -66,8 +66,12 @@ void RememberSelection(int sel) {
   }
 }
 
-void ForgetAreaSelections(void) {
-  prevfldataselected = prevflmediaselected = prevflmp3selected = prevflextselected = 0;
+void ForgetAreaSelection(int area) {
+  assert(area >= AREA_RECORDINGS && area <= AREA_PEER);
+  if (area == AREA_RECORDINGS) prevfldataselected = 0;
+  if (area == AREA_MEDIA) prevflmediaselected = 0;
+  if (area == AREA_MUSIC) prevflmp3selected = 0;
+  if (area == AREA_PEER) prevflextselected = 0;
 }
 
 ListEntry *SelectedLine(int lines) {

@@ -330,7 +330,7 @@ static void SortKey(void) {
   SaveOptions();
   SelectLine(0);
   PageToTop();
-  ForgetAreaSelections();
+  for (int area = AREA_RECORDINGS; area <= AREA_PEER; area++) ForgetAreaSelection(area);
   ReadFileListe(openfolder);
   DisplayWindow(0);
 }
