@@ -12,11 +12,11 @@
 #include <string.h>
 #include <sys/wait.h>
 
+#include "base/base.h"
 #include "catalogue/catalogue.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
-#include "shell/shell.h"
 
 #define PS_FILE "ps.txt"
 #define PS_COMMAND_COLUMN 34 /* the command column starts at least this far into a line */
