@@ -266,8 +266,7 @@ int TMS_StrStartsWith(const char *text, const char *prefix);
 #define LOGBUFFER_SIZE 256
 #define WRITEBUFFER_SIZE 10000
 
-extern char LogBuffer[LOGBUFFER_SIZE];     /* callers format message texts here */
-extern char WriteBuffer[WRITEBUFFER_SIZE]; /* callers format log lines here */
+extern char WriteBuffer[WRITEBUFFER_SIZE]; /* LogLine formats log lines here */
 extern word inforegion;                    /* message line, 30,65 660x30 */
 extern int inforeg;                        /* 1 while the message line is shown */
 extern dword debugtick;                    /* tick at which it hides, 0 for none */
@@ -278,16 +277,28 @@ extern dword debugtick;                    /* tick at which it hides, 0 for none
 ** afterwards.  Every caller passes 0 as the second argument. */
 void WriteLog(const char *text, int unused);
 
+/* Never called: LogPrint hands its format and arguments to it in an
+** unevaluated sizeof, so that the compiler checks them as it checks
+** TAP_SPrint's. */
+int LogFormatCheck(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
 /* Formats a log line into WriteBuffer with TAP_SPrint's format and
-** arguments and appends it as WriteLog does.  While debug is 0 nothing is
-** formatted: the arguments are not even evaluated.  A macro, because the
+** arguments and appends it as WriteLog does.  A template, because the
 ** platform's formatting has no form that takes a va_list. */
-#define LogPrint(...)                                           \
-  do {                                                          \
-    if (debug) {                                                \
-      TAP_SPrint(WriteBuffer, sizeof WriteBuffer, __VA_ARGS__); \
-      WriteLog(WriteBuffer, 0);                                 \
-    }                                                           \
+template <typename... Args>
+void LogLine(const char *format, Args... args) {
+  TAP_SPrint(WriteBuffer, sizeof WriteBuffer, format, args...);
+  WriteLog(WriteBuffer, 0);
+}
+
+/* LogLine while debug is 1.  While debug is 0 nothing is formatted: the
+** arguments are not even evaluated. */
+#define LogPrint(...)                            \
+  do {                                           \
+    if (debug) {                                 \
+      (void)sizeof(LogFormatCheck(__VA_ARGS__)); \
+      LogLine(__VA_ARGS__);                      \
+    }                                            \
   } while (0)
 
 /* Shows text on the one-line message line for ten seconds, replacing what

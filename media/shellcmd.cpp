@@ -136,11 +136,12 @@ int getprocess(const char *pattern, int *pid, int *count, int mode, int wait) {
   }
   int status = system("ps > " DISK_PREFIX SETTINGS_FOLDER "/" PS_FILE);
   if (status != 0) {
-    TAP_SPrint(LogBuffer, LOGBUFFER_SIZE,
+    char message[LOGBUFFER_SIZE];
+    TAP_SPrint(message, sizeof message,
                lang == LANG_GERMAN ? "Prozessliste konnten nicht gelesen werden: %d"
                                    : "Could not read processlist: %d",
                ShellExitCode(status));
-    ShowLog(LogBuffer);
+    ShowLog(message);
     return 0;
   }
 

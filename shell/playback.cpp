@@ -150,10 +150,11 @@ static int IdentifyPlayingFile(void) {
   dword foundInode = 0;
   int64_t foundSize = 0;
   if (!HDD_GetFileSizeAndInode(folder, filename, &foundInode, &foundSize)) {
-    TAP_SPrint(LogBuffer, LOGBUFFER_SIZE,
+    char message[LOGBUFFER_SIZE];
+    TAP_SPrint(message, sizeof message,
                lang == LANG_GERMAN ? "Fehler beim Lesen von %s/%s" : "Error reading %s/%s", folder,
                filename);
-    ShowLog(LogBuffer);
+    ShowLog(message);
     ForgetFile();
     return 0;
   }
