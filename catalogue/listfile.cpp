@@ -42,7 +42,6 @@
 #include "catalogue/catalogue.h"
 #include "link/link.h"
 #include "media/media.h"
-#include "osd/osd.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
 
