@@ -90,9 +90,9 @@ int ReadExtInfo(const char *folder, const char *name, char *service, char *title
 ** information file as one little-endian number (minute lowest, MJD highest),
 ** so that it grows with time.  A recording of this inode and size that was
 ** asked before is answered from FileDateTime without reading the disk; a
-** new one is read and cached while the table has room.  0, and nothing
-** cached, when the file is missing, cannot be opened or is shorter than 12
-** bytes.  May change the current folder to folder. */
+** new one is read by ListFileTime and cached while the table has room.
+** 0, and nothing cached, when the file is missing, cannot be opened or is
+** shorter than 12 bytes.  May change the current folder to folder. */
 dword ReadFileTime(const char *folder, const char *name, dword inode, int64_t size);
 
 /* Starts a new folder listing: the flags that ListFileTime read before

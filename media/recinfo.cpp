@@ -376,19 +376,11 @@ static int ReadInfHead(TYPE_File *f, dword *start, word *crypt) {
 }
 
 dword ReadFileTime(const char *folder, const char *name, dword inode, int64_t size) {
+  /* A cached time is given without entering the folder. */
   int cached = FindFileDate(inode, size);
   if (cached >= 0) return FileDateTime[cached].startTime;
   if (!folder || !name || !HDD_ChangeDir(folder)) return 0;
-  TYPE_File *f = OpenInf(name);
-  if (!f) return 0;
-  dword start = 0;
-  word crypt = 0;
-  int read = ReadInfHead(f, &start, &crypt);
-  TAP_Hdd_Fclose(f);
-  if (!read) return 0;
-  /* A full table still gives the time; only the caching stops. */
-  CacheFileDate(inode, size, start);
-  return start;
+  return ListFileTime(name, inode, size);
 }
 
 void NewInfoListing(void) {
@@ -414,6 +406,7 @@ dword ListFileTime(const char *name, dword inode, int64_t size) {
   int read = ReadInfHead(f, &start, &crypt);
   TAP_Hdd_Fclose(f);
   if (!read) return 0;
+  /* A full table still gives the time; only the caching stops. */
   int d = CacheFileDate(inode, size, start);
   if (d >= 0) {
     dateCrypt[d] = crypt;

@@ -154,7 +154,7 @@ int GatherPanel(const ListEntry *sel) {
   }
 
   BreakDescription();
-  TAP_SPrint(thumbnailname, sizeof thumbnailname, "%d%lld.bin", sel->inode, (long long)sel->size);
+  ThumbnailName(thumbnailname, sizeof thumbnailname, sel->inode, sel->size);
   int p = Percentage(sel);
   if (p >= 1)
     TAP_SPrint(progresstext, sizeof progresstext, "%s: %d %s", translations[TEXT_PROGRESS][lang], p,

@@ -165,7 +165,7 @@ int Percentage(const ListEntry *e) {
 }
 
 int RecordedShare(const char *name, int *p, int *bar) {
-  int slots = fourrecs == 1 ? 4 : 2;
+  int slots = RecordingSlots();
   for (int slot = 0; slot < slots; slot++) {
     TAP_Hdd_GetRecInfo((byte)slot, &myrecinfo);
     if (myrecinfo.recType != RECTYPE_NORMAL || strcmp(myrecinfo.fileName, name) != 0) continue;

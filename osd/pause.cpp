@@ -25,7 +25,7 @@
 #include "shell/shell.h"
 
 int pauseisActive; /* 1 while the pause display is shown */
-int volume;        /* volume saved when the pause began; above 127 flagged with 128 */
+int volume;        /* volume saved when the pause began; it may carry MUTE_FLAG */
 int osdalpha;      /* OSD transparency saved when the pause began */
 int iboxpos;       /* vertical shift of the panel, from system variable 16 */
 int InfoBox;       /* 1: the display hid the firmware's info box */
@@ -36,7 +36,6 @@ int ServiceStatus; /* 1: the display hid the firmware's service status */
 #define PICTURE_FILE "klfps.bin"
 #define BAR_RED 0xfffa0000u
 #define MARKER_RED 0xffff1010u
-#define MUTE_FLAG 128
 
 /* ---- Single-precision figures in integer arithmetic --------------------
 ** The panel's percentage, bar and marker are defined by single-precision
@@ -297,7 +296,7 @@ void DisplayPauseStatusSymbol(void) {
 }
 
 void HidePause(void) {
-  if (volume > 127) {
+  if (volume >= MUTE_FLAG) {
     volume -= MUTE_FLAG;
     TAP_GenerateEvent(EVT_KEY, RKEY_Mute, RKEY_Mute);
   }

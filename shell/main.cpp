@@ -90,9 +90,9 @@ static void ExitWork(void) {
   NetworkClose();
 
   if (pauseisActive) {
-    /* A volume above 127 carries the mute flag of the pause; the receiver
-    ** must keep the volume itself. */
-    TAP_SetSystemVar(SYSVAR_Vol, volume > 127 ? volume - 128 : volume);
+    /* A volume that carries the mute flag of the pause goes back without
+    ** it; the receiver must keep the volume itself. */
+    TAP_SetSystemVar(SYSVAR_Vol, volume >= MUTE_FLAG ? volume - MUTE_FLAG : volume);
     TAP_SetSystemVar(SYSVAR_OsdAlpha, osdalpha);
     HDD_TAP_SendEvent(RESIDENT_TAP_ID, 0, EVT_PAUSE_NOTICE, 0, 0);
     TAP_WriteSystemVar();

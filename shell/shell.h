@@ -356,6 +356,7 @@ void ThumbnailOnKey(void);
 /* Writes to name (size bytes) the file name in THUMBS_FOLDER of the
 ** thumbnail of the item of this inode and size: "%d%lld.bin". */
 void ThumbnailName(char *name, int size, int inode, int64_t itemSize);
+#define THUMB_NAME_SIZE 48 /* bytes that every name of ThumbnailName fits in */
 
 /* Idle step: samples what plays; near the end of a media file starts its
 ** next part.  Resets the sample and closes the playback delete dialog while
