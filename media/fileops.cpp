@@ -65,6 +65,8 @@ static void SideFileName(char *out, int size, const char *name, const char *side
     TAP_SPrint(out, size, "%s%s%s%s", base, ext, side, isDel ? ".del" : "");
 }
 
+/* 1 when name is a recording's name (".rec", also with an index or a
+** ".del" ending), by the kit's reading of its components. */
 static int IsRecordingFile(const char *name) {
   char base[TAP_MAX_NAME], ext[TAP_MAX_NAME];
   int index = 0, isRec = 0, isDel = 0;
@@ -84,6 +86,8 @@ int TMS_Hdd_Delete(const char *name) {
   return !TAP_Hdd_Exist(name);
 }
 
+/* Shows on the message line that name could not be deleted; uses
+** LogBuffer. */
 static void ShowNotDeleted(const char *name) {
   TAP_SPrint(LogBuffer, LOGBUFFER_SIZE,
              "%s konnte nicht gel\xf6"
@@ -213,6 +217,8 @@ int HDD_BGMove(const char *name, const char *fromFolder, const char *toFolder) {
   return started;
 }
 
+/* 1 when the file being moved (MoveFileName in MoveFolder) is no longer
+** in its old folder. */
 static int MovedFileGone(void) {
   dword ino;
   int64_t size;

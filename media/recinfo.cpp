@@ -86,8 +86,10 @@ word ReadCrypt(const char *folder, const char *name) {
 FileDate FileDateTime[FILEDATE_MAX]; /* start times of recordings seen, by inode and size */
 int filedatecount;                   /* records of FileDateTime in use */
 
+/* The little-endian 16-bit number at b. */
 static word Get16(const byte *b) { return (word)(b[0] | (b[1] << 8)); }
 
+/* The little-endian 32-bit number at b. */
 static dword Get32(const byte *b) {
   return (dword)b[0] | ((dword)b[1] << 8) | ((dword)b[2] << 16) | ((dword)b[3] << 24);
 }
@@ -323,6 +325,7 @@ static word dateCrypt[FILEDATE_MAX];
 static word dateListing[FILEDATE_MAX];
 static word infoListing = 1;
 
+/* The first slot of dateSlots to look at for this inode and size. */
 static int DateSlot(dword inode, int64_t size) {
   uint64_t h = ((uint64_t)inode << 32 ^ (uint64_t)size) * 0x9E3779B97F4A7C15ull;
   return (int)(h >> 51) & (DATE_SLOTS - 1);

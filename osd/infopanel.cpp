@@ -75,6 +75,8 @@ static const char *BreakLine(const char *text, char *out) {
   return text + cut + 1;
 }
 
+/* Breaks the description T3 into the three lines of t3line; a third line
+** longer than PANEL_LASTLINE is cut and ends in "...". */
 static void BreakDescription(void) {
   t3line[0][0] = t3line[1][0] = t3line[2][0] = 0;
   const char *rest = BreakLine(T3, t3line[0]);
@@ -171,6 +173,8 @@ int GatherPanel(const ListEntry *sel) {
   return n;
 }
 
+/* Draws text in the panel's column at row top y up to maxX, fitted by
+** fit; an empty text draws nothing. */
 static void PanelText(int y, int maxX, const char *text, dword colour, byte fit) {
   if (!text[0]) return; /* most panels leave several rows empty */
   FMA_PutString(listregion, PANEL_TEXT_X, y + textoffset, maxX, text, colour, 0, &Arial_10B, fit,

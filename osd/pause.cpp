@@ -82,6 +82,7 @@ static Single RoundSingle(uint64_t q, uint64_t rest, uint64_t den, int e) {
   return r;
 }
 
+/* n as a single-precision value. */
 static Single SingleOf(uint64_t n) {
   int e = 0;
   while (n && n < SINGLE_MIN) {
@@ -91,10 +92,12 @@ static Single SingleOf(uint64_t n) {
   return RoundSingle(n, 0, 1, e);
 }
 
+/* The product a * b, rounded. */
 static Single MulSingle(Single a, Single b) {
   return RoundSingle((uint64_t)a.m * b.m, 0, 1, a.e + b.e);
 }
 
+/* The quotient a / b, rounded; 0 when either is 0. */
 static Single DivSingle(Single a, Single b) {
   if (a.m == 0 || b.m == 0) return SingleOf(0);
   /* a.m / b.m lies between 1/2 and 2: 25 more bits give at least 24 bits

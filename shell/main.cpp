@@ -30,6 +30,9 @@ static int EnterFolder(const char *name) {
   return HDD_ChangeDir(name);
 }
 
+/* Readies the disk at start: removes the link's buffer, makes the settings
+** folders, finishes interrupted replacements, sets debug from the log
+** file and deletes files that nothing reads any more. */
 static void PrepareFolders(void) {
   /* The link's buffer folder holds the part of a peer recording that was
   ** being played; it is of no use after a restart. */
