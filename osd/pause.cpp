@@ -146,7 +146,7 @@ void PauseFigures(dword total, dword position, int recplay, dword recorded, dwor
 int CurrentServiceSlot(int svcType, int svcNum, TYPE_RecInfo *rec) {
   TAP_Hdd_GetRecInfo(0, rec);
   if (rec->svcNum == svcNum && rec->svcType == svcType) return 0;
-  if (fourrecs != 1) {
+  if (RecordingSlots() < REC_SLOTS_MAX) {
     TAP_Hdd_GetRecInfo(1, rec);
     return 1;
   }
