@@ -12,11 +12,11 @@
 */
 #include <assert.h>
 
+#include "base/base.h"
 #include "catalogue/catalogue.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
-#include "shell/shell.h"
 
 dword playlisttick;       /* 0: no list plays; else the tick before which no step acts */
 int playlistplaymode;     /* kind the list plays: 2 recordings, 5 music, 6 media; 0 none */
