@@ -13,7 +13,7 @@
 ** media/fileops.cpp (deleting and moving files), media/shellcmd.cpp
 ** (the receiver's shell: quoting, command lines, the process list),
 ** media/id3.cpp (the tags of music files), media/m3u.cpp (playlist
-** files).
+** files), media/listdisplay.cpp (the list window's display).
 */
 #ifndef KINOLANE_MEDIA_MEDIA_H
 #define KINOLANE_MEDIA_MEDIA_H
@@ -344,5 +344,13 @@ int ReadM3UListe(const char *folder, const char *name);
 ** store them into *valid, the invalid lines into *invalid, leaving
 ** PlayList and its counters alone.  Results as ReadM3UListe. */
 int CountM3UListe(const char *folder, const char *name, int *valid, int *invalid);
+
+/* ---- The list window's display (listdisplay.cpp) ----------------------- */
+
+/* Displays the list window with line sel selected, as DrawListWindow
+** (osd.h) draws it, after counting the files of the folder line whose
+** count it shows (PanelFolderLine): on the disk (FilesinFolder) in the
+** local areas, in the peer's catalogue (ExtFilesinFolder) in its view. */
+void DisplayWindow(int sel);
 
 #endif
