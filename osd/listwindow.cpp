@@ -7,11 +7,11 @@
 ** lines of the page are drawn.  The window clears only its title box
 ** between two displays unless paintfull asks for a clean start (the
 ** waiting notice sets it), since the list area, the panel and the footer
-** are painted over completely anyway.  A display that finds the page as the last one drew
-** it, with only the selection moved (a cursor key within the page), paints
-** just the rows of the old and the new selection again, besides the panel,
-** the scroll bar and the footer: the result is the same picture, pixel for
-** pixel, at a fifth of the lines' cost.
+** are painted over completely anyway.  A display that finds the page as
+** the last one drew it, with only the selection moved (a cursor key within
+** the page), paints just the rows of the old and the new selection again,
+** besides the panel, the scroll bar and the footer: the result is the same
+** picture, pixel for pixel, at a fifth of the lines' cost.
 **
 ** The drawing reads what the catalogue holds and lists no folder on the
 ** disk: the sub-folders that number a view's files were counted when the
