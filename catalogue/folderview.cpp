@@ -20,9 +20,9 @@
 #include <assert.h>
 #include <string.h>
 
+#include "base/base.h"
 #include "catalogue/catalogue.h"
 #include "link/link.h"
-#include "media/media.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
 #include "shell/shell.h"

@@ -19,9 +19,9 @@
 
 #include "assets/assets.h"
 #include "assets/images.h"
+#include "base/base.h"
 #include "catalogue/catalogue.h"
 #include "link/link.h"
-#include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
 
