@@ -25,6 +25,7 @@
 #include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
+#include "osd/windows.h"
 #include "platform/firmware.h"
 #include "platform/kit.h"
 #include "shell/shell.h"

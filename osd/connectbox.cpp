@@ -13,6 +13,8 @@
 #include "osd/windows.h"
 #include "shell/shell.h"
 
+int connectisActive; /* 1 while the link status box is shown */
+
 #define CONNECT_X 520
 #define CONNECT_Y 40
 #define CONNECT_W 150

@@ -10,6 +10,7 @@
 #include "shell/shell.h"
 
 dword copytracepercentage; /* progress of the running move in percent */
+int copyisActive;          /* 1 while the move progress box is shown */
 
 #define COPY_W 200
 #define COPY_H 30

@@ -18,6 +18,7 @@
 char mp3titel[256];  /* title of the playing track */
 char mp3artist[256]; /* artist of the playing track */
 dword scrsavertick;  /* no fade step before this tick; 0: none */
+int mp3isActive;     /* 1 while the MP3 screensaver is shown */
 
 static int color;              /* grey level of the fading text */
 static int dir;                /* 0 fading in, 1 fading out */

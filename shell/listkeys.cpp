@@ -72,32 +72,11 @@ static void RequestStart(const ListEntry *e) {
   if (process != 0) Killit();
 }
 
-static int IsDialogOpen(void) {
-  return dialog_b_isActive || dialog_c_isActive || dialog_d_isActive;
-}
-
-/* Draws the open confirmation again, with the current mark.  dialogtoggle
-** is both what the dialog marks and what OK carries out: 1 "Yes", 0 "No",
-** so that every question opens on "No". */
-static void DrawOpenDialog(void) {
-  assert(lang == 0 || lang == LANG_GERMAN);
-  if (dialog_b_isActive)
-    DisplayDialogWindow(dialogtoggle, translations[TEXT_DELETE_FILE][lang],
-                        translations[TEXT_ARE_YOU_SURE][lang]);
-  else if (dialog_c_isActive)
-    DisplayDialogWindow(dialogtoggle, translations[TEXT_DELETE_ENTRY][lang],
-                        translations[TEXT_ARE_YOU_SURE][lang]);
-  else if (dialog_d_isActive)
-    DisplayDialogWindow(dialogtoggle, translations[TEXT_DUPLINK][lang],
-                        translations[TEXT_SHUTDOWN_PEER][lang]);
-}
+static int IsDialogOpen(void) { return ListQuestion() >= 0; }
 
 /* Closes the open confirmation and redraws the list under it. */
 static void CloseDialog(void) {
-  dialog_b_isActive = 0;
-  dialog_c_isActive = 0;
-  dialog_d_isActive = 0;
-  HideDialogWindow();
+  CloseQuestion(ListQuestion());
   DisplayWindow(selecteditem);
 }
 
@@ -345,8 +324,7 @@ static void MoveOrDeleteEntryKey(void) {
   if (filelistisActive == AREA_QUICKSTART) {
     /* A line of the peer's is the peer's list's, which is only read. */
     if (menuisActive || IsPeerLine(e)) return;
-    dialog_c_isActive = 1;
-    DrawOpenDialog();
+    AskQuestion(QUESTION_ENTRY);
   } else if (filelistisActive <= AREA_MUSIC) {
     if (e->kind != ENTRY_RECORDING_NOW) MoveKey();
   } else if (filelistisActive == AREA_PEER && !folderselected) {
@@ -395,8 +373,7 @@ static void SideKey(int step) {
   if (menuisActive) {
     StepOption(step);
   } else if (IsDialogOpen()) {
-    dialogtoggle = dialogtoggle == 0 ? 1 : 0;
-    DrawOpenDialog();
+    ToggleAnswer(ListQuestion());
   } else if (step < 0) {
     selecteditem = selecteditem - PAGE_STEP < 0 ? 0 : selecteditem - PAGE_STEP;
     DisplayWindow(selecteditem);
@@ -459,15 +436,13 @@ int ListWindowKeys(dword key) {
       RequestPeerRefresh();
     } else if (e && IsFile(e) && e->kind != ENTRY_RECORDING_NOW && !menuisActive &&
                !IsPeerLine(e)) {
-      dialog_b_isActive = 1;
-      DrawOpenDialog();
+      AskQuestion(QUESTION_FILE);
     }
   }
 
   if (key == RKEY_Sat && filelistisActive == AREA_PEER) {
     if (connected) {
-      dialog_d_isActive = 1;
-      DrawOpenDialog();
+      AskQuestion(QUESTION_PEER);
     } else if (ipaddress[0] && blasteripaddress[0]) {
       RequestPeerPower();
     }

@@ -108,10 +108,7 @@ void PlaybackSample(void) {
     playmode = 0;
     strcpy(thumbname, NO_THUMB);
     filename[0] = 0;
-    if (dialog_a_isActive) {
-      dialog_a_isActive = 0;
-      HideDialogWindow();
-    }
+    if (dialog_a_isActive) CloseQuestion(QUESTION_PLAYBACK);
   }
 }
 

@@ -183,18 +183,9 @@ dword TapCommand(dword cmd);
 /* The key codes are the receiver's (platform/keys.h); the activation
 ** key's codes depend on the model (options.cpp). */
 
-/* The windows and modes a key may meet, 1 while shown or active. */
-extern int dialog_a_isActive; /* "Delete File?" over a running playback */
-extern int dialog_b_isActive; /* "Delete File?" over a file line of a folder view */
-extern int dialog_c_isActive; /* "Delete Entry?" over a quick-start line */
-extern int dialog_d_isActive; /* shutdown question for the linked receiver */
-extern int dialogtoggle;      /* marked answer of the open confirmation: 1 yes, 0 no */
-extern int parentalisActive;  /* PIN prompt */
-extern int fullinfo;          /* extended information window */
-extern int mp3isActive;       /* MP3 screensaver */
-extern int copyisActive;      /* move progress box */
-extern int connectisActive;   /* link status box */
-extern dword passstoptick;    /* while set, Stop in the list window goes on to the firmware */
+/* The windows a key may meet keep their flags themselves (osd/osd.h,
+** osd/windows.h). */
+extern dword passstoptick; /* while set, Stop in the list window goes on to the firmware */
 
 /* Routes key through the windows and modes in their fixed order and
 ** returns it for the firmware to act on, or 0 when the program consumed

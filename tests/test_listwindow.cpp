@@ -19,6 +19,7 @@
 #include "catalogue/catalogue.h"
 #include "link/link.h"
 #include "osd/osd.h"
+#include "osd/windows.h"
 #include "platform/keys.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
