@@ -72,6 +72,7 @@ extern int maxfiles;                          /* lines of NewLastFiles in use */
 extern int currentlist;    /* 0: the lines are the quick-start list, 1: a folder view */
 extern int restore;        /* 1: the next ReadListe selects the first line; 0: keeps it once */
 extern int findincomplete; /* 1: the last FindFile could not look everywhere */
+extern dword infoboxtick;  /* when to show the firmware's info box again; 0: off */
 
 /* Prepares the quick-start list at start, after the options are loaded:
 ** reads an existing list file with ReadListe, or creates one of 100 empty
@@ -178,6 +179,10 @@ int FindFile(int inode, int64_t size, const char *folder, const char *fileName, 
 ** does not, or the name has no "." after its first character.  Changes the
 ** current folder. */
 int StartNext(const char *folder, const char *fileName);
+
+/* At every event: once the second after StartNext has passed, shows the
+** firmware's info box again and clears infoboxtick. */
+void InfoBoxTimer(void);
 
 /* ---- Folder walks (scanqueue.cpp) --------------------------------------- */
 

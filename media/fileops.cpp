@@ -46,7 +46,6 @@ int moveitem;                         /* its line, selected again when the move 
 static char deletethumb[100];
 
 #define DELETE_DELAY 200 /* the firmware releases a stopped file within two seconds */
-#define STOP_PASS 100    /* the injected Stop goes on to the firmware for a second */
 #define CHECK_PERIOD 100 /* one progress check a second */
 #define FINISHED_SHOWN 100
 #define MOVE_DONE 101   /* the move box's share that shows "Finished" */
@@ -103,18 +102,17 @@ void ArmPlaybackDelete(int archive) {
   if (archive) sendarchivkey = 1;
 }
 
-void DeleteSelectedFile(void) {
+int DeleteSelectedFile(void) {
   const ListEntry *e = Selected();
-  if (!e) return;
+  if (!e) return 0;
   if (IsPlaying(myplayinfo.playMode) && inode == e->inode && fsize == e->size) {
     ArmPlaybackDelete(0);
-    passstoptick = TAP_GetTick() + STOP_PASS;
     TMS_Hdd_StopTs();
-    return;
+    return 1;
   }
   if (!HDD_ChangeDir(e->folder)) {
     ShowNotDeleted(e->fileName);
-    return;
+    return 0;
   }
   /* A file that stays (a read-only disk) keeps its thumbnail, and says so. */
   if (TMS_Hdd_Delete(e->fileName)) {
@@ -131,6 +129,7 @@ void DeleteSelectedFile(void) {
     ReadFileListe(openfolder);
     prevselected = 0;
   }
+  return 0;
 }
 
 void DelayedDelete(void) {
@@ -305,6 +304,5 @@ void MoveProgress(void) {
   int64_t size;
   if (!HDD_GetFileSizeAndInode(MoveToFolder, NewMoveToFileName, &ino, &size)) return;
   /* A file that was empty when chosen has no share to show. */
-  copytracepercentage = size == 0 || FromFileSize <= 0 ? 0 : (dword)(size * 100 / FromFileSize);
-  DisplayCopyWindow(copytracepercentage);
+  DisplayCopyWindow(size == 0 || FromFileSize <= 0 ? 0 : (dword)(size * 100 / FromFileSize));
 }

@@ -158,8 +158,9 @@ int StartByKind(int kind, const char *name);
 ** selected line (a running recording by tuning to its slot's service, a
 ** peer recording through the link, any other line from its folder by its
 ** kind), arms the resume jump unless resume was 0, and clears the request.
-** A line whose file is missing starts nothing and leaves resume as it is. */
-void StartSequence(void);
+** A line whose file is missing starts nothing and leaves resume as it is.
+** 1 when a start was requested (whether it started or not), else 0. */
+int StartSequence(void);
 
 /* The resume jump of the idle event: once the firmware reports a playback
 ** that can be positioned, moves it to the selected line's stored position
@@ -202,7 +203,6 @@ extern dword playlisttick;       /* 0: no list plays; else no step before this t
 extern int playlistplaymode;     /* kind the list plays: 2 recordings, 5 music, 6 media; 0 none */
 extern int playlisttempplaymode; /* the play mode at the last step, 6 for 6 and above */
 extern int dootherfile;          /* 1: the next step starts the next entry even while one plays */
-extern int mp3update;            /* 1: the started music file's tag is to be shown, 2: done */
 
 /* Forgets the play-all list: no list plays any more. */
 void ClearPlayList(void);
@@ -250,9 +250,11 @@ int TMS_Hdd_Delete(const char *name);
 
 /* Deletes the file of the selected line (after "Delete File?"), with its
 ** side files and thumbnail, and reloads the list.  The file that is playing
-** is stopped instead and deleted two seconds later by DelayedDelete.  A
-** folder that cannot be entered shows a message and deletes nothing. */
-void DeleteSelectedFile(void);
+** is stopped instead (the Stop key is injected) and deleted two seconds
+** later by DelayedDelete: 1 then, so that the caller lets that Stop go on
+** to the firmware; else 0.  A folder that cannot be entered shows a
+** message and deletes nothing. */
+int DeleteSelectedFile(void);
 
 /* Arms the delayed delete of the playing file (DeleteFolder and
 ** DeleteFileName) two seconds from now, for its playback is being stopped;

@@ -35,10 +35,11 @@ static const dword progressShade[7] = {0xff787878, 0xffc0c0c0, 0xffffffff, 0xffe
 /* The strip at the top of the body box with the playback's position. */
 static void DrawPlaybackProgress(void) {
   TAP_Osd_Draw3dBoxFill(dialogregion, 0, 34, DIALOG_W, 9, COLOR_Edge, COLOR_Edge, COLOR_Background);
-  TAP_Hdd_GetPlayInfo(&myplayinfo);
-  dword position = myplayinfo.currentBlock;
-  dword total = myplayinfo.totalBlock;
-  int playing = IsPlaying(myplayinfo.playMode);
+  TYPE_PlayInfo info;
+  TAP_Hdd_GetPlayInfo(&info);
+  dword position = info.currentBlock;
+  dword total = info.totalBlock;
+  int playing = IsPlaying(info.playMode);
   if (!playing || position == 0 || total == 0) return;
   /* 64 bits, since the block count times the bar width passes 32 bits for
   ** long recordings; a position past the end fills the strip and no more. */

@@ -43,6 +43,7 @@ void DisplayCopyWindow(dword percent) {
     }
   }
 
+  copytracepercentage = percent;
   copyisActive = 1;
   TAP_Osd_Sync();
 }

@@ -43,8 +43,8 @@ extern int dialogtoggle;      /* marked answer of the open confirmation: 1 yes, 
 ** shown; yesSelected 1 marks "Yes" as the selected button, any other value
 ** "No".  The question asked over a running playback (dialog_a_isActive)
 ** shows how far the playback has come as a bar at the top of its body when
-** deleteprogress is 1; the play information is fetched into myplayinfo for
-** it.  Leaves the firmware's normal screen handling; syncs. */
+** deleteprogress is 1; the play information is fetched for it.  Leaves the firmware's normal screen
+*handling; syncs. */
 void DisplayDialogWindow(int yesSelected, const char *title, const char *question);
 
 /* Closes the dialog, puts back the list pixels it covered, clears
@@ -95,8 +95,8 @@ extern dword copytracepercentage; /* progress of the running move in percent */
 extern int copyisActive;          /* 1 while the move progress box is shown */
 
 /* Shows the move box, or redraws it when it is shown: "File will be moved"
-** over a bar of percent (0..99), or "Finished" for 100 and more.  Sets
-** copyisActive; syncs. */
+** over a bar of percent (0..99), or "Finished" for 100 and more.  Keeps
+** percent in copytracepercentage and sets copyisActive; syncs. */
 void DisplayCopyWindow(dword percent);
 
 /* Deletes the move box, syncs and clears copyisActive and

@@ -28,6 +28,11 @@
 int whitekey;      /* pending press of the activation key: 0 none, 1 long, 2 short */
 dword nowhitetick; /* keys are held back until this tick; 0: off */
 
+void HoldKeys(dword ticks) {
+  dword hold = TAP_GetTick() + ticks;
+  if (nowhitetick < hold) nowhitetick = hold;
+}
+
 #define HOLD_AFTER_OPEN 100     /* one second */
 #define NOWHITE_AFTER_START 500 /* the activation key rests five seconds after a start */
 

@@ -30,6 +30,8 @@ dword passstoptick; /* Stop goes on to the firmware while set; 0: off */
 
 #define HOLD_AFTER_CLOSE 100 /* one second */
 
+void PassStop(void) { passstoptick = TAP_GetTick() + HOLD_AFTER_CLOSE; }
+
 /* ---- Playback keys ------------------------------------------------------- */
 
 /* The keys noted in the firmware's own file list; they go on through the

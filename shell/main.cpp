@@ -107,10 +107,7 @@ static void ExitWork(void) {
 
   /* A small window still open over the list holds the list pixels under
   ** it; nothing will put them back now, and the block would be lost. */
-  if (savedregion) {
-    TAP_MemFree(savedregion);
-    savedregion = 0;
-  }
+  FreeSavedRegion();
 }
 
 extern "C" dword TAP_EventHandler(word event, dword param1, dword param2) {
@@ -123,10 +120,7 @@ extern "C" dword TAP_EventHandler(word event, dword param1, dword param2) {
   if (event == EVT_STOP) ExitWork();
 
   SampleFirmwareState();
-  if (infoboxtick && TAP_GetTick() > infoboxtick) {
-    TAP_SysOsdControl(SYSOSD_INFOBOX, 1);
-    infoboxtick = 0;
-  }
+  InfoBoxTimer();
   if (forcepause && myplayinfo.playMode != PLAYMODE_PLAYING &&
       myplayinfo.playMode != PLAYMODE_RECPLAY && myplayinfo.playMode < PLAYMODE_MEDIA)
     CurrentState = 0;

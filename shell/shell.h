@@ -160,7 +160,6 @@ extern int svctype, svcnum;       /* the current service */
 extern dword fwstate, fwsubstate; /* the firmware's state */
 extern int plainview;             /* 1: live picture, no firmware menu */
 extern int firmwarefilelist;      /* 1: the firmware's own file list is open */
-extern dword infoboxtick;         /* when to show the firmware's info box again */
 
 /* Samples the language, the current service and myplayinfo. */
 void SampleEvent(void);
@@ -186,6 +185,11 @@ dword TapCommand(dword cmd);
 /* The windows a key may meet keep their flags themselves (osd/osd.h,
 ** osd/windows.h). */
 extern dword passstoptick; /* while set, Stop in the list window goes on to the firmware */
+
+/* Lets Stop go on to the firmware for the next second (passstoptick): the
+** Stop the program injects to end a playback is not taken for a key of
+** its own. */
+void PassStop(void);
 
 /* Routes key through the windows and modes in their fixed order and
 ** returns it for the firmware to act on, or 0 when the program consumed
@@ -256,6 +260,13 @@ struct ListEntry *Selected(void);
 extern int whitekey;      /* pending press: WHITE_NONE, WHITE_LONG, WHITE_SHORT */
 extern dword nowhitetick; /* while set, keys are held back and activation ignored */
 
+#define KEYS_HOLD_AFTER_START 100 /* keys held back after a start: one second */
+
+/* Holds keys back (nowhitetick) for at least ticks from now; a longer hold
+** that runs already, such as the five seconds after the quick start of
+** the activation key, is not shortened. */
+void HoldKeys(dword ticks);
+
 /* The activation step of the idle event: acts on a pending press of the
 ** activation key (whitekey) and clears it.  By klactivate the press opens
 ** the list window, by activelist on the quick-start list, the previous
@@ -298,7 +309,6 @@ void OpenListDuringPlayback(void);
 ** two. */
 int RecordingSlots(void);
 
-extern TYPE_RecInfo myrecinfo; /* the recording slot read last */
 /* 1 while recording slot 0..3 records; with two slots the last two stay 0. */
 extern int reca, recb, recc, recd;
 
@@ -367,7 +377,6 @@ void PlaybackRemember(void);
 /* 0 nothing plays, 1 playing, 2 paused by the firmware, 3 forced pause. */
 extern int CurrentState;
 #define FORCED_PAUSE 3          /* CurrentState of a forced pause */
-extern int PauseBlock;          /* position at which the forced pause began */
 extern word pausecrypt;         /* encryption flag read at the pause key */
 extern int bpt;                 /* position at the last speed sample */
 extern dword bpta;              /* estimated advance of the playback per second */
@@ -376,9 +385,7 @@ extern dword forcedtick;        /* now + 100 at every idle event of a forced pau
 extern dword unhidepausetick;   /* end of the after-pause phase; 0: not in it */
 extern dword rechecktick;       /* next picture probe after a forced pause */
 extern int dounhide;            /* 1: the probe saw a live picture */
-extern int showplaysymbol;      /* 1: the play symbol is on the pause panel */
 extern dword pvrinfoupdatetick; /* next panel redraw for the live recording */
-extern char pausename[128];     /* the name the pause display shows, for its redraws */
 
 /* The forced pause's keys on a running playback.  Pause on a normally
 ** running playback, while forcepause is on, starts the forced pause (1)
