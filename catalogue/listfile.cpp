@@ -525,9 +525,10 @@ static void WriteTop(const ListEntry *top) {
   currentlist = 0;
 }
 
-void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode) {
+void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode,
+                const char *name, const char *folder) {
   ListEntry top;
-  MakeRecord(&top, inode, size, resumeBlock, totalBlocks, playMode, DeleteFileName, DeleteFolder);
+  MakeRecord(&top, inode, size, resumeBlock, totalBlocks, playMode, name, folder);
   WriteTop(&top);
 }
 

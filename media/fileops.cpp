@@ -96,23 +96,18 @@ static void ShowNotDeleted(const char *name) {
   ShowLog(LogBuffer);
 }
 
-void ArmPlaybackDelete(int archive) {
+void ArmPlaybackDelete(int inode, int64_t size, int archive) {
   deletetick = TAP_GetTick() + DELETE_DELAY;
-  ThumbnailName(deletethumb, sizeof deletethumb, inode, fsize);
+  ThumbnailName(deletethumb, sizeof deletethumb, inode, size);
   if (archive) sendarchivkey = 1;
 }
 
-int DeleteSelectedFile(void) {
+void DeleteSelectedFile(void) {
   const ListEntry *e = Selected();
-  if (!e) return 0;
-  if (IsPlaying(myplayinfo.playMode) && inode == e->inode && fsize == e->size) {
-    ArmPlaybackDelete(0);
-    TMS_Hdd_StopTs();
-    return 1;
-  }
+  if (!e) return;
   if (!HDD_ChangeDir(e->folder)) {
     ShowNotDeleted(e->fileName);
-    return 0;
+    return;
   }
   /* A file that stays (a read-only disk) keeps its thumbnail, and says so. */
   if (TMS_Hdd_Delete(e->fileName)) {
@@ -129,25 +124,24 @@ int DeleteSelectedFile(void) {
     ReadFileListe(openfolder);
     prevselected = 0;
   }
-  return 0;
 }
 
-void DelayedDelete(void) {
+void DelayedDelete(const char *folder, const char *name) {
   deletetick = 0;
   WriteLog("----------------------------------------------------\r\n", 0);
-  LogPrint("Delete: %s/%s\r\n", DeleteFolder, DeleteFileName);
-  if (!DeleteFileName[0]) return;
-  LogPrint("Move into Folder: %s\r\n", DeleteFolder);
-  if (!HDD_ChangeDir(DeleteFolder)) {
-    ShowNotDeleted(DeleteFileName);
+  LogPrint("Delete: %s/%s\r\n", folder, name);
+  if (!name[0]) return;
+  LogPrint("Move into Folder: %s\r\n", folder);
+  if (!HDD_ChangeDir(folder)) {
+    ShowNotDeleted(name);
     return;
   }
-  if (TMS_Hdd_Delete(DeleteFileName)) {
-    LogPrint("File deleted: %s\r\n", DeleteFileName);
+  if (TMS_Hdd_Delete(name)) {
+    LogPrint("File deleted: %s\r\n", name);
     LogPrint("Delete Thumbnail: %s\r\n", deletethumb);
     DeleteThumbnail(deletethumb);
   } else {
-    ShowNotDeleted(DeleteFileName);
+    ShowNotDeleted(name);
   }
 
   if (!isActive) {

@@ -249,22 +249,21 @@ extern int moveitem;                         /* its list line, selected when the
 int TMS_Hdd_Delete(const char *name);
 
 /* Deletes the file of the selected line (after "Delete File?"), with its
-** side files and thumbnail, and reloads the list.  The file that is playing
-** is stopped instead (the Stop key is injected) and deleted two seconds
-** later by DelayedDelete: 1 then, so that the caller lets that Stop go on
-** to the firmware; else 0.  A folder that cannot be entered shows a
-** message and deletes nothing. */
-int DeleteSelectedFile(void);
+** side files and thumbnail, and reloads the list.  The caller stops the
+** file that is playing instead (ArmPlaybackDelete).  A folder that cannot
+** be entered shows a message and deletes nothing. */
+void DeleteSelectedFile(void);
 
-/* Arms the delayed delete of the playing file (DeleteFolder and
-** DeleteFileName) two seconds from now, for its playback is being stopped;
+/* Arms the delayed delete of the playing file, of this inode and size (its
+** thumbnail), two seconds from now, for its playback is being stopped;
 ** with archive 1 the archive key is handed on to the firmware after it. */
-void ArmPlaybackDelete(int archive);
+void ArmPlaybackDelete(int inode, int64_t size, int archive);
 
-/* Idle step, once deletetick has passed: deletes the file that was playing,
-** its side files and thumbnail, then reloads the list (and injects the
-** archive key when asked) or redraws the open list window. */
-void DelayedDelete(void);
+/* Idle step, once deletetick has passed: deletes the file name in folder
+** (the one that was playing), its side files and the thumbnail armed,
+** then reloads the list (and injects the archive key when asked) or
+** redraws the open list window. */
+void DelayedDelete(const char *folder, const char *name);
 
 /* Moves file name from folder fromFolder to toFolder, with a recording's
 ** side files, in a background job of the shell (ShellMoveJob).  In the

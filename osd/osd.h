@@ -375,11 +375,13 @@ int CurrentServiceSlot(int svcType, int svcNum, TYPE_RecInfo *rec);
 ** 0 when the firmware gave no picture. */
 int CapturePicture(TYPE_VideoBank *bank, dword width, dword height, int mode);
 
-/* Stores a 195 x 155 copy of the current picture as the playing item's
-** thumbnail thumbname in the Thumbs folder, replacing an older one.  0 when
-** thumbname is "noname" or the picture could not be taken, else 1 (also
+#define NO_THUMB "noname" /* the thumbnail name of an item that has none */
+
+/* Stores a 195 x 155 copy of the current picture as the thumbnail name
+** (the playing item's) in the Thumbs folder, replacing an older one.  0
+** when name is NO_THUMB or the picture could not be taken, else 1 (also
 ** when the file could not be written). */
-int CaptureThumbScreen(void);
+int CaptureThumbScreen(const char *name);
 
 /* Writes the captured picture bank as the picture file name in the Thumbs
 ** folder, replacing it whole: the 16-byte header, then width x height

@@ -4,8 +4,9 @@
 **
 ** While an item plays, the playback tracking takes a reduced copy of the
 ** screen at a few moments (near the end, on Stop and OK, when the list
-** window opens) and stores it as the item's thumbnail, the file thumbname
-** of the Thumbs folder.  The list window's information panel shows it for
+** window opens) and stores it as the item's thumbnail, a file named
+** after the item (ThumbnailName) in the Thumbs folder.  The list window's information panel shows
+*it for
 ** the item's line.  Each picture replaces the one taken before, so an item
 ** keeps the picture taken last.
 **
@@ -62,12 +63,12 @@ int CapturePicture(TYPE_VideoBank *bank, dword width, dword height, int mode) {
   return 1;
 }
 
-int CaptureThumbScreen(void) {
-  if (strcmp(thumbname, NO_THUMB) == 0) return 0;
+int CaptureThumbScreen(const char *name) {
+  if (strcmp(name, NO_THUMB) == 0) return 0;
 
   TYPE_VideoBank bank;
   if (!CapturePicture(&bank, THUMB_WIDTH, THUMB_HEIGHT, CAPTURE_REDUCED)) return 0;
-  WritePictureFile(thumbname, &bank);
+  WritePictureFile(name, &bank);
   TAP_MemFree(bank.pixels);
   return 1;
 }

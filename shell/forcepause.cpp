@@ -158,7 +158,7 @@ static void HoldForcedPause(dword now) {
     if (mode != PLAYMODE_RECPLAY) PauseName();
     SaveOsdAlpha();
     DisplayPause(filename, total, current, 0);
-    if (WatchedLongEnough()) CaptureThumbScreen();
+    if (WatchedLongEnough()) CaptureThumbScreen(thumbname);
     TAP_ExitNormal();
     TAP_EnterNormal();
   }

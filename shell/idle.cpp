@@ -133,7 +133,7 @@ dword IdleEvent(dword param1) {
     ScrollSelectedName();
 
   /* The file whose playback was stopped for deleting goes two seconds later. */
-  if (deletetick && now > deletetick) DelayedDelete();
+  if (deletetick && now > deletetick) DelayedDelete(DeleteFolder, DeleteFileName);
 
   PlaybackRemember();
   return param1;

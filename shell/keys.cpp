@@ -111,7 +111,7 @@ static dword PlaybackDeleteKey(dword key) {
   } else if (key == RKEY_Ok) {
     passstoptick = now + HOLD_AFTER_CLOSE;
     if (dialogtoggle == 1) {
-      ArmPlaybackDelete(0);
+      ArmPlaybackDelete(inode, fsize, 0);
       TMS_Hdd_StopTs();
     } else if (deletedialog == 1) {
       TMS_Hdd_StopTs();
@@ -121,7 +121,7 @@ static dword PlaybackDeleteKey(dword key) {
     /* The injected Stop must reach the firmware, also when Stop is the key
     ** that asks. */
     passstoptick = now + HOLD_AFTER_CLOSE;
-    ArmPlaybackDelete(1);
+    ArmPlaybackDelete(inode, fsize, 1);
     TMS_Hdd_StopTs();
     ClosePlaybackDialog();
   } else if (key == RKEY_Exit) {

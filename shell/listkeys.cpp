@@ -273,7 +273,7 @@ static void OkKey(void) {
   ListEntry *e = Selected();
   if (!e) return;
   if (dialog_b_isActive) {
-    if (dialogtoggle == 1 && DeleteSelectedFile()) PassStop();
+    if (dialogtoggle == 1 && !StopToDelete(Selected())) DeleteSelectedFile();
     CloseDialog();
   } else if (dialog_c_isActive) {
     if (dialogtoggle == 1) {

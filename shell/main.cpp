@@ -101,7 +101,8 @@ static void ExitWork(void) {
 
   ForcedPauseExit();
   if (inode != 0 && fsize != 0 && process == 0)
-    WriteListe(inode, fsize, templastblock, writetotalblock, tempplaymode);
+    WriteListe(inode, fsize, templastblock, writetotalblock, tempplaymode, DeleteFileName,
+               DeleteFolder);
   if (process != 0) Killit();
   system("killall tcpsvd");
 

@@ -335,7 +335,6 @@ extern char DeleteFolder[1024];  /* folder of the playing file, for the list wri
 extern char DeleteFileName[128]; /* name of the playing file, for the list write */
 extern int dowrite;              /* 1: the playing file is known and may be listed */
 extern char thumbname[100];      /* "%d%lld.bin" of inode and fsize; NO_THUMB while none */
-#define NO_THUMB "noname"        /* thumbname while the playing item has no thumbnail */
 extern dword screenshottick;     /* preview mark: the playback's end is not listed */
 extern dword filelisttick;       /* while the firmware file list is open: now + 300 */
 
@@ -350,6 +349,11 @@ int WatchedLongEnough(void);
 ** its tracking (the list window opened during playback), and takes its
 ** thumbnail; nothing when it has not run long enough. */
 void StoreRunningPlayback(void);
+
+/* When line e is the file that plays, stops its playback and arms its
+** delete two seconds later (ArmPlaybackDelete), letting the injected Stop
+** go on to the firmware; 1 then.  0 for any other line and for none. */
+int StopToDelete(const struct ListEntry *e);
 
 /* The thumbnail that Stop and OK take of a playback watched long enough. */
 void ThumbnailOnKey(void);
