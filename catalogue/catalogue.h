@@ -118,10 +118,10 @@ void CopyText(char *field, const char *text, size_t size);
 int ClampedResume(int resumeBlock, int totalBlocks);
 
 /* Puts the item that was just played on top of the list file with the
-** block where it stopped and the current date, under name in folder.  Every other record with the
-*same inode
-** or the same size leaves the list; of a full list the oldest record drops
-** off and loses its thumbnail.  While nothing plays the first window line
+** block where it stopped and the current date, under name in folder.
+** Every other record with the same inode or the same size leaves the
+** list; of a full list the oldest record drops off and loses its
+** thumbnail.  While nothing plays the first window line
 ** shows the new record too.  Writes nothing when the file cannot be opened
 ** or read; a failed write keeps the old file and is shown;
 ** sets currentlist to 0. */

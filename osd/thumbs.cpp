@@ -5,10 +5,9 @@
 ** While an item plays, the playback tracking takes a reduced copy of the
 ** screen at a few moments (near the end, on Stop and OK, when the list
 ** window opens) and stores it as the item's thumbnail, a file named
-** after the item (ThumbnailName) in the Thumbs folder.  The list window's information panel shows
-*it for
-** the item's line.  Each picture replaces the one taken before, so an item
-** keeps the picture taken last.
+** after the item (ThumbnailName) in the Thumbs folder.  The list window's
+** information panel shows it for the item's line.  Each picture replaces
+** the one taken before, so an item keeps the picture taken last.
 **
 ** A picture file is a 16-byte header of four little-endian 32-bit words
 ** (the pixel address at capture, meaningless in the file; the pixel type 1;

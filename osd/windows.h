@@ -43,8 +43,8 @@ extern int dialogtoggle;      /* marked answer of the open confirmation: 1 yes, 
 ** shown; yesSelected 1 marks "Yes" as the selected button, any other value
 ** "No".  The question asked over a running playback (dialog_a_isActive)
 ** shows how far the playback has come as a bar at the top of its body when
-** deleteprogress is 1; the play information is fetched for it.  Leaves the firmware's normal screen
-*handling; syncs. */
+** deleteprogress is 1; the play information is fetched for it.  Leaves
+** the firmware's normal screen handling; syncs. */
 void DisplayDialogWindow(int yesSelected, const char *title, const char *question);
 
 /* Closes the dialog, puts back the list pixels it covered, clears
