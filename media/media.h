@@ -128,6 +128,17 @@ extern int restartrunningrecording; /* 1: it is a recording still being made */
 extern int resume;                  /* 1: resume at the stored position; 0: once from 0 */
 extern dword resumetick;            /* nonzero while a resume jump is pending */
 
+/* The start requests RequestStartOf can set. */
+#define START_LINE 1           /* restart 1: start the selected line */
+#define START_PEER 2           /* restartexternal 1: it is a recording of the peer */
+#define START_RUNNING 4        /* restartrunningrecording 1: it is still being recorded */
+#define START_FROM_BEGINNING 8 /* resume 0: once from its beginning */
+
+/* Sets the start requests that what names (START_..., or-ed) for the
+** next idle event, which StartSequence carries out; the others stay as
+** they are. */
+void RequestStartOf(int what);
+
 /* 1 when the start being carried out resumes, 0 when it was asked to play
 ** from the beginning; the next start resumes again. */
 int TakeResume(void);

@@ -134,6 +134,13 @@ static ListEntry *SelectedLine(void) {
   return &NewLastFiles[selecteditem];
 }
 
+void RequestStartOf(int what) {
+  if (what & START_LINE) restart = 1;
+  if (what & START_PEER) restartexternal = 1;
+  if (what & START_RUNNING) restartrunningrecording = 1;
+  if (what & START_FROM_BEGINNING) resume = 0;
+}
+
 int StartSequence(void) {
   if (!restart) return 0;
   ListEntry *e = SelectedLine();

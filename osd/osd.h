@@ -407,11 +407,9 @@ int DrawThumbnail(const char *thumbName);
 
 /* ---- MP3 screensaver (screensaver.cpp) ---------------------------------- */
 
-extern char mp3titel[256];  /* title of the playing track */
-extern char mp3artist[256]; /* artist of the playing track */
-extern dword scrsavertick;  /* no fade step before this tick; 0: none */
-extern int mp3isActive;     /* 1 while the MP3 screensaver is shown */
-extern int mp3update;       /* 1: the started music file's tag is to be shown, 2: done */
+extern dword scrsavertick; /* no fade step before this tick; 0: none */
+extern int mp3isActive;    /* 1 while the MP3 screensaver is shown */
+extern int mp3update;      /* 1: the started music file's tag is to be shown, 2: done */
 
 /* Shows the dark screen over everything with three lines of text, and the
 ** logo when line1 is not empty; hides the firmware's playback bar and

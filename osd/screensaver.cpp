@@ -15,11 +15,11 @@
 #include "osd/osd.h"
 #include "shell/shell.h"
 
-char mp3titel[256];  /* title of the playing track */
-char mp3artist[256]; /* artist of the playing track */
-dword scrsavertick;  /* no fade step before this tick; 0: none */
-int mp3isActive;     /* 1 while the MP3 screensaver is shown */
-int mp3update;       /* 1: the tag of the music file started is to be shown; 2: done */
+static char mp3titel[256];  /* title of the playing track */
+static char mp3artist[256]; /* artist of the playing track */
+dword scrsavertick;         /* no fade step before this tick; 0: none */
+int mp3isActive;            /* 1 while the MP3 screensaver is shown */
+int mp3update;              /* 1: the tag of the music file started is to be shown; 2: done */
 
 static int color;              /* grey level of the fading text */
 static int dir;                /* 0 fading in, 1 fading out */

@@ -117,7 +117,7 @@ static void QuickStart(void) {
   ** list, and none of them is the first quick-start item. */
   if (read && maxfiles > 0 && NewLastFiles[0].inode != 0) {
     if (NewLastFiles[0].cryptFlag < LOCKED_CRYPTFLAG) {
-      restart = 1;
+      RequestStartOf(START_LINE);
       nowhitetick = TAP_GetTick() + NOWHITE_AFTER_START;
     } else {
       DisplayParentalWindow(0);

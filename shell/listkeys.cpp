@@ -66,8 +66,8 @@ static int IsFile(const ListEntry *e) { return IsFileKind(e->kind); }
 /* Requests the start of the selected line and closes the window; a line
 ** without inode is not started. */
 static void RequestStart(const ListEntry *e) {
-  if (e->inode != 0) restart = 1;
-  if (filelistisActive == AREA_PEER || IsPeerLine(e)) restartexternal = 1;
+  int peer = filelistisActive == AREA_PEER || IsPeerLine(e);
+  RequestStartOf((e->inode != 0 ? START_LINE : 0) | (peer ? START_PEER : 0));
   HideWindow();
   if (process != 0) Killit();
 }
@@ -125,7 +125,7 @@ void ParentalKey(dword key) {
     HideParentalWindow();
     pindigit = 0;
     pincode = 0;
-    if (pinfromstart) resume = 0;
+    if (pinfromstart) RequestStartOf(START_FROM_BEGINNING);
     pinfromstart = 0;
     ListEntry *e = Selected();
     if (e) RequestStart(e);
@@ -248,7 +248,7 @@ static void PlayKey(void) {
     if (e->cryptFlag >= LOCKED_CRYPTFLAG) {
       AskPin(1);
     } else {
-      if (e->inode != 0) resume = 0;
+      if (e->inode != 0) RequestStartOf(START_FROM_BEGINNING);
       RequestStart(e);
     }
   } else if (e->kind == ENTRY_FOLDER && filelistisActive >= AREA_RECORDINGS &&
@@ -295,7 +295,7 @@ static void OkKey(void) {
       } else if (e->cryptFlag >= LOCKED_CRYPTFLAG) {
         AskPin(0);
       } else {
-        if (e->kind == ENTRY_RECORDING_NOW) restartrunningrecording = 1;
+        if (e->kind == ENTRY_RECORDING_NOW) RequestStartOf(START_RUNNING);
         RequestStart(e);
       }
     } else if (e->kind == ENTRY_FOLDER) {
