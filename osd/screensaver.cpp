@@ -71,8 +71,7 @@ void KeepMP3Tag(const char *title, const char *artist) {
 }
 
 void StartMP3Screensaver(const char *title, const char *artist, const char *album) {
-  TAP_SPrint(mp3titel, sizeof mp3titel, "%s", title);
-  TAP_SPrint(mp3artist, sizeof mp3artist, "%s", artist);
+  KeepMP3Tag(title, artist);
   if (mp3screensaver != EXTENDED) {
     DisplayMP3Screensaver(title, artist, album);
     mp3update = 2;
