@@ -273,7 +273,7 @@ static void OkKey(void) {
   ListEntry *e = Selected();
   if (!e) return;
   if (dialog_b_isActive) {
-    if (dialogtoggle == 1 && !StopToDelete(Selected())) DeleteSelectedFile();
+    if (dialogtoggle == 1 && !StopToDelete(e)) DeleteSelectedFile();
     CloseDialog();
   } else if (dialog_c_isActive) {
     if (dialogtoggle == 1) {
