@@ -27,8 +27,8 @@
 #include "osd/osd.h"
 #include "osd/windows.h"
 #include "platform/firmware.h"
+#include "platform/keys.h"
 #include "platform/kit.h"
-#include "shell/shell.h"
 
 int restart;                 /* 1: start the selected line at the next idle event */
 int restartexternal;         /* 1: the requested line is a recording of the peer */

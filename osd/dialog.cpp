@@ -12,7 +12,6 @@
 #include "assets/images.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
-#include "shell/shell.h"
 
 int dialogisActive;    /* 1 while the confirmation dialog is shown */
 int dialog_a_isActive; /* delete question over a running playback */

@@ -11,7 +11,6 @@
 #include "assets/images.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
-#include "shell/shell.h"
 
 int infoisActive;                  /* 1 while the buffering notice is shown */
 char lines[TEXT_LINES][LINE_SIZE]; /* the broken extended text */
@@ -138,7 +137,7 @@ int DisplayExtInfo(int first, char *text, const char *title, const char *subtitl
   TAP_Osd_Sync();
   fullinfo = 1;
   if (n < showlines) return 0;
-  if (n < first + showlines) return first + 1000;
+  if (n < first + showlines) return first + LAST_PAGE;
   return first + drawn;
 }
 

@@ -7,7 +7,6 @@
 #include "assets/assets.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
-#include "shell/shell.h"
 
 dword copytracepercentage; /* progress of the running move in percent */
 int copyisActive;          /* 1 while the move progress box is shown */

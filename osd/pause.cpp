@@ -22,10 +22,11 @@
 #include "assets/images.h"
 #include "catalogue/catalogue.h"
 #include "osd/osd.h"
-#include "shell/shell.h"
+#include "platform/firmware.h"
+#include "platform/keys.h"
 
 int pauseisActive;   /* 1 while the pause display is shown */
-int volume;          /* volume saved when the pause began; above 127 flagged with 128 */
+int volume;          /* volume saved when the pause began; it may carry MUTE_FLAG */
 int osdalpha;        /* OSD transparency saved when the pause began */
 int iboxpos;         /* vertical shift of the panel, from system variable 16 */
 int InfoBox;         /* 1: the display hid the firmware's info box */
@@ -39,7 +40,6 @@ char pausename[128]; /* the name the pause display shows, for its redraws */
 #define PICTURE_FILE "klfps.bin"
 #define BAR_RED 0xfffa0000u
 #define MARKER_RED 0xffff1010u
-#define MUTE_FLAG 128
 
 /* ---- Single-precision figures in integer arithmetic --------------------
 ** The panel's percentage, bar and marker are defined by single-precision
@@ -86,6 +86,7 @@ static Single RoundSingle(uint64_t q, uint64_t rest, uint64_t den, int e) {
   return r;
 }
 
+/* n as a single-precision value. */
 static Single SingleOf(uint64_t n) {
   int e = 0;
   while (n && n < SINGLE_MIN) {
@@ -95,10 +96,12 @@ static Single SingleOf(uint64_t n) {
   return RoundSingle(n, 0, 1, e);
 }
 
+/* The product a * b, rounded. */
 static Single MulSingle(Single a, Single b) {
   return RoundSingle((uint64_t)a.m * b.m, 0, 1, a.e + b.e);
 }
 
+/* The quotient a / b, rounded; 0 when either is 0. */
 static Single DivSingle(Single a, Single b) {
   if (a.m == 0 || b.m == 0) return SingleOf(0);
   /* a.m / b.m lies between 1/2 and 2: 25 more bits give at least 24 bits
@@ -147,7 +150,7 @@ void PauseFigures(dword total, dword position, int recplay, dword recorded, dwor
 int CurrentServiceSlot(int svcType, int svcNum, TYPE_RecInfo *rec) {
   TAP_Hdd_GetRecInfo(0, rec);
   if (rec->svcNum == svcNum && rec->svcType == svcType) return 0;
-  if (fourrecs != 1) {
+  if (RecordingSlots() < REC_SLOTS_MAX) {
     TAP_Hdd_GetRecInfo(1, rec);
     return 1;
   }
@@ -314,7 +317,7 @@ void DisplayPauseStatusSymbol(void) {
 }
 
 void HidePause(void) {
-  if (volume > 127) {
+  if (volume >= MUTE_FLAG) {
     volume -= MUTE_FLAG;
     TAP_GenerateEvent(EVT_KEY, RKEY_Mute, RKEY_Mute);
   }
@@ -340,4 +343,15 @@ void HidePause(void) {
 void EndPause(void) {
   HidePause();
   showplaysymbol = 0;
+}
+
+/* The firmware's OSD control word, found by name on first use; 0 while the
+** lookup has not succeeded, so that a failed lookup is tried again. */
+static dword *sysosdctrl;
+
+int TAP_GetSysOsdControl(int element) {
+  if (element < 0 || element > 3) return 0;
+  if (!sysosdctrl) sysosdctrl = (dword *)TryResolve(SYM_tapSysOsdCtrl);
+  if (!sysosdctrl) return 0;
+  return (*sysosdctrl >> (8 * element)) & 1;
 }

@@ -11,9 +11,7 @@
 
 #include "assets/assets.h"
 #include "assets/images.h"
-#include "media/media.h"
 #include "osd/osd.h"
-#include "shell/shell.h"
 
 static char mp3titel[256];  /* title of the playing track */
 static char mp3artist[256]; /* artist of the playing track */
