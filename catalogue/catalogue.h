@@ -10,6 +10,7 @@
 **
 ** Files: catalogue/listfile.cpp (the quick-start list and its file),
 ** catalogue/scanqueue.cpp (the work list of breadth-first folder walks),
+** catalogue/peerlocks.cpp (the lock flags learned of the peer's recordings),
 ** catalogue/folderview.cpp (the folder views and their catalogue),
 ** catalogue/sortarray.cpp (the catalogue's sort),
 ** catalogue/folderpos.cpp (folder positions and counts, the play-all
@@ -127,6 +128,18 @@ int ClampedResume(int resumeBlock, int totalBlocks);
 void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode);
 
 /* ---- The peer's items in the quick-start list (continueon) ------------- */
+
+/* The lock flags learned of the peer's recordings (peerlocks.cpp), which
+** its catalogue does not carry. */
+
+/* Keeps flag as the lock flag learned for the peer's recording of this
+** inode and size, in place of the one learned before or, of a full table,
+** of the oldest. */
+void KeepPeerLock(int inode, int64_t size, word flag);
+
+/* 1 with *crypt the lock flag last learned for the peer's recording of this
+** inode and size; 0, *crypt untouched, when none was learned. */
+int KnownPeerLock(int inode, int64_t size, word *crypt);
 
 /* The four reserved bytes after the inode of a record, or of a window line,
 ** that holds one of the peer's recordings: the peer's inode and size, its
@@ -501,8 +514,9 @@ extern dword prevchecksum; /* checksum of the index published last; 0: publish a
 ** whose checksum differs from prevchecksum publishes the catalogue as
 ** "DataFiles.idx" and "DataFiles.crc" in the settings folder.
 **
-** Area 4 fetches the peer's catalogue (TMSGet) and loads its copy in the
-** settings folder's "External" folder instead, startFolder unused: the
+** Area 4 loads the copy of the peer's catalogue in the settings folder's
+** "External" folder instead (the caller has the link fetch it, TMSGet),
+** startFolder unused: the
 ** records and folder paths its header announces, cut to the tables and to
 ** what the file holds, without the records whose folder index, folder path
 ** or name is unusable.  No copy, or a header that cannot be read, leaves
@@ -512,5 +526,15 @@ extern dword prevchecksum; /* checksum of the index published last; 0: publish a
 ** walk or load ended normally or at a limit; 0, with a message, when no
 ** memory could be had or a folder cannot be entered. */
 int FilesToArray(int area, const char *startFolder);
+
+/* Walks "/DataFiles" into a fresh catalogue (fccount 0 and folnum -1
+** first), as FilesToArray of area 1; republish 1 publishes the index even
+** when nothing changed since it was published last.  The result of
+** FilesToArray. */
+int WalkRecordings(int republish);
+
+/* Arms the next catalogue walk (keepupdated) for tick; a tick of 0, which
+** would leave the walk off, counts as 1. */
+void WalkCatalogueAt(dword tick);
 
 #endif

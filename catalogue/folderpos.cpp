@@ -22,7 +22,7 @@
 #include <strings.h>
 
 #include "catalogue/catalogue.h"
-#include "link/link.h"
+#include "link/settings.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"

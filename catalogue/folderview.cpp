@@ -21,7 +21,7 @@
 #include <string.h>
 
 #include "catalogue/catalogue.h"
-#include "link/link.h"
+#include "link/settings.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "platform/kit.h"

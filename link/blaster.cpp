@@ -36,6 +36,12 @@ void RequestPeerPower(void) {
   if (!ipaddress[0] || !blasteripaddress[0]) return;
   dword now = TAP_GetTick();
   blastertick = now + BLASTER_DELAY;
-  DisplayConnectWindow(STATUS_BLASTER);
-  hideconnecttick = now + STATUS_BOX_HOLD;
+  DisplayConnectWindowAWhile(STATUS_BLASTER, now);
+}
+
+void BlasterStep(dword now) {
+  if (blastertick && now > blastertick) {
+    BlasterOnOffCommand(blasteripaddress, blasterremote);
+    blastertick = 0;
+  }
 }

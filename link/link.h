@@ -1,6 +1,10 @@
 /*
-** The network link between two receivers that both run the program, and
-** the settings it is configured with.
+** The network link between two receivers that both run the program; its
+** settings and folder names are in link/settings.h.
+**
+** The link's idle steps report what happened (LINK_... results) and the
+** shell decides what the windows do about it; the catalogue is handed
+** what the link fetched.
 **
 ** Files: link/settings.cpp (the settings files "Duplink.ini" and
 ** "Farshelf.ini"), link/udp.cpp (the UDP message channel), link/remote.cpp
@@ -10,55 +14,11 @@
 #ifndef KINOLANE_LINK_LINK_H
 #define KINOLANE_LINK_LINK_H
 
+#include "link/settings.h"
 #include "platform/tap.h"
 
 #define LINK_PORT 60          /* the peer's FTP service and UDP channel */
 #define KEEPALIVE_EVERY 60000 /* ticks between presence messages to the peer */
-#define STATUS_BOX_HOLD 300   /* the link status box stays three seconds */
-#define LINK_NAME "Duplink"   /* the link's name: its area, settings file and buffer */
-/* The folder in RECORDINGS_FOLDER a peer recording is buffered in. */
-#define BUFFER_NAME LINK_NAME
-#define BUFFER_FOLDER RECORDINGS_FOLDER "/" BUFFER_NAME
-#define EXTERNAL_NAME "External" /* the peer's fetched catalogue, in SETTINGS_FOLDER */
-#define EXTERNAL_FOLDER SETTINGS_FOLDER "/" EXTERNAL_NAME
-#define INCOMING_NAME "Incoming" /* the downloads from the peer, in RECORDINGS_FOLDER */
-#define INCOMING_FOLDER RECORDINGS_FOLDER "/" INCOMING_NAME
-#define LINK_FILE LINK_NAME ".ini" /* the link settings */
-#define NAS_FOLDER "Farshelf"      /* the NAS tool's, in the plug-ins' settings */
-#define NAS_FILE NAS_FOLDER ".ini" /* its settings, with the NAS folder */
-
-/* ---- Link settings (settings.cpp) --------------------------------------- */
-
-#define ADDRESS_SIZE 20      /* bytes of an address text, with NUL */
-#define NASFOLDER_SIZE 128   /* bytes of NASFolder, with NUL */
-#define BUFFER_MB_DEFAULT 50 /* buffersize when the settings give none */
-#define BUFFER_MB_MIN 30
-#define BUFFER_MB_MAX 300
-#define BLASTER_REMOTES 5 /* remote codes 1..5; the last one is the default */
-
-extern char ipaddress[ADDRESS_SIZE];        /* the peer; empty: no link */
-extern int buffersize;                      /* MB buffered before remote playback, 30..300 */
-extern char blasteripaddress[ADDRESS_SIZE]; /* the infrared blaster; empty: none */
-extern int blasterremote;                   /* the blaster's remote code, 1..5 */
-extern char NASFolder[NASFOLDER_SIZE];      /* where a network disk is mounted; empty: none */
-extern int continueon; /* 1: the quick-start list follows the viewer across the link */
-#define KEY_CONTINUE "Continue on Peer" /* its key in "Duplink.ini"; written once set */
-
-/* Reads "Duplink.ini" into the four link settings, clamped into their
-** ranges, and writes them back, so that the file always holds all four and
-** valid values.  A file found nowhere is created in the current folder with
-** the defaults.  Returns 1 when the file existed, 0 otherwise. */
-int LoadINI(void);
-
-/* Writes the four link settings into "Duplink.ini" where it was found, or
-** into the current folder when there is none, keeping every other line.
-** Returns 1 when written; 0, and the file untouched, when it cannot be
-** read or written. */
-int SaveINI(void);
-
-/* Reads the folder name of the NAS tool's "Farshelf.ini" into NASFolder.
-** Returns 1 when the file was found. */
-int LoadNAS(void);
 
 /* ---- UDP message channel (udp.cpp) -------------------------------------- */
 
@@ -76,7 +36,6 @@ extern dword isconnectedtick; /* next presence due by this tick; 0: none yet */
 extern dword keepalivetick;   /* next keep-awake message; 0: off */
 extern int waitforrefresh;    /* 1: ask the peer for its catalogue at the next idle event */
 extern int autoshutdown;      /* 1: switch the peer off too when the program stops */
-extern dword hideconnecttick; /* the link status box closes at this tick; 0: off */
 
 /* Creates the non-blocking UDP socket of the channel, sending to address
 ** (dotted decimal) and port and bound to port on every local address.  1 on
@@ -95,13 +54,27 @@ int NetworkReceive(char *buffer, int size);
 ** or on failure. */
 int NetworkSend(const char *data, int length);
 
-/* The link's first idle step: takes every waiting datagram and acts on the
-** messages of the peer among them, once on each kind (presence, refresh
-** request, refreshed, keep awake, switch off).  A refresh request walks the
-** catalogue, and a "refreshed" reloads the peer's, at most once every five
-** seconds; a later one is served when its turn comes.  A "refreshed" counts
-** only while the peer's catalogue is shown or after our own request. */
-void NetworkReceiveStep(void);
+/* What the link's first idle step reports, as bits. */
+#define LINK_PEER_CAME 1  /* the peer's presence arrives again: it counts as connected */
+#define LINK_WALK_ASKED 2 /* the peer asks for our catalogue: walk, publish, AnswerPeerRefresh */
+#define LINK_PEER_REFRESHED 4 /* the peer published a fresh catalogue: show it again */
+#define LINK_KEEP_AWAKE 8     /* one of our recordings plays at the peer: stay awake */
+#define LINK_SWITCH_OFF 16    /* the peer asks this receiver to switch off */
+
+/* The link's first idle step: takes every waiting datagram and reports the
+** messages of the peer among them (LINK_... bits), each kind once.
+** peerShown is 1 while the list window shows the peer's catalogue.  A
+** refresh request is reported (LINK_WALK_ASKED) and a "refreshed"
+** (LINK_PEER_REFRESHED) at most once every five seconds; a later one is
+** reported when its turn comes.  A "refreshed" counts only while the
+** peer's catalogue is shown or after our own request; the walk the shell
+** makes for LINK_WALK_ASKED leaves the peer's catalogue, so a "refreshed"
+** due in the same step counts only after our own request. */
+int NetworkReceiveStep(int peerShown);
+
+/* Tells the peer that our catalogue is published again: the answer to
+** LINK_WALK_ASKED once the walk is done. */
+void AnswerPeerRefresh(void);
 
 /* The link's second idle step: the pending refresh request, the presence
 ** message every five seconds and the keep-awake message every ten
@@ -109,9 +82,11 @@ void NetworkReceiveStep(void);
 void NetworkSendStep(void);
 
 /* The link's idle step for a peer silent for ten seconds: it counts as
-** lost, its shutdown question and catalogue view are emptied, and the
-** status box says "Disconnected". */
-void PresenceLostStep(void);
+** lost (connected 0, noted for the drawings) and the keep-awake messages
+** stop.  1 when it was lost in this step: the shell then closes the
+** shutdown question, empties the peer's catalogue view and shows
+** "Disconnected". */
+int PresenceLostStep(void);
 
 /* The refresh key in the peer's catalogue: asks the peer for a fresh
 ** catalogue at the next idle event and shows "Please wait...". */
@@ -134,6 +109,10 @@ int BlasterOnOffCommand(const char *address, int remoteCode);
 ** later and the status box says so. */
 void RequestPeerPower(void);
 
+/* The blaster's idle step: sends the command that RequestPeerPower asked
+** for once the tick count now has passed its time. */
+void BlasterStep(dword now);
+
 /* ---- FTP service and transfers (remote.cpp) ----------------------------- */
 
 extern int process;           /* process number of the running buffer download; 0: none */
@@ -143,21 +122,20 @@ extern dword prevextchecksum; /* checksum of the peer's catalogue held; 0: none 
 /* Starts the selected recording e of the peer's catalogue: fetches it into
 ** the buffer folder behind the buffering notice; BufferCheck plays it once
 ** enough has arrived.  The lock flag of the information file fetched first
-** goes into e->cryptFlag and is kept for the peer's list; when it says
+** goes into e->cryptFlag and is kept for the peer's list (KeepPeerLock); when it says
 ** locked while e->cryptFlag did not (no PIN was asked for this start),
-** nothing is fetched further, the buffer goes and the PIN prompt opens. */
-void StartExternalPlayback(struct ListEntry *e);
+** nothing is fetched further, the buffer goes and the PIN prompt opens.
+** 1 when the buffering began (the caller then expects the playback from
+** the buffer folder); 0 otherwise. */
+int StartExternalPlayback(struct ListEntry *e);
 
 /* The lock flag of the peer's recording e, learned from its information
 ** file, fetched from the peer now, into e->cryptFlag and kept for the
 ** peer's list.  An information file that cannot be fetched counts as
 ** locked while a PIN is configured (devicepin not 0).  Other lines keep
-** their flag.  Returns e->cryptFlag. */
+** their flag.  Returns e->cryptFlag.  The flag learned is kept in the
+** catalogue's table (KeepPeerLock). */
 word LearnPeerLock(struct ListEntry *e);
-
-/* 1 with *crypt the lock flag last learned for the peer's recording of this
-** inode and size; 0, *crypt untouched, when none was learned. */
-int KnownPeerLock(int inode, int64_t size, word *crypt);
 
 /* 1 while the quick-start list shows the peer's items: continueon is set
 ** and the peer answers. */
@@ -197,6 +175,10 @@ extern dword extchecksum;       /* checksum of the peer's catalogue just fetched
 ** it changed or no catalogue is there, the catalogue itself.  0, with a
 ** message, after a failed transfer. */
 int TMSGet(const char *address);
+
+/* Makes the next TMSGet fetch the peer's catalogue itself, whatever its
+** checksum says. */
+void ForgetPeerCatalogue(void);
 
 /* Fetches the side files of the peer's recording folder/name into the
 ** buffer folder and starts the background fetch of the recording; finds

@@ -24,7 +24,8 @@
 ** recording is learned from its information file: fetched alone when the
 ** user picks the recording, and again with the buffered playback, whose
 ** recording is fetched only when the PIN was asked for a locked one.  The
-** flags learned are kept for the lock marks of the peer's list.
+** flags learned go into the catalogue's table of them (KeepPeerLock), for
+** the lock marks of the peer's list.
 **
 ** Every name and address that goes into a command line is quoted as one
 ** shell word: names come from the peer's catalogue and the address from a
@@ -69,22 +70,9 @@ typedef struct {
 static PendingDownload downloads[DOWNLOADS_MAX]; /* the downloads not finished yet */
 static int downloadfailed; /* 1 when one came short since the status box said "Finished" */
 
-/* A lock flag learned from the information file of a peer's recording,
-** which the peer's catalogue does not carry. */
-typedef struct {
-  int inode;    /* the recording, as the peer's catalogue names it */
-  int64_t size; /* with its inode */
-  word flag;    /* its encryption and lock flag */
-  int known;    /* 1 when the slot holds one */
-} PeerLock;
-
-#define PEER_LOCKS 256 /* flags kept; the oldest gives way */
 /* The name a peer recording's information file is fetched under into the
 ** External folder (with INF_SUFFIX) to read its lock flag. */
 #define PEER_INF_NAME "Peer.rec"
-
-static PeerLock peerlocks[PEER_LOCKS]; /* the lock flags learned, for the peer's list */
-static int peerlocknext;               /* the slot the next new flag takes */
 
 #define BUFFER_CHECK_EVERY 10
 #define FSIZE_BLOCK 512      /* the unit of the shell's file-size limit ("ulimit -f") */
@@ -296,10 +284,12 @@ void StartLink(void) {
   Run("cd " DISK_PREFIX EXTERNAL_FOLDER "; rm *.num -f");
   /* The first walk follows soon; a timer of 0 would be off, which the
   ** tick count can be at the very start. */
-  keepupdated = TAP_GetTick();
-  if (!keepupdated) keepupdated = 1;
+  WalkCatalogueAt(TAP_GetTick());
   if (!ok) connected = 0;
+  NoteLinkState(connected, lprocessnum);
 }
+
+void ForgetPeerCatalogue(void) { prevextchecksum = 0; }
 
 /* Fetches the peer's catalogue file name, of at most limit bytes, into the
 ** External folder.  A file larger than that is stopped as it arrives; what
@@ -381,6 +371,7 @@ int TMSConnect(const char *address, const char *folder, const char *name, word *
 /* Counts the downloads into "Incoming" that are running. */
 static void CountDownloads(void) {
   getprocess("mnt/hd" INCOMING_FOLDER "/", &lprocess, &lprocessnum, 0, 0);
+  NoteLinkState(connected, lprocessnum);
 }
 
 /* Makes target, a name in the current folder, free for a download: no
@@ -511,35 +502,6 @@ static int FinishDownloads(void) {
   return failed;
 }
 
-/* The lock flag learned for the peer's recording of this inode and size;
-** 0 when none was. */
-static PeerLock *FindPeerLock(int inode, int64_t size) {
-  for (int i = 0; i < PEER_LOCKS; i++)
-    if (peerlocks[i].known && peerlocks[i].inode == inode && peerlocks[i].size == size)
-      return &peerlocks[i];
-  return 0;
-}
-
-/* Keeps flag as the lock flag learned for the peer's recording of this
-** inode and size, in place of the one learned before or of the oldest. */
-static void KeepPeerLock(int inode, int64_t size, word flag) {
-  PeerLock *slot = FindPeerLock(inode, size);
-  if (!slot) {
-    slot = &peerlocks[peerlocknext];
-    peerlocknext = (peerlocknext + 1) % PEER_LOCKS;
-  }
-  slot->inode = inode;
-  slot->size = size;
-  slot->flag = flag;
-  slot->known = 1;
-}
-
-int KnownPeerLock(int inode, int64_t size, word *crypt) {
-  const PeerLock *known = FindPeerLock(inode, size);
-  if (known) *crypt = known->flag;
-  return known != 0;
-}
-
 word LearnPeerLock(struct ListEntry *e) {
   if (e->kind != ENTRY_RECORDING && e->kind != ENTRY_RECORDING_NOW) return e->cryptFlag;
   char remote[TAP_MAX_NAME + 8];
@@ -557,8 +519,8 @@ word LearnPeerLock(struct ListEntry *e) {
   return flag;
 }
 
-void StartExternalPlayback(struct ListEntry *e) {
-  if (!HDD_ChangeDir(RECORDINGS_FOLDER)) return;
+int StartExternalPlayback(struct ListEntry *e) {
+  if (!HDD_ChangeDir(RECORDINGS_FOLDER)) return 0;
   if (!TAP_Hdd_Exist(BUFFER_NAME)) TAP_Hdd_Create(BUFFER_NAME, ATTR_FOLDER);
   DisplayInfoWindow(0);
   word lock = e->cryptFlag;
@@ -572,7 +534,7 @@ void StartExternalPlayback(struct ListEntry *e) {
     /* Asked as before a local locked recording; the right PIN requests
     ** this start again, now with the flag it was asked for. */
     if (started == CONNECT_LOCKED) DisplayParentalWindow(0);
-    return;
+    return 0;
   }
   startexternalplayback = 1;
   autoshutdown = 1;
@@ -590,7 +552,7 @@ void StartExternalPlayback(struct ListEntry *e) {
   if (filelistisActive == AREA_QUICKSTART && IsPeerLine(e)) {
     externalresume = resumes && e->resumeBlock > 0;
   }
-  strcpy(DeleteFolder, BUFFER_FOLDER);
+  return 1;
 }
 
 void BufferCheck(void) {
@@ -662,8 +624,7 @@ void DownloadMonitor(void) {
       /* Not "Finished": the message line says which came short. */
       if (connectisActive) HideConnectWindow();
     } else {
-      DisplayConnectWindow(STATUS_FINISHED);
-      hideconnecttick = TAP_GetTick() + STATUS_BOX_HOLD;
+      DisplayConnectWindowAWhile(STATUS_FINISHED, TAP_GetTick());
     }
   }
   if (lprocessnum == 0 && pendingdownloads == 0) downloadfailed = 0;

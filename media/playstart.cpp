@@ -22,7 +22,6 @@
 #include <string.h>
 
 #include "catalogue/catalogue.h"
-#include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "platform/firmware.h"
@@ -134,6 +133,11 @@ static ListEntry *SelectedLine(void) {
   return &NewLastFiles[selecteditem];
 }
 
+ListEntry *PeerStartLine(void) {
+  if (!restart || restartrunningrecording || !restartexternal) return 0;
+  return SelectedLine();
+}
+
 void StartSequence(void) {
   if (!restart) return;
   ListEntry *e = SelectedLine();
@@ -141,7 +145,7 @@ void StartSequence(void) {
     if (restartrunningrecording) {
       StartRunningRecording(e->fileName);
     } else if (restartexternal) {
-      StartExternalPlayback(e);
+      /* Started over the link by the caller (PeerStartLine). */
     } else if (HDD_ChangeDir(e->folder) && TAP_Hdd_Exist(e->fileName)) {
       StartByKind(e->kind, e->fileName);
       if (resume == 1) resumetick = TAP_GetTick();

@@ -32,7 +32,7 @@
 #include "assets/assets.h"
 #include "assets/images.h"
 #include "catalogue/catalogue.h"
-#include "link/link.h"
+#include "link/settings.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"

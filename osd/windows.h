@@ -108,10 +108,20 @@ void HideExtInfo(void);
 /* What the link status box says. */
 #define STATUS_CONNECTED 0    /* "Connected" */
 #define STATUS_DISCONNECTED 1 /* "Disconnected" */
-#define STATUS_DOWNLOADS 2    /* the running downloads (lprocessnum) */
+#define STATUS_DOWNLOADS 2    /* the running downloads (peerdownloads) */
 #define STATUS_FINISHED 3     /* "Finished" */
 #define STATUS_WAIT 4         /* "Please wait..." */
 #define STATUS_BLASTER 5      /* "Send Blaster Signal" */
+#define STATUS_BOX_HOLD 300   /* the box stays three seconds when shown for a while */
+
+/* What the drawings show of the link, as the link last noted it. */
+extern int peerconnected; /* 1 while the link counts the peer as connected */
+extern int peerdownloads; /* downloads from the peer running */
+
+/* The link notes here whether the peer counts as connected (present 1)
+** and how many downloads from it run, whenever either changes; the status
+** box, the footer and the information panel draw from that. */
+void NoteLinkState(int present, int downloads);
 
 /* Shows the link status box in the upper right corner, or redraws it,
 ** saying what kind (STATUS_...) names; any other kind shows an empty box.
@@ -119,7 +129,15 @@ void HideExtInfo(void);
 void DisplayConnectWindow(int kind);
 
 /* Closes the link status box if it is shown, puts back the list pixels it
-** covered, syncs, clears connectisActive and hideconnecttick. */
+** covered, syncs, clears connectisActive and the timer that closes it. */
 void HideConnectWindow(void);
+
+/* Shows the link status box saying kind, as DisplayConnectWindow, and
+** arms its closing STATUS_BOX_HOLD ticks after the tick from. */
+void DisplayConnectWindowAWhile(int kind, dword from);
+
+/* The idle step of the box: closes it once the tick count now has passed
+** the closing armed by DisplayConnectWindowAWhile, and disarms that. */
+void ConnectWindowTimer(dword now);
 
 #endif

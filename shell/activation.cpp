@@ -44,8 +44,13 @@ const char *ViewRoot(int area) {
   return root ? root : RECORDINGS_FOLDER;
 }
 
+void ReadFolderView(const char *folder) {
+  if (filelistisActive == AREA_PEER) TMSGet(ipaddress);
+  ReadFileListe(folder);
+}
+
 void ReadAreaList(void) {
-  ReadFileListe(openfolder);
+  ReadFolderView(openfolder);
   if (filelistisActive == AREA_RECORDINGS && firsttimedatafiles == 1 && dataonend == 1) {
     firsttimedatafiles = 0;
     selecteditem = maxfiles; /* DisplayWindow makes it the last line */

@@ -324,14 +324,14 @@ static void OkKey(void) {
       FolderOfLine(e, path, sizeof path);
       strcpy(openfolder, path);
       selecteditem = 0;
-      ReadFileListe(openfolder);
+      ReadFolderView(openfolder);
       DisplayWindow(selecteditem);
     } else {
       char left[FOLDER_PATH_SIZE];
       strcpy(left, openfolder);
       snprintf(openfolder, sizeof openfolder, "%s", e->folder);
       selecteditem = filelistisActive == AREA_PEER ? ExtPosofFolder(left) : PosofFolder(left);
-      ReadFileListe(openfolder);
+      ReadFolderView(openfolder);
       DisplayWindow(selecteditem);
     }
   }
@@ -362,7 +362,7 @@ static void SortKey(void) {
   selecteditem = 0;
   offset = 0;
   prevfldataselected = prevflmediaselected = prevflmp3selected = prevflextselected = 0;
-  ReadFileListe(openfolder);
+  ReadFolderView(openfolder);
   DisplayWindow(0);
 }
 
@@ -450,7 +450,7 @@ int ListWindowKeys(dword key) {
       e->kind != ENTRY_RECORDING_NOW) {
     RemovefromListe(e->inode, e->size);
     restore = 0;
-    ReadFileListe(openfolder);
+    ReadFolderView(openfolder);
     DisplayWindow(selecteditem);
   }
 

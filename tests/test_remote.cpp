@@ -560,7 +560,7 @@ TEST_F(Remote, APeerRecordingPlaysFromTheBufferAndTheBufferGoesAfterwards) {
   std::snprintf(e.folder, sizeof e.folder, "/DataFiles");
   std::snprintf(e.fileName, sizeof e.fileName, "Film.rec");
   e.size = (int64_t)film.size();
-  StartExternalPlayback(&e);
+  StartPeerRecording(&e);
   ASSERT_EQ(startexternalplayback, 1);
   EXPECT_EQ(infoisActive, 1);  // "Buffering..."
   EXPECT_EQ(autoshutdown, 1);
@@ -601,7 +601,7 @@ TEST_F(Remote, ALongRecordingPlaysOnceTheBufferHoldsMoreThanItsSize) {
   std::snprintf(e.folder, sizeof e.folder, "/DataFiles");
   std::snprintf(e.fileName, sizeof e.fileName, "Long.rec");
   e.size = 2000000000;
-  StartExternalPlayback(&e);
+  StartPeerRecording(&e);
   ASSERT_EQ(startexternalplayback, 1);
   const std::string buffer = disk / "DataFiles/Duplink/Long.rec";
   ASSERT_TRUE(arrives(buffer, 9024 * 10));
