@@ -82,7 +82,7 @@ void AnswerPeerRefresh(void);
 void NetworkSendStep(void);
 
 /* The link's idle step for a peer silent for ten seconds: it counts as
-** lost (connected 0, noted for the drawings) and the keep-awake messages
+** lost (connected 0, noted in the catalogue: NotePeerConnected) and the keep-awake messages
 ** stop.  1 when it was lost in this step: the shell then closes the
 ** shutdown question, empties the peer's catalogue view and shows
 ** "Disconnected". */
@@ -137,20 +137,23 @@ int StartExternalPlayback(struct ListEntry *e);
 ** catalogue's table (KeepPeerLock). */
 word LearnPeerLock(struct ListEntry *e);
 
-/* 1 while the quick-start list shows the peer's items: continueon is set
-** and the peer answers. */
-int PeerListWanted(void);
-
-/* Fetches the peer's list file "Kinolane.lst" into the External folder,
+/* While the quick-start list shows the peer's items (PeerListWanted),
+** fetches the peer's list file "Kinolane.lst" into the External folder,
 ** at most once a minute (the copy held serves in between), limited to the
 ** list file's size and to the fetch deadline.  A fetch that fails removes
-** the copy.  1 when a copy is held. */
+** the copy.  1 when a copy is held; 0, nothing fetched, while the peer's
+** items are not wanted. */
 int FetchPeerList(void);
 
 /* The peer's recording that plays from the buffer, as the line it was
 ** started from gave it (inode, size, name, the peer's folder); its inode
 ** is 0 when none plays or it was not started from a line. */
 extern struct ListEntry externalitem;
+
+/* Puts externalitem, the peer's recording that played from the buffer,
+** on top of the quick-start list with the block where it stopped
+** (WritePeerListe). */
+void RememberPeerItem(int resumeBlock, int totalBlocks);
 
 /* Starts the link at program start: the FTP service, the UDP channel and the
 ** removal of stale catalogue files. */

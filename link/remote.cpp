@@ -282,11 +282,10 @@ void StartLink(void) {
   Run("cd " DISK_PREFIX EXTERNAL_FOLDER "; rm *" INDEX_EXT " -f");
   Run("cd " DISK_PREFIX EXTERNAL_FOLDER "; rm *" CHECKSUM_EXT " -f");
   Run("cd " DISK_PREFIX EXTERNAL_FOLDER "; rm *.num -f");
-  /* The first walk follows soon; a timer of 0 would be off, which the
-  ** tick count can be at the very start. */
+  /* The first walk follows soon. */
   WalkCatalogueAt(TAP_GetTick());
   if (!ok) connected = 0;
-  NoteLinkState(connected, lprocessnum);
+  NotePeerConnected(connected);
 }
 
 void ForgetPeerCatalogue(void) { prevextchecksum = 0; }
@@ -326,9 +325,8 @@ int TMSGet(const char *address) {
   return FetchCatalogueFile(address, INDEX_FILE, INDEX_FILE_MAX);
 }
 
-int PeerListWanted(void) { return continueon && connected && ipaddress[0]; }
-
 int FetchPeerList(void) {
+  if (!PeerListWanted()) return 0;
   dword now = TAP_GetTick();
   if (peerlisttick && now < peerlisttick) {
     return HDD_ChangeDir(EXTERNAL_FOLDER) && TAP_Hdd_Exist(LIST_FILE);
@@ -371,7 +369,7 @@ int TMSConnect(const char *address, const char *folder, const char *name, word *
 /* Counts the downloads into "Incoming" that are running. */
 static void CountDownloads(void) {
   getprocess("mnt/hd" INCOMING_FOLDER "/", &lprocess, &lprocessnum, 0, 0);
-  NoteLinkState(connected, lprocessnum);
+  NoteDownloads(lprocessnum);
 }
 
 /* Makes target, a name in the current folder, free for a download: no
@@ -553,6 +551,10 @@ int StartExternalPlayback(struct ListEntry *e) {
     externalresume = resumes && e->resumeBlock > 0;
   }
   return 1;
+}
+
+void RememberPeerItem(int resumeBlock, int totalBlocks) {
+  WritePeerListe(&externalitem, resumeBlock, totalBlocks);
 }
 
 void BufferCheck(void) {

@@ -29,6 +29,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "catalogue/catalogue.h"
 #include "link/link.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
@@ -140,7 +141,7 @@ static int OnPresence(dword now) {
   isconnectedtick = now + PRESENCE_LOST;
   if (connected) return 0;
   connected = 1;
-  NoteLinkState(connected, lprocessnum);
+  NotePeerConnected(connected);
   return 1;
 }
 
@@ -230,7 +231,7 @@ int PresenceLostStep(void) {
   dword now = TAP_GetTick();
   if (!isconnectedtick || now <= isconnectedtick) return 0;
   connected = 0;
-  NoteLinkState(connected, lprocessnum);
+  NotePeerConnected(connected);
   isconnectedtick = 0;
   keepalivetick = 0;
   return 1;

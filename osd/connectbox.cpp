@@ -5,9 +5,10 @@
 ** event handler shows it and the idle processing closes it a few seconds
 ** later through hideconnecttick.
 **
-** The link reports here what the drawings show of it (NoteLinkState): the
-** box, the list window's footer and the information panel draw from that
-** copy, so that drawing never reaches into the link.
+** The link notes here the count of its running downloads (NoteDownloads),
+** and in the catalogue whether the peer is connected (NotePeerConnected):
+** the box, the list window's footer and the information panel draw from
+** those, so that drawing never reaches into the link.
 */
 #include <stddef.h>
 
@@ -21,14 +22,10 @@
 #define CONNECT_W 150
 #define CONNECT_H 30
 
-int peerconnected;            /* 1 while the link counts the peer as connected */
 int peerdownloads;            /* downloads from the peer running, as the link last counted */
 static dword hideconnecttick; /* the box closes at this tick; 0: off */
 
-void NoteLinkState(int present, int downloads) {
-  peerconnected = present;
-  peerdownloads = downloads;
-}
+void NoteDownloads(int running) { peerdownloads = running; }
 
 void DisplayConnectWindow(int kind) {
   char text[TEXT_SIZE];

@@ -114,14 +114,11 @@ void HideExtInfo(void);
 #define STATUS_BLASTER 5      /* "Send Blaster Signal" */
 #define STATUS_BOX_HOLD 300   /* the box stays three seconds when shown for a while */
 
-/* What the drawings show of the link, as the link last noted it. */
-extern int peerconnected; /* 1 while the link counts the peer as connected */
-extern int peerdownloads; /* downloads from the peer running */
+extern int peerdownloads; /* downloads from the peer running, as the link last counted */
 
-/* The link notes here whether the peer counts as connected (present 1)
-** and how many downloads from it run, whenever either changes; the status
-** box, the footer and the information panel draw from that. */
-void NoteLinkState(int present, int downloads);
+/* The link notes here how many downloads from the peer run, whenever it
+** counts them; the status box and the information panel show that. */
+void NoteDownloads(int running);
 
 /* Shows the link status box in the upper right corner, or redraws it,
 ** saying what kind (STATUS_...) names; any other kind shows an empty box.

@@ -109,7 +109,7 @@ static void CloseDialog(void) {
 static void LoadCurrentList(const char *folder) {
   int area = filelistisActive;
   if (area == AREA_QUICKSTART) {
-    ReadListe();
+    ReadQuickStartList();
     return;
   }
   strcpy(openfolder, folder[0] ? folder : ViewRoot(area));
@@ -300,7 +300,7 @@ static void OkKey(void) {
     if (dialogtoggle == 1) {
       RemovefromListe(e->inode, e->size);
       restore = 0;
-      ReadListe();
+      ReadQuickStartList();
     }
     CloseDialog();
   } else if (!menuisActive) {

@@ -214,7 +214,7 @@ int PlaybackChange(void) {
       WriteListe(inode, fsize, templastblock, writetotalblock, tempplaymode);
       offset = 0;
     } else if (continueon && IsPeerItemPlaying() && WatchedLongEnough() && screenshottick == 0) {
-      WritePeerListe(&externalitem, templastblock, writetotalblock);
+      RememberPeerItem(templastblock, writetotalblock);
       offset = 0;
     }
     fsize = 0;

@@ -284,6 +284,11 @@ const char *AreaName(int area);
 ** root, RECORDINGS_FOLDER for the peer's recordings. */
 const char *ViewRoot(int area);
 
+/* Reads the quick-start list (ReadListe, its result); while the peer's
+** items are wanted, the peer's list is fetched over the link first
+** (FetchPeerList). */
+int ReadQuickStartList(void);
+
 /* Reads the folder view of folder for the current area (ReadFileListe);
 ** the peer's catalogue is fetched over the link first (TMSGet). */
 void ReadFolderView(const char *folder);

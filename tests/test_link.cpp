@@ -348,7 +348,7 @@ TEST_F(StatusBox, ShowsEachKindInBothLanguagesAndRestoresTheList) {
                {2, LANG_GERMAN, "Aktive Downloads: 12"},
                {1, LANG_GERMAN, "Getrennt"},
                {9, 0, "(empty box)"}};
-  NoteLinkState(0, 12);  // the count the link last noted
+  NoteDownloads(12);  // the count the link last noted
   for (const auto &c : cases) {
     lang = c.lang;
     DisplayConnectWindow(c.kind);
