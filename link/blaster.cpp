@@ -9,7 +9,7 @@
 #include "osd/osd.h"
 #include "osd/windows.h"
 
-dword blastertick; /* when the command is sent; 0: none pending */
+static dword blastertick; /* when the command is sent; 0: none pending */
 
 #define BLASTER_PORT 1414
 #define BLASTER_DELAY 200 /* two seconds after the key */

@@ -97,8 +97,6 @@ void SendPeerShutdown(void);
 
 /* ---- Infrared power command (blaster.cpp) ------------------------------- */
 
-extern dword blastertick; /* when the infrared command is sent; 0: none pending */
-
 /* Sends the blaster at address the 9-byte power command of remote code
 ** 1..5 (bytes 4 and 5 zero for any other) on port 1414, then opens the link
 ** channel to ipaddress again; returns the result of that opening. */

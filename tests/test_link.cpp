@@ -300,21 +300,25 @@ TEST_F(Link, TheBlasterGetsThePowerCommandAndTheChannelReopens) {
 }
 
 TEST_F(Link, ThePowerKeyNeedsBothAddressesAndSendsTwoSecondsLater) {
+  int blaster = net.peerSocket(1414);
   blasteripaddress[0] = 0;
   RequestPeerPower();
-  EXPECT_EQ(blastertick, 0u);
   EXPECT_EQ(boxText(), "");
-
+  // Nothing was armed: a blaster configured afterwards gets no command.
   std::snprintf(blasteripaddress, sizeof blasteripaddress, "%s", NetPair::kThere);
   blasterremote = 5;
-  int blaster = net.peerSocket(1414);
+  idleFor(201);
+  EXPECT_EQ(nothing(blaster), "");
+
   RequestPeerPower();
   EXPECT_EQ(boxText(), "Send Blaster Signal");
   idleFor(200);
   EXPECT_EQ(nothing(blaster), "");
   idleFor(1);
   EXPECT_EQ(received(blaster).size(), 10u);
-  EXPECT_EQ(blastertick, 0u);
+  // Sent once: no second command follows.
+  idleFor(201);
+  EXPECT_EQ(nothing(blaster), "");
   ::close(blaster);
 }
 
