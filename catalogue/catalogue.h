@@ -89,9 +89,9 @@ void InitListe(void);
 ** that cannot be entered) is not shown and keeps its record, and the file
 ** is then not rewritten.  With continueon set, records of the peer's
 ** recordings are kept and never looked for here, and while the peer
-** answers (PeerListWanted) its list file, as the caller had the link fetch
-** it (FetchPeerList) into the External folder, is read: its newer positions of our items are taken
-*into our records, and the
+** answers (PeerListWanted) its list file, as the caller had the link
+** fetch it (FetchPeerList) into the External folder, is read: its newer
+** positions of our items are taken into our records, and the
 ** peer's items join the lines, marked, by the time they were last
 ** watched.  Sets maxfiles, the selection by restore, and currentlist to 0.
 ** Returns 1, or 0 with a message when the list file cannot be opened or

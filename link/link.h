@@ -55,8 +55,8 @@ int NetworkReceive(char *buffer, int size);
 int NetworkSend(const char *data, int length);
 
 /* What the link's first idle step reports, as bits. */
-#define LINK_PEER_CAME 1  /* the peer's presence arrives again: it counts as connected */
-#define LINK_WALK_ASKED 2 /* the peer asks for our catalogue: walk, publish, AnswerPeerRefresh */
+#define LINK_PEER_CAME 1      /* the peer's presence is back: it counts as connected */
+#define LINK_WALK_ASKED 2     /* the peer asks for our catalogue: walk it, then AnswerPeerRefresh */
 #define LINK_PEER_REFRESHED 4 /* the peer published a fresh catalogue: show it again */
 #define LINK_KEEP_AWAKE 8     /* one of our recordings plays at the peer: stay awake */
 #define LINK_SWITCH_OFF 16    /* the peer asks this receiver to switch off */
@@ -82,8 +82,8 @@ void AnswerPeerRefresh(void);
 void NetworkSendStep(void);
 
 /* The link's idle step for a peer silent for ten seconds: it counts as
-** lost (connected 0, noted in the catalogue: NotePeerConnected) and the keep-awake messages
-** stop.  1 when it was lost in this step: the shell then closes the
+** lost (connected 0, noted in the catalogue: NotePeerConnected) and the
+** keep-awake messages stop.  1 when it was lost in this step: the shell then closes the
 ** shutdown question, empties the peer's catalogue view and shows
 ** "Disconnected". */
 int PresenceLostStep(void);
@@ -120,9 +120,10 @@ extern dword prevextchecksum; /* checksum of the peer's catalogue held; 0: none 
 /* Starts the selected recording e of the peer's catalogue: fetches it into
 ** the buffer folder behind the buffering notice; BufferCheck plays it once
 ** enough has arrived.  The lock flag of the information file fetched first
-** goes into e->cryptFlag and is kept for the peer's list (KeepPeerLock); when it says
-** locked while e->cryptFlag did not (no PIN was asked for this start),
-** nothing is fetched further, the buffer goes and the PIN prompt opens.
+** goes into e->cryptFlag and is kept for the peer's list (KeepPeerLock);
+** when it says locked while e->cryptFlag did not (no PIN was asked for
+** this start), nothing is fetched further, the buffer goes and the PIN
+** prompt opens.
 ** 1 when the buffering began (the caller then expects the playback from
 ** the buffer folder); 0 otherwise. */
 int StartExternalPlayback(struct ListEntry *e);

@@ -12,12 +12,13 @@
 ** One non-blocking socket serves the whole program; each idle event takes
 ** every datagram that waits, so that a flood from anyone on the network
 ** cannot push the peer's messages out, and reports once each kind of
-** message the peer sent; the shell decides what the windows do about it.  Anyone can send with the
-*peer's address, so no
-** message may cost much whatever the rate: a refresh request walks the
-** catalogue, and a "refreshed" reloads the peer's, at most once per five
-** seconds (a later one waits its turn), and "refreshed" counts only while
-** the peer's catalogue is shown or a refresh was asked for.  Without a
+** message the peer sent; the shell decides what the windows do about
+** it.  Anyone can send with the peer's address, so no message may cost
+** much whatever the rate: a refresh request (the shell walks the
+** catalogue) and a "refreshed" (the shell reloads the peer's) are
+** reported at most once per five seconds (a later one waits its turn),
+** and "refreshed" counts only while the peer's catalogue is shown or a
+** refresh was asked for.  Without a
 ** socket every send and every receive does nothing, so the timers run on
 ** harmlessly when no link is configured.  Socket errors go only to the
 ** network terminal (PrintNet).
