@@ -21,11 +21,8 @@
 #include <string.h>
 #include <strings.h>
 
+#include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "link/settings.h"
-#include "media/media.h"
-#include "osd/osd.h"
-#include "shell/shell.h"
 
 PlayListEntry PlayList[PLAYLIST_MAX];                  /* the play-all list */
 char PlayListFolder[PLAYLIST_FOLDERS][LIST_PATH_SIZE]; /* folders of its entries */

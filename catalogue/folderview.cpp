@@ -20,9 +20,8 @@
 #include <assert.h>
 #include <string.h>
 
+#include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "link/settings.h"
-#include "media/media.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
 #include "shell/shell.h"

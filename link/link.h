@@ -1,20 +1,19 @@
 /*
-** The network link between two receivers that both run the program; its
-** settings and folder names are in link/settings.h.
+** The network link between two receivers that both run the program.  Its
+** settings ("Duplink.ini") are in the base (base/linksettings.cpp).
 **
 ** The link's idle steps report what happened (LINK_... results) and the
 ** shell decides what the windows do about it; the catalogue is handed
 ** what the link fetched.
 **
-** Files: link/settings.cpp (the settings files "Duplink.ini" and
-** "Farshelf.ini"), link/udp.cpp (the UDP message channel), link/remote.cpp
+** Files: link/udp.cpp (the UDP message channel), link/remote.cpp
 ** (the FTP service and the transfers from the peer), link/blaster.cpp (the
 ** infrared power command).
 */
 #ifndef KINOLANE_LINK_LINK_H
 #define KINOLANE_LINK_LINK_H
 
-#include "link/settings.h"
+#include "base/base.h"
 #include "platform/tap.h"
 
 #define LINK_PORT 60          /* the peer's FTP service and UDP channel */
@@ -229,7 +228,7 @@ void BufferCheck(void);
 
 /* The idle step that ends a buffer download nobody plays from any more:
 ** once its grace time has passed and no buffer check is pending, unless a
-** recording plays from the buffer folder. */
-void BufferWatchdog(void);
+** recording plays from the buffer folder (bufferPlays 1). */
+void BufferWatchdog(int bufferPlays);
 
 #endif

@@ -40,7 +40,6 @@
 #include "media/media.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
-#include "shell/shell.h"
 
 char dowget[4096];                   /* the last wget command line */
 int ret;                             /* exit status of the last shell command */
@@ -89,11 +88,12 @@ static void ShowText(const char *english, const char *german) {
 
 /* Shows "Could not load File (%d)" with the shell's exit status. */
 static void ShowLoadFailed(int status) {
+  char message[LOGBUFFER_SIZE];
   TAP_SPrint(
-      LogBuffer, LOGBUFFER_SIZE,
+      message, sizeof message,
       lang == LANG_GERMAN ? "Datei konnte nicht geladen werden (%d)" : "Could not load File (%d)",
       status);
-  ShowLog(LogBuffer);
+  ShowLog(message);
 }
 
 /* Appends text to dowget; 0 when it does not fit. */
@@ -392,8 +392,9 @@ static void FreeDownloadName(char *target) {
 
 /* Shows that the download of name came short. */
 static void ShowDownloadFailed(const char *name) {
-  TAP_SPrint(LogBuffer, LOGBUFFER_SIZE, translations[TEXT_DOWNLOAD_FAILED][lang], name);
-  ShowLog(LogBuffer);
+  char message[LOGBUFFER_SIZE];
+  TAP_SPrint(message, sizeof message, translations[TEXT_DOWNLOAD_FAILED][lang], name);
+  ShowLog(message);
 }
 
 int Download(const char *address, const char *folder, const char *name, int64_t size) {
@@ -583,9 +584,9 @@ void BufferCheck(void) {
   downloadtick = now + BUFFER_CHECK_EVERY;
 }
 
-void BufferWatchdog(void) {
+void BufferWatchdog(int bufferPlays) {
   /* A peer recording that plays from the buffer keeps its download. */
-  if (myplayinfo.playMode == PLAYMODE_PLAYING && strcmp(DeleteFolder, BUFFER_FOLDER) == 0) return;
+  if (bufferPlays) return;
   if (process && !startexternalplayback && TAP_GetTick() > downloadtick) Killit();
 }
 
@@ -624,7 +625,7 @@ void DownloadMonitor(void) {
       DisplayConnectWindow(STATUS_DOWNLOADS);
     } else if (downloadfailed) {
       /* Not "Finished": the message line says which came short. */
-      if (connectisActive) HideConnectWindow();
+      HideConnectWindow();
     } else {
       DisplayConnectWindowAWhile(STATUS_FINISHED, TAP_GetTick());
     }

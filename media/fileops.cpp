@@ -90,11 +90,12 @@ static void DeleteThumbnail(const char *name) {
 }
 
 static void ShowNotDeleted(const char *name) {
-  TAP_SPrint(LogBuffer, LOGBUFFER_SIZE,
+  char message[LOGBUFFER_SIZE];
+  TAP_SPrint(message, sizeof message,
              "%s konnte nicht gel\xf6"
              "scht werden",
              name);
-  ShowLog(LogBuffer);
+  ShowLog(message);
 }
 
 void ArmPlaybackDelete(int archive) {
@@ -234,8 +235,9 @@ static void ReopenMoveFolder(void) {
 
 /* Shows on the message line that the file could not be moved. */
 static void ShowMoveFailed(void) {
-  TAP_SPrint(LogBuffer, LOGBUFFER_SIZE, translations[TEXT_MOVE_FAILED][lang], MoveFileName);
-  ShowLog(LogBuffer);
+  char message[LOGBUFFER_SIZE];
+  TAP_SPrint(message, sizeof message, translations[TEXT_MOVE_FAILED][lang], MoveFileName);
+  ShowLog(message);
 }
 
 void MoveKey(void) {

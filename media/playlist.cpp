@@ -10,11 +10,11 @@
 ** something of another kind, by Stop, or from the firmware's file list;
 ** the skip keys make the next step start another entry at once.
 */
+#include "base/base.h"
 #include "catalogue/catalogue.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
-#include "shell/shell.h"
 
 dword playlisttick;       /* 0: no list plays; else the tick before which no step acts */
 int playlistplaymode;     /* kind the list plays: 2 recordings, 5 music, 6 media; 0 none */

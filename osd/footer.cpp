@@ -11,11 +11,10 @@
 ** of them sit further right.
 */
 #include "assets/images.h"
+#include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "link/settings.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
-#include "shell/shell.h"
 
 #define FIRST_ROW 486
 #define SECOND_ROW 511

@@ -18,9 +18,8 @@
 
 #include "assets/assets.h"
 #include "assets/images.h"
+#include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "link/settings.h"
-#include "media/media.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
 #include "shell/shell.h"

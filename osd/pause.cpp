@@ -22,6 +22,7 @@
 #include "assets/images.h"
 #include "catalogue/catalogue.h"
 #include "osd/osd.h"
+#include "platform/firmware.h"
 #include "shell/shell.h"
 
 int pauseisActive; /* 1 while the pause display is shown */
@@ -318,4 +319,15 @@ void HidePause(void) {
   TAP_Osd_Sync();
   HDD_TAP_SendEvent(RESIDENT_TAP_ID, 0, EVT_PAUSE_NOTICE, 0, 0);
   pauseisActive = 0;
+}
+
+/* The firmware's OSD control word, found by name on first use; 0 while the
+** lookup has not succeeded, so that a failed lookup is tried again. */
+static dword *sysosdctrl;
+
+int TAP_GetSysOsdControl(int element) {
+  if (element < 0 || element > 3) return 0;
+  if (!sysosdctrl) sysosdctrl = (dword *)TryResolve(SYM_tapSysOsdCtrl);
+  if (!sysosdctrl) return 0;
+  return (*sysosdctrl >> (8 * element)) & 1;
 }

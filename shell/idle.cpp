@@ -28,8 +28,6 @@ static int prereca, prerecb, prerecc, prerecd; /* the same at the previous idle 
 
 #define CATALOGUE_PERIOD 30000 /* five minutes between walks of the recordings */
 
-int RecordingSlots(void) { return fourrecs == 1 ? REC_SLOTS_MAX : 2; }
-
 /* Looks at the recording slots.  A recording that begins while the list
 ** window is closed makes the next opening of the recordings list (with
 ** dataonend) start on its last line, where the new recording is. */
@@ -156,7 +154,8 @@ dword IdleEvent(dword param1) {
 
   ForcedPauseIdle();
 
-  BufferWatchdog();
+  BufferWatchdog(myplayinfo.playMode == PLAYMODE_PLAYING &&
+                 strcmp(DeleteFolder, BUFFER_FOLDER) == 0);
 
   /* The play-all list; the screensaver lasts only while one plays. */
   if (playlisttick && now > playlisttick) PlayListStep();

@@ -34,8 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "link/link.h"
-#include "shell/shell.h"
+#include "base/base.h"
 #include "sim/demodisk.h"
 #include "sim/linktap.h"
 #include "sim/runtime.h"

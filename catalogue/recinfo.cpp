@@ -16,11 +16,9 @@
 #include <string.h>
 
 #include "assets/assets.h"
+#include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "media/media.h"
-#include "osd/osd.h"
 #include "platform/kit.h"
-#include "shell/shell.h"
 
 dword infolength; /* bytes of the information file ReadInfo read last */
 

@@ -18,11 +18,8 @@
 */
 #include <string.h>
 
-#include "catalogue/catalogue.h"
-#include "link/link.h"
-#include "osd/osd.h"
+#include "base/base.h"
 #include "platform/kit.h"
-#include "shell/shell.h"
 
 char ipaddress[ADDRESS_SIZE];        /* the peer's address */
 int buffersize = BUFFER_MB_DEFAULT;  /* MB to buffer before remote playback */

@@ -15,9 +15,8 @@
 #include <assert.h>
 #include <string.h>
 
+#include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "media/media.h"
-#include "osd/osd.h"
 #include "platform/kit.h"
 
 int invalidlinks; /* lines of the playlist read last that name no usable music file */
