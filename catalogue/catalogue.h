@@ -113,15 +113,15 @@ void NotePeerConnected(int present);
 ** and the peer answers (peerconnected). */
 int PeerListWanted(void);
 
-/* Changes to the settings folder and opens the list file there; 0 when
-** either fails. */
-TYPE_File *OpenListFile(void);
+/* Reads the list file of the settings folder into LastFiles as far as it
+** goes; what is missing reads as empty records, and every text ends inside
+** its field.  1 when the file's bytes (up to 144000) were all read; 0 when
+** it does not open (LastFiles then as it was) or a read fails. */
+int LoadListFile(void);
 
-/* Reads the open list file into LastFiles as far as it goes; what is
-** missing reads as empty records, and every text ends inside its field.
-** 1 when the file's bytes (up to 144000) were all read; 0 on a failing
-** read. */
-int ReadListFile(TYPE_File *f);
+/* Deletes the thumbnail of the item of this inode and size from
+** THUMBS_FOLDER, if it has one (a plain file of that name). */
+void DeleteThumbnail(int inode, int64_t size);
 
 /* Copies text into a field of size bytes, always terminated. */
 void CopyText(char *field, const char *text, size_t size);
@@ -265,10 +265,10 @@ int ReserveWorkBuffer(FolderScanQueue *q, const char *who);
 ** play modes that play them. */
 #define ENTRY_FOLDER 0
 #define ENTRY_FIRST_FILE_KIND 1
-#define ENTRY_RECORDING 2
+#define ENTRY_RECORDING PLAYMODE_PLAYING
 #define ENTRY_RECORDING_NOW 3 /* a recording that a slot is writing now */
-#define ENTRY_MUSIC 5
-#define ENTRY_MEDIA 6
+#define ENTRY_MUSIC PLAYMODE_MP3
+#define ENTRY_MEDIA PLAYMODE_MEDIA
 #define ENTRY_PARENT 99        /* the parent line of a view */
 #define ENTRY_LAST_FILE_KIND 9 /* kinds 1..9 are files */
 
@@ -373,6 +373,11 @@ int ReadFileListe(const char *folder);
 ** for: its folder and its name joined by "/", without the ".fol" ending of
 ** the name. */
 void FolderOfLine(const ListEntry *e, char *path, int size);
+
+/* The ending of a folder line's name ("name.fol", the parent line's
+** "...fol"), and its characters. */
+#define FOL_ENDING ".fol"
+#define FOL_ENDING_LENGTH ((int)sizeof FOL_ENDING - 1)
 
 /* Writes the parent of path to parent (as many bytes as path): path cut
 ** before its last "/" after the first character, or "" when there is
@@ -575,9 +580,9 @@ int ReadExtInfo(const char *folder, const char *name, char *service, char *title
 ** information file as one little-endian number (minute lowest, MJD highest),
 ** so that it grows with time.  A recording of this inode and size that was
 ** asked before is answered from FileDateTime without reading the disk; a
-** new one is read and cached while the table has room.  0, and nothing
-** cached, when the file is missing, cannot be opened or is shorter than 12
-** bytes.  May change the current folder to folder. */
+** new one is read by ListFileTime and cached while the table has room.
+** 0, and nothing cached, when the file is missing, cannot be opened or is
+** shorter than 12 bytes.  May change the current folder to folder. */
 dword ReadFileTime(const char *folder, const char *name, dword inode, int64_t size);
 
 /* Starts a new folder listing: the flags that ListFileTime read before

@@ -137,7 +137,8 @@ int NetworkSend(const char *data, int length) {
 /* Sends a message text with its NUL. */
 static void SendText(const char *text) { NetworkSend(text, (int)strlen(text) + 1); }
 
-/* The peer's presence: 1 when it counts as connected only now. */
+/* A presence message at tick now: the peer counts as there for ten more
+** seconds.  1 when one that was lost is connected again only now. */
 static int OnPresence(dword now) {
   isconnectedtick = now + PRESENCE_LOST;
   if (connected) return 0;

@@ -205,7 +205,7 @@ void DrawFooter(void);
 /* ---- Pause display (pause.cpp) ------------------------------------------ */
 
 extern int pauseisActive; /* 1 while the pause display is shown */
-extern int volume;        /* volume to put back; above 127 carries the flag 128 */
+extern int volume;        /* volume to put back; it may carry MUTE_FLAG */
 extern int osdalpha;      /* OSD transparency to put back */
 extern int iboxpos;       /* vertical shift of the panel, from system variable 16 */
 /* 1 when the display hid that firmware element and must show it again. */
@@ -246,7 +246,7 @@ void DisplayPauseStatusSymbol(void);
 ** on already; syncs. */
 void RedrawPause(void);
 
-/* Ends the pause display: puts back the volume (a volume flagged with 128
+/* Ends the pause display: puts back the volume (a volume flagged with MUTE_FLAG
 ** also gives the mute key back to the firmware) and the OSD transparency,
 ** deletes the region and "klfps.bin", shows again the firmware elements
 ** the display hid, tells the resident plug-in 0x80000107 (event 0x802 with
