@@ -13,8 +13,8 @@
 #include "assets/images.h"
 #include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "link/link.h"
 #include "osd/osd.h"
+#include "osd/windows.h"
 
 #define FIRST_ROW 486
 #define SECOND_ROW 511
@@ -42,7 +42,7 @@ void DrawFooter(void) {
   ** offer keys for. */
   const ListEntry *e = SelectedLine(maxfiles);
   if (!e) {
-    if (filelistisActive == AREA_PEER && blasteripaddress[0] && !connected)
+    if (filelistisActive == AREA_PEER && blasteripaddress[0] && !peerconnected)
       TAP_Osd_PutGd(listregion, 55, FIRST_ROW, &_blasterGd, 0);
     return;
   }

@@ -28,6 +28,11 @@
 int whitekey;      /* pending press of the activation key: 0 none, 1 long, 2 short */
 dword nowhitetick; /* keys are held back until this tick; 0: off */
 
+void HoldKeys(dword ticks) {
+  dword hold = TAP_GetTick() + ticks;
+  if (nowhitetick < hold) nowhitetick = hold;
+}
+
 #define HOLD_AFTER_OPEN 100     /* one second */
 #define NOWHITE_AFTER_START 500 /* the activation key rests five seconds after a start */
 
@@ -44,8 +49,18 @@ const char *ViewRoot(int area) {
   return root ? root : RECORDINGS_FOLDER;
 }
 
+int ReadQuickStartList(void) {
+  FetchPeerList();
+  return ReadListe();
+}
+
+void ReadFolderView(const char *folder) {
+  if (filelistisActive == AREA_PEER) TMSGet(ipaddress);
+  ReadFileListe(folder);
+}
+
 void ReadAreaList(void) {
-  ReadFileListe(openfolder);
+  ReadFolderView(openfolder);
   if (filelistisActive == AREA_RECORDINGS && firsttimedatafiles == 1 && dataonend == 1) {
     firsttimedatafiles = 0;
     SelectLine(maxfiles); /* DisplayWindow makes it the last line */
@@ -56,7 +71,7 @@ void ReadAreaList(void) {
 
 int LoadCurrentList(const char *folder, int guard) {
   int area = filelistisActive;
-  if (area == AREA_QUICKSTART) return ReadListe();
+  if (area == AREA_QUICKSTART) return ReadQuickStartList();
   if (folder) OpenFolder(folder[0] ? folder : ViewRoot(area));
   if (guard && area == AREA_PEER && !connected) {
     EmptyLines();
@@ -98,7 +113,7 @@ static void OpenList(void) {
     if (!LoadCurrentList(0, 1)) SelectLine(0);
   } else if (activelist == ACTIVELIST_QUICKSTART) {
     LogPrint("\r\nOpen: %s\r\n", AreaName(AREA_QUICKSTART));
-    ReadListe();
+    ReadQuickStartList();
     OpenArea(AREA_QUICKSTART, 0);
     SelectLine(prevselected);
   } else if (activelist == ACTIVELIST_RECORDINGS) {
@@ -112,13 +127,13 @@ static void OpenList(void) {
 /* Requests the start of the first quick-start item, or asks for the PIN
 ** first when it is locked. */
 static void QuickStart(void) {
-  int read = ReadListe();
+  int read = ReadQuickStartList();
   SelectLine(0);
   /* When the list file cannot be read the lines are those of an earlier
   ** list, and none of them is the first quick-start item. */
   if (read && maxfiles > 0 && NewLastFiles[0].inode != 0) {
     if (NewLastFiles[0].cryptFlag < LOCKED_CRYPTFLAG) {
-      restart = 1;
+      RequestStartOf(START_LINE);
       nowhitetick = TAP_GetTick() + NOWHITE_AFTER_START;
     } else {
       DisplayParentalWindow(0);
@@ -146,7 +161,7 @@ static void RereadList(void) {
   } else if (activelist == ACTIVELIST_QUICKSTART) {
     SelectLine(prevselected);
     OpenArea(AREA_QUICKSTART, 0);
-    ReadListe();
+    ReadQuickStartList();
   } else if (activelist == ACTIVELIST_RECORDINGS) {
     OpenRecordings();
   }

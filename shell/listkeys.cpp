@@ -61,39 +61,18 @@ static int IsFile(const ListEntry *e) { return IsFileKind(e->kind); }
 /* Requests the start of the selected line and closes the window; a line
 ** without inode is not started. */
 static void RequestStart(const ListEntry *e) {
-  if (e->inode != 0) restart = 1;
-  if (filelistisActive == AREA_PEER || IsPeerLine(e)) restartexternal = 1;
+  int peer = filelistisActive == AREA_PEER || IsPeerLine(e);
+  RequestStartOf((e->inode != 0 ? START_LINE : 0) | (peer ? START_PEER : 0));
   HideWindow();
   if (process != 0) Killit();
 }
 
 /* 1 while one of the list window's confirmations is open. */
-static int IsDialogOpen(void) {
-  return dialog_b_isActive || dialog_c_isActive || dialog_d_isActive;
-}
-
-/* Draws the open confirmation again, with the current mark.  dialogtoggle
-** is both what the dialog marks and what OK carries out: 1 "Yes", 0 "No",
-** so that every question opens on "No". */
-static void DrawOpenDialog(void) {
-  assert(lang == 0 || lang == LANG_GERMAN);
-  if (dialog_b_isActive)
-    DisplayDialogWindow(dialogtoggle, translations[TEXT_DELETE_FILE][lang],
-                        translations[TEXT_ARE_YOU_SURE][lang]);
-  else if (dialog_c_isActive)
-    DisplayDialogWindow(dialogtoggle, translations[TEXT_DELETE_ENTRY][lang],
-                        translations[TEXT_ARE_YOU_SURE][lang]);
-  else if (dialog_d_isActive)
-    DisplayDialogWindow(dialogtoggle, translations[TEXT_DUPLINK][lang],
-                        translations[TEXT_SHUTDOWN_PEER][lang]);
-}
+static int IsDialogOpen(void) { return ListQuestion() >= 0; }
 
 /* Closes the open confirmation and redraws the list under it. */
 static void CloseDialog(void) {
-  dialog_b_isActive = 0;
-  dialog_c_isActive = 0;
-  dialog_d_isActive = 0;
-  HideDialogWindow();
+  CloseQuestion(ListQuestion());
   DisplayWindow(selecteditem);
 }
 
@@ -123,7 +102,7 @@ void ParentalKey(dword key) {
     HideParentalWindow();
     pindigit = 0;
     pincode = 0;
-    if (pinfromstart) resume = 0;
+    if (pinfromstart) RequestStartOf(START_FROM_BEGINNING);
     pinfromstart = 0;
     ListEntry *e = SelectedLine(maxfiles);
     if (e) RequestStart(e);
@@ -244,7 +223,7 @@ static void PlayKey(void) {
     if (e->cryptFlag >= LOCKED_CRYPTFLAG) {
       AskPin(1);
     } else {
-      if (e->inode != 0) resume = 0;
+      if (e->inode != 0) RequestStartOf(START_FROM_BEGINNING);
       RequestStart(e);
     }
   } else if (e->kind == ENTRY_FOLDER && filelistisActive >= AREA_RECORDINGS &&
@@ -269,13 +248,13 @@ static void OkKey(void) {
   ListEntry *e = SelectedLine(maxfiles);
   if (!e) return;
   if (dialog_b_isActive) {
-    if (dialogtoggle == 1) DeleteSelectedFile();
+    if (dialogtoggle == 1 && !StopToDelete(e)) DeleteSelectedFile();
     CloseDialog();
   } else if (dialog_c_isActive) {
     if (dialogtoggle == 1) {
       RemovefromListe(e->inode, e->size);
       KeepSelectionOnce();
-      ReadListe();
+      ReadQuickStartList();
     }
     CloseDialog();
   } else if (!menuisActive) {
@@ -291,7 +270,7 @@ static void OkKey(void) {
       } else if (e->cryptFlag >= LOCKED_CRYPTFLAG) {
         AskPin(0);
       } else {
-        if (e->kind == ENTRY_RECORDING_NOW) restartrunningrecording = 1;
+        if (e->kind == ENTRY_RECORDING_NOW) RequestStartOf(START_RUNNING);
         RequestStart(e);
       }
     } else if (e->kind == ENTRY_FOLDER) {
@@ -299,14 +278,14 @@ static void OkKey(void) {
       FolderOfLine(e, path, sizeof path);
       OpenFolder(path);
       SelectLine(0);
-      ReadFileListe(openfolder);
+      ReadFolderView(openfolder);
       DisplayWindow(selecteditem);
     } else {
       char left[FOLDER_PATH_SIZE];
       strcpy(left, openfolder);
       OpenFolder(e->folder);
       SelectLine(filelistisActive == AREA_PEER ? ExtPosofFolder(left) : PosofFolder(left));
-      ReadFileListe(openfolder);
+      ReadFolderView(openfolder);
       DisplayWindow(selecteditem);
     }
   }
@@ -320,8 +299,7 @@ static void MoveOrDeleteEntryKey(void) {
   if (filelistisActive == AREA_QUICKSTART) {
     /* A line of the peer's is the peer's list's, which is only read. */
     if (menuisActive || IsPeerLine(e)) return;
-    dialog_c_isActive = 1;
-    DrawOpenDialog();
+    AskQuestion(QUESTION_ENTRY);
   } else if (filelistisActive <= AREA_MUSIC) {
     if (e->kind != ENTRY_RECORDING_NOW) MoveKey();
   } else if (filelistisActive == AREA_PEER && !folderselected) {
@@ -337,7 +315,7 @@ static void SortKey(void) {
   SelectLine(0);
   PageToTop();
   for (int area = AREA_RECORDINGS; area <= AREA_PEER; area++) ForgetAreaSelection(area);
-  ReadFileListe(openfolder);
+  ReadFolderView(openfolder);
   DisplayWindow(0);
 }
 
@@ -374,8 +352,7 @@ static void SideKey(int step) {
   if (menuisActive) {
     StepOption(step);
   } else if (IsDialogOpen()) {
-    dialogtoggle = dialogtoggle == 0 ? 1 : 0;
-    DrawOpenDialog();
+    ToggleAnswer(ListQuestion());
   } else if (step < 0) {
     SelectLine(selecteditem - PAGE_STEP < 0 ? 0 : selecteditem - PAGE_STEP);
     DisplayWindow(selecteditem);
@@ -430,7 +407,7 @@ int ListWindowKeys(dword key) {
       e->kind != ENTRY_RECORDING_NOW) {
     RemovefromListe(e->inode, e->size);
     KeepSelectionOnce();
-    ReadFileListe(openfolder);
+    ReadFolderView(openfolder);
     DisplayWindow(selecteditem);
   }
 
@@ -439,15 +416,13 @@ int ListWindowKeys(dword key) {
       RequestPeerRefresh();
     } else if (e && IsFile(e) && e->kind != ENTRY_RECORDING_NOW && !menuisActive &&
                !IsPeerLine(e)) {
-      dialog_b_isActive = 1;
-      DrawOpenDialog();
+      AskQuestion(QUESTION_FILE);
     }
   }
 
   if (key == RKEY_Sat && filelistisActive == AREA_PEER) {
     if (connected) {
-      dialog_d_isActive = 1;
-      DrawOpenDialog();
+      AskQuestion(QUESTION_PEER);
     } else if (ipaddress[0] && blasteripaddress[0]) {
       RequestPeerPower();
     }

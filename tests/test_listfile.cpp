@@ -171,7 +171,7 @@ TEST_F(ListFile, AListFileThatCannotBeOpenedIsNeitherReadNorReplaced) {
   EXPECT_EQ(maxfiles, 0);
 
   currentlist = 1;
-  WriteListe(5, 500, 1, 2, PLAYMODE_PLAYING);
+  WriteListe(5, 500, 1, 2, PLAYMODE_PLAYING, DeleteFileName, DeleteFolder);
   EXPECT_EQ(currentlist, 0);
   currentlist = 1;
   RemovefromListe(5, 500);
@@ -227,7 +227,7 @@ TEST_F(ListFile, WritePutsTheItemOnTopAndTakesOutEveryClashingRecord) {
   std::snprintf(DeleteFolder, sizeof DeleteFolder, "/DataFiles/Movies");
   std::snprintf(DeleteFileName, sizeof DeleteFileName, "new.rec");
   currentlist = 1;
-  WriteListe(22, 2000, 500, 900, PLAYMODE_PLAYING);
+  WriteListe(22, 2000, 500, 900, PLAYMODE_PLAYING, DeleteFileName, DeleteFolder);
 
   std::vector<ListEntry> list = readList();
   EXPECT_EQ(paths(list.data(), LIST_RECORDS),
@@ -261,7 +261,7 @@ TEST_F(ListFile, WriteIntoAFullListDropsTheOldestOnlyWhenNothingClashes) {
     }
     writeList(full);
     std::snprintf(DeleteFileName, sizeof DeleteFileName, "top.rec");
-    WriteListe(c.inode, c.size, 1, 2, PLAYMODE_PLAYING);
+    WriteListe(c.inode, c.size, 1, 2, PLAYMODE_PLAYING, DeleteFileName, DeleteFolder);
 
     std::vector<ListEntry> list = readList();
     std::vector<std::string> p = paths(list.data(), LIST_RECORDS);
@@ -287,7 +287,7 @@ TEST_F(ListFile, WriteShowsTheItemOnTheFirstLineOnlyWhileNothingPlays) {
     std::memset(&NewLastFiles[0], 0, sizeof NewLastFiles[0]);
     NewLastFiles[0].cryptFlag = 3;
     myplayinfo.playMode = c.playMode;
-    WriteListe(61, 6100, 12, 34, PLAYMODE_MEDIA);
+    WriteListe(61, 6100, 12, 34, PLAYMODE_MEDIA, DeleteFileName, DeleteFolder);
     EXPECT_EQ(NewLastFiles[0].inode, c.lineSet ? 61 : 0) << (int)c.playMode;
     if (c.lineSet) {
       EXPECT_EQ(NewLastFiles[0].size, 6100);
