@@ -121,8 +121,9 @@ struct ListEntry *Selected(void);
 #define ACTIVELIST_QUICKSTART 1 /* the quick-start list */
 #define ACTIVELIST_RECORDINGS 2 /* the recordings */
 
-extern int whitekey;      /* pending press: WHITE_NONE, WHITE_LONG, WHITE_SHORT */
-extern dword nowhitetick; /* while set, keys are held back and activation ignored */
+extern int whitekey;           /* pending press: WHITE_NONE, WHITE_LONG, WHITE_SHORT */
+extern int firsttimedatafiles; /* 1 until the recordings list was opened at its end */
+extern dword nowhitetick;      /* while set, keys are held back and activation ignored */
 
 #define KEYS_HOLD_AFTER_START 100 /* keys held back after a start: one second */
 
