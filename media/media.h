@@ -55,9 +55,6 @@ typedef struct FileDate {
 } FileDate;
 static_assert(sizeof(FileDate) == 24, "FileDate layout");
 
-extern FileDate FileDateTime[FILEDATE_MAX]; /* start times read so far; never cleared */
-extern int filedatecount;                   /* records of FileDateTime in use */
-
 /* The texts of the information panel for name in folder, into five buffers
 ** of INFO_TEXT_SIZE bytes, all emptied first.  A recording gives T1 service,
 ** T2 title, T3 short description, T4 duration "(90 Min. 05 Sec.)", T5 start
@@ -135,7 +132,6 @@ int TakeResume(void);
 /* Lets the resume jump move the playback that has just begun to the
 ** selected line's position, as after a start of the list's own items. */
 void ArmResumeJump(void);
-extern dword resumecurrent, resumetotal; /* position and length seen for the jump */
 
 /* Starts the firmware's media player on the file name of the current
 ** folder, through firmware routines found by their symbol names.  Returns 2
@@ -198,11 +194,8 @@ int ReadID3Tag(const char *folder, const char *name, char *title, char *artist, 
 
 /* ---- Play-all list player (playlist.cpp) ------------------------------- */
 
-extern dword playlisttick;       /* 0: no list plays; else no step before this tick */
-extern int playlistplaymode;     /* kind the list plays: 2 recordings, 5 music, 6 media; 0 none */
-extern int playlisttempplaymode; /* the play mode at the last step, 6 for 6 and above */
-extern int dootherfile;          /* 1: the next step starts the next entry even while one plays */
-extern int mp3update;            /* 1: the started music file's tag is to be shown, 2: done */
+extern dword playlisttick; /* 0: no list plays; else no step before this tick */
+extern int mp3update;      /* 1: the started music file's tag is to be shown, 2: done */
 
 /* Forgets the play-all list: no list plays any more. */
 void ClearPlayList(void);
@@ -233,15 +226,8 @@ void PlayListSkip(int back);
 
 /* ---- Delete and move (fileops.cpp) ------------------------------------- */
 
-extern dword copytick;                       /* next progress check of a move; 0: none runs */
-extern dword deletetick;                     /* when the delayed delete runs; 0: none pending */
-extern int sendarchivkey;                    /* 1: the delayed delete hands on the archive key */
-extern char MoveFolder[1024];                /* folder of the file being moved */
-extern char MoveFileName[128];               /* name of the file being moved */
-extern char MoveToFolder[1024];              /* target folder of the move */
-extern char NewMoveToFileName[TAP_MAX_NAME]; /* its name there, made unique */
-extern int64_t FromFileSize;                 /* its size when the move was chosen */
-extern int moveitem;                         /* its list line, selected when the move ends */
+extern dword copytick;   /* next progress check of a move; 0: none runs */
+extern dword deletetick; /* when the delayed delete runs; 0: none pending */
 
 /* In the current folder, deletes the file name when it exists, then its
 ** information file ("%s.inf") and its navigation file ("%s.nav") when they
@@ -334,10 +320,9 @@ int killprocess(int pid);
 /* Reads playlist name of folder into PlayList: one music entry (kind 5,
 ** the name as written in the line, relative to folder, "\" taken as "/")
 ** per line that names an existing ".mp3" file.  Sets filesinfolder to the
-** entries, invalidlinks to the other lines that are not comments, and
-** currentfile to 0.  1 when the file was read; 0, and both counts 0, when
-** the folder cannot be entered, the file cannot be opened or no memory is
-** left.  Changes the current folder to folder. */
+** entries and currentfile to 0.  1 when the file was read; 0, and
+** filesinfolder 0, when the folder cannot be entered, the file cannot be
+** opened or no memory is left.  Changes the current folder to folder. */
 int ReadM3UListe(const char *folder, const char *name);
 
 /* Counts the entries of playlist name of folder as ReadM3UListe would

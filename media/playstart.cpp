@@ -34,8 +34,8 @@ int restartexternal;         /* 1: the requested line is a recording of the peer
 int restartrunningrecording; /* 1: the requested line is still being recorded */
 int resume = 1;              /* 1: the next start resumes; 0: once from the beginning */
 dword resumetick;            /* tick of the start whose resume jump is pending; 0: none */
-dword resumecurrent;         /* position last seen for the pending jump */
-dword resumetotal;           /* length last seen for the pending jump */
+static dword resumecurrent;  /* position last seen for the pending jump */
+static dword resumetotal;    /* length last seen for the pending jump */
 
 #define KEYS_HOLD_AFTER_START 100 /* keys held back after a start: one second */
 #define TUNE_DELAY 50             /* half a second for the tuner after a channel start */

@@ -12,7 +12,7 @@
 #include "osd/windows.h"
 #include "shell/shell.h"
 
-int dialogisActive; /* 1 while the confirmation dialog is shown */
+static int dialogisActive; /* 1 while the confirmation dialog is shown */
 
 #define DIALOG_X 180
 #define DIALOG_Y 212

@@ -13,9 +13,9 @@
 #include "osd/windows.h"
 #include "shell/shell.h"
 
-int infoisActive;                  /* 1 while the buffering notice is shown */
-char lines[TEXT_LINES][LINE_SIZE]; /* the broken extended text */
-int showlines = 9;                 /* lines on a page of the extended information */
+static int infoisActive;                  /* 1 while the buffering notice is shown */
+static char lines[TEXT_LINES][LINE_SIZE]; /* the broken extended text */
+int showlines = 9;                        /* lines on a page of the extended information */
 
 #define NOTICE_X 180
 #define NOTICE_Y 212

@@ -18,7 +18,7 @@
 
 char LogBuffer[LOGBUFFER_SIZE];     /* message texts are formatted here */
 char WriteBuffer[WRITEBUFFER_SIZE]; /* log lines are formatted here */
-int inforeg;                        /* 1 while the message line is shown */
+static int inforeg;                 /* 1 while the message line is shown */
 dword debugtick;                    /* tick at which the line hides; 0: none */
 
 #define INFO_X 30

@@ -79,9 +79,6 @@ void CloseRegion(word rgn, dword x, dword y, dword w, dword h);
 
 #define ANSI_SIZE 1024 /* bytes of AnsiText */
 
-/* The result of the latest UTFtoANSI call; each call overwrites it. */
-extern char AnsiText[ANSI_SIZE];
-
 /* Draws text with a plug-in font between x and maxX of region with its top
 ** at y, after converting it with UTFtoANSI.  fit: 0 cut at the end, 1 cut
 ** at the end with "...", 2 cut at the start with "..." in front, any other
@@ -125,7 +122,6 @@ int TAP_GetSysOsdControl(int element);
 
 extern char LogBuffer[LOGBUFFER_SIZE];     /* callers format message texts here */
 extern char WriteBuffer[WRITEBUFFER_SIZE]; /* callers format log lines here */
-extern int inforeg;                        /* 1 while the message line is shown */
 extern dword debugtick;                    /* tick at which it hides, 0 for none */
 
 /* Appends text unchanged to "kl.log" in the folder "Logs" of the settings
@@ -180,7 +176,6 @@ extern int filelistisActive; /* the lines: 0 quick-start list, 1..4 a folder vie
 extern int paintfull;        /* 1: the next display clears the whole window first */
 extern int folderselected;   /* 1 while the selected line is a folder or the parent line */
 extern int foldercount;      /* folder lines (parent line included) before the first file */
-extern int tracewait;        /* 1 while the selected line is a folder of 31 or more files */
 
 #define FOLDER_PATH_SIZE 1024 /* bytes of openfolder and the remembered folders */
 
@@ -199,7 +194,7 @@ extern dword scrollwaittick; /* the next scroll step runs after this tick */
 ** A sel at or beyond the last line selects the last line (selecteditem
 ** becomes maxfiles - 1, -1 for an empty list).  Remembers the selection and
 ** the folder of the current list, pages so that sel is on the page, sets
-** isActive, folderselected and tracewait, arms the scrolling of a selected
+** isActive and folderselected, arms the scrolling of a selected
 ** name too wide for its column (extended style) and syncs.  Leaves the
 ** firmware's normal screen handling (TAP_ExitNormal).  While menuisActive
 ** is set it draws the settings page instead: ten of the option rows with
@@ -286,9 +281,6 @@ void DrawFooter(void);
 extern int pauseisActive; /* 1 while the pause display is shown */
 extern int volume;        /* volume to put back; above 127 carries the flag 128 */
 extern int osdalpha;      /* OSD transparency to put back */
-extern int iboxpos;       /* vertical shift of the panel, from system variable 16 */
-/* 1 when the display hid that firmware element and must show it again. */
-extern int InfoBox, PvrInfo, VolumeBar, ServiceStatus;
 
 /* Shows the pause display for the playback in myplayinfo: the still
 ** picture over the whole screen and the panel with name (the playing

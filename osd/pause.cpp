@@ -24,14 +24,14 @@
 #include "osd/osd.h"
 #include "shell/shell.h"
 
-int pauseisActive; /* 1 while the pause display is shown */
-int volume;        /* volume saved when the pause began; above 127 flagged with 128 */
-int osdalpha;      /* OSD transparency saved when the pause began */
-int iboxpos;       /* vertical shift of the panel, from system variable 16 */
-int InfoBox;       /* 1: the display hid the firmware's info box */
-int PvrInfo;       /* 1: the display hid the firmware's playback bar */
-int VolumeBar;     /* 1: the display hid the firmware's volume bar */
-int ServiceStatus; /* 1: the display hid the firmware's service status */
+int pauseisActive;        /* 1 while the pause display is shown */
+int volume;               /* volume saved when the pause began; above 127 flagged with 128 */
+int osdalpha;             /* OSD transparency saved when the pause began */
+static int iboxpos;       /* vertical shift of the panel, from system variable 16 */
+static int InfoBox;       /* 1: the display hid the firmware's info box */
+static int PvrInfo;       /* 1: the display hid the firmware's playback bar */
+static int VolumeBar;     /* 1: the display hid the firmware's volume bar */
+static int ServiceStatus; /* 1: the display hid the firmware's service status */
 
 #define PICTURE_FILE "klfps.bin"
 #define BAR_RED 0xfffa0000u

@@ -18,8 +18,8 @@
 #include "osd/osd.h"
 #include "platform/firmware.h"
 
-char AnsiText[ANSI_SIZE]; /* result of the latest UTFtoANSI */
-const int textoffset = 1; /* added to the y of every window text */
+static char AnsiText[ANSI_SIZE]; /* result of the latest UTFtoANSI */
+const int textoffset = 1;        /* added to the y of every window text */
 
 /* The firmware's OSD control word, found by name on first use; 0 while the
 ** lookup has not succeeded, so that a failed lookup is tried again. */

@@ -25,8 +25,6 @@
 
 /* ---- Confirmation dialog (dialog.cpp) ----------------------------------- */
 
-extern int dialogisActive; /* 1 while the confirmation dialog is shown */
-
 /* Shows the dialog with title and question, or redraws it when it is
 ** shown; yesSelected 1 marks "Yes" as the selected button, any other value
 ** "No".  The question asked over a running playback (dialog_a_isActive)
@@ -73,9 +71,7 @@ void HideCopyWindow(void);
 #define TEXT_LINES 220 /* lines of the broken extended text */
 #define LINE_SIZE 100  /* bytes of one line, with its NUL */
 
-extern int infoisActive;                  /* 1 while the buffering notice is shown */
-extern char lines[TEXT_LINES][LINE_SIZE]; /* the broken extended text */
-extern int showlines;                     /* lines on a page of the extended information, 9 */
+extern int showlines; /* lines on a page of the extended information, 9 */
 
 /* Shows the buffering notice, or redraws it, with percent (0..100) blocks
 ** of its bar.  Leaves the firmware's normal screen handling; syncs. */

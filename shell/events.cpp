@@ -16,8 +16,8 @@
 TYPE_PlayInfo myplayinfo; /* play information of this event */
 int svctype;              /* service type of the current service */
 int svcnum;               /* service number of the current service */
-dword fwstate;            /* firmware state of this event */
-dword fwsubstate;         /* firmware sub-state of this event */
+static dword fwstate;     /* firmware state of this event */
+static dword fwsubstate;  /* firmware sub-state of this event */
 int plainview;            /* live picture without firmware menus */
 int firmwarefilelist;     /* the firmware's file list is open */
 dword infoboxtick;        /* when the hidden firmware info box comes back; 0: off */

@@ -25,19 +25,19 @@
 #include "platform/kit.h"
 #include "shell/shell.h"
 
-int CurrentState;        /* 0 no playback, 1 playing, 2 paused by the firmware, 3 forced */
-int PauseBlock;          /* position at which the forced pause began */
-word pausecrypt;         /* encryption flag read at the pause key */
-int bpt;                 /* position at the last speed sample */
-dword bpta;              /* estimated advance of the playback per second */
-dword bpttick;           /* next speed sample; 0: none taken yet */
-dword forcedtick;        /* now + 100 at every idle event of a forced pause */
-dword unhidepausetick;   /* end of the after-pause phase; 0: not in it */
-dword rechecktick;       /* next picture probe of the after-pause phase */
-int dounhide;            /* 1: the probe saw a live picture */
-int showplaysymbol;      /* 1: the play symbol is on the pause panel */
-dword pvrinfoupdatetick; /* next panel redraw for the live recording */
-char pausename[128];     /* the name the pause display shows */
+int CurrentState;               /* 0 no playback, 1 playing, 2 paused by the firmware, 3 forced */
+int PauseBlock;                 /* position at which the forced pause began */
+static word pausecrypt;         /* encryption flag read at the pause key */
+int bpt;                        /* position at the last speed sample */
+dword bpta;                     /* estimated advance of the playback per second */
+dword bpttick;                  /* next speed sample; 0: none taken yet */
+static dword forcedtick;        /* now + 100 at every idle event of a forced pause */
+static dword unhidepausetick;   /* end of the after-pause phase; 0: not in it */
+static dword rechecktick;       /* next picture probe of the after-pause phase */
+static int dounhide;            /* 1: the probe saw a live picture */
+int showplaysymbol;             /* 1: the play symbol is on the pause panel */
+static dword pvrinfoupdatetick; /* next panel redraw for the live recording */
+char pausename[128];            /* the name the pause display shows */
 
 #define PLAYING_NORMALLY 1
 #define FIRMWARE_PAUSE 2

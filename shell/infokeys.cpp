@@ -12,7 +12,7 @@
 #include "osd/windows.h"
 #include "shell/shell.h"
 
-int moreinfo; /* the page value DisplayExtInfo returned last */
+static int moreinfo; /* the page value DisplayExtInfo returned last */
 
 #define LAST_PAGE 1000 /* added to a page value when that page is the last */
 

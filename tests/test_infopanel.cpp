@@ -81,7 +81,6 @@ class InfoPanel : public kltest::ReceiverTest {
     style = 1;
     playprogress = 0;
     showpreplayed = 0;
-    showfiles = 1;
     lang = 0;
     fourrecs = 0;
     filelistisActive = 0;
@@ -327,13 +326,13 @@ TEST_F(InfoPanel, PeerRecordingsShowTheCatalogueAndRunningDownloads) {
   EXPECT_EQ(textAt(kTextX, 326), "");
 }
 
-TEST_F(InfoPanel, TracewaitFromTheSelectedFoldersFileCount) {
+TEST_F(InfoPanel, TheSelectedFoldersFilesAreCountedInTheExtendedStyleAndForThePeer) {
   // n is counted in the extended style, and for the peer's catalogue in
   // either style.
   const struct {
-    int area, style, files, tracewait;
+    int area, style, files, counted;
   } cases[] = {
-      {1, 1, 31, 1}, {1, 1, 30, 0}, {1, 0, 31, 0}, {4, 0, 31, 1}, {4, 0, 30, 0}, {4, 1, 31, 1},
+      {1, 1, 31, 31}, {1, 1, 30, 30}, {1, 0, 31, 0}, {4, 0, 31, 31}, {4, 0, 30, 30}, {4, 1, 31, 31},
   };
   for (const auto &c : cases) {
     std::filesystem::remove_all(sim::hostPath("/DataFiles/Big"));
@@ -354,7 +353,7 @@ TEST_F(InfoPanel, TracewaitFromTheSelectedFoldersFileCount) {
     maxfiles = 0;
     line(0, "/DataFiles", "Big.fol", ENTRY_FOLDER, 0);
     DisplayWindow(0);
-    EXPECT_EQ(tracewait, c.tracewait)
+    EXPECT_EQ(GatherPanel(&NewLastFiles[0]), c.counted)
         << "area " << c.area << " style " << c.style << " files " << c.files;
     HideWindow();
   }
