@@ -1,6 +1,7 @@
 /*
 ** The media catalogue: the quick-start list and its file, the folder
-** views, the recording index published for the peer receiver.
+** views, the recording index published for the peer receiver, and what the
+** program reads from the recordings' information files and from playlists.
 **
 ** The quick-start list remembers the last items played, newest first, with
 ** the block where each one stopped.  It lives in the fixed-size file
@@ -13,7 +14,10 @@
 ** catalogue/folderview.cpp (the folder views and their catalogue),
 ** catalogue/sortarray.cpp (the catalogue's sort),
 ** catalogue/folderpos.cpp (folder positions and counts, the play-all
-** list), catalogue/index.cpp (the recording index and its walk).
+** list), catalogue/index.cpp (the recording index and its walk),
+** catalogue/recinfo.cpp (the recordings' information files),
+** catalogue/id3.cpp (the tags of music files), catalogue/m3u.cpp (playlist
+** files).
 */
 #ifndef KINOLANE_CATALOGUE_CATALOGUE_H
 #define KINOLANE_CATALOGUE_CATALOGUE_H
@@ -21,6 +25,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "base/base.h"
 #include "platform/tap.h"
 
 /* ---- Quick-start list (listfile.cpp) ------------------------------------ */
@@ -92,15 +97,15 @@ void InitListe(void);
 ** read. */
 int ReadListe(void);
 
-/* Changes to the settings folder and opens the list file there; 0 when
-** either fails. */
-TYPE_File *OpenListFile(void);
+/* Reads the list file of the settings folder into LastFiles as far as it
+** goes; what is missing reads as empty records, and every text ends inside
+** its field.  1 when the file's bytes (up to 144000) were all read; 0 when
+** it does not open (LastFiles then as it was) or a read fails. */
+int LoadListFile(void);
 
-/* Reads the open list file into LastFiles as far as it goes; what is
-** missing reads as empty records, and every text ends inside its field.
-** 1 when the file's bytes (up to 144000) were all read; 0 on a failing
-** read. */
-int ReadListFile(TYPE_File *f);
+/* Deletes the thumbnail of the item of this inode and size from
+** THUMBS_FOLDER, if it has one (a plain file of that name). */
+void DeleteThumbnail(int inode, int64_t size);
 
 /* Copies text into a field of size bytes, always terminated. */
 void CopyText(char *field, const char *text, size_t size);
@@ -210,58 +215,6 @@ void ScanQueueRelease(FolderScanQueue *q);
 ** memory could be had, when it cannot be reserved.  (folderpos.cpp) */
 int ReserveWorkBuffer(FolderScanQueue *q, const char *who);
 
-/* ---- Whole-file replacement (safefile.cpp) ------------------------------- */
-
-#define SAFEFILE_NAME_SIZE TAP_MAX_NAME /* bytes of a name with its ".new" or ".old" */
-
-/* One piece of a file's content. */
-typedef struct SafeFilePart {
-  const void *data;
-  dword size;
-} SafeFilePart;
-
-/* Writes the parts, one after another, as the whole new content of the file
-** name in the current folder, so that a crash at any moment leaves the old
-** or the new content whole (the new file "name.new" is written and checked,
-** then takes the old one's place).  1 on success; 0 when anything failed,
-** with the old file kept, the new one deleted and the failure shown on the
-** message line. */
-int SafeWriteParts(const char *name, const SafeFilePart *parts, int count);
-
-/* SafeWriteParts with one part. */
-int SafeWriteFile(const char *name, const void *data, dword size);
-
-/* Puts the whole file newName of the current folder in the place of name,
-** which need not exist; the old file stays under "name.old" until the new
-** one has its place.  1 on success; 0 with the old file still at name (or,
-** after a second failure, under "name.old" for RecoverFile). */
-int ReplaceFile(const char *name, const char *newName);
-
-/* Finishes a replacement of name in the current folder that was cut
-** short: a missing file gets its kept copy back; left-over "name.new" and
-** "name.old" files are deleted. */
-void RecoverFile(const char *name);
-
-/* RecoverFile for every file of the current folder that has a left-over
-** ".new" or ".old" file. */
-void RecoverFolder(void);
-
-/* 1 when name in the current folder is a plain file: not a folder, a FIFO
-** or anything else that only carries a file's name. */
-int IsPlainFile(const char *name);
-
-/* Deletes name of the current folder when it is a plain file (IsPlainFile);
-** 1 when it was deleted.  Every file the plug-in deletes by a name it made
-** up (a side file, a thumbnail, a left-over) goes this way, so that a folder
-** of that name is never taken for it. */
-int DeletePlainFile(const char *name);
-
-/* 1 when something other than a plain file has the name in folder (a disk
-** path): a command of the shell that is to write a file of that name must
-** not run, since a FIFO there would hold it, and the receiver with it, for
-** ever.  The current folder stays. */
-int IsInTheWay(const char *folder, const char *name);
-
 /* ---- Folder views (folderview.cpp) -------------------------------------- */
 
 #define FILELIST_MAX 6000       /* records of FileinList */
@@ -281,10 +234,10 @@ int IsInTheWay(const char *folder, const char *name);
 ** play modes that play them. */
 #define ENTRY_FOLDER 0
 #define ENTRY_FIRST_FILE_KIND 1
-#define ENTRY_RECORDING 2
+#define ENTRY_RECORDING PLAYMODE_PLAYING
 #define ENTRY_RECORDING_NOW 3 /* a recording that a slot is writing now */
-#define ENTRY_MUSIC 5
-#define ENTRY_MEDIA 6
+#define ENTRY_MUSIC PLAYMODE_MP3
+#define ENTRY_MEDIA PLAYMODE_MEDIA
 #define ENTRY_PARENT 99        /* the parent line of a view */
 #define ENTRY_LAST_FILE_KIND 9 /* kinds 1..9 are files */
 
@@ -389,6 +342,11 @@ int ReadFileListe(const char *folder);
 ** for: its folder and its name joined by "/", without the ".fol" ending of
 ** the name. */
 void FolderOfLine(const ListEntry *e, char *path, int size);
+
+/* The ending of a folder line's name ("name.fol", the parent line's
+** "...fol"), and its characters. */
+#define FOL_ENDING ".fol"
+#define FOL_ENDING_LENGTH ((int)sizeof FOL_ENDING - 1)
 
 /* Writes the parent of path to parent (as many bytes as path): path cut
 ** before its last "/" after the first character, or "" when there is
@@ -501,5 +459,136 @@ extern dword prevchecksum; /* checksum of the index published last; 0: publish a
 ** walk or load ended normally or at a limit; 0, with a message, when no
 ** memory could be had or a folder cannot be entered. */
 int FilesToArray(int area, const char *startFolder);
+
+/* ---- Recording information (recinfo.cpp) -------------------------------- */
+
+/* A file counts as a recording when its name ends in ".rec", or ends in
+** ".mpg" in a folder under "/DataFiles".  Only recordings have an
+** information file: the recording's name with ".inf" appended, beside it. */
+
+/* The endings of a recording's side files, appended to its name. */
+#define INF_SUFFIX ".inf" /* the information file */
+#define NAV_SUFFIX ".nav" /* the navigation file */
+
+/* 1 when name in folder is a recording, and so has an information file: it
+** ends in ".rec", or in ".mpg" and folder lies under RECORDINGS_FOLDER
+** (exact case both). */
+int IsRecording(const char *folder, const char *name);
+
+/* The encryption and lock flag of recording name in folder: 0 clear, 1 to
+** 3 the encryption states, 8 and above locked (the PIN is asked before it
+** plays).  The byte is widened with its sign, so 0x80..0xFF give
+** 0xFF80..0xFFFF, which count as locked.  0 for anything that is not a
+** recording, has no information file or one too short to hold the flag;
+** 8 (locked) for an information file that exists but cannot be read.
+** Changes the current folder to folder. */
+word ReadCrypt(const char *folder, const char *name);
+
+#define INFO_TEXT_SIZE 256     /* bytes of each short text buffer of the readers */
+#define EXTINFO_TEXT_SIZE 2048 /* bytes of the extended text buffer of ReadExtInfo */
+#define FILEDATE_MAX 6000      /* records of FileDateTime */
+#define LOCKED_CRYPTFLAG 8     /* cryptFlag from which a recording asks for the PIN */
+
+/* One cached start time: a recording identified by inode and size. */
+typedef struct FileDate {
+  uint32_t inode;
+  uint32_t reserved1;
+  int64_t size;
+  uint32_t startTime; /* minute, hour and MJD of the start as ReadFileTime gives them */
+  uint32_t reserved2;
+} FileDate;
+static_assert(sizeof(FileDate) == 24, "FileDate layout");
+
+/* The texts of the information panel for name in folder, into five buffers
+** of INFO_TEXT_SIZE bytes, all emptied first.  A recording gives T1 service,
+** T2 title, T3 short description, T4 duration "(90 Min. 05 Sec.)", T5 start
+** "24/12/2012 20:15" and *D its minutes; the result is 1 when its
+** information file was read.  A playlist gives T1 "Playlist"; any other
+** media file T1 "Mediafile" and T2 its type from the extension, and an AVI
+** file whose header can be read its codec in T2 and its picture size and
+** aspect class in T3.  These and music files give 0; *D is set only when a
+** recording's information file was read.  Changes the current folder to
+** folder. */
+int ReadInfo(const char *folder, const char *name, char *T1, char *T2, char *T3, char *T4, char *T5,
+             int *D);
+
+/* Information files longer than this hold the receiver's picture of the
+** recording. */
+#define INF_WITH_PICTURE 132634
+extern dword infolength; /* bytes of the information file ReadInfo read last */
+
+/* The texts of the extended information window for recording name in
+** folder: service, title, description, durationText and dateText as for
+** ReadInfo (INFO_TEXT_SIZE bytes each) and extText (EXTINFO_TEXT_SIZE bytes),
+** the extended description as "item: text" lines, every line after the
+** first indented by one blank; it is cut to fit its buffer.  All six are
+** emptied first.  1 when the information file was read; 0 for anything that
+** is not a recording or has none.  Changes the current folder to folder. */
+int ReadExtInfo(const char *folder, const char *name, char *service, char *title, char *description,
+                char *durationText, char *dateText, char *extText);
+
+/* The start of recording name in folder, the bytes 8 to 11 of its
+** information file as one little-endian number (minute lowest, MJD highest),
+** so that it grows with time.  A recording of this inode and size that was
+** asked before is answered from FileDateTime without reading the disk; a
+** new one is read by ListFileTime and cached while the table has room.
+** 0, and nothing cached, when the file is missing, cannot be opened or is
+** shorter than 12 bytes.  May change the current folder to folder. */
+dword ReadFileTime(const char *folder, const char *name, dword inode, int64_t size);
+
+/* Starts a new folder listing: the flags that ListFileTime read before
+** are no longer given by ListedCrypt. */
+void NewInfoListing(void);
+
+/* ReadFileTime for recording name in the current folder, without changing
+** it: a start time not cached yet comes from one read of the information
+** file's first bytes, which also gives the encryption and lock flag;
+** ListedCrypt gives that flag until the next NewInfoListing, as long as
+** the time could be cached. */
+dword ListFileTime(const char *name, dword inode, int64_t size);
+
+/* 1 with *crypt the flag (as ReadCrypt gives it) of the recording of this
+** inode and size when ListFileTime read its information file since the
+** last NewInfoListing; 0 otherwise. */
+int ListedCrypt(dword inode, int64_t size, word *crypt);
+
+/* Replaces every occurrence of pattern in text by replacement, left to
+** right, without rescanning what was inserted; text's buffer must hold the
+** longer result.  1 when something was replaced; 0 when an argument is
+** missing, text or pattern is empty, pattern does not occur, or no memory
+** could be had for a longer result (text is unchanged then). */
+int strReplace(char *text, const char *pattern, const char *replacement);
+
+/* ---- Music tags (id3.cpp) ---------------------------------------------- */
+
+/* Copies the text of the first frame identifier (four letters) in the
+** 30000-byte block data into text (INFO_TEXT_SIZE bytes): the bytes after
+** the encoding byte, as many as the frame's lowest size byte says less
+** one, keeping only 1..127; a size byte of 128 or more gives "".  Returns
+** 1 when the frame was found; text is left alone otherwise. */
+int ReadMP3Tag(const byte *data, const char *identifier, char *text);
+
+/* Fills title, artist, album, year and genre (INFO_TEXT_SIZE bytes each)
+** from the frames TIT2, TPE1, TALB, TYER and TCON of the music file in
+** folder; all are emptied first.  Returns 1 when the file was read; 0 when
+** it is missing, cannot be opened or is 30000 bytes or shorter.  Changes
+** the current folder to folder. */
+int ReadID3Tag(const char *folder, const char *name, char *title, char *artist, char *album,
+               char *year, char *genre);
+
+/* ---- Playlist files (m3u.cpp) ------------------------------------------ */
+
+/* Reads playlist name of folder into PlayList: one music entry (kind 5,
+** the name as written in the line, relative to folder, "\" taken as "/")
+** per line that names an existing ".mp3" file.  Sets filesinfolder to the
+** entries and currentfile to 0.  1 when the file was read; 0, and
+** filesinfolder 0, when the folder cannot be entered, the file cannot be
+** opened or no memory is left.  Changes the current folder to folder. */
+int ReadM3UListe(const char *folder, const char *name);
+
+/* Counts the entries of playlist name of folder as ReadM3UListe would
+** store them into *valid, the invalid lines into *invalid, leaving
+** PlayList and its counters alone.  Results as ReadM3UListe. */
+int CountM3UListe(const char *folder, const char *name, int *valid, int *invalid);
 
 #endif

@@ -20,9 +20,9 @@
 #include <assert.h>
 #include <string.h>
 
+#include "base/base.h"
 #include "catalogue/catalogue.h"
 #include "link/link.h"
-#include "media/media.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
@@ -35,7 +35,6 @@ dword folderviewsread; /* folder views built by ReadFileListe so far */
 
 #define VIEW_RECORDS 511 /* catalogue records of one listed folder */
 #define VIEW_LINES 501   /* lines of one folder view */
-#define FOL_ENDING ".fol"
 
 /* The names of the files the recording slots write now; "" for an idle
 ** slot. */
@@ -162,37 +161,28 @@ int FolderToArray(const char *folder) {
   GatherRecordingNames();
   NewInfoListing();
 
+  /* One folder is listed without a walk; its work buffer is still taken
+  ** as the check that memory is left, without which nothing is listed. */
   FolderScanQueue q;
   if (!ReserveWorkBuffer(&q, "FolderToArray")) return 0;
+  ScanQueueRelease(&q);
   size_t length = strlen(folder);
-  if (ScanQueueFits(&q, (int)length)) ScanQueuePush(&q, folder);
 
   /* Only the three media areas are listed; a path that no record's folder
   ** can hold is not either. */
   int area = FolderArea(folder);
-  if (area == AREA_NONE || length >= FILELIST_PATH_SIZE) {
-    ScanQueueRelease(&q);
-    return 0;
-  }
-  if (folnum + 1 >= FILELIST_FOLDERS) {
-    /* The table is full: folnum stays the index of its last path. */
-    ScanQueueRelease(&q);
-    return 1;
-  }
+  if (area == AREA_NONE || length >= FILELIST_PATH_SIZE) return 0;
+  if (folnum + 1 >= FILELIST_FOLDERS) return 1; /* full: folnum stays its last path */
   folnum++;
   memcpy(FileinListFolder[folnum], folder, length + 1);
 
   TYPE_FolderEntry entry;
   int more = OpenAreaFolder(folder, area, "FolderToArray", &entry);
-  if (more < 0) {
-    ScanQueueRelease(&q);
-    return 0;
-  }
+  if (more < 0) return 0;
   for (; more; more = TAP_Hdd_FindNext(&entry)) {
     AddEntry(&entry, FileinListFolder[folnum], folnum, area);
     if (fccount + 1 >= VIEW_RECORDS + 1) break;
   }
-  ScanQueueRelease(&q);
   return 1;
 }
 
@@ -215,15 +205,6 @@ int ParentFolder(const char *path, char *parent) {
 static const char *RecordFolder(const FileEntry *r) {
   if (r->folderIndex < 0 || r->folderIndex >= FILELIST_FOLDERS) return "";
   return FileinListFolder[r->folderIndex];
-}
-
-/* Reads the list file whole into LastFiles; LastFiles stays as it was
-** when the file does not open. */
-static void LoadListFile(void) {
-  TYPE_File *f = OpenListFile();
-  if (!f) return;
-  ReadListFile(f);
-  TAP_Hdd_Fclose(f);
 }
 
 /* The next free window line, emptied and preset as a line without a
@@ -258,12 +239,12 @@ int ReadFileListe(const char *folder) {
 
   char parent[LIST_PATH_SIZE];
   if (strlen(folder) < sizeof parent && ParentFolder(folder, parent) && !IsAreaRoot(folder))
-    NewLine(1, 1, ENTRY_PARENT, "...fol", parent);
+    NewLine(1, 1, ENTRY_PARENT, ".." FOL_ENDING, parent);
 
   for (int i = 0; i < fccount; i++) {
     const FileEntry *r = &FileinList[i];
     if (r->kind != ENTRY_FOLDER || strcmp(RecordFolder(r), folder) != 0) continue;
-    if (strlen(r->name) + strlen(FOL_ENDING) >= LIST_NAME_SIZE) continue;
+    if (strlen(r->name) + FOL_ENDING_LENGTH >= LIST_NAME_SIZE) continue;
     char name[LIST_NAME_SIZE];
     TAP_SPrint(name, sizeof name, "%s" FOL_ENDING, r->name);
     NewLine(1, 1, ENTRY_FOLDER, name, folder);
@@ -301,5 +282,5 @@ int ReadFileListe(const char *folder) {
 void FolderOfLine(const ListEntry *e, char *path, int size) {
   TAP_SPrint(path, size, "%s/%s", e->folder, e->fileName);
   int n = (int)strlen(path);
-  if (n >= 4) path[n - 4] = 0; /* the ".fol" ending */
+  if (n >= FOL_ENDING_LENGTH) path[n - FOL_ENDING_LENGTH] = 0;
 }

@@ -36,12 +36,10 @@
 #include <assert.h>
 #include <string.h>
 
+#include "base/base.h"
 #include "catalogue/catalogue.h"
 #include "link/link.h"
-#include "media/media.h"
-#include "osd/osd.h"
 #include "platform/kit.h"
-#include "shell/shell.h"
 
 dword keepupdated;     /* tick of the next catalogue walk; 0 while none is due */
 static dword checksum; /* checksum of the catalogue of the last walk; 0 until one ends */

@@ -99,11 +99,12 @@ static void ShowText(const char *english, const char *german) {
 
 /* Shows "Could not load File (%d)" with the shell's exit status. */
 static void ShowLoadFailed(int status) {
+  char message[LOGBUFFER_SIZE];
   TAP_SPrint(
-      LogBuffer, LOGBUFFER_SIZE,
+      message, sizeof message,
       lang == LANG_GERMAN ? "Datei konnte nicht geladen werden (%d)" : "Could not load File (%d)",
       status);
-  ShowLog(LogBuffer);
+  ShowLog(message);
 }
 
 /* Appends text to dowget; 0 when it does not fit. */
@@ -403,8 +404,9 @@ static void FreeDownloadName(char *target) {
 
 /* Shows that the download of name came short. */
 static void ShowDownloadFailed(const char *name) {
-  TAP_SPrint(LogBuffer, LOGBUFFER_SIZE, translations[TEXT_DOWNLOAD_FAILED][lang], name);
-  ShowLog(LogBuffer);
+  char message[LOGBUFFER_SIZE];
+  TAP_SPrint(message, sizeof message, translations[TEXT_DOWNLOAD_FAILED][lang], name);
+  ShowLog(message);
 }
 
 int Download(const char *address, const char *folder, const char *name, int64_t size) {

@@ -1,119 +1,19 @@
 /*
-** Media information and file operations: what the program reads from the
-** recordings' information files, the tags of music files and playlists,
-** playback start, deleting and moving.
+** Media: playback start, the play-all list's player, deleting and moving,
+** and the receiver's shell.  (The recordings' information files, the tags
+** of music files and the playlist files are read by the catalogue.)
 **
-** A file counts as a recording when its name ends in ".rec", or ends in
-** ".mpg" in a folder under "/DataFiles".  Only recordings have an
-** information file: the recording's name with ".inf" appended, beside it.
-**
-** Files: media/recinfo.cpp (the recordings' information files),
-** media/playstart.cpp (starting playback and the resume jump),
+** Files: media/playstart.cpp (starting playback and the resume jump),
 ** media/playlist.cpp (the player of the play-all list),
 ** media/fileops.cpp (deleting and moving files), media/shellcmd.cpp
-** (the receiver's shell: quoting, command lines, the process list),
-** media/id3.cpp (the tags of music files), media/m3u.cpp (playlist
-** files).
+** (the receiver's shell: quoting, command lines, the process list).
 */
 #ifndef KINOLANE_MEDIA_MEDIA_H
 #define KINOLANE_MEDIA_MEDIA_H
 
+#include "base/base.h"
+#include "catalogue/catalogue.h"
 #include "platform/tap.h"
-
-/* ---- Recording information (recinfo.cpp) -------------------------------- */
-
-/* The endings of a recording's side files, appended to its name. */
-#define INF_SUFFIX ".inf" /* the information file */
-#define NAV_SUFFIX ".nav" /* the navigation file */
-
-/* 1 when name in folder is a recording, and so has an information file: it
-** ends in ".rec", or in ".mpg" and folder lies under RECORDINGS_FOLDER
-** (exact case both). */
-int IsRecording(const char *folder, const char *name);
-
-/* The encryption and lock flag of recording name in folder: 0 clear, 1 to
-** 3 the encryption states, 8 and above locked (the PIN is asked before it
-** plays).  The byte is widened with its sign, so 0x80..0xFF give
-** 0xFF80..0xFFFF, which count as locked.  0 for anything that is not a
-** recording, has no information file or one too short to hold the flag;
-** 8 (locked) for an information file that exists but cannot be read.
-** Changes the current folder to folder. */
-word ReadCrypt(const char *folder, const char *name);
-
-#define INFO_TEXT_SIZE 256     /* bytes of each short text buffer of the readers */
-#define EXTINFO_TEXT_SIZE 2048 /* bytes of the extended text buffer of ReadExtInfo */
-#define FILEDATE_MAX 6000      /* records of FileDateTime */
-#define LOCKED_CRYPTFLAG 8     /* cryptFlag from which a recording asks for the PIN */
-
-/* One cached start time: a recording identified by inode and size. */
-typedef struct FileDate {
-  uint32_t inode;
-  uint32_t reserved1;
-  int64_t size;
-  uint32_t startTime; /* minute, hour and MJD of the start as ReadFileTime gives them */
-  uint32_t reserved2;
-} FileDate;
-static_assert(sizeof(FileDate) == 24, "FileDate layout");
-
-/* The texts of the information panel for name in folder, into five buffers
-** of INFO_TEXT_SIZE bytes, all emptied first.  A recording gives T1 service,
-** T2 title, T3 short description, T4 duration "(90 Min. 05 Sec.)", T5 start
-** "24/12/2012 20:15" and *D its minutes; the result is 1 when its
-** information file was read.  A playlist gives T1 "Playlist"; any other
-** media file T1 "Mediafile" and T2 its type from the extension, and an AVI
-** file whose header can be read its codec in T2 and its picture size and
-** aspect class in T3.  These and music files give 0; *D is set only when a
-** recording's information file was read.  Changes the current folder to
-** folder. */
-int ReadInfo(const char *folder, const char *name, char *T1, char *T2, char *T3, char *T4, char *T5,
-             int *D);
-
-/* Information files longer than this hold the receiver's picture of the
-** recording. */
-#define INF_WITH_PICTURE 132634
-extern dword infolength; /* bytes of the information file ReadInfo read last */
-
-/* The texts of the extended information window for recording name in
-** folder: service, title, description, durationText and dateText as for
-** ReadInfo (INFO_TEXT_SIZE bytes each) and extText (EXTINFO_TEXT_SIZE bytes),
-** the extended description as "item: text" lines, every line after the
-** first indented by one blank; it is cut to fit its buffer.  All six are
-** emptied first.  1 when the information file was read; 0 for anything that
-** is not a recording or has none.  Changes the current folder to folder. */
-int ReadExtInfo(const char *folder, const char *name, char *service, char *title, char *description,
-                char *durationText, char *dateText, char *extText);
-
-/* The start of recording name in folder, the bytes 8 to 11 of its
-** information file as one little-endian number (minute lowest, MJD highest),
-** so that it grows with time.  A recording of this inode and size that was
-** asked before is answered from FileDateTime without reading the disk; a
-** new one is read and cached while the table has room.  0, and nothing
-** cached, when the file is missing, cannot be opened or is shorter than 12
-** bytes.  May change the current folder to folder. */
-dword ReadFileTime(const char *folder, const char *name, dword inode, int64_t size);
-
-/* Starts a new folder listing: the flags that ListFileTime read before
-** are no longer given by ListedCrypt. */
-void NewInfoListing(void);
-
-/* ReadFileTime for recording name in the current folder, without changing
-** it: a start time not cached yet comes from one read of the information
-** file's first bytes, which also gives the encryption and lock flag;
-** ListedCrypt gives that flag until the next NewInfoListing, as long as
-** the time could be cached. */
-dword ListFileTime(const char *name, dword inode, int64_t size);
-
-/* 1 with *crypt the flag (as ReadCrypt gives it) of the recording of this
-** inode and size when ListFileTime read its information file since the
-** last NewInfoListing; 0 otherwise. */
-int ListedCrypt(dword inode, int64_t size, word *crypt);
-
-/* Replaces every occurrence of pattern in text by replacement, left to
-** right, without rescanning what was inserted; text's buffer must hold the
-** longer result.  1 when something was replaced; 0 when an argument is
-** missing, text or pattern is empty, pattern does not occur, or no memory
-** could be had for a longer result (text is unchanged then). */
-int strReplace(char *text, const char *pattern, const char *replacement);
 
 /* ---- Playback start (playstart.cpp) ------------------------------------- */
 
@@ -174,23 +74,6 @@ int ResumeTarget(int kind, int resumeBlock, int totalBlocks, int recording, dwor
 ** screen around the jump unless the list window or the playback delete
 ** dialog is shown. */
 void JumpTo(dword position);
-
-/* ---- Music tags (id3.cpp) ---------------------------------------------- */
-
-/* Copies the text of the first frame identifier (four letters) in the
-** 30000-byte block data into text (INFO_TEXT_SIZE bytes): the bytes after
-** the encoding byte, as many as the frame's lowest size byte says less
-** one, keeping only 1..127; a size byte of 128 or more gives "".  Returns
-** 1 when the frame was found; text is left alone otherwise. */
-int ReadMP3Tag(const byte *data, const char *identifier, char *text);
-
-/* Fills title, artist, album, year and genre (INFO_TEXT_SIZE bytes each)
-** from the frames TIT2, TPE1, TALB, TYER and TCON of the music file in
-** folder; all are emptied first.  Returns 1 when the file was read; 0 when
-** it is missing, cannot be opened or is 30000 bytes or shorter.  Changes
-** the current folder to folder. */
-int ReadID3Tag(const char *folder, const char *name, char *title, char *artist, char *album,
-               char *year, char *genre);
 
 /* ---- Play-all list player (playlist.cpp) ------------------------------- */
 
@@ -314,20 +197,5 @@ int getprocess(const char *pattern, int *pid, int *count, int mode, int wait);
 
 /* Asks process pid to end (SIGTERM); 1 when the shell reported success. */
 int killprocess(int pid);
-
-/* ---- Playlist files (m3u.cpp) ------------------------------------------ */
-
-/* Reads playlist name of folder into PlayList: one music entry (kind 5,
-** the name as written in the line, relative to folder, "\" taken as "/")
-** per line that names an existing ".mp3" file.  Sets filesinfolder to the
-** entries and currentfile to 0.  1 when the file was read; 0, and
-** filesinfolder 0, when the folder cannot be entered, the file cannot be
-** opened or no memory is left.  Changes the current folder to folder. */
-int ReadM3UListe(const char *folder, const char *name);
-
-/* Counts the entries of playlist name of folder as ReadM3UListe would
-** store them into *valid, the invalid lines into *invalid, leaving
-** PlayList and its counters alone.  Results as ReadM3UListe. */
-int CountM3UListe(const char *folder, const char *name, int *valid, int *invalid);
 
 #endif

@@ -12,11 +12,11 @@
 #include <string.h>
 #include <sys/wait.h>
 
+#include "base/base.h"
 #include "catalogue/catalogue.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
-#include "shell/shell.h"
 
 #define PS_FILE "ps.txt"
 #define PS_COMMAND_COLUMN 34 /* the command column starts at least this far into a line */
@@ -136,11 +136,12 @@ int getprocess(const char *pattern, int *pid, int *count, int mode, int wait) {
   }
   int status = system("ps > " DISK_PREFIX SETTINGS_FOLDER "/" PS_FILE);
   if (status != 0) {
-    TAP_SPrint(LogBuffer, LOGBUFFER_SIZE,
+    char message[LOGBUFFER_SIZE];
+    TAP_SPrint(message, sizeof message,
                lang == LANG_GERMAN ? "Prozessliste konnten nicht gelesen werden: %d"
                                    : "Could not read processlist: %d",
                ShellExitCode(status));
-    ShowLog(LogBuffer);
+    ShowLog(message);
     return 0;
   }
 

@@ -11,10 +11,10 @@
 ** of them sit further right.
 */
 #include "assets/images.h"
+#include "base/base.h"
 #include "catalogue/catalogue.h"
 #include "link/link.h"
 #include "osd/osd.h"
-#include "shell/shell.h"
 
 #define FIRST_ROW 486
 #define SECOND_ROW 511

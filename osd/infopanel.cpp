@@ -18,9 +18,9 @@
 
 #include "assets/assets.h"
 #include "assets/images.h"
+#include "base/base.h"
 #include "catalogue/catalogue.h"
 #include "link/link.h"
-#include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
 
@@ -75,6 +75,8 @@ static const char *BreakLine(const char *text, char *out) {
   return text + cut + 1;
 }
 
+/* Breaks the description T3 into the three lines of t3line; a third line
+** longer than PANEL_LASTLINE is cut and ends in "...". */
 static void BreakDescription(void) {
   t3line[0][0] = t3line[1][0] = t3line[2][0] = 0;
   const char *rest = BreakLine(T3, t3line[0]);
@@ -154,7 +156,7 @@ int GatherPanel(const ListEntry *sel) {
   }
 
   BreakDescription();
-  TAP_SPrint(thumbnailname, sizeof thumbnailname, "%d%lld.bin", sel->inode, (long long)sel->size);
+  ThumbnailName(thumbnailname, sizeof thumbnailname, sel->inode, sel->size);
   int p = Percentage(sel);
   if (p >= 1)
     TAP_SPrint(progresstext, sizeof progresstext, "%s: %d %s", translations[TEXT_PROGRESS][lang], p,
@@ -171,6 +173,8 @@ int GatherPanel(const ListEntry *sel) {
   return n;
 }
 
+/* Draws text in the panel's column at row top y up to maxX, fitted by
+** fit; an empty text draws nothing. */
 static void PanelText(int y, int maxX, const char *text, dword colour, byte fit) {
   if (!text[0]) return; /* most panels leave several rows empty */
   FMA_PutString(listregion, PANEL_TEXT_X, y + textoffset, maxX, text, colour, 0, &Arial_10B, fit,

@@ -31,9 +31,8 @@
 
 #include "assets/assets.h"
 #include "assets/images.h"
+#include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "link/link.h"
-#include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
 
@@ -151,8 +150,10 @@ static void DisplayName(const char *fileName, char *out) {
 ** product is taken in 64 bits, of a block inside the line's length. */
 static int PlayedShare(const ListEntry *e) {
   if (e->totalBlocks < 1) return 0;
-  return (int)((uint64_t)ClampedResume(e->resumeBlock, e->totalBlocks) * 100 /
-               (uint64_t)e->totalBlocks);
+  int share = (int)((uint64_t)ClampedResume(e->resumeBlock, e->totalBlocks) * 100 /
+                    (uint64_t)e->totalBlocks);
+  assert(share >= 0 && share <= 100);
+  return share;
 }
 
 int Percentage(const ListEntry *e) {
@@ -162,7 +163,7 @@ int Percentage(const ListEntry *e) {
 }
 
 int RecordedShare(const char *name, int *p, int *bar) {
-  int slots = fourrecs == 1 ? 4 : 2;
+  int slots = RecordingSlots();
   for (int slot = 0; slot < slots; slot++) {
     TAP_Hdd_GetRecInfo((byte)slot, &myrecinfo);
     if (myrecinfo.recType != RECTYPE_NORMAL || strcmp(myrecinfo.fileName, name) != 0) continue;
@@ -291,6 +292,7 @@ static void DrawExtendedLine(int r, const ListEntry *e, int isSelected, const ch
   FMA_PutString(listregion, NAME_X, ty, NAME_MAXX, name, colour, 0, &Arial_14, FIT_CUT, ALIGN_LEFT);
 
   if (isSelected) {
+    assert(mark >= 0 && mark <= 4);
     scrollpreplayed = mark;
     DrawSelectedPlayedMark(mark, y);
   } else if (mark) {
@@ -309,6 +311,7 @@ static void DrawExtendedLine(int r, const ListEntry *e, int isSelected, const ch
       FM_GetStringWidth(name, &Arial_14) > (dword)NAME_WIDTH) {
     strcpy(scrolltext, name);
     strcpy(scrollnum, num);
+    assert(r >= 0 && r < WINDOW_LINES);
     scrolloffset = r;
     scrollcolor = e->kind == ENTRY_RECORDING_NOW ? 1 : 0;
     scrollfolder = filelistisActive != 0 && folder ? 1 : 0;

@@ -6,12 +6,12 @@
 ** on the screen.  A small window that opens over the shown list window first
 ** saves the list pixels it covers (savedregion) and puts them back when it
 ** closes; OpenRegion and CloseRegion do that part of every window's life
-** cycle.  All text goes through FMA_PutString, which converts UTF-8 names to
-** the fonts' ISO-8859-1 code page.  Colours are 32-bit ARGB, always opaque.
+** cycle.  All text goes through FMA_PutString (base/text.cpp), which
+** converts UTF-8 names to the fonts' ISO-8859-1 code page.  Colours are
+** 32-bit ARGB, always opaque.
 **
-** Files: osd/text.cpp (text drawing and string helpers), osd/region.cpp
-** (regions and the window life cycle), osd/log.cpp (message line and debug
-** log), osd/listwindow.cpp (the list window), osd/infopanel.cpp (its
+** Files: osd/region.cpp (regions and the window life cycle),
+** osd/listwindow.cpp (the list window), osd/infopanel.cpp (its
 ** information panel), osd/settingspage.cpp (the rows of its settings
 ** page), osd/footer.cpp (its key hints), osd/pause.cpp (the pause
 ** display), osd/thumbs.cpp (thumbnails and captured pictures),
@@ -21,6 +21,7 @@
 #ifndef KINOLANE_OSD_OSD_H
 #define KINOLANE_OSD_OSD_H
 
+#include "base/base.h"
 #include "platform/kit.h"
 #include "platform/tap.h"
 
@@ -55,7 +56,6 @@ extern word pauseregion;    /* pause display, 0,0 720x576 */
 extern word mp3region;      /* MP3 screensaver, 0,0 720x576 */
 extern word parentalregion; /* PIN prompt, 180,212 360x155 */
 extern word connectregion;  /* link status box, 520,40 150x30 */
-extern word inforegion;     /* message line, 30,65 660x30 */
 extern byte *savedregion;   /* list pixels under the open small window, or 0 */
 
 /* Vertical offset added to the y of every text in the windows; always 1. */
@@ -75,35 +75,7 @@ word OpenRegion(dword x, dword y, dword w, dword h);
 ** flag and its timers, and syncs. */
 void CloseRegion(word rgn, dword x, dword y, dword w, dword h);
 
-/* ---- Text drawing and strings (text.cpp) -------------------------------- */
-
-#define ANSI_SIZE 1024 /* bytes of AnsiText */
-
-/* Draws text with a plug-in font between x and maxX of region with its top
-** at y, after converting it with UTFtoANSI.  fit: 0 cut at the end, 1 cut
-** at the end with "...", 2 cut at the start with "..." in front, any other
-** value draws nothing that does not fit.  align: 0 from x, 1 centred, 2
-** ending at maxX.  backColour 0 mixes the glyphs into the region; an opaque
-** colour fills x..maxX first.  Nothing is drawn for a null or empty text or
-** when x is not left of maxX; at most 256 bytes of a text are drawn. */
-void FMA_PutString(word region, dword x, dword y, dword maxX, const char *text, dword textColour,
-                   dword backColour, const KitFont *font, byte fit, byte align);
-
-/* Returns AnsiText holding text in ISO-8859-1, or 0 for a null text.  A
-** text whose high bytes all begin valid UTF-8 sequences is converted: each
-** two-byte sequence becomes its ISO-8859-1 character, each longer one (no
-** such character exists) a "?".  Any other text is copied unchanged.  Only
-** the first ANSI_SIZE - 1 bytes take part; text itself is never changed. */
-char *UTFtoANSI(const char *text);
-
-/* Upper-cases text in place: the bytes 0x61..0x7B (a..z and "{") lose 0x20,
-** every other byte stays. */
-void TMS_StrtoUpper(char *text);
-
-/* 1 when text ends (starts) with suffix (prefix), byte for byte, else 0; an
-** empty suffix (prefix) gives 1, a text shorter than it 0. */
-int TMS_StrEndsWith(const char *text, const char *suffix);
-int TMS_StrStartsWith(const char *text, const char *prefix);
+/* ---- Firmware elements and captured pixels (pause.cpp, thumbs.cpp) ---- */
 
 /* Replaces, in place, every one of width * height ARGB pixels whose red,
 ** green and blue are all below 4 by COLOR_Dark, so that no captured
@@ -114,53 +86,6 @@ void FixBlackPixelBug(dword *pixels, dword width, dword height);
 ** volume bar, 3 service status) is shown; 0 when it is hidden, for any other
 ** number, and while the firmware's control word cannot be found. */
 int TAP_GetSysOsdControl(int element);
-
-/* ---- Message line and debug log (log.cpp) ------------------------------- */
-
-#define LOGBUFFER_SIZE 256
-#define WRITEBUFFER_SIZE 10000
-
-extern char LogBuffer[LOGBUFFER_SIZE];     /* callers format message texts here */
-extern char WriteBuffer[WRITEBUFFER_SIZE]; /* callers format log lines here */
-extern dword debugtick;                    /* tick at which it hides, 0 for none */
-
-/* Appends text unchanged to "kl.log" in the folder "Logs" of the settings
-** folder, creating the file when the folder exists.  Does nothing while
-** debug is 0 or when the folder is missing.  The current folder is the same
-** afterwards.  Every caller passes 0 as the second argument. */
-void WriteLog(const char *text, int unused);
-
-/* Formats a log line into WriteBuffer with TAP_SPrint's format and
-** arguments and appends it as WriteLog does.  While debug is 0 nothing is
-** formatted: the arguments are not even evaluated.  A macro, because the
-** platform's formatting has no form that takes a va_list. */
-#define LogPrint(...)                                           \
-  do {                                                          \
-    if (debug) {                                                \
-      TAP_SPrint(WriteBuffer, sizeof WriteBuffer, __VA_ARGS__); \
-      WriteLog(WriteBuffer, 0);                                 \
-    }                                                           \
-  } while (0)
-
-/* Shows text on the one-line message line for ten seconds, replacing what
-** it showed; the firmware's playback bar is hidden meanwhile. */
-void ShowLog(const char *text);
-
-/* Removes the message line and shows the firmware's playback bar again. */
-void HideLog(void);
-
-/* Shows that folder path cannot be entered and, while debugging, logs it
-** under the name of the operation that tried ("FindFile"). */
-void ShowChangeDirFailed(const char *who, const char *path);
-
-/* Shows that the file name could not be written (its old content is kept)
-** and, while debugging, logs it. */
-void ShowWriteFailed(const char *name);
-
-/* Shows that the settings file name is there but could not be read (it is
-** no file, too large for a settings file, or unreadable) and, while
-** debugging, logs it. */
-void ShowReadFailed(const char *name);
 
 /* ---- List window (listwindow.cpp) --------------------------------------- */
 
@@ -279,7 +204,7 @@ void DrawFooter(void);
 /* ---- Pause display (pause.cpp) ------------------------------------------ */
 
 extern int pauseisActive; /* 1 while the pause display is shown */
-extern int volume;        /* volume to put back; above 127 carries the flag 128 */
+extern int volume;        /* volume to put back; it may carry MUTE_FLAG */
 extern int osdalpha;      /* OSD transparency to put back */
 
 /* Shows the pause display for the playback in myplayinfo: the still
@@ -317,7 +242,7 @@ void DisplayPauseStatusSymbol(void);
 ** on already; syncs. */
 void RedrawPause(void);
 
-/* Ends the pause display: puts back the volume (a volume flagged with 128
+/* Ends the pause display: puts back the volume (a volume flagged with MUTE_FLAG
 ** also gives the mute key back to the firmware) and the OSD transparency,
 ** deletes the region and "klfps.bin", shows again the firmware elements
 ** the display hid, tells the resident plug-in 0x80000107 (event 0x802 with

@@ -12,17 +12,17 @@
 */
 #include "osd/osd.h"
 
-word listregion;     /* list window and settings page */
-word dialogregion;   /* confirmation dialog */
-word playinforegion; /* buffering notice */
-word extinforegion;  /* extended information */
-word copyregion;     /* move progress box */
-word pauseregion;    /* pause display */
-word mp3region;      /* MP3 screensaver */
-word parentalregion; /* PIN prompt */
-word connectregion;  /* link status box */
-word inforegion;     /* message line */
-byte *savedregion;   /* list pixels under the open small window */
+word listregion;          /* list window and settings page */
+word dialogregion;        /* confirmation dialog */
+word playinforegion;      /* buffering notice */
+word extinforegion;       /* extended information */
+word copyregion;          /* move progress box */
+word pauseregion;         /* pause display */
+word mp3region;           /* MP3 screensaver */
+word parentalregion;      /* PIN prompt */
+word connectregion;       /* link status box */
+const int textoffset = 1; /* added to the y of every window text */
+byte *savedregion;        /* list pixels under the open small window */
 
 /* The rectangle whose pixels savedregion holds: only the window that saved
 ** them may put them back, since a block is exactly w * h pixels. */

@@ -2,7 +2,7 @@
 ** The rows of the settings page, which the list window shows in place of
 ** its lines while menuisActive is set.
 **
-** Each row is one option of settingsrows (shell/options.cpp): its label
+** Each row is one option of settingsrows (base/options.cpp): its label
 ** on the left, the text of its current value on the right, and, on the
 ** selected row, the bar and the two arrows that say the left and right
 ** keys step it.  A row whose option has no effect in the current style is
@@ -13,8 +13,8 @@
 
 #include "assets/assets.h"
 #include "assets/images.h"
+#include "base/base.h"
 #include "osd/osd.h"
-#include "shell/shell.h"
 
 /* The value text of row for its option's current value; a row that shows
 ** the list's length has it formatted into number (size bytes). */

@@ -21,8 +21,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
 
@@ -123,4 +123,12 @@ int DrawThumbnail(const char *thumbName) {
   }
   TAP_Hdd_Fclose(f);
   return 1;
+}
+
+void FixBlackPixelBug(dword *pixels, dword width, dword height) {
+  if (!pixels) return;
+  dword n = width * height;
+  /* Red, green and blue each below 4: none of their upper six bits set. */
+  for (dword i = 0; i < n; i++)
+    if ((pixels[i] & 0x00FCFCFCu) == 0) pixels[i] = COLOR_Dark;
 }

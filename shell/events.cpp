@@ -13,25 +13,16 @@
 #include "osd/osd.h"
 #include "shell/shell.h"
 
-TYPE_PlayInfo myplayinfo; /* play information of this event */
-int svctype;              /* service type of the current service */
-int svcnum;               /* service number of the current service */
-static dword fwstate;     /* firmware state of this event */
-static dword fwsubstate;  /* firmware sub-state of this event */
-int plainview;            /* live picture without firmware menus */
-int firmwarefilelist;     /* the firmware's file list is open */
-dword infoboxtick;        /* when the hidden firmware info box comes back; 0: off */
+static dword fwstate;    /* firmware state of this event */
+static dword fwsubstate; /* firmware sub-state of this event */
+int plainview;           /* live picture without firmware menus */
+int firmwarefilelist;    /* the firmware's file list is open */
+dword infoboxtick;       /* when the hidden firmware info box comes back; 0: off */
 
 static int _isConv;     /* 1 while the list window is away for event 0x500 */
 static int _isSelected; /* the selection to restore it with */
 
 #define FILELIST_HOLD 300 /* ticks a media start still counts as from the file list */
-
-void SampleEvent(void) {
-  ReadLanguage();
-  TAP_Channel_GetCurrent(&svctype, &svcnum);
-  TAP_Hdd_GetPlayInfo(&myplayinfo);
-}
 
 void SampleFirmwareState(void) {
   TAP_GetState(&fwstate, &fwsubstate);

@@ -26,8 +26,6 @@ static int prereca, prerecb, prerecc, prerecd; /* the same at the previous idle 
 
 #define CATALOGUE_PERIOD 30000 /* five minutes between walks of the recordings */
 
-int RecordingSlots(void) { return fourrecs == 1 ? REC_SLOTS_MAX : 2; }
-
 /* Looks at the recording slots.  A recording that begins while the list
 ** window is closed makes the next opening of the recordings list (with
 ** dataonend) start on its last line, where the new recording is. */

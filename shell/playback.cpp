@@ -56,8 +56,6 @@ dword filelisttick;             /* a media start before it counts as from the fi
 #define LONG_RUN 3000     /* ticks that must be exceeded with storeshortplayed 0 */
 
 /* 1 when the play mode counts as playing a recording or a media file. */
-int IsPlaying(int mode) { return mode == PLAYMODE_PLAYING || mode >= PLAYMODE_MEDIA; }
-
 int WatchedLongEnough(void) {
   dword t = TAP_GetTick() - runtimetick;
   if (storeshortplayed == 1) return t >= SHORT_RUN;
@@ -70,10 +68,6 @@ void StoreRunningPlayback(void) {
   if (inode != 0 && fsize != 0 && dowrite == 1 && process == 0)
     WriteListe(inode, fsize, lastblock, writetotalblock, playmode);
   if (CurrentState != FORCED_PAUSE && process == 0) CaptureThumbScreen();
-}
-
-void ThumbnailName(char *name, int size, int inode, int64_t itemSize) {
-  TAP_SPrint(name, size, "%d%lld.bin", inode, (long long)itemSize);
 }
 
 void ThumbnailOnKey(void) {
@@ -156,10 +150,11 @@ static int IdentifyPlayingFile(void) {
   dword foundInode = 0;
   int64_t foundSize = 0;
   if (!HDD_GetFileSizeAndInode(folder, filename, &foundInode, &foundSize)) {
-    TAP_SPrint(LogBuffer, LOGBUFFER_SIZE,
+    char message[LOGBUFFER_SIZE];
+    TAP_SPrint(message, sizeof message,
                lang == LANG_GERMAN ? "Fehler beim Lesen von %s/%s" : "Error reading %s/%s", folder,
                filename);
-    ShowLog(LogBuffer);
+    ShowLog(message);
     ForgetFile();
     return 0;
   }

@@ -1,11 +1,11 @@
 /*
-** The application shell: start-up, the user options, the event handler's
-** sampling of the receiver at every event, and the playback state that the
-** rest of the plug-in reads.
+** The application shell, the top layer: start-up, the event handler, the
+** routing of keys, the idle event, and the tracking of what plays.  The
+** layers below report what happened; the shell decides what follows and
+** what is drawn.
 **
 ** Files: shell/main.cpp (TAP_Main, TAP_EventHandler and the exit work),
-** shell/options.cpp (options, their file "Kinolane.ini" and the state fixed
-** at start), shell/events.cpp (what every event samples, the hide and
+** shell/events.cpp (the firmware state of every event, the hide and
 ** restore event, the commands of event 0xB00), shell/keys.cpp (the routing
 ** of a key through the windows and modes), shell/listkeys.cpp (the keys of
 ** the list window, its settings page and the PIN prompt), shell/activation.cpp (the
@@ -18,150 +18,15 @@
 
 #include <stdint.h>
 
+#include "base/base.h"
 #include "platform/keys.h"
 #include "platform/tap.h"
 
-#define SETTINGS_NAME "Kinolane" /* this plug-in's, in SETTINGS_BASE_NAME */
+/* ---- Firmware state (events.cpp) ---------------------------------------- */
 
-/* The plug-in's own folder; "Kinolane.ini", "Kinolane.lst" and the
-** sub-folders Thumbs, External and Logs live here. */
-#define SETTINGS_FOLDER PROGRAM_FOLDER "/" SETTINGS_BASE_NAME "/" SETTINGS_NAME
-#define THUMBS_NAME "Thumbs" /* the thumbnails and the pause picture */
-#define THUMBS_FOLDER SETTINGS_FOLDER "/" THUMBS_NAME
-#define LOGS_NAME "Logs" /* the debug log; its presence at start turns debug on */
-
-/* The program's name and version, as the loader and the list window's
-** title show it. */
-#define PROGRAM_TITLE "Kinolane V4.94"
-
-/* ---- Options (options.cpp) ---------------------------------------------- */
-
-/* The user options.  Values outside their ranges (a damaged options file)
-** are kept as they are; each reader decides what they mean. */
-extern int style;            /* 0 simple, 1 extended list window */
-extern int klactivate;       /* which press of the activation key opens the list */
-extern int activelist;       /* list opened on activation: 0 previous, 1 quick-start, 2 files */
-extern int storeshortplayed; /* 1: a playback counts after 101 ticks, 0: after 3000 */
-extern int domedia;          /* 1: the quick-start list holds media files too */
-extern int showpreplayed;    /* 0..4: how items played before are marked */
-extern int deletedialog;     /* key offering delete during playback: 0 off, 1 Stop, 2 blue, 3 SAT */
-extern int klplayactivate;   /* 1: the activation key opens the list during playback */
-extern int playprogress;     /* 0..3: how the list shows progress */
-extern int deleteprogress;   /* 1: progress bar in the delete confirmation */
-extern int forcepause;       /* 1: forced pause with a still picture */
-extern int mp3screensaver;   /* 0 off, 1 simple, 2 extended */
-extern int dataonend;        /* 1: the recordings list opens on its last line */
-extern int sortbydate;       /* file lists sorted 0 by name, 1 by date */
-extern int firsttimedatafiles; /* 1 until the recordings list was opened at its end */
-extern int activeoptions; /* rows of the settings page: SETTINGS_ROWS with a peer, else one less */
-
-/* The quick-start list's length for the current showfiles: 10 * showfiles
-** + 10 lines. */
-int QuickStartLength(void);
-
-/* The options file: one signed byte per option, the rest zero. */
-typedef struct OptionsFile {
-  int8_t showfiles;
-  int8_t deletedialog;
-  int8_t forcepause;
-  int8_t klactivate;
-  int8_t klplayactivate;
-  int8_t playprogress;
-  int8_t deleteprogress;
-  int8_t style;
-  int8_t domedia;
-  int8_t storeshortplayed;
-  int8_t showpreplayed;
-  int8_t activelist;
-  int8_t mp3screensaver;
-  int8_t sortbydate;
-  int8_t dataonend;
-  uint8_t reserved[497];
-} OptionsFile;
-
-/* Reads "Kinolane.ini" of the settings folder into the options.  A missing
-** file is written with the current values instead (SaveOptions); a file
-** shorter than 512 bytes leaves the options as they are.  Returns 1 when
-** the options were read from the file. */
-int LoadOptions(void);
-
-/* Writes the options to "Kinolane.ini" of the settings folder, replacing
-** it whole.  Returns 1 when written; 0, with the old file kept, the options
-** only in memory and the failure shown, when it cannot be written. */
-int SaveOptions(void);
-
-/* ---- Settings rows (options.cpp) ---------------------------------------- */
-
-/* The rows of the settings page, top to bottom. */
-#define ROW_SHOWFILES 0
-#define ROW_STYLE 1
-#define ROW_KLACTIVATE 2
-#define ROW_ACTIVELIST 3
-#define ROW_STORESHORTPLAYED 4
-#define ROW_DOMEDIA 5
-#define ROW_SHOWPREPLAYED 6
-#define ROW_DELETEDIALOG 7
-#define ROW_KLPLAYACTIVATE 8
-#define ROW_PLAYPROGRESS 9
-#define ROW_DELETEPROGRESS 10
-#define ROW_FORCEPAUSE 11
-#define ROW_MP3SCREENSAVER 12
-#define ROW_DATAONEND 13
-#define ROW_CONTINUE 14 /* shown only with a peer configured; kept in "Duplink.ini" */
-#define SETTINGS_ROWS 15
-
-#define ROW_VALUES 5 /* value texts a row can list */
-
-/* What one settings row is: the option it steps and how, what the page
-** shows for it, and where the options file keeps it.  The left and right
-** keys step the option between 0 and max; a value the row does not list (a
-** damaged options file) shows otherText. */
-typedef struct SettingsRow {
-  int *option;                /* the option of the row */
-  int max;                    /* its largest value; the smallest is 0 */
-  int clamps;                 /* 1: stepping stops at 0 and max; 0: it wraps around */
-  int extendedOnly;           /* 1: without effect in the simple style (RowWithoutEffect) */
-  int label;                  /* its label: a row of menuoptions (LABEL_...) */
-  int showsLength;            /* 1: the value shows as the quick-start list's length */
-  int valueTexts[ROW_VALUES]; /* the text row (TEXT_...) of each value 0..max */
-  int otherText;              /* the text row of any other value */
-  int fileOffset;             /* its byte in the options file; -1: kept elsewhere */
-} SettingsRow;
-
-/* The rows of the settings page, indexed by ROW_... */
-extern const SettingsRow settingsrows[SETTINGS_ROWS];
-
-/* 1 when row's option has no effect in the current style: the page greys
-** the row and the cursor passes over it.  0 for every other row. */
-int RowWithoutEffect(int row);
-
-/* ---- State fixed at start (options.cpp) --------------------------------- */
-
-extern int lang;               /* text column: 2 German, 0 English */
-#define LANG_GERMAN 2          /* the value of lang for German */
-extern int debug;              /* 1 when the folder Logs exists at start */
-extern int fourrecs;           /* 1 on a receiver with four recording slots */
-extern dword RKEY_Norm_White;  /* the activation key: plain press */
-extern dword RKEY_Short_White; /* the same key reported as a short press */
-extern dword RKEY_Long_White;  /* the same key reported as a long press */
-extern word devicepin;         /* the receiver's parental PIN */
-
-/* Sets lang from the receiver's menu language (system variable 1). */
-void ReadLanguage(void);
-
-/* Sets the three activation key codes by the receiver's model name. */
-void SetActivationKeys(void);
-
-/* ---- Sampled at every event (events.cpp) -------------------------------- */
-
-extern TYPE_PlayInfo myplayinfo; /* what plays */
-extern int svctype, svcnum;      /* the current service */
-extern int plainview;            /* 1: live picture, no firmware menu */
-extern int firmwarefilelist;     /* 1: the firmware's own file list is open */
-extern dword infoboxtick;        /* when to show the firmware's info box again */
-
-/* Samples the language, the current service and myplayinfo. */
-void SampleEvent(void);
+extern int plainview;        /* 1: live picture, no firmware menu */
+extern int firmwarefilelist; /* 1: the firmware's own file list is open */
+extern dword infoboxtick;    /* when to show the firmware's info box again */
 
 /* Reads the firmware state into fwstate, plainview and firmwarefilelist;
 ** in the firmware's file list also re-arms filelisttick and keepupdated. */
@@ -179,7 +44,7 @@ dword TapCommand(dword cmd);
 #define PREVIEW_HOLD 100 /* the preview mark lasts a second after its key or recording */
 
 /* The key codes are the receiver's (platform/keys.h); the activation
-** key's codes depend on the model (options.cpp). */
+** key's codes depend on the model (base/options.cpp). */
 
 /* The windows and modes a key may meet, 1 while shown or active. */
 extern int dialog_a_isActive; /* "Delete File?" over a running playback */
@@ -293,12 +158,6 @@ void OpenListDuringPlayback(void);
 
 /* ---- Idle event (idle.cpp) ---------------------------------------------- */
 
-#define REC_SLOTS_MAX 4 /* recording slots of the largest receivers */
-
-/* The recording slots of this receiver: REC_SLOTS_MAX with fourrecs, else
-** two. */
-int RecordingSlots(void);
-
 extern TYPE_RecInfo myrecinfo; /* the recording slot read last */
 
 /* The periodic work of one idle event; returns the event's result. */
@@ -320,9 +179,6 @@ extern char thumbname[100];      /* "%d%lld.bin" of inode and fsize; NO_THUMB wh
 extern dword screenshottick;     /* preview mark: the playback's end is not listed */
 extern dword filelisttick;       /* while the firmware file list is open: now + 300 */
 
-/* 1 for the play modes of a recording (2) and of the media player (6 on). */
-int IsPlaying(int mode);
-
 /* The run-time test: 1 when the playback began long enough ago to be
 ** listed, by storeshortplayed (1: 101 ticks or more, 0: more than 3000). */
 int WatchedLongEnough(void);
@@ -334,10 +190,6 @@ void StoreRunningPlayback(void);
 
 /* The thumbnail that Stop and OK take of a playback watched long enough. */
 void ThumbnailOnKey(void);
-
-/* Writes to name (size bytes) the file name in THUMBS_FOLDER of the
-** thumbnail of the item of this inode and size: "%d%lld.bin". */
-void ThumbnailName(char *name, int size, int inode, int64_t itemSize);
 
 /* Idle step: samples what plays; near the end of a media file starts its
 ** next part.  Resets the sample and closes the playback delete dialog while
@@ -397,9 +249,5 @@ void ForcedPausePlaybackEnded(void);
 /* The program stops: during a forced pause the pause position, not where
 ** the hidden playback has got to, goes into templastblock to be stored. */
 void ForcedPauseExit(void);
-
-/* n / d, and n % d into *rem unless rem is 0, with 32-bit operations only
-** (shell/longarith.cpp): the receiver's 64-bit division.  d is not 0. */
-uint64_t UDivMod64(uint64_t n, uint64_t d, uint64_t *rem);
 
 #endif

@@ -46,7 +46,7 @@ struct Region {
 constexpr size_t kMaxTexts = 4096;  // texts remembered per region
 
 // The plug-in's one-line message line, as the region it opens for it
-// (osd/log.cpp).  The firmware has no such element, yet the status's
+// (base/log.cpp).  The firmware has no such element, yet the status's
 // `messages` lists every text shown on that line, and the region's place
 // and size are what tells it from every other region: the simulator keeps
 // this one fact of the plug-in so that the status can keep its field.

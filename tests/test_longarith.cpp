@@ -1,4 +1,4 @@
-// The receiver's 64-bit division and shifts (shell/longarith.cpp).  The
+// The receiver's 64-bit division and shifts (base/longarith.cpp).  The
 // plug-in brings its own, since the receiver offers none; in the suite
 // built for the receiver's CPU every 64-bit / and % and variable shift of
 // the plug-in and of these tests goes through them, so the tables below

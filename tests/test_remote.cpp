@@ -60,9 +60,15 @@ void idleFor(uint32_t ticks) {
 // neither is shown.
 std::string shown() {
   std::vector<sim::osd::RegionInfo> regions = sim::osd::regions();
-  for (word region : {connectregion, inforegion})
-    for (const sim::osd::TextInfo &t : sim::osd::texts())
-      if (region && regions[(size_t)t.region].handle == region) return t.text;
+  // The message line by its place on the screen.
+  auto messageLine = [](const sim::osd::RegionInfo &r) {
+    return r.x == 30 && r.y == 65 && r.w == 660 && r.h == 30;
+  };
+  for (int box = 1; box >= 0; box--)
+    for (const sim::osd::TextInfo &t : sim::osd::texts()) {
+      const sim::osd::RegionInfo &r = regions[(size_t)t.region];
+      if (box ? connectregion && r.handle == connectregion : messageLine(r)) return t.text;
+    }
   return "";
 }
 

@@ -116,53 +116,83 @@ def decayed_write(rest):
     return False
 
 
+class Where:
+    """The file of each node.  clang's JSON names a location's file only when
+    it differs from the location written before it, so the file is followed
+    through every location in the order they are written."""
+
+    def __init__(self):
+        self.last = None
+
+    def bare(self, loc):
+        if loc and "file" in loc:
+            self.last = loc["file"]
+        return self.last
+
+    def place(self, loc):
+        if not loc:
+            return self.last
+        if "spellingLoc" in loc or "expansionLoc" in loc:
+            self.bare(loc.get("spellingLoc"))
+            return self.bare(loc.get("expansionLoc"))  # a macro's code is its user's
+        return self.bare(loc)
+
+    def node(self, node):
+        here = self.place(node.get("loc"))
+        rng = node.get("range")
+        if rng:
+            self.place(rng.get("begin"))
+            self.place(rng.get("end"))
+        return here
+
+
 def scan(root, rel):
     ast = clang_ast(root, rel)
     main = os.path.join(root, rel)
-    defined = []      # (name) defined here with external linkage
-    globals_ = {}     # decl id -> name, every top-level variable seen
-    uses = []         # (name, write)
-    current_file = [None]
+    defined = []  # names defined here with external linkage
+    names = {}    # decl id -> name of every top-level variable
+    uses = []     # (name, write, file of the use relative to root)
+    where = Where()
 
-    for top in ast.get("inner", []):
-        loc = top.get("loc", {})
-        f = loc.get("file") or loc.get("spellingLoc", {}).get("file")
-        if f:
-            current_file[0] = f
-        if top.get("kind") != "VarDecl":
-            continue
-        globals_[top["id"]] = top["name"]
-        if current_file[0] != main:
-            continue
-        if top.get("storageClass") == "static":
-            continue
-        if top.get("storageClass") == "extern" and "init" not in top:
-            continue
-        qt = top.get("type", {}).get("qualType", "")
-        if (qt.startswith("const ") or " const" in qt.split("[")[0]) and top.get("storageClass") != "extern":
-            continue  # namespace-scope const: internal linkage
-        if top.get("constexpr"):
-            continue
-        defined.append(top["name"])
+    def project(path):
+        if not path:
+            return None
+        path = os.path.normpath(path if os.path.isabs(path) else os.path.join(root, path))
+        if not path.startswith(root + os.sep):
+            return None
+        return os.path.relpath(path, root)
 
-    names_by_id = globals_
-
-    def walk(node, stack):
+    def walk(node, stack, top):
+        here = where.node(node)
+        if top and node.get("kind") == "VarDecl":
+            names[node["id"]] = node["name"]
+            if here == main and is_definition(node):
+                defined.append(node["name"])
         if node.get("kind") == "DeclRefExpr":
             ref = node.get("referencedDecl", {})
-            if ref.get("kind") == "VarDecl" and ref.get("id") in names_by_id:
-                uses.append((names_by_id[ref["id"]], is_write(list(reversed(stack)))))
+            if ref.get("kind") == "VarDecl" and ref.get("id") in names:
+                uses.append((names[ref["id"]], is_write(list(reversed(stack))), project(here)))
         for i, child in enumerate(node.get("inner", []) or []):
             if isinstance(child, dict):
                 stack.append((node, i))
-                walk(child, stack)
+                walk(child, stack, False)
                 stack.pop()
 
     sys.setrecursionlimit(100000)
     for top in ast.get("inner", []):
-        if top.get("kind") in ("FunctionDecl", "VarDecl"):
-            walk(top, [])
+        walk(top, [], True)
     return rel, defined, uses
+
+
+def is_definition(decl):
+    """A namespace-scope variable defined with external linkage."""
+    storage = decl.get("storageClass")
+    if storage == "static" or decl.get("constexpr"):
+        return False
+    if storage == "extern":
+        return "init" in decl
+    qt = decl.get("type", {}).get("qualType", "")
+    return not (qt.startswith("const ") or " const" in qt.split("[")[0])
 
 
 def includes(root, rel):
@@ -194,9 +224,9 @@ def main():
             owner[n] = rel
     users = {n: set() for n in owner}
     writes = {}
-    for rel, _, uses in results:
-        for n, w in uses:
-            if n not in owner:
+    for _, _, uses in results:
+        for n, w, rel in uses:
+            if n not in owner or rel is None or folder_of(rel) not in FOLDERS:
                 continue
             if rel != owner[n]:
                 users[n].add(rel)

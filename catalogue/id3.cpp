@@ -8,7 +8,7 @@
 */
 #include <string.h>
 
-#include "media/media.h"
+#include "catalogue/catalogue.h"
 #include "platform/kit.h"
 
 #define TAG_READ 30000 /* bytes of the file searched for frames */

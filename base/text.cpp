@@ -10,20 +10,13 @@
 ** converting it would destroy it.
 **
 ** Also here: the upper-casing and prefix and suffix tests used for file
-** extensions, the fix for near-black pixels in captured pictures, and the
-** query of the firmware's own OSD elements through its control word.
+** extensions.
 */
 #include <string.h>
 
-#include "osd/osd.h"
-#include "platform/firmware.h"
+#include "base/base.h"
 
 static char AnsiText[ANSI_SIZE]; /* result of the latest UTFtoANSI */
-const int textoffset = 1;        /* added to the y of every window text */
-
-/* The firmware's OSD control word, found by name on first use; 0 while the
-** lookup has not succeeded, so that a failed lookup is tried again. */
-static dword *sysosdctrl;
 
 #define MAX_DRAWN 256 /* bytes of a text that FMA_PutString draws */
 
@@ -133,19 +126,4 @@ int TMS_StrStartsWith(const char *text, const char *prefix) {
   size_t t = strlen(text), p = strlen(prefix);
   if (t < p) return 0;
   return memcmp(text, prefix, p) == 0;
-}
-
-void FixBlackPixelBug(dword *pixels, dword width, dword height) {
-  if (!pixels) return;
-  dword n = width * height;
-  /* Red, green and blue each below 4: none of their upper six bits set. */
-  for (dword i = 0; i < n; i++)
-    if ((pixels[i] & 0x00FCFCFCu) == 0) pixels[i] = COLOR_Dark;
-}
-
-int TAP_GetSysOsdControl(int element) {
-  if (element < 0 || element > 3) return 0;
-  if (!sysosdctrl) sysosdctrl = (dword *)TryResolve(SYM_tapSysOsdCtrl);
-  if (!sysosdctrl) return 0;
-  return (*sysosdctrl >> (8 * element)) & 1;
 }

@@ -13,13 +13,13 @@
 #include <string.h>
 
 #include "assets/assets.h"
-#include "osd/osd.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
-char LogBuffer[LOGBUFFER_SIZE];     /* message texts are formatted here */
-char WriteBuffer[WRITEBUFFER_SIZE]; /* log lines are formatted here */
-static int inforeg;                 /* 1 while the message line is shown */
-dword debugtick;                    /* tick at which the line hides; 0: none */
+static char LogBuffer[LOGBUFFER_SIZE]; /* the failure messages are formatted here */
+char WriteBuffer[WRITEBUFFER_SIZE];    /* LogLine formats log lines here */
+static word inforegion;                /* the message line's region */
+static int inforeg;                    /* 1 while the message line is shown */
+dword debugtick;                       /* tick at which the line hides; 0: none */
 
 #define INFO_X 30
 #define INFO_Y 65

@@ -25,10 +25,7 @@
 */
 #include <string.h>
 
-#include "catalogue/catalogue.h"
-#include "osd/osd.h"
-#include "platform/kit.h"
-#include "shell/shell.h"
+#include "base/base.h"
 
 #define NEW_ENDING ".new"
 #define OLD_ENDING ".old"

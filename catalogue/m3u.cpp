@@ -15,9 +15,8 @@
 #include <assert.h>
 #include <string.h>
 
+#include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "media/media.h"
-#include "osd/osd.h"
 #include "platform/kit.h"
 
 #define M3U_LINE_SIZE 256 /* bytes of one playlist line */

@@ -16,8 +16,6 @@
 */
 #include <stdint.h>
 
-#include "shell/shell.h"
-
 /* The leading zero bits of x, which is not 0. */
 static int LeadingZeros64(uint64_t x) {
   uint32_t hi = (uint32_t)(x >> 32);

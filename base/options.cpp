@@ -22,11 +22,9 @@
 #include <string.h>
 
 #include "assets/assets.h"
-#include "catalogue/catalogue.h"
-#include "link/link.h"
-#include "osd/osd.h"
+#include "base/base.h"
+#include "platform/keys.h"
 #include "platform/kit.h"
-#include "shell/shell.h"
 
 static int showfiles = 1;              /* length of the quick-start list, in tens beyond ten */
 int style = 1;                         /* layout of the list window */
@@ -107,6 +105,8 @@ const SettingsRow settingsrows[SETTINGS_ROWS] = {
 // clang-format on
 
 int QuickStartLength(void) { return 10 * showfiles + 10; }
+
+int RecordingSlots(void) { return fourrecs == 1 ? REC_SLOTS_MAX : 2; }
 
 int RowWithoutEffect(int row) {
   assert(row >= 0 && row < SETTINGS_ROWS);
