@@ -341,15 +341,14 @@ TEST_F(Link, ThePowerKeyNeedsBothAddressesAndSendsTwoSecondsLater) {
 
 using LinkOff = kltest::ReceiverTest;
 
-// (The presence timer runs on meanwhile: Link.ThePresenceTimerRunsWhile-
-// TheChannelIsClosed.)
+// The presence timer runs on meanwhile, as the Link case with the channel
+// closed shows.
 TEST_F(LinkOff, WithoutAnAddressNothingIsSentOrReceived) {
   EXPECT_LT(NetPair::receiverSocket(), 0);
   EXPECT_EQ(NetworkSend(MSG_PRESENT, 2), 0);
   char buffer[8];
   EXPECT_EQ(NetworkReceive(buffer, sizeof buffer), 0);
-  idleFor(1);
-  idleFor(501);
+  idleFor(502);  // a presence falls due twice
   EXPECT_EQ(connected, 0);
   EXPECT_EQ(NetworkClose(), 0);  // no channel was opened
 }
