@@ -272,6 +272,10 @@ extern char FileinListFolder[FILELIST_FOLDERS][FILELIST_PATH_SIZE]; /* folders o
 extern int fccount;           /* records of FileinList in use */
 extern int folnum;            /* index of the last path of FileinListFolder; -1: none */
 extern dword folderviewsread; /* folder views built so far: a new value, a new view */
+/* Sub-folders of the folder of the view built last, as FoldersinFolder
+** (the peer's: ExtFoldersinFolder) counted them then, lines or not; the
+** list window numbers the view's files after them. */
+extern int viewfolders;
 
 /* The area of a folder path by its prefix (AREA_...); AREA_NONE outside
 ** them. */
@@ -312,13 +316,15 @@ int OpenAreaFolder(const char *path, int area, const char *who, TYPE_FolderEntry
 
 /* Appends the sub-folders (except "Duplink") and the media files of the
 ** area's filter in folder to FileinList, and folder to FileinListFolder;
-** the caller resets fccount to 0 and folnum to -1 first.  Stops when 511
-** records are listed.  Recordings being written get kind 3; a file's name
-** is repaired by FixInvalidFileName; "__temprec__.ts" and files without
-** inode and size are left out.  Returns 1 when the folder was listed (also
-** when cut short, or when the folder table is full), 0 with a message when
-** no memory could be had or the folder cannot be entered, and 0 for a
-** folder outside the media areas. */
+** the caller resets fccount to 0 and folnum to -1 first.  Appends at most
+** 511 records; the listing goes on past them only to count the
+** sub-folders (except "Duplink"), all of them, for ReadFileListe.
+** Recordings being written get kind 3; a file's name is repaired by
+** FixInvalidFileName; "__temprec__.ts" and files without inode and size
+** are left out.  Returns 1 when the folder was listed (also when cut
+** short, or when the folder table is full), 0 with a message when no
+** memory could be had or the folder cannot be entered, and 0 for a folder
+** outside the media areas. */
 int FolderToArray(const char *folder);
 
 /* Sorts the first fccount records of FileinList ascending into the order
@@ -334,8 +340,8 @@ void SortArray(int mode);
 ** a line per file, in sorted catalogue order, at most 501 lines.  A file
 ** that the list file holds (same inode and size) takes its resume and
 ** total blocks, date text, name and folder from there; every other one
-** shows "-", block 0 of 1.  Sets maxfiles, counts the view in
-** folderviewsread; returns 1. */
+** shows "-", block 0 of 1.  Sets maxfiles and viewfolders,
+** counts the view in folderviewsread; returns 1. */
 int ReadFileListe(const char *folder);
 
 /* Writes to path (size bytes) the folder that the folder line e stands

@@ -32,6 +32,11 @@ char FileinListFolder[FILELIST_FOLDERS][FILELIST_PATH_SIZE]; /* folder paths of 
 int fccount;                                                 /* records of FileinList in use */
 int folnum = -1;       /* index of the last path in FileinListFolder; -1: none */
 dword folderviewsread; /* folder views built by ReadFileListe so far */
+int viewfolders;       /* sub-folders of the folder of the view built last */
+
+/* Sub-folders that the last FolderToArray met in its folder, "Duplink"
+** excepted, as FoldersinFolder counts them. */
+static int listedfolders;
 
 #define VIEW_RECORDS 511 /* catalogue records of one listed folder */
 #define VIEW_LINES 501   /* lines of one folder view */
@@ -160,6 +165,7 @@ int FolderToArray(const char *folder) {
   LogPrint("\r\nFolderToArray(\"%s\")\r\n", folder);
   GatherRecordingNames();
   NewInfoListing();
+  listedfolders = 0;
 
   /* One folder is listed without a walk; its work buffer is still taken
   ** as the check that memory is left, without which nothing is listed. */
@@ -179,9 +185,15 @@ int FolderToArray(const char *folder) {
   TYPE_FolderEntry entry;
   int more = OpenAreaFolder(folder, area, "FolderToArray", &entry);
   if (more < 0) return 0;
+  /* The view numbers its files after the count of all sub-folders, also
+  ** those it has no line for: once the view is full the listing goes on
+  ** only to count them, so that the folder is never listed twice. */
+  int full = 0;
   for (; more; more = TAP_Hdd_FindNext(&entry)) {
+    if (entry.attr == ATTR_FOLDER && strcmp(entry.name, BUFFER_NAME) != 0) listedfolders++;
+    if (full) continue;
     AddEntry(&entry, FileinListFolder[folnum], folnum, area);
-    if (fccount + 1 >= VIEW_RECORDS + 1) break;
+    if (fccount + 1 >= VIEW_RECORDS + 1) full = 1;
   }
   return 1;
 }
@@ -228,10 +240,13 @@ int ReadFileListe(const char *folder) {
   LogPrint("\r\nReadFileListe(\"%s\")\r\n", folder);
   folnum = -1;
   fccount = 0;
-  if (filelistisActive >= AREA_PEER)
+  if (filelistisActive >= AREA_PEER) {
     FilesToArray(filelistisActive, "");
-  else
+    viewfolders = ExtFoldersinFolder(folder);
+  } else {
     FolderToArray(folder);
+    viewfolders = listedfolders;
+  }
   SortArray(sortbydate);
 
   maxfiles = 0;

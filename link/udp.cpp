@@ -30,6 +30,7 @@
 
 #include "catalogue/catalogue.h"
 #include "link/link.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
 #include "platform/kit.h"

@@ -10,9 +10,10 @@
 ** Folders show how many files they hold, playlists how many entries, and
 ** the peer's recordings the texts of their own.
 **
-** The texts are gathered into this file's buffers first (GatherPanel),
-** since the list window needs the count of a selected folder's files also
-** in the simple style, and drawn afterwards (DrawInfoPanel).
+** The texts are gathered into this file's buffers first (GatherPanel) and
+** drawn afterwards (DrawInfoPanel).  A folder's files are not counted here:
+** the drawing never lists the disk, so the count comes with the display
+** (DisplayWindow counts them in the catalogue before it draws).
 */
 #include <string.h>
 
@@ -92,8 +93,7 @@ static void BreakDescription(void) {
   }
 }
 
-int GatherPanel(const ListEntry *sel) {
-  int n = 0;
+void GatherPanel(const ListEntry *sel, int files) {
   int folder = IsFolderLine(sel);
   T1[0] = T2[0] = T3[0] = T4[0] = T5[0] = 0;
   infominutes = 0;
@@ -116,11 +116,8 @@ int GatherPanel(const ListEntry *sel) {
     if (sel->kind == ENTRY_PARENT) {
       TAP_SPrint(T2, sizeof T2, "%s", translations[TEXT_PARENT_FOLDER][lang]);
     } else if (folder) {
-      char path[FOLDER_PATH_SIZE];
-      FolderOfLine(sel, path, sizeof path);
-      n = ExtFilesinFolder(path);
-      TAP_SPrint(T2, sizeof T2, "%d %s", n,
-                 translations[n == 1 ? TEXT_RECORDED_PROGRAM : TEXT_RECORDED_PROGRAMS][lang]);
+      TAP_SPrint(T2, sizeof T2, "%d %s", files,
+                 translations[files == 1 ? TEXT_RECORDED_PROGRAM : TEXT_RECORDED_PROGRAMS][lang]);
     } else {
       TAP_SPrint(T2, sizeof T2, "%s", sizetext);
     }
@@ -145,13 +142,10 @@ int GatherPanel(const ListEntry *sel) {
     if (sel->kind == ENTRY_PARENT) {
       TAP_SPrint(T2, sizeof T2, "%s", translations[TEXT_PARENT_FOLDER][lang]);
     } else {
-      char path[FOLDER_PATH_SIZE];
-      FolderOfLine(sel, path, sizeof path);
-      n = FilesinFolder(path);
       int text = filelistisActive <= AREA_RECORDINGS
-                     ? (n == 1 ? TEXT_RECORDED_PROGRAM : TEXT_RECORDED_PROGRAMS)
-                     : (n == 1 ? TEXT_MEDIAFILE : TEXT_MEDIAFILES);
-      TAP_SPrint(T2, sizeof T2, "%d %s", n, translations[text][lang]);
+                     ? (files == 1 ? TEXT_RECORDED_PROGRAM : TEXT_RECORDED_PROGRAMS)
+                     : (files == 1 ? TEXT_MEDIAFILE : TEXT_MEDIAFILES);
+      TAP_SPrint(T2, sizeof T2, "%d %s", files, translations[text][lang]);
     }
   }
 
@@ -170,7 +164,6 @@ int GatherPanel(const ListEntry *sel) {
   }
   TAP_SPrint(lastviewedtext, sizeof lastviewedtext, "%s: %s", translations[TEXT_LAST_VIEWED][lang],
              sel->dateText);
-  return n;
 }
 
 /* Draws text in the panel's column at row top y up to maxX, fitted by

@@ -18,6 +18,7 @@
 #include "assets/images.h"
 #include "catalogue/catalogue.h"
 #include "link/link.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "platform/keys.h"
 #include "shell/shell.h"
@@ -326,14 +327,12 @@ TEST_F(InfoPanel, PeerRecordingsShowTheCatalogueAndRunningDownloads) {
   EXPECT_EQ(textAt(kTextX, 326), "");
 }
 
-TEST_F(InfoPanel, TheSelectedFoldersFilesAreCountedInTheExtendedStyleAndForThePeer) {
-  // n is counted in the extended style, and for the peer's catalogue in
-  // either style.
+TEST_F(InfoPanel, TheSelectedFoldersFilesShowInTheExtendedStyle) {
+  // Of this receiver's folders and of the peer's catalogue alike; the
+  // simple style shows no panel.
   const struct {
-    int area, style, files, counted;
-  } cases[] = {
-      {1, 1, 31, 31}, {1, 1, 30, 30}, {1, 0, 31, 0}, {4, 0, 31, 31}, {4, 0, 30, 30}, {4, 1, 31, 31},
-  };
+    int area, style, files;
+  } cases[] = {{1, 1, 31}, {1, 1, 30}, {1, 0, 31}, {4, 0, 31}, {4, 0, 30}, {4, 1, 31}};
   for (const auto &c : cases) {
     std::filesystem::remove_all(sim::hostPath("/DataFiles/Big"));
     fccount = 0;
@@ -352,8 +351,9 @@ TEST_F(InfoPanel, TheSelectedFoldersFilesAreCountedInTheExtendedStyleAndForThePe
     std::snprintf(openfolder, sizeof openfolder, "/DataFiles");
     maxfiles = 0;
     line(0, "/DataFiles", "Big.fol", ENTRY_FOLDER, 0);
-    DisplayWindow(0);
-    EXPECT_EQ(GatherPanel(&NewLastFiles[0]), c.counted)
+    show();
+    const std::string count = c.style == 1 ? std::to_string(c.files) + " Recorded Program" : "";
+    EXPECT_EQ(textAt(kTextX, kT2), count)
         << "area " << c.area << " style " << c.style << " files " << c.files;
     HideWindow();
   }
@@ -430,6 +430,23 @@ TEST_F(InfoPanelKeys, FolderCountsSingularAndPluralByAreaAndLanguage) {
                                                                   "bergeordneter Ordner"
                                                                 : "Parent Folder"));
   }
+}
+
+// The files of a selected folder are counted for every display, also
+// while the view is not built again: a folder that gains a file says so
+// once a key shows its line again.
+TEST_F(InfoPanelKeys, FolderCountFollowsTheDiskWhileTheViewStays) {
+  makeFile("/DataFiles/One/a.rec", 100);
+  makeFile("/DataFiles/Two/a.rec", 100);
+  start(0);
+  openList();
+  keys({RKEY_NextList});
+  ASSERT_EQ(textAt(kTextX, kT2), "1 Recorded Program");
+  makeFile("/DataFiles/One/b.rec", 100);
+  keys({RKEY_Down});
+  EXPECT_EQ(textAt(kTextX, kT2), "1 Recorded Program");  // Two
+  keys({RKEY_Up});
+  EXPECT_EQ(textAt(kTextX, kT2), "2 Recorded Program");
 }
 
 TEST_F(InfoPanelKeys, QuickStartItemInAFolderViewShowsLastViewedAndProgress) {
