@@ -73,7 +73,8 @@ static_assert(offsetof(ListEntry, reserved2) == 1438, "ListEntry layout");
 extern ListEntry LastFiles[LIST_RECORDS];  /* the list file as last read */
 extern ListEntry NewLastFiles[LIST_LINES]; /* the lines of the list window */
 extern int maxfiles;                       /* lines of NewLastFiles in use */
-extern int restore; /* 1: the next ReadListe selects the first line; 0: keeps it once */
+extern int restore;       /* 1: the next ReadListe selects the first line; 0: keeps it once */
+extern dword infoboxtick; /* when to show the firmware's info box again; 0: off */
 
 /* Prepares the quick-start list at start, after the options are loaded:
 ** reads an existing list file with ReadListe, or creates one of 100 empty
@@ -118,13 +119,15 @@ void CopyText(char *field, const char *text, size_t size);
 int ClampedResume(int resumeBlock, int totalBlocks);
 
 /* Puts the item that was just played on top of the list file with the
-** block where it stopped and the current date; its name and folder are
-** DeleteFileName and DeleteFolder.  Every other record with the same inode
-** or the same size leaves the list; of a full list the oldest record drops
-** off and loses its thumbnail.  While nothing plays the first window line
+** block where it stopped and the current date, under name in folder.
+** Every other record with the same inode or the same size leaves the
+** list; of a full list the oldest record drops off and loses its
+** thumbnail.  While nothing plays the first window line
 ** shows the new record too.  Writes nothing when the file cannot be opened
-** or read; a failed write keeps the old file and is shown. */
-void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode);
+** or read; a failed write keeps the old file and is shown;
+** sets currentlist to 0. */
+void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode,
+                const char *name, const char *folder);
 
 /* ---- The peer's items in the quick-start list (continueon) ------------- */
 
@@ -176,6 +179,10 @@ int FindFile(int inode, int64_t size, const char *folder, const char *fileName, 
 ** does not, or the name has no "." after its first character.  Changes the
 ** current folder. */
 int StartNext(const char *folder, const char *fileName);
+
+/* At every event: once the second after StartNext has passed, shows the
+** firmware's info box again and clears infoboxtick. */
+void InfoBoxTimer(void);
 
 /* ---- Folder walks (scanqueue.cpp) --------------------------------------- */
 

@@ -54,6 +54,7 @@ ListEntry NewLastFiles[LIST_LINES];           /* the lines of the list window */
 int maxfiles;                                 /* lines of NewLastFiles in use */
 int restore = 1;                              /* 1: ReadListe selects the first line */
 static int findincomplete;                    /* 1: the last FindFile could not look everywhere */
+dword infoboxtick; /* when the hidden firmware info box comes back; 0: off */
 
 void CopyText(char *field, const char *text, size_t size) {
   size_t length = strlen(text);
@@ -519,9 +520,10 @@ static void WriteTop(const ListEntry *top) {
   }
 }
 
-void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode) {
+void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode,
+                const char *name, const char *folder) {
   ListEntry top;
-  MakeRecord(&top, inode, size, resumeBlock, totalBlocks, playMode, DeleteFileName, DeleteFolder);
+  MakeRecord(&top, inode, size, resumeBlock, totalBlocks, playMode, name, folder);
   WriteTop(&top);
 }
 
@@ -681,6 +683,13 @@ int StartNext(const char *folder, const char *fileName) {
   PlayMediafile(next);
   infoboxtick = TAP_GetTick() + INFOBOX_HIDE;
   return 1;
+}
+
+void InfoBoxTimer(void) {
+  if (infoboxtick && TAP_GetTick() > infoboxtick) {
+    TAP_SysOsdControl(SYSOSD_INFOBOX, 1);
+    infoboxtick = 0;
+  }
 }
 
 int ClampedResume(int resumeBlock, int totalBlocks) {

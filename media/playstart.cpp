@@ -25,9 +25,10 @@
 #include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
+#include "osd/windows.h"
 #include "platform/firmware.h"
+#include "platform/keys.h"
 #include "platform/kit.h"
-#include "shell/shell.h"
 
 int restart;                 /* 1: start the selected line at the next idle event */
 int restartexternal;         /* 1: the requested line is a recording of the peer */
@@ -37,13 +38,12 @@ dword resumetick;            /* tick of the start whose resume jump is pending; 
 static dword resumecurrent;  /* position last seen for the pending jump */
 static dword resumetotal;    /* length last seen for the pending jump */
 
-#define KEYS_HOLD_AFTER_START 100 /* keys held back after a start: one second */
-#define TUNE_DELAY 50             /* half a second for the tuner after a channel start */
-#define REC_MARGIN 300            /* a recording restarts this many blocks early */
-#define MEDIA_MARGIN 6000         /* a media file restarts this many units early */
-#define REC_MIN_REST 1200         /* blocks that must remain for a recording to resume */
-#define MEDIA_MIN_REST 18000      /* units that must remain for a media file to resume */
-#define SYMBOL_MISSING_FIRST 2    /* result of PlayMediafile for its first missing routine */
+#define TUNE_DELAY 50          /* half a second for the tuner after a channel start */
+#define REC_MARGIN 300         /* a recording restarts this many blocks early */
+#define MEDIA_MARGIN 6000      /* a media file restarts this many units early */
+#define REC_MIN_REST 1200      /* blocks that must remain for a recording to resume */
+#define MEDIA_MIN_REST 18000   /* units that must remain for a media file to resume */
+#define SYMBOL_MISSING_FIRST 2 /* result of PlayMediafile for its first missing routine */
 
 int PlayMediafile(const char *name) {
   static Appl_StartPlaybackMedia_t Appl_StartPlaybackMedia;     /* 0 until found */
@@ -134,8 +134,15 @@ static ListEntry *SelectedLine(void) {
   return &NewLastFiles[selecteditem];
 }
 
-void StartSequence(void) {
-  if (!restart) return;
+void RequestStartOf(int what) {
+  if (what & START_LINE) restart = 1;
+  if (what & START_PEER) restartexternal = 1;
+  if (what & START_RUNNING) restartrunningrecording = 1;
+  if (what & START_FROM_BEGINNING) resume = 0;
+}
+
+int StartSequence(void) {
+  if (!restart) return 0;
   ListEntry *e = SelectedLine();
   if (e) {
     if (restartrunningrecording) {
@@ -150,11 +157,8 @@ void StartSequence(void) {
   }
   restartexternal = 0;
   restartrunningrecording = 0;
-  /* Keys wait a second after a start; the five seconds that the quick start
-  ** of the activation key holds them are not shortened. */
-  dword hold = TAP_GetTick() + KEYS_HOLD_AFTER_START;
-  if (nowhitetick < hold) nowhitetick = hold;
   restart = 0;
+  return 1;
 }
 
 int TakeResume(void) {

@@ -11,7 +11,8 @@
 #include "link/link.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
-#include "shell/shell.h"
+
+int connectisActive; /* 1 while the link status box is shown */
 
 #define CONNECT_X 520
 #define CONNECT_Y 40

@@ -182,12 +182,12 @@ static void DrawPanelProgress(const ListEntry *sel) {
   if (sel->kind == ENTRY_RECORDING_NOW) {
     TAP_Osd_PutGd(listregion, 60, 415, playprogress == 2 ? &_prg_backGd : &_prg_back_mcGd, 0);
     int share = p, bar = p;
-    if (RecordedShare(sel->fileName, &share, &bar)) {
-      /* myrecinfo holds the slot that records the line */
-      if (myrecinfo.recordedSec != 0) {
+    TYPE_RecInfo rec; /* the slot that records the line */
+    if (RecordedShare(sel->fileName, &share, &bar, &rec)) {
+      if (rec.recordedSec != 0) {
         char text[64];
-        TAP_SPrint(text, sizeof text, "%d / %d Min", (int)(myrecinfo.recordedSec / 60),
-                   (int)myrecinfo.duration);
+        TAP_SPrint(text, sizeof text, "%d / %d Min", (int)(rec.recordedSec / 60),
+                   (int)rec.duration);
         PanelText(395, PANEL_MAXX, text, COLOR_Text, FIT_CUT);
         TAP_SPrint(text, sizeof text, "%d %s", share, "%");
         FMA_PutString(listregion, 215, 417 + textoffset, PANEL_MAXX, text, COLOR_Text, 0,

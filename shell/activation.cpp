@@ -28,6 +28,11 @@
 int whitekey;      /* pending press of the activation key: 0 none, 1 long, 2 short */
 dword nowhitetick; /* keys are held back until this tick; 0: off */
 
+void HoldKeys(dword ticks) {
+  dword hold = TAP_GetTick() + ticks;
+  if (nowhitetick < hold) nowhitetick = hold;
+}
+
 #define HOLD_AFTER_OPEN 100     /* one second */
 #define NOWHITE_AFTER_START 500 /* the activation key rests five seconds after a start */
 
@@ -113,7 +118,7 @@ static void QuickStart(void) {
   ** list, and none of them is the first quick-start item. */
   if (read && maxfiles > 0 && NewLastFiles[0].inode != 0) {
     if (NewLastFiles[0].cryptFlag < LOCKED_CRYPTFLAG) {
-      restart = 1;
+      RequestStartOf(START_LINE);
       nowhitetick = TAP_GetTick() + NOWHITE_AFTER_START;
     } else {
       DisplayParentalWindow(0);

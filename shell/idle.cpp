@@ -20,7 +20,6 @@
 #include "osd/windows.h"
 #include "shell/shell.h"
 
-TYPE_RecInfo myrecinfo;                        /* the recording slot read last */
 static int reca, recb, recc, recd;             /* slots 0..3 recording at this idle event */
 static int prereca, prerecb, prerecc, prerecd; /* the same at the previous idle event */
 
@@ -36,9 +35,9 @@ static void WatchRecordingSlots(void) {
   for (int slot = 0; slot < REC_SLOTS_MAX; slot++) {
     *now[slot] = 0;
     if (slot >= slots) continue;
-    TAP_Hdd_GetRecInfo((byte)slot, &myrecinfo);
-    if ((myrecinfo.recType == RECTYPE_NORMAL || myrecinfo.recType == RECTYPE_TIMESHIFT) &&
-        myrecinfo.handle != 0)
+    TYPE_RecInfo rec;
+    TAP_Hdd_GetRecInfo((byte)slot, &rec);
+    if ((rec.recType == RECTYPE_NORMAL || rec.recType == RECTYPE_TIMESHIFT) && rec.handle != 0)
       *now[slot] = 1;
   }
   for (int slot = 0; slot < REC_SLOTS_MAX; slot++) {
@@ -116,7 +115,8 @@ dword IdleEvent(dword param1) {
 
   ActivationStep();
 
-  StartSequence();
+  /* Keys wait a second after a start. */
+  if (StartSequence()) HoldKeys(KEYS_HOLD_AFTER_START);
 
   if (startexternalplayback == 1 && now > downloadtick) BufferCheck();
 
@@ -131,7 +131,7 @@ dword IdleEvent(dword param1) {
     ScrollSelectedName();
 
   /* The file whose playback was stopped for deleting goes two seconds later. */
-  if (deletetick && now > deletetick) DelayedDelete();
+  if (deletetick && now > deletetick) DelayedDelete(DeleteFolder, DeleteFileName);
 
   PlaybackRemember();
   return param1;

@@ -26,7 +26,6 @@
 
 extern int plainview;        /* 1: live picture, no firmware menu */
 extern int firmwarefilelist; /* 1: the firmware's own file list is open */
-extern dword infoboxtick;    /* when to show the firmware's info box again */
 
 /* Reads the firmware state into fwstate, plainview and firmwarefilelist;
 ** in the firmware's file list also re-arms filelisttick and keepupdated. */
@@ -46,18 +45,14 @@ dword TapCommand(dword cmd);
 /* The key codes are the receiver's (platform/keys.h); the activation
 ** key's codes depend on the model (base/options.cpp). */
 
-/* The windows and modes a key may meet, 1 while shown or active. */
-extern int dialog_a_isActive; /* "Delete File?" over a running playback */
-extern int dialog_b_isActive; /* "Delete File?" over a file line of a folder view */
-extern int dialog_c_isActive; /* "Delete Entry?" over a quick-start line */
-extern int dialog_d_isActive; /* shutdown question for the linked receiver */
-extern int dialogtoggle;      /* marked answer of the open confirmation: 1 yes, 0 no */
-extern int parentalisActive;  /* PIN prompt */
-extern int fullinfo;          /* extended information window */
-extern int mp3isActive;       /* MP3 screensaver */
-extern int copyisActive;      /* move progress box */
-extern int connectisActive;   /* link status box */
-extern dword passstoptick;    /* while set, Stop in the list window goes on to the firmware */
+/* The windows a key may meet keep their flags themselves (osd/osd.h,
+** osd/windows.h). */
+extern dword passstoptick; /* while set, Stop in the list window goes on to the firmware */
+
+/* Lets Stop go on to the firmware for the next second (passstoptick): the
+** Stop the program injects to end a playback is not taken for a key of
+** its own. */
+void PassStop(void);
 
 /* Routes key through the windows and modes in their fixed order and
 ** returns it for the firmware to act on, or 0 when the program consumed
@@ -122,6 +117,13 @@ struct ListEntry *Selected(void);
 extern int whitekey;      /* pending press: WHITE_NONE, WHITE_LONG, WHITE_SHORT */
 extern dword nowhitetick; /* while set, keys are held back and activation ignored */
 
+#define KEYS_HOLD_AFTER_START 100 /* keys held back after a start: one second */
+
+/* Holds keys back (nowhitetick) for at least ticks from now; a longer hold
+** that runs already, such as the five seconds after the quick start of
+** the activation key, is not shortened. */
+void HoldKeys(dword ticks);
+
 /* The activation step of the idle event: acts on a pending press of the
 ** activation key (whitekey) and clears it.  By klactivate the press opens
 ** the list window, by activelist on the quick-start list, the previous
@@ -158,8 +160,6 @@ void OpenListDuringPlayback(void);
 
 /* ---- Idle event (idle.cpp) ---------------------------------------------- */
 
-extern TYPE_RecInfo myrecinfo; /* the recording slot read last */
-
 /* The periodic work of one idle event; returns the event's result. */
 dword IdleEvent(dword param1);
 
@@ -175,7 +175,6 @@ extern char DeleteFolder[1024];  /* folder of the playing file, for the list wri
 extern char DeleteFileName[128]; /* name of the playing file, for the list write */
 extern int dowrite;              /* 1: the playing file is known and may be listed */
 extern char thumbname[100];      /* "%d%lld.bin" of inode and fsize; NO_THUMB while none */
-#define NO_THUMB "noname"        /* thumbname while the playing item has no thumbnail */
 extern dword screenshottick;     /* preview mark: the playback's end is not listed */
 extern dword filelisttick;       /* while the firmware file list is open: now + 300 */
 
@@ -187,6 +186,11 @@ int WatchedLongEnough(void);
 ** its tracking (the list window opened during playback), and takes its
 ** thumbnail; nothing when it has not run long enough. */
 void StoreRunningPlayback(void);
+
+/* When line e is the file that plays, stops its playback and arms its
+** delete two seconds later (ArmPlaybackDelete), letting the injected Stop
+** go on to the firmware; 1 then.  0 for any other line and for none. */
+int StopToDelete(const struct ListEntry *e);
 
 /* The thumbnail that Stop and OK take of a playback watched long enough. */
 void ThumbnailOnKey(void);
@@ -209,13 +213,10 @@ void PlaybackRemember(void);
 
 /* 0 nothing plays, 1 playing, 2 paused by the firmware, 3 forced pause. */
 extern int CurrentState;
-#define FORCED_PAUSE 3      /* CurrentState of a forced pause */
-extern int PauseBlock;      /* position at which the forced pause began */
-extern int bpt;             /* position at the last speed sample */
-extern dword bpta;          /* estimated advance of the playback per second */
-extern dword bpttick;       /* next speed sample; 0: none taken yet */
-extern int showplaysymbol;  /* 1: the play symbol is on the pause panel */
-extern char pausename[128]; /* the name the pause display shows, for its redraws */
+#define FORCED_PAUSE 3 /* CurrentState of a forced pause */
+extern int bpt;        /* position at the last speed sample */
+extern dword bpta;     /* estimated advance of the playback per second */
+extern dword bpttick;  /* next speed sample; 0: none taken yet */
 
 /* The forced pause's keys on a running playback.  Pause on a normally
 ** running playback, while forcepause is on, starts the forced pause (1)

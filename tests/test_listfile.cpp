@@ -167,7 +167,7 @@ TEST_F(ListFile, AListFileThatCannotBeOpenedIsNeitherReadNorReplaced) {
   InitListe();
   EXPECT_EQ(maxfiles, 0);
 
-  WriteListe(5, 500, 1, 2, PLAYMODE_PLAYING);
+  WriteListe(5, 500, 1, 2, PLAYMODE_PLAYING, DeleteFileName, DeleteFolder);
   RemovefromListe(5, 500);
   struct stat st;
   ASSERT_EQ(::stat(listPath().c_str(), &st), 0);
@@ -218,7 +218,7 @@ TEST_F(ListFile, WritePutsTheItemOnTopAndTakesOutEveryClashingRecord) {
 
   std::snprintf(DeleteFolder, sizeof DeleteFolder, "/DataFiles/Movies");
   std::snprintf(DeleteFileName, sizeof DeleteFileName, "new.rec");
-  WriteListe(22, 2000, 500, 900, PLAYMODE_PLAYING);
+  WriteListe(22, 2000, 500, 900, PLAYMODE_PLAYING, DeleteFileName, DeleteFolder);
 
   std::vector<ListEntry> list = readList();
   EXPECT_EQ(paths(list.data(), LIST_RECORDS),
@@ -251,7 +251,7 @@ TEST_F(ListFile, WriteIntoAFullListDropsTheOldestOnlyWhenNothingClashes) {
     }
     writeList(full);
     std::snprintf(DeleteFileName, sizeof DeleteFileName, "top.rec");
-    WriteListe(c.inode, c.size, 1, 2, PLAYMODE_PLAYING);
+    WriteListe(c.inode, c.size, 1, 2, PLAYMODE_PLAYING, DeleteFileName, DeleteFolder);
 
     std::vector<ListEntry> list = readList();
     std::vector<std::string> p = paths(list.data(), LIST_RECORDS);
@@ -277,7 +277,7 @@ TEST_F(ListFile, WriteShowsTheItemOnTheFirstLineOnlyWhileNothingPlays) {
     std::memset(&NewLastFiles[0], 0, sizeof NewLastFiles[0]);
     NewLastFiles[0].cryptFlag = 3;
     myplayinfo.playMode = c.playMode;
-    WriteListe(61, 6100, 12, 34, PLAYMODE_MEDIA);
+    WriteListe(61, 6100, 12, 34, PLAYMODE_MEDIA, DeleteFileName, DeleteFolder);
     EXPECT_EQ(NewLastFiles[0].inode, c.lineSet ? 61 : 0) << (int)c.playMode;
     if (c.lineSet) {
       EXPECT_EQ(NewLastFiles[0].size, 6100);
