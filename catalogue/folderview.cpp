@@ -22,7 +22,6 @@
 
 #include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "link/link.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
 #include "shell/shell.h"

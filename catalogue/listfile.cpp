@@ -28,8 +28,8 @@
 ** peer's recording played here from the buffer is written as a record
 ** marked as the peer's (LIST_PEER_MARK), with the peer's inode, size, name
 ** and folder; such records are never looked for on this disk.  While the
-** peer answers, ReadListe also reads the peer's own list file, fetched
-** over the link, and only reads it: the peer's recordings among its
+** peer answers, ReadListe also reads the peer's own list file, which the
+** caller had the link fetch, and only reads it: the peer's recordings among its
 ** records join the window lines, marked, merged with this receiver's by
 ** the time they were last watched (one line an item, the later position);
 ** and a record the peer marked as ours hands its position to our record of
@@ -39,8 +39,8 @@
 #include <assert.h>
 #include <string.h>
 
+#include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
@@ -243,7 +243,7 @@ static void TakePosition(ListEntry *to, const ListEntry *r) {
 ** table empty, when there is none. */
 static int LoadPeerList(void) {
   memset(TempLastFiles, 0, sizeof TempLastFiles);
-  if (!FetchPeerList() || !HDD_ChangeDir(EXTERNAL_FOLDER)) return 0;
+  if (!HDD_ChangeDir(EXTERNAL_FOLDER) || !TAP_Hdd_Exist(LIST_FILE)) return 0;
   TYPE_File *f = TAP_Hdd_Fopen(LIST_FILE);
   if (!f) return 0;
   ReadRecords(f, TempLastFiles);
@@ -334,6 +334,12 @@ static void MergePeerLines(int count, int lines) {
   for (int i = 0; i < n; i++) NewLastFiles[i] = NewLastFiles[MERGED_LINES + i];
   maxfiles = n;
 }
+
+int peerconnected; /* 1 while the link counts the peer as connected */
+
+void NotePeerConnected(int present) { peerconnected = present; }
+
+int PeerListWanted(void) { return continueon && peerconnected && ipaddress[0]; }
 
 int ReadListe(void) {
   WriteLog("\r\nReadListe\r\n", 0);

@@ -62,12 +62,18 @@ int TMS_Hdd_StopTs(void);
 ** the player refused the file. */
 int StartByKind(int kind, const char *name);
 
+/* The selected line when the start request (restart) is for a recording
+** of the linked receiver (restartexternal, not a running recording): the
+** caller starts it over the link before StartSequence.  0 otherwise. */
+struct ListEntry *PeerStartLine(void);
+
 /* The start request of the idle event: while restart is 1 starts the
-** selected line (a running recording by tuning to its slot's service, a
-** peer recording through the link, any other line from its folder by its
-** kind), arms the resume jump unless resume was 0, and clears the request.
-** A line whose file is missing starts nothing and leaves resume as it is.
-** 1 when a start was requested (whether it started or not), else 0. */
+** selected line (a running recording by tuning to its slot's service, any
+** other line from its folder by its kind; a peer recording was started by
+** the caller, PeerStartLine), arms the resume jump unless resume was 0,
+** and clears the request.  A line whose file is missing starts nothing and
+** leaves resume as it is.  1 when a start was requested (whether it
+** started or not), else 0. */
 int StartSequence(void);
 
 /* The resume jump of the idle event: once the firmware reports a playback

@@ -22,7 +22,6 @@
 #include <string.h>
 
 #include "catalogue/catalogue.h"
-#include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
@@ -141,6 +140,11 @@ void RequestStartOf(int what) {
   if (what & START_FROM_BEGINNING) resume = 0;
 }
 
+ListEntry *PeerStartLine(void) {
+  if (!restart || restartrunningrecording || !restartexternal) return 0;
+  return SelectedLine();
+}
+
 int StartSequence(void) {
   if (!restart) return 0;
   ListEntry *e = SelectedLine();
@@ -148,7 +152,7 @@ int StartSequence(void) {
     if (restartrunningrecording) {
       StartRunningRecording(e->fileName);
     } else if (restartexternal) {
-      StartExternalPlayback(e);
+      /* Started over the link by the caller (PeerStartLine). */
     } else if (HDD_ChangeDir(e->folder) && TAP_Hdd_Exist(e->fileName)) {
       StartByKind(e->kind, e->fileName);
       if (resume == 1) resumetick = TAP_GetTick();

@@ -21,8 +21,8 @@
 #include "assets/images.h"
 #include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "link/link.h"
 #include "osd/osd.h"
+#include "osd/windows.h"
 #include "shell/shell.h"
 
 #define PANEL_LINE 35     /* characters of a line of the short description */
@@ -234,10 +234,10 @@ void DrawInfoPanel(const ListEntry *sel, int newPage) {
     if (sel) {
       PanelText(265, PANEL_T1_MAXX, T1, COLOR_Text, FIT_DOTS);
       PanelText(290, PANEL_MAXX, T2, COLOR_PanelT2, FIT_DOTS);
-      if (lprocessnum > 0) {
+      if (peerdownloads > 0) {
         char text[INFO_TEXT_SIZE];
         TAP_SPrint(text, sizeof text, "%s: %d", translations[TEXT_ACTIVE_DOWNLOADS][lang],
-                   lprocessnum);
+                   peerdownloads);
         PanelText(325, PANEL_T1_MAXX, text, COLOR_PanelT2, FIT_DOTS);
       }
     } else {

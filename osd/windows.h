@@ -141,10 +141,17 @@ void HideExtInfo(void);
 /* What the link status box says. */
 #define STATUS_CONNECTED 0    /* "Connected" */
 #define STATUS_DISCONNECTED 1 /* "Disconnected" */
-#define STATUS_DOWNLOADS 2    /* the running downloads (lprocessnum) */
+#define STATUS_DOWNLOADS 2    /* the running downloads (peerdownloads) */
 #define STATUS_FINISHED 3     /* "Finished" */
 #define STATUS_WAIT 4         /* "Please wait..." */
 #define STATUS_BLASTER 5      /* "Send Blaster Signal" */
+#define STATUS_BOX_HOLD 300   /* the box stays three seconds when shown for a while */
+
+extern int peerdownloads; /* downloads from the peer running, as the link last counted */
+
+/* The link notes here how many downloads from the peer run, whenever it
+** counts them; the status box and the information panel show that. */
+void NoteDownloads(int running);
 
 extern int connectisActive; /* 1 while the link status box is shown */
 
@@ -154,7 +161,15 @@ extern int connectisActive; /* 1 while the link status box is shown */
 void DisplayConnectWindow(int kind);
 
 /* Closes the link status box if it is shown, puts back the list pixels it
-** covered, syncs, clears connectisActive and hideconnecttick. */
+** covered, syncs, clears connectisActive and the timer that closes it. */
 void HideConnectWindow(void);
+
+/* Shows the link status box saying kind, as DisplayConnectWindow, and
+** arms its closing STATUS_BOX_HOLD ticks after the tick from. */
+void DisplayConnectWindowAWhile(int kind, dword from);
+
+/* The idle step of the box: closes it once the tick count now has passed
+** the closing armed by DisplayConnectWindowAWhile, and disarms that. */
+void ConnectWindowTimer(dword now);
 
 #endif

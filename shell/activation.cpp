@@ -49,8 +49,18 @@ const char *ViewRoot(int area) {
   return root ? root : RECORDINGS_FOLDER;
 }
 
+int ReadQuickStartList(void) {
+  FetchPeerList();
+  return ReadListe();
+}
+
+void ReadFolderView(const char *folder) {
+  if (filelistisActive == AREA_PEER) TMSGet(ipaddress);
+  ReadFileListe(folder);
+}
+
 void ReadAreaList(void) {
-  ReadFileListe(openfolder);
+  ReadFolderView(openfolder);
   if (filelistisActive == AREA_RECORDINGS && firsttimedatafiles == 1 && dataonend == 1) {
     firsttimedatafiles = 0;
     selecteditem = maxfiles; /* DisplayWindow makes it the last line */
@@ -87,7 +97,7 @@ static void OpenList(void) {
     if (filelistisActive == AREA_QUICKSTART) {
       /* An unreadable list file shows as an empty list, with the message
       ** ReadListe gave, instead of the waiting notice. */
-      if (!ReadListe()) selecteditem = 0;
+      if (!ReadQuickStartList()) selecteditem = 0;
     } else if (filelistisActive == AREA_PEER && !connected) {
       /* Without the peer there is no catalogue to show. */
       maxfiles = 0;
@@ -98,7 +108,7 @@ static void OpenList(void) {
     }
   } else if (activelist == ACTIVELIST_QUICKSTART) {
     LogPrint("\r\nOpen: %s\r\n", AreaName(AREA_QUICKSTART));
-    ReadListe();
+    ReadQuickStartList();
     filelistisActive = AREA_QUICKSTART;
     selecteditem = prevselected;
   } else if (activelist == ACTIVELIST_RECORDINGS) {
@@ -112,7 +122,7 @@ static void OpenList(void) {
 /* Requests the start of the first quick-start item, or asks for the PIN
 ** first when it is locked. */
 static void QuickStart(void) {
-  int read = ReadListe();
+  int read = ReadQuickStartList();
   selecteditem = 0;
   /* When the list file cannot be read the lines are those of an earlier
   ** list, and none of them is the first quick-start item. */
@@ -144,12 +154,12 @@ static void RereadList(void) {
       if (!openfolder[0]) strcpy(openfolder, RECORDINGS_FOLDER);
       ReadAreaList();
     } else {
-      ReadListe();
+      ReadQuickStartList();
     }
   } else if (activelist == ACTIVELIST_QUICKSTART) {
     selecteditem = prevselected;
     filelistisActive = AREA_QUICKSTART;
-    ReadListe();
+    ReadQuickStartList();
   } else if (activelist == ACTIVELIST_RECORDINGS) {
     OpenRecordings();
   }

@@ -90,7 +90,7 @@ static void CloseDialog(void) {
 static void LoadCurrentList(const char *folder) {
   int area = filelistisActive;
   if (area == AREA_QUICKSTART) {
-    ReadListe();
+    ReadQuickStartList();
     return;
   }
   strcpy(openfolder, folder[0] ? folder : ViewRoot(area));
@@ -285,7 +285,7 @@ static void OkKey(void) {
     if (dialogtoggle == 1) {
       RemovefromListe(e->inode, e->size);
       restore = 0;
-      ReadListe();
+      ReadQuickStartList();
     }
     CloseDialog();
   } else if (!menuisActive) {
@@ -309,14 +309,14 @@ static void OkKey(void) {
       FolderOfLine(e, path, sizeof path);
       strcpy(openfolder, path);
       selecteditem = 0;
-      ReadFileListe(openfolder);
+      ReadFolderView(openfolder);
       DisplayWindow(selecteditem);
     } else {
       char left[FOLDER_PATH_SIZE];
       strcpy(left, openfolder);
       snprintf(openfolder, sizeof openfolder, "%s", e->folder);
       selecteditem = filelistisActive == AREA_PEER ? ExtPosofFolder(left) : PosofFolder(left);
-      ReadFileListe(openfolder);
+      ReadFolderView(openfolder);
       DisplayWindow(selecteditem);
     }
   }
@@ -346,7 +346,7 @@ static void SortKey(void) {
   selecteditem = 0;
   offset = 0;
   prevfldataselected = prevflmediaselected = prevflmp3selected = prevflextselected = 0;
-  ReadFileListe(openfolder);
+  ReadFolderView(openfolder);
   DisplayWindow(0);
 }
 
@@ -437,7 +437,7 @@ int ListWindowKeys(dword key) {
       e->kind != ENTRY_RECORDING_NOW) {
     RemovefromListe(e->inode, e->size);
     restore = 0;
-    ReadFileListe(openfolder);
+    ReadFolderView(openfolder);
     DisplayWindow(selecteditem);
   }
 

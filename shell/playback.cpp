@@ -183,6 +183,12 @@ static int IdentifyPlayingFile(void) {
   return 1;
 }
 
+int StartPeerRecording(ListEntry *e) {
+  if (!StartExternalPlayback(e)) return 0;
+  strcpy(DeleteFolder, BUFFER_FOLDER);
+  return 1;
+}
+
 /* 1 when what played was the peer's recording started from a line, from
 ** the buffer folder. */
 static int IsPeerItemPlaying(void) {
@@ -209,7 +215,7 @@ int PlaybackChange(void) {
                  DeleteFolder);
       offset = 0;
     } else if (continueon && IsPeerItemPlaying() && WatchedLongEnough() && screenshottick == 0) {
-      WritePeerListe(&externalitem, templastblock, writetotalblock);
+      RememberPeerItem(templastblock, writetotalblock);
       offset = 0;
     }
     fsize = 0;

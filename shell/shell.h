@@ -143,6 +143,15 @@ const char *AreaName(int area);
 ** root, RECORDINGS_FOLDER for the peer's recordings. */
 const char *ViewRoot(int area);
 
+/* Reads the quick-start list (ReadListe, its result); while the peer's
+** items are wanted, the peer's list is fetched over the link first
+** (FetchPeerList). */
+int ReadQuickStartList(void);
+
+/* Reads the folder view of folder for the current area (ReadFileListe);
+** the peer's catalogue is fetched over the link first (TMSGet). */
+void ReadFolderView(const char *folder);
+
 /* Reads the folder view of openfolder for the current area and selects the
 ** area's remembered line; the recordings open on their last line once
 ** after a recording began (or at the first opening) when dataonend asks
@@ -199,6 +208,11 @@ void ThumbnailOnKey(void);
 ** next part.  Resets the sample and closes the playback delete dialog while
 ** nothing plays. */
 void PlaybackSample(void);
+
+/* Starts the peer's recording e over the link (StartExternalPlayback);
+** once its buffering began, the playback to come is the buffer folder's
+** (DeleteFolder), which keeps the buffer's download.  1 when it began. */
+int StartPeerRecording(struct ListEntry *e);
 
 /* Idle step: the end of a playback (or another file in its place) with the
 ** list write and the reload of an open list window, and the begin of one

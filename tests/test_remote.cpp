@@ -573,7 +573,7 @@ TEST_F(Remote, APeerRecordingPlaysFromTheBufferAndTheBufferGoesAfterwards) {
   std::snprintf(e.folder, sizeof e.folder, "/DataFiles");
   std::snprintf(e.fileName, sizeof e.fileName, "Film.rec");
   e.size = (int64_t)film.size();
-  StartExternalPlayback(&e);
+  StartPeerRecording(&e);
   ASSERT_EQ(startexternalplayback, 1);
   EXPECT_TRUE(bufferingShown());
   EXPECT_EQ(autoshutdown, 1);
@@ -614,7 +614,7 @@ TEST_F(Remote, ALongRecordingPlaysOnceTheBufferHoldsMoreThanItsSize) {
   std::snprintf(e.folder, sizeof e.folder, "/DataFiles");
   std::snprintf(e.fileName, sizeof e.fileName, "Long.rec");
   e.size = 2000000000;
-  StartExternalPlayback(&e);
+  StartPeerRecording(&e);
   ASSERT_EQ(startexternalplayback, 1);
   const std::string buffer = disk / "DataFiles/Duplink/Long.rec";
   ASSERT_TRUE(arrives(buffer, 9024 * 10));
@@ -1446,6 +1446,7 @@ TEST_F(Continue, APeersNewerPositionOfAnOwnRecordingIsTakenBack) {
   startPeer();
   continueon = 1;
   connected = 1;
+  NotePeerConnected(1);
   const struct {
     const char *date;
     bool marked, taken;
@@ -1464,7 +1465,7 @@ TEST_F(Continue, APeersNewerPositionOfAnOwnRecordingIsTakenBack) {
     if (c.marked) std::memcpy(theirs.reserved1, LIST_PEER_MARK, 4);
     ASSERT_TRUE(kltest::writeListFile(peerDisk / "ProgramFiles/Settings/Kinolane", {theirs}));
     sim::advanceClock(6001);
-    ASSERT_EQ(ReadListe(), 1);
+    ASSERT_EQ(ReadQuickStartList(), 1);
     std::vector<ListEntry> mine = kltest::readListFile(settings());
     EXPECT_EQ(mine[0].resumeBlock, c.taken ? kMiddle + 500 : kMiddle);
     EXPECT_STREQ(mine[0].dateText, c.taken ? c.date : own.dateText);
@@ -1547,6 +1548,7 @@ TEST_F(Continue, APeerListMissingShortOrHostileChangesNothingOfTheOwnList) {
   startPeer();
   continueon = 1;
   connected = 1;
+  NotePeerConnected(1);
   int fetches = 0;
   for (const auto &p : peers) {
     SCOPED_TRACE(p.why);
@@ -1557,7 +1559,7 @@ TEST_F(Continue, APeerListMissingShortOrHostileChangesNothingOfTheOwnList) {
       std::filesystem::remove(path);
     sim::advanceClock(6001);  // the peer's list is fetched again
     const int before = wgetRuns();
-    ASSERT_EQ(ReadListe(), 1);
+    ASSERT_EQ(ReadQuickStartList(), 1);
     fetches += wgetRuns() - before;
     ASSERT_EQ(maxfiles, 1);
     EXPECT_STREQ(NewLastFiles[0].fileName, "Own.rec");
@@ -1569,13 +1571,13 @@ TEST_F(Continue, APeerListMissingShortOrHostileChangesNothingOfTheOwnList) {
   // A usable list of the peer's, for contrast: its film joins the list.
   peerFile("ProgramFiles/Settings/Kinolane/" LIST_FILE, image({film}));
   sim::advanceClock(6001);
-  ASSERT_EQ(ReadListe(), 1);
+  ASSERT_EQ(ReadQuickStartList(), 1);
   ASSERT_EQ(maxfiles, 2);
   EXPECT_TRUE(IsPeerLine(&NewLastFiles[1]));
   EXPECT_EQ(NewLastFiles[1].resumeBlock, kMiddle);
   // Within the minute the copy held serves: no fetch.
   const int before = wgetRuns();
-  ASSERT_EQ(ReadListe(), 1);
+  ASSERT_EQ(ReadQuickStartList(), 1);
   EXPECT_EQ(wgetRuns(), before);
   EXPECT_EQ(maxfiles, 2);
 }
