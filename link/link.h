@@ -28,9 +28,9 @@
 #define MSG_KEEPAWAKE "4"  /* one of the peer's recordings plays here */
 #define MSG_SHUTDOWN "999" /* switches the peer off */
 
-extern int connected;         /* 1 while the peer's presence messages arrive */
-extern dword keepalivetick;   /* next keep-awake message; 0: off */
-extern int autoshutdown;      /* 1: switch the peer off too when the program stops */
+extern int connected;       /* 1 while the peer's presence messages arrive */
+extern dword keepalivetick; /* next keep-awake message; 0: off */
+extern int autoshutdown;    /* 1: switch the peer off too when the program stops */
 
 /* Creates the non-blocking UDP socket of the channel, sending to address
 ** (dotted decimal) and port and bound to port on every local address.  1 on
