@@ -43,7 +43,6 @@
 
 /* The user options.  Values outside their ranges (a damaged options file)
 ** are kept as they are; each reader decides what they mean. */
-extern int showfiles;        /* 0..4: the quick-start list has 10 * showfiles + 10 lines */
 extern int style;            /* 0 simple, 1 extended list window */
 extern int klactivate;       /* which press of the activation key opens the list */
 extern int activelist;       /* list opened on activation: 0 previous, 1 quick-start, 2 files */
@@ -58,7 +57,6 @@ extern int forcepause;       /* 1: forced pause with a still picture */
 extern int mp3screensaver;   /* 0 off, 1 simple, 2 extended */
 extern int dataonend;        /* 1: the recordings list opens on its last line */
 extern int sortbydate;       /* file lists sorted 0 by name, 1 by date */
-extern int firsttimedatafiles; /* 1 until the recordings list was opened at its end */
 extern int activeoptions; /* rows of the settings page: SETTINGS_ROWS with a peer, else one less */
 
 /* The quick-start list's length for the current showfiles: 10 * showfiles
@@ -158,6 +156,16 @@ void ReadLanguage(void);
 /* Sets the three activation key codes by the receiver's model name. */
 void SetActivationKeys(void);
 
+/* Sets debug: 1 when the folder "Logs" is in the current folder (the
+** settings folder), else 0. */
+void ReadDebugSwitch(void);
+
+/* Sets fourrecs from the receiver's number of recording slots. */
+void ReadRecordingSlots(void);
+
+/* Sets devicepin to the receiver's parental PIN. */
+void ReadDevicePin(void);
+
 #define LINK_NAME "Duplink" /* the link's name: its area, settings file and buffer */
 /* The folder in RECORDINGS_FOLDER a peer recording is buffered in. */
 #define BUFFER_NAME LINK_NAME
@@ -233,9 +241,6 @@ int LoadNAS(void);
 
 #define ANSI_SIZE 1024 /* bytes of AnsiText */
 
-/* The result of the latest UTFtoANSI call; each call overwrites it. */
-extern char AnsiText[ANSI_SIZE];
-
 /* Draws text with a plug-in font between x and maxX of region with its top
 ** at y, after converting it with UTFtoANSI.  fit: 0 cut at the end, 1 cut
 ** at the end with "...", 2 cut at the start with "..." in front, any other
@@ -268,8 +273,6 @@ int TMS_StrStartsWith(const char *text, const char *prefix);
 #define WRITEBUFFER_SIZE 10000
 
 extern char WriteBuffer[WRITEBUFFER_SIZE]; /* LogLine formats log lines here */
-extern word inforegion;                    /* message line, 30,65 660x30 */
-extern int inforeg;                        /* 1 while the message line is shown */
 extern dword debugtick;                    /* tick at which it hides, 0 for none */
 
 /* Appends text unchanged to "kl.log" in the folder "Logs" of the settings

@@ -24,11 +24,11 @@
 #include "base/base.h"
 #include "catalogue/catalogue.h"
 
-PlayListEntry PlayList[PLAYLIST_MAX];                  /* the play-all list */
-char PlayListFolder[PLAYLIST_FOLDERS][LIST_PATH_SIZE]; /* folders of its entries */
-int playlistfolders;                                   /* paths of PlayListFolder in use */
-int filesinfolder;                                     /* entries of PlayList in use */
-int currentfile;                                       /* the entry of PlayList to consider next */
+PlayListEntry PlayList[PLAYLIST_MAX];                         /* the play-all list */
+static char PlayListFolder[PLAYLIST_FOLDERS][LIST_PATH_SIZE]; /* folders of its entries */
+static int playlistfolders;                                   /* paths of PlayListFolder in use */
+int filesinfolder;                                            /* entries of PlayList in use */
+int currentfile; /* the entry of PlayList to consider next */
 
 #define SIBLINGS_MAX 6000 /* sub-folders PosofFolder looks at */
 #define PLAYALL_LAST 1000 /* the list ends once it holds more entries than this */

@@ -47,14 +47,13 @@
 
 #define INFOBOX_HIDE 100 /* the firmware's info box stays hidden for a second */
 
-ListEntry LastFiles[LIST_RECORDS];     /* the list file as last read */
-ListEntry TempLastFiles[LIST_RECORDS]; /* the new list file being built */
-ListEntry NewLastFiles[LIST_LINES];    /* the lines of the list window */
-int maxfiles;                          /* lines of NewLastFiles in use */
-int currentlist;                       /* 0 quick-start list, 1 folder view */
-int restore = 1;                       /* 1: ReadListe selects the first line */
-int findincomplete;                    /* 1: the last FindFile could not look everywhere */
-dword infoboxtick;                     /* when the hidden firmware info box comes back; 0: off */
+ListEntry LastFiles[LIST_RECORDS];            /* the list file as last read */
+static ListEntry TempLastFiles[LIST_RECORDS]; /* the new list file being built */
+ListEntry NewLastFiles[LIST_LINES];           /* the lines of the list window */
+int maxfiles;                                 /* lines of NewLastFiles in use */
+int restore = 1;                              /* 1: ReadListe selects the first line */
+static int findincomplete;                    /* 1: the last FindFile could not look everywhere */
+dword infoboxtick; /* when the hidden firmware info box comes back; 0: off */
 
 void CopyText(char *field, const char *text, size_t size) {
   size_t length = strlen(text);
@@ -168,7 +167,6 @@ void InitListe(void) {
     }
   }
   for (int i = maxfiles; i < LIST_RECORDS; i++) memset(&NewLastFiles[i], 0, sizeof NewLastFiles[i]);
-  currentlist = 0;
 }
 
 /* 1 when a record of this kind is shown with the current domedia. */
@@ -453,7 +451,6 @@ int ReadListe(void) {
   } else {
     restore = 1;
   }
-  currentlist = 0;
   return 1;
 }
 
@@ -530,7 +527,6 @@ static void WriteTop(const ListEntry *top) {
     }
     if (droppedOff >= 0) DeleteThumbnail(LastFiles[droppedOff].inode, LastFiles[droppedOff].size);
   }
-  currentlist = 0;
 }
 
 void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode,
@@ -552,7 +548,6 @@ void RemovefromListe(int inode, int64_t size) {
   int listed = 0, droppedOff = -1;
   /* The thumbnail goes only with the record, not when the record stays. */
   if (RewriteList(0, inode, size, &listed, &droppedOff) && listed) DeleteThumbnail(inode, size);
-  currentlist = 0;
 }
 
 int FindResume(int inode, int64_t size, int *resumeBlock, int *totalBlocks) {

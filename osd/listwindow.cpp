@@ -49,7 +49,6 @@ int moveisActive;     /* 1 while a move target is picked */
 int paintfull;        /* 1: the next display clears everything */
 int folderselected;   /* the selected line is a folder or the parent */
 int foldercount;      /* folder lines before the first file line */
-int tracewait;        /* the selected folder holds 31 or more files */
 dword scrolltick;     /* when scrolling (re)starts; 0: none */
 dword scrollwaittick; /* the next scroll step runs after it */
 
@@ -104,8 +103,6 @@ static ShownLine shownlines[WINDOW_LINES]; /* its rows */
 #define NAME_MAXX 624
 #define NAME_WIDTH (NAME_MAXX - NAME_X) /* a wider name scrolls */
 #define SCROLL_DELAY 100                /* a name rests one second before it scrolls */
-
-#define LARGE_FOLDER 31 /* files from which a selected folder sets tracewait */
 
 #define COLOR_PlayedLine 0xff505050u
 #define COLOR_PlayedEarly 0xff50a050u /* less than 30 % seen */
@@ -536,7 +533,6 @@ void DrawListWindow(int selected, int folderFiles) {
                             COLOR_Background);
   }
 
-  int files = 0; /* files in the selected folder, as the panel shows them */
   const ListEntry *sel = 0;
   if (selected < 0 && !menuisActive) {
     DrawWaitingNotice();
@@ -545,10 +541,7 @@ void DrawListWindow(int selected, int folderFiles) {
       DrawSettingsRows(selected);
     } else {
       sel = DrawLines(selected, !moved);
-      if (sel && (style == 1 || filelistisActive == AREA_PEER)) {
-        files = folderFiles;
-        GatherPanel(sel, files);
-      }
+      if (sel && (style == 1 || filelistisActive == AREA_PEER)) GatherPanel(sel, folderFiles);
       if (style == 1) DrawInfoPanel(sel, !moved);
     }
     DrawScrollBar(count, selected);
@@ -563,7 +556,6 @@ void DrawListWindow(int selected, int folderFiles) {
 
   TAP_Osd_Sync();
   isActive = 1;
-  tracewait = sel && sel->kind == ENTRY_FOLDER && files >= LARGE_FOLDER ? 1 : 0;
 }
 
 void OpenSettingsPage(int clean) {

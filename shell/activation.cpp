@@ -25,8 +25,9 @@
 #include "osd/windows.h"
 #include "shell/shell.h"
 
-int whitekey;      /* pending press of the activation key: 0 none, 1 long, 2 short */
-dword nowhitetick; /* keys are held back until this tick; 0: off */
+int whitekey;               /* pending press of the activation key: 0 none, 1 long, 2 short */
+dword nowhitetick;          /* keys are held back until this tick; 0: off */
+int firsttimedatafiles = 1; /* the recordings list was not opened at its end yet */
 
 void HoldKeys(dword ticks) {
   dword hold = TAP_GetTick() + ticks;

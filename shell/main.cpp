@@ -51,7 +51,7 @@ static void PrepareFolders(void) {
   if (HDD_ChangeDir(THUMBS_FOLDER)) RecoverFolder();
   if (HDD_ChangeDir(SETTINGS_FOLDER)) {
     RecoverFolder();
-    debug = TAP_Hdd_Exist(LOGS_NAME) ? 1 : 0;
+    ReadDebugSwitch();
     /* Files of earlier versions that nothing reads any more. */
     DeletePlainFile(SETTINGS_NAME ".fil");
     DeletePlainFile(SETTINGS_NAME ".fol");
@@ -78,10 +78,10 @@ extern "C" int TAP_Main(void) {
   RemoveUnfinishedDownloads();
   if (ipaddress[0]) StartLink();
 
-  fourrecs = HDD_NumberOfRECSlots() == 4 ? 1 : 0;
+  ReadRecordingSlots();
   KeyTranslate(1, TAP_EventHandler);
   SetActivationKeys();
-  devicepin = GetEEPROMPin();
+  ReadDevicePin();
   return 1;
 }
 
