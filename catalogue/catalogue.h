@@ -74,8 +74,7 @@ static_assert(offsetof(ListEntry, reserved2) == 1438, "ListEntry layout");
 extern ListEntry LastFiles[LIST_RECORDS];  /* the list file as last read */
 extern ListEntry NewLastFiles[LIST_LINES]; /* the lines of the list window */
 extern int maxfiles;                       /* lines of NewLastFiles in use */
-extern int restore;       /* 1: the next ReadListe selects the first line; 0: keeps it once */
-extern dword infoboxtick; /* when to show the firmware's info box again; 0: off */
+extern int restore; /* 1: the next ReadListe selects the first line; 0: keeps it once */
 
 /* Prepares the quick-start list at start, after the options are loaded:
 ** reads an existing list file with ReadListe, or creates one of 100 empty
@@ -205,18 +204,6 @@ int FindResume(int inode, int64_t size, int *resumeBlock, int *totalBlocks);
 ** else to 0.  The current folder is changed. */
 int FindFile(int inode, int64_t size, const char *folder, const char *fileName, char *foundFolder,
              char *foundName);
-
-/* Starts the next part of a multi-part media file: the name with the last
-** character before its extension counted up by one (Film1.avi: Film2.avi)
-** in folder, with the media player, hiding the firmware's info box for a
-** second (infoboxtick).  1 when that file exists and was started; 0 when it
-** does not, or the name has no "." after its first character.  Changes the
-** current folder. */
-int StartNext(const char *folder, const char *fileName);
-
-/* At every event: once the second after StartNext has passed, shows the
-** firmware's info box again and clears infoboxtick. */
-void InfoBoxTimer(void);
 
 /* ---- Folder walks (scanqueue.cpp) --------------------------------------- */
 

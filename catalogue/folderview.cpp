@@ -23,7 +23,6 @@
 #include "base/base.h"
 #include "catalogue/catalogue.h"
 #include "platform/kit.h"
-#include "shell/shell.h"
 
 FileEntry FileinList[FILELIST_MAX];                          /* the catalogue */
 char FileinListFolder[FILELIST_FOLDERS][FILELIST_PATH_SIZE]; /* folder paths of the records */

@@ -27,8 +27,8 @@
 #include "media/media.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
+#include "platform/keys.h"
 #include "platform/kit.h"
-#include "shell/shell.h"
 
 dword copytick;                           /* next progress check of a background move; 0: none */
 dword deletetick;                         /* when the delayed delete runs; 0: none pending */

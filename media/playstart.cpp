@@ -29,6 +29,9 @@
 #include "platform/keys.h"
 #include "platform/kit.h"
 
+#define INFOBOX_HIDE 100 /* the firmware's info box stays hidden for a second */
+
+dword infoboxtick;           /* when the hidden firmware info box comes back; 0: off */
 int restart;                 /* 1: start the selected line at the next idle event */
 int restartexternal;         /* 1: the requested line is a recording of the peer */
 int restartrunningrecording; /* 1: the requested line is still being recorded */
@@ -209,4 +212,37 @@ void ResumeJump(void) {
   if (e && ResumeTarget(e->kind, e->resumeBlock, e->totalBlocks, mode == PLAYMODE_PLAYING, &target))
     JumpTo(target);
   resumetick = 0;
+}
+
+int StartNext(const char *folder, const char *fileName) {
+  /* The extension starts at the last "." after the first character. */
+  size_t length = strlen(fileName);
+  size_t dot = 0;
+  for (size_t i = length; i > 1; i--) {
+    if (fileName[i - 1] == '.') {
+      dot = i - 1;
+      break;
+    }
+  }
+  if (dot == 0) return 0;
+
+  /* The part number is the last character of the stem, counted up by one
+  ** code point without carry: 1 gives 2, 9 gives ":". */
+  char next[LIST_NAME_SIZE];
+  if (length >= sizeof next) return 0;
+  memcpy(next, fileName, length + 1);
+  next[dot - 1] = (char)(next[dot - 1] + 1);
+
+  if (!HDD_ChangeDir(folder) || !TAP_Hdd_Exist(next)) return 0;
+  TAP_SysOsdControl(SYSOSD_INFOBOX, 0);
+  PlayMediafile(next);
+  infoboxtick = TAP_GetTick() + INFOBOX_HIDE;
+  return 1;
+}
+
+void InfoBoxTimer(void) {
+  if (infoboxtick && TAP_GetTick() > infoboxtick) {
+    TAP_SysOsdControl(SYSOSD_INFOBOX, 1);
+    infoboxtick = 0;
+  }
 }

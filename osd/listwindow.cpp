@@ -40,7 +40,6 @@
 #include "base/base.h"
 #include "catalogue/catalogue.h"
 #include "osd/osd.h"
-#include "shell/shell.h"
 
 int isActive;         /* 1 while the list window is shown */
 int menuisActive;     /* 1 while it shows the settings page */
