@@ -97,10 +97,7 @@ static void OnLinkReport(int happened) {
 ** catalogue view empties and the status box says so. */
 static void OnPeerLost(void) {
   dword now = TAP_GetTick();
-  if (dialog_d_isActive) {
-    HideDialogWindow();
-    dialog_d_isActive = 0;
-  }
+  if (dialog_d_isActive) CloseQuestion(QUESTION_PEER);
   if (PeerShown()) {
     EmptyLines();
     SelectLine(0);

@@ -143,18 +143,7 @@ static void StepOption(int step) {
   assert(step == -1 || step == 1);
   int row = selecteditem;
   if (row < 0 || row >= activeoptions) return;
-  const SettingsRow *r = &settingsrows[row];
-  int v = *r->option + step;
-  if (r->clamps) {
-    if (v < 0) v = 0;
-    if (v > r->max) v = r->max;
-  } else if (v > r->max) {
-    v = 0;
-  } else if (v < 0) {
-    v = r->max;
-  }
-  assert(v >= 0 && v <= r->max);
-  *r->option = v;
+  StepSettingsRow(row, step);
   if (row == ROW_DOMEDIA && domedia == 0 && filelistisActive == AREA_MEDIA)
     OpenArea(AREA_QUICKSTART, 0);
   if (row == ROW_DATAONEND) firsttimedatafiles = dataonend;
@@ -310,7 +299,7 @@ static void MoveOrDeleteEntryKey(void) {
 
 /* The sort key in a folder view: name order and date order swap. */
 static void SortKey(void) {
-  sortbydate = sortbydate == 0 ? 1 : 0;
+  ToggleSortByDate();
   SaveOptions();
   SelectLine(0);
   PageToTop();
