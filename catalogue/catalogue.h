@@ -74,7 +74,6 @@ static_assert(offsetof(ListEntry, reserved2) == 1438, "ListEntry layout");
 extern ListEntry LastFiles[LIST_RECORDS];  /* the list file as last read */
 extern ListEntry NewLastFiles[LIST_LINES]; /* the lines of the list window */
 extern int maxfiles;                       /* lines of NewLastFiles in use */
-extern int restore; /* 1: the next ReadListe selects the first line; 0: keeps it once */
 
 /* Prepares the quick-start list at start, after the options are loaded:
 ** reads an existing list file with ReadListe, or creates one of 100 empty

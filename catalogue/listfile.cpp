@@ -47,7 +47,7 @@ ListEntry LastFiles[LIST_RECORDS];            /* the list file as last read */
 static ListEntry TempLastFiles[LIST_RECORDS]; /* the new list file being built */
 ListEntry NewLastFiles[LIST_LINES];           /* the lines of the list window */
 int maxfiles;                                 /* lines of NewLastFiles in use */
-int restore = 1;                              /* 1: ReadListe selects the first line */
+static int restore = 1;                       /* 1: ReadListe selects the first line */
 static int findincomplete;                    /* 1: the last FindFile could not look everywhere */
 
 void CopyText(char *field, const char *text, size_t size) {

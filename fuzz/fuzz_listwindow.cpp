@@ -19,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   style = 1;
   playprogress = 3;
   filelistisActive = 0;
-  restore = 1;
   if (ReadListe() && maxfiles > 0) {
     DisplayWindow(0);
     HideWindow();

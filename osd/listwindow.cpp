@@ -45,7 +45,7 @@ int isActive;         /* 1 while the list window is shown */
 int menuisActive;     /* 1 while it shows the settings page */
 int offset;           /* first line shown */
 int moveisActive;     /* 1 while a move target is picked */
-int paintfull;        /* 1: the next display clears everything */
+static int paintfull; /* 1: the next display clears everything */
 int folderselected;   /* the selected line is a folder or the parent */
 int foldercount;      /* folder lines before the first file line */
 dword scrolltick;     /* when scrolling (re)starts; 0: none */

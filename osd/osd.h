@@ -99,7 +99,6 @@ extern int isActive;       /* 1 while the list window is shown */
 extern int menuisActive;   /* 1 while it shows the settings page */
 extern int offset;         /* first line shown */
 extern int moveisActive;   /* 1 while the target folder of a move is picked */
-extern int paintfull;      /* 1: the next display clears the whole window first */
 extern int folderselected; /* 1 while the selected line is a folder or the parent line */
 extern int foldercount;    /* folder lines (parent line included) before the first file */
 

@@ -49,7 +49,6 @@ class ListFile : public kltest::ReceiverTest {
     debug = 0;
     lang = 0;
     NASFolder[0] = 0;
-    restore = 1;
     maxfiles = 0;
   }
 
@@ -182,12 +181,12 @@ TEST_F(ListFile, MissingListFileIsReportedInTheMenuLanguage) {
   for (const auto &c : cases) {
     lang = c.lang;
     sim::rx().messages.clear();
-    selecteditem = 4, prevselected = 3, restore = 0, maxfiles = 9;
+    selecteditem = 4, prevselected = 3, maxfiles = 9;
+    KeepSelectionOnce();
     EXPECT_EQ(ReadListe(), 0);
     EXPECT_EQ(maxfiles, 0);
     EXPECT_EQ(selecteditem, 4);
     EXPECT_EQ(prevselected, 3);
-    EXPECT_EQ(restore, 0);
 
     int resume = -7, total = -9;
     EXPECT_EQ(FindResume(5, 500, &resume, &total), 0);
@@ -195,6 +194,12 @@ TEST_F(ListFile, MissingListFileIsReportedInTheMenuLanguage) {
     EXPECT_EQ(total, -9);
     EXPECT_EQ(sim::rx().messages, std::vector<std::string>(2, c.message)) << c.lang;
   }
+  // A failed read does not use up the kept selection: the next read keeps it.
+  writeList({});
+  selecteditem = 4, prevselected = 3;
+  EXPECT_EQ(ReadListe(), 1);
+  EXPECT_EQ(selecteditem, 4);
+  EXPECT_EQ(prevselected, 3);
 }
 
 // ---- WriteListe -------------------------------------------------------------
@@ -543,11 +548,16 @@ TEST_F(ListFile, RestoreSelectsTheFirstLineOrKeepsTheSelectionOnce) {
   writeList({});
   const struct { int restoreBefore, selected, prev; } cases[] = {{1, 0, 0}, {0, 5, 3}};
   for (const auto &c : cases) {
-    restore = c.restoreBefore, selecteditem = 5, prevselected = 3;
+    selecteditem = 5, prevselected = 3;
+    if (!c.restoreBefore) KeepSelectionOnce();
     EXPECT_EQ(ReadListe(), 1);
     EXPECT_EQ(selecteditem, c.selected);
     EXPECT_EQ(prevselected, c.prev);
-    EXPECT_EQ(restore, 1);
+    // The selection is kept once only: the next read selects the first line.
+    selecteditem = 5, prevselected = 3;
+    EXPECT_EQ(ReadListe(), 1);
+    EXPECT_EQ(selecteditem, 0);
+    EXPECT_EQ(prevselected, 0);
   }
 }
 

@@ -547,7 +547,10 @@ TEST_F(ListWindow, CursorKeysShowWhatAFullRedrawShows) {
     auto expectFullRedrawsScreen = [](const std::string &what) {
       std::vector<uint32_t> keyed = sim::osd::compose();
       int shownLine = selecteditem;
-      paintfull = 1;
+      // Drawn anew into a new window at the same page.
+      int page = offset;
+      HideWindow();
+      offset = page;
       DisplayWindow(selecteditem);
       ASSERT_EQ(selecteditem, shownLine);
       std::vector<uint32_t> full = sim::osd::compose();
@@ -638,7 +641,6 @@ TEST_F(ListWindow, WaitingNoticeThenTheListStartsFromAnEmptyWindow) {
       EXPECT_EQ(row[0].text, t);
       EXPECT_NEAR(row[0].x, 180 + (360 - (int)FM_GetStringWidth(t, &Arial_14)) / 2, 1) << t;
     }
-    EXPECT_EQ(paintfull, 1);
     std::vector<uint32_t> s = sim::osd::compose();
     EXPECT_TRUE(showsImage(s, _kllogoGd, 493, 486));
     EXPECT_TRUE(filled(s, 660, 96, 20, 368, kBack));  // no scroll bar
@@ -649,7 +651,12 @@ TEST_F(ListWindow, WaitingNoticeThenTheListStartsFromAnEmptyWindow) {
 
     lines(3);
     DisplayWindow(0);
-    EXPECT_EQ(paintfull, 0);
+    // Nothing of the notice is left: the screen is the list drawn into a
+    // new window.
+    std::vector<uint32_t> after = sim::osd::compose();
+    HideWindow();
+    DisplayWindow(0);
+    EXPECT_TRUE(after == sim::osd::compose());
     EXPECT_EQ(offset, 0);
     for (const sim::osd::TextInfo &t : sim::osd::texts()) EXPECT_NE(t.text, "Please wait...");
     EXPECT_EQ(textAt(st ? kNameX : 106, textTop(0)), "Film0");
