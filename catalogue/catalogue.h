@@ -274,11 +274,49 @@ static_assert(offsetof(FileEntry, kind) == 148, "FileEntry layout");
 static_assert(offsetof(FileEntry, dateKey) == 152, "FileEntry layout");
 static_assert(offsetof(FileEntry, reserved2) == 156, "FileEntry layout");
 
+/* Bytes of the names of a folder table: one whole path, and one name of a
+** folder listing with its terminator for each other folder. */
+#define FOLDER_NAMES_SIZE (FILELIST_PATH_SIZE + (FILELIST_FOLDERS - 1) * TAP_MAX_NAME)
+
+/* Up to FILELIST_FOLDERS folder paths, each held as its parent's index in
+** the table and its own name, or whole when its parent is not in the
+** table (foldertable.cpp). */
+typedef struct FolderTable {
+  int16_t parent[FILELIST_FOLDERS];  /* the parent folder; -1: the name is the whole path */
+  uint16_t length[FILELIST_FOLDERS]; /* bytes of the whole path */
+  int32_t name[FILELIST_FOLDERS];    /* where its name starts in names */
+  int16_t hint;                      /* the parent found last */
+  char names[FOLDER_NAMES_SIZE];     /* the names, terminated, in the order of the folders */
+} FolderTable;
+
+/* Sets folder index of t (0..FILELIST_FOLDERS - 1) to path, below the
+** folder of the table that is its parent when there is one; the folders
+** from index + 1 on are forgotten.  1; 0 when path has FILELIST_PATH_SIZE
+** bytes or more, or the names are full: the folder then reads as "". */
+int SetTableFolder(FolderTable *t, int index, const char *path);
+
+/* Writes the path of folder index of t to path (FILELIST_PATH_SIZE bytes)
+** and returns path. */
+char *TableFolder(const FolderTable *t, int index, char *path);
+
+/* 1 when folder index of t is path. */
+int IsTableFolder(const FolderTable *t, int index, const char *path);
+
 extern FileEntry FileinList[FILELIST_MAX]; /* the catalogue of the last view */
-extern char FileinListFolder[FILELIST_FOLDERS][FILELIST_PATH_SIZE]; /* folders of its records */
-extern int fccount;           /* records of FileinList in use */
+extern FolderTable FileinListFolder;       /* folders of its records, 0..folnum */
+extern int fccount;                        /* records of FileinList in use */
 extern int folnum;            /* index of the last path of FileinListFolder; -1: none */
 extern dword folderviewsread; /* folder views built so far: a new value, a new view */
+
+/* Appends path to FileinListFolder as folder folnum + 1 and counts it in
+** folnum: the new index, or -1 when the table is full.  A path that the
+** table cannot hold (SetTableFolder) still takes its index, and reads as
+** "". */
+int AddCatalogueFolder(const char *path);
+
+/* The path of folder f of FileinListFolder, in a buffer that the next call
+** writes over; "" for an index outside 0..folnum. */
+const char *CatalogueFolder(int f);
 
 /* The area of a folder path by its prefix (AREA_...); AREA_NONE outside
 ** them. */
@@ -363,29 +401,29 @@ int ParentFolder(const char *path, char *parent);
 #define PLAYLIST_FOLDERS FILELIST_FOLDERS
 
 /* One file of the play-all list, or one entry of a playlist file.  Its
-** folder is held once for all its files, in PlayListFolder. */
+** folder is held once for all its files, in the play-all list's folder
+** table. */
 typedef struct PlayListEntry {
   dword kind;                    /* EntryKind of the file: 2 or 3, 5, 6 */
   char fileName[LIST_NAME_SIZE]; /* name; for playlist entries relative to folder */
-  int16_t folder;                /* its folder path in PlayListFolder */
+  int16_t folder;                /* its folder in the play-all list's folder table */
 } PlayListEntry;
 
-extern PlayListEntry PlayList[PLAYLIST_MAX];                  /* the play-all list */
-extern char PlayListFolder[PLAYLIST_FOLDERS][LIST_PATH_SIZE]; /* folders of its entries */
-extern int playlistfolders;                                   /* paths of PlayListFolder in use */
-extern int filesinfolder;                                     /* entries of PlayList in use */
-extern int currentfile;                                       /* the entry to consider next */
+extern PlayListEntry PlayList[PLAYLIST_MAX]; /* the play-all list */
+extern int filesinfolder;                    /* entries of PlayList in use */
+extern int currentfile;                      /* the entry to consider next */
 extern int invalidlinks; /* unusable lines of the playlist read last (m3u.cpp) */
 
-/* Empties PlayListFolder; the entries of PlayList are then unusable until
+/* Empties the play-all list's folder table; the entries of PlayList are then unusable until
 ** filesinfolder is set anew. */
 void ClearPlayListFolders(void);
 
-/* Appends folder to PlayListFolder: its index, or -1 when the table is
+/* Appends folder to the play-all list's folder table: its index, or -1 when the table is
 ** full. */
 int AddPlayListFolder(const char *folder);
 
-/* The folder path of entry e. */
+/* The folder path of entry e, in a buffer that the next call writes
+** over. */
 const char *PlayListFolderOf(const PlayListEntry *e);
 
 /* The 0-based line of folder path in the view of its parent folder on the

@@ -27,11 +27,11 @@
 #include "platform/kit.h"
 #include "shell/shell.h"
 
-FileEntry FileinList[FILELIST_MAX];                          /* the catalogue */
-char FileinListFolder[FILELIST_FOLDERS][FILELIST_PATH_SIZE]; /* folder paths of the records */
-int fccount;                                                 /* records of FileinList in use */
-int folnum = -1;       /* index of the last path in FileinListFolder; -1: none */
-dword folderviewsread; /* folder views built by ReadFileListe so far */
+FileEntry FileinList[FILELIST_MAX]; /* the catalogue */
+FolderTable FileinListFolder;       /* folder paths of the records */
+int fccount;                        /* records of FileinList in use */
+int folnum = -1;                    /* index of the last path in FileinListFolder; -1: none */
+dword folderviewsread;              /* folder views built by ReadFileListe so far */
 
 #define VIEW_RECORDS 511 /* catalogue records of one listed folder */
 #define VIEW_LINES 501   /* lines of one folder view */
@@ -148,6 +148,19 @@ void ShowNoMemory(void) {
                               : "Failed to reserve memory for the directory list\n");
 }
 
+int AddCatalogueFolder(const char *path) {
+  if (folnum + 1 >= FILELIST_FOLDERS) return -1;
+  folnum++;
+  SetTableFolder(&FileinListFolder, folnum, path);
+  return folnum;
+}
+
+const char *CatalogueFolder(int f) {
+  static char path[FILELIST_PATH_SIZE];
+  if (f < 0 || f > folnum) return "";
+  return TableFolder(&FileinListFolder, f, path);
+}
+
 int OpenAreaFolder(const char *path, int area, const char *who, TYPE_FolderEntry *entry) {
   LogPrint("%d - > %s\r\n", folnum, path);
   if (!HDD_ChangeDir(path)) {
@@ -174,13 +187,11 @@ int FolderToArray(const char *folder) {
     ScanQueueRelease(&q);
     return 0;
   }
-  if (folnum + 1 >= FILELIST_FOLDERS) {
+  if (AddCatalogueFolder(folder) < 0) {
     /* The table is full: folnum stays the index of its last path. */
     ScanQueueRelease(&q);
     return 1;
   }
-  folnum++;
-  memcpy(FileinListFolder[folnum], folder, length + 1);
 
   TYPE_FolderEntry entry;
   int more = OpenAreaFolder(folder, area, "FolderToArray", &entry);
@@ -189,7 +200,7 @@ int FolderToArray(const char *folder) {
     return 0;
   }
   for (; more; more = TAP_Hdd_FindNext(&entry)) {
-    AddEntry(&entry, FileinListFolder[folnum], folnum, area);
+    AddEntry(&entry, folder, folnum, area);
     if (fccount + 1 >= VIEW_RECORDS + 1) break;
   }
   ScanQueueRelease(&q);
@@ -210,11 +221,11 @@ int ParentFolder(const char *path, char *parent) {
   return 1;
 }
 
-/* The folder path of catalogue record r; "" for an index outside the
-** table (a damaged peer catalogue). */
-static const char *RecordFolder(const FileEntry *r) {
-  if (r->folderIndex < 0 || r->folderIndex >= FILELIST_FOLDERS) return "";
-  return FileinListFolder[r->folderIndex];
+/* 1 when catalogue record r lies in folder; an index outside the table
+** (a damaged peer catalogue) names the folder "". */
+static int InFolder(const FileEntry *r, const char *folder) {
+  if (r->folderIndex < 0 || r->folderIndex > folnum) return folder[0] == 0;
+  return IsTableFolder(&FileinListFolder, r->folderIndex, folder);
 }
 
 /* Reads the list file whole into LastFiles; LastFiles stays as it was
@@ -262,7 +273,7 @@ int ReadFileListe(const char *folder) {
 
   for (int i = 0; i < fccount; i++) {
     const FileEntry *r = &FileinList[i];
-    if (r->kind != ENTRY_FOLDER || strcmp(RecordFolder(r), folder) != 0) continue;
+    if (r->kind != ENTRY_FOLDER || !InFolder(r, folder)) continue;
     if (strlen(r->name) + strlen(FOL_ENDING) >= LIST_NAME_SIZE) continue;
     char name[LIST_NAME_SIZE];
     TAP_SPrint(name, sizeof name, "%s" FOL_ENDING, r->name);
@@ -271,7 +282,7 @@ int ReadFileListe(const char *folder) {
 
   for (int i = 0; i < fccount; i++) {
     const FileEntry *r = &FileinList[i];
-    if (r->kind == ENTRY_FOLDER || strcmp(RecordFolder(r), folder) != 0) continue;
+    if (r->kind == ENTRY_FOLDER || !InFolder(r, folder)) continue;
     ListEntry *e = NewLine(r->inode, r->size, (int)r->kind, r->name, folder);
     if (!e) break;
     /* The listing read the flag along with the start time, unless the

@@ -300,8 +300,8 @@ TEST_F(InfoPanel, PeerRecordingsShowTheCatalogueAndRunningDownloads) {
   filelistisActive = 4;
   std::snprintf(openfolder, sizeof openfolder, "/DataFiles");
   fccount = 0;
-  folnum = 0;
-  std::snprintf(FileinListFolder[0], FILELIST_PATH_SIZE, "/DataFiles/Serien");
+  folnum = -1;
+  AddCatalogueFolder("/DataFiles/Serien");
   for (int i = 0; i < 2; i++) {
     FileEntry &f = FileinList[fccount++];
     std::memset(&f, 0, sizeof f);
@@ -338,8 +338,8 @@ TEST_F(InfoPanel, TracewaitFromTheSelectedFoldersFileCount) {
   for (const auto &c : cases) {
     std::filesystem::remove_all(sim::hostPath("/DataFiles/Big"));
     fccount = 0;
-    folnum = 0;
-    std::snprintf(FileinListFolder[0], FILELIST_PATH_SIZE, "/DataFiles/Big");
+    folnum = -1;
+    AddCatalogueFolder("/DataFiles/Big");
     for (int i = 0; i < c.files; i++) {
       makeFile("/DataFiles/Big/f" + std::to_string(i) + ".rec", 10);
       FileEntry &f = FileinList[fccount++];

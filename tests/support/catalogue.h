@@ -20,7 +20,7 @@ inline std::vector<std::string> catalogue() {
   std::vector<std::string> out;
   for (int i = 0; i < fccount; i++) {
     const FileEntry &r = FileinList[i];
-    out.push_back(std::string(FileinListFolder[r.folderIndex]) + "/" + r.name +
+    out.push_back(std::string(CatalogueFolder(r.folderIndex)) + "/" + r.name +
                   (r.kind == ENTRY_FOLDER ? "/" : ""));
   }
   return out;
