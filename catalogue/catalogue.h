@@ -70,10 +70,9 @@ static_assert(offsetof(ListEntry, reserved2) == 1438, "ListEntry layout");
 
 #define LIST_FILE_SIZE (LIST_RECORDS * (dword)sizeof(ListEntry)) /* 144000 */
 
-extern ListEntry LastFiles[LIST_RECORDS];     /* the list file as last read */
-extern ListEntry TempLastFiles[LIST_RECORDS]; /* the new image being written */
-extern ListEntry NewLastFiles[LIST_LINES];    /* the lines of the list window */
-extern int maxfiles;                          /* lines of NewLastFiles in use */
+extern ListEntry LastFiles[LIST_RECORDS];  /* the list file as last read */
+extern ListEntry NewLastFiles[LIST_LINES]; /* the lines of the list window */
+extern int maxfiles;                       /* lines of NewLastFiles in use */
 extern int currentlist;    /* 0: the lines are the quick-start list, 1: a folder view */
 extern int restore;        /* 1: the next ReadListe selects the first line; 0: keeps it once */
 extern int findincomplete; /* 1: the last FindFile could not look everywhere */

@@ -48,13 +48,12 @@
 
 #define INFOBOX_HIDE 100 /* the firmware's info box stays hidden for a second */
 
-ListEntry LastFiles[LIST_RECORDS];     /* the list file as last read */
-ListEntry TempLastFiles[LIST_RECORDS]; /* the new list file being built */
-ListEntry NewLastFiles[LIST_LINES];    /* the lines of the list window */
-int maxfiles;                          /* lines of NewLastFiles in use */
-int currentlist;                       /* 0 quick-start list, 1 folder view */
-int restore = 1;                       /* 1: ReadListe selects the first line */
-int findincomplete;                    /* 1: the last FindFile could not look everywhere */
+ListEntry LastFiles[LIST_RECORDS];  /* the list file as last read */
+ListEntry NewLastFiles[LIST_LINES]; /* the lines of the list window */
+int maxfiles;                       /* lines of NewLastFiles in use */
+int currentlist;                    /* 0 quick-start list, 1 folder view */
+int restore = 1;                    /* 1: ReadListe selects the first line */
+int findincomplete;                 /* 1: the last FindFile could not look everywhere */
 
 void CopyText(char *field, const char *text, size_t size) {
   size_t length = strlen(text);
@@ -109,6 +108,24 @@ static int StoreList(const ListEntry *records) {
   return SafeWriteFile(LIST_FILE, records, LIST_FILE_SIZE);
 }
 
+/* An empty image of the list file, 100 records from TAP_MemAlloc (the
+** caller frees it): a new file being built, or the peer's list being read.
+** 0, with the message of a list file not written (a write) or of memory
+** that could not be had, when no memory is left. */
+static ListEntry *NewListImage(int forWrite) {
+  ListEntry *image = (ListEntry *)TAP_MemAlloc(LIST_FILE_SIZE);
+  if (!image) {
+    WriteLog("Can't allocate Memory\r\n", 0);
+    if (forWrite)
+      ShowWriteFailed(LIST_FILE);
+    else
+      ShowNoMemory();
+    return 0;
+  }
+  memset(image, 0, LIST_FILE_SIZE);
+  return image;
+}
+
 /* The message for a list file that cannot be opened or read. */
 static void ShowListMissing(void) {
   ShowLog(lang == LANG_GERMAN ? LIST_FILE " nicht gefunden" : "Can't find " LIST_FILE);
@@ -153,6 +170,18 @@ static void StoreRecord(ListEntry *to, const ListEntry *from) {
   if (!IsPeerLine(from)) memset(to->reserved1, 0, sizeof to->reserved1);
   to->cryptFlag = 0;
   memset(to->reserved2, 0, sizeof to->reserved2);
+}
+
+/* Writes a copy of the 100 records as the list file, each as the file
+** stores it (StoreRecord); 0 when no memory for the copy was left or the
+** write failed. */
+static int StoreCopy(const ListEntry *records) {
+  ListEntry *image = NewListImage(1);
+  if (!image) return 0;
+  for (int i = 0; i < LIST_RECORDS; i++) StoreRecord(&image[i], &records[i]);
+  int written = StoreList(image);
+  TAP_MemFree(image);
+  return written;
 }
 
 void InitListe(void) {
@@ -241,25 +270,24 @@ static void TakePosition(ListEntry *to, const ListEntry *r) {
   CopyDate(to->dateText, r->dateText);
 }
 
-/* Reads the held copy of the peer's list file into TempLastFiles; 0, the
-** table empty, when there is none. */
-static int LoadPeerList(void) {
-  memset(TempLastFiles, 0, sizeof TempLastFiles);
+/* Reads the held copy of the peer's list file into peer (100 records,
+** empty); 0, the records left empty, when there is none. */
+static int LoadPeerList(ListEntry *peer) {
   if (!FetchPeerList() || !HDD_ChangeDir(EXTERNAL_FOLDER)) return 0;
   TYPE_File *f = TAP_Hdd_Fopen(LIST_FILE);
   if (!f) return 0;
-  ReadRecords(f, TempLastFiles);
+  ReadRecords(f, peer);
   TAP_Hdd_Fclose(f);
   return 1;
 }
 
-/* Takes from the peer's records (TempLastFiles) that it marked as ours the
+/* Takes from the peer's records (peer) that it marked as ours the
 ** positions newer than our records of the same items; such a record moves
 ** up among ours to its time.  1 when LastFiles changed. */
-static int TakeBackPositions(void) {
+static int TakeBackPositions(const ListEntry *peer) {
   int taken = 0;
   for (int p = 0; p < LIST_RECORDS; p++) {
-    const ListEntry *r = &TempLastFiles[p];
+    const ListEntry *r = &peer[p];
     if (!IsPeerLine(r) || !UsablePeerRecord(r)) continue;
     int64_t when = WatchedAt(r);
     for (int i = 0; i < LIST_RECORDS; i++) {
@@ -305,11 +333,12 @@ static void AddPeerLine(const ListEntry *r, int *count) {
 }
 
 /* Gathers the peer's items at PEER_LINES: its own records from its list
-** (TempLastFiles) and ours of its recordings (LastFiles); the count. */
-static int GatherPeerLines(void) {
+** (peer, 0 when it could not be read) and ours of its recordings
+** (LastFiles); the count. */
+static int GatherPeerLines(const ListEntry *peer) {
   int count = 0;
-  for (int p = 0; p < LIST_RECORDS; p++)
-    if (!IsPeerLine(&TempLastFiles[p])) AddPeerLine(&TempLastFiles[p], &count);
+  for (int p = 0; peer && p < LIST_RECORDS; p++)
+    if (!IsPeerLine(&peer[p])) AddPeerLine(&peer[p], &count);
   for (int i = 0; i < LIST_RECORDS; i++)
     if (IsPeerLine(&LastFiles[i])) AddPeerLine(&LastFiles[i], &count);
   return count;
@@ -359,8 +388,12 @@ int ReadListe(void) {
   int renewed = 0;
   int peerlines = 0;
   if (PeerListWanted()) {
-    if (LoadPeerList() && TakeBackPositions()) renewed = 1;
-    peerlines = GatherPeerLines();
+    /* Without memory for the peer's list only our records of its
+    ** recordings are shown. */
+    ListEntry *peer = NewListImage(0);
+    if (peer && LoadPeerList(peer) && TakeBackPositions(peer)) renewed = 1;
+    peerlines = GatherPeerLines(peer);
+    if (peer) TAP_MemFree(peer);
   }
   int lines = QuickStartLength();
   for (int i = 0; i < LIST_RECORDS && maxfiles < lines; i++) {
@@ -419,21 +452,21 @@ int ReadListe(void) {
 
   if (changed && !unsure) {
     /* The file then holds exactly the lines shown, and the records of the
-    ** peer's recordings behind them. */
-    int kept = 0;
-    if (continueon)
-      for (int i = 0; i < LIST_RECORDS; i++)
-        if (IsPeerLine(&LastFiles[i])) TempLastFiles[kept++] = LastFiles[i];
-    memset(LastFiles, 0, sizeof LastFiles);
-    int n = 0;
-    for (; n < maxfiles && n < LIST_RECORDS; n++) StoreRecord(&LastFiles[n], &NewLastFiles[n]);
-    for (int k = 0; k < kept && n < LIST_RECORDS; k++)
-      StoreRecord(&LastFiles[n++], &TempLastFiles[k]);
-    WriteLog("List change, rewrite!\r\n", 0);
-    StoreList(LastFiles);
+    ** peer's recordings behind them.  Without memory for the new image
+    ** the file stays as it is. */
+    ListEntry *image = NewListImage(1);
+    if (image) {
+      int n = 0;
+      for (; n < maxfiles && n < LIST_RECORDS; n++) StoreRecord(&image[n], &NewLastFiles[n]);
+      for (int i = 0; continueon && i < LIST_RECORDS && n < LIST_RECORDS; i++)
+        if (IsPeerLine(&LastFiles[i])) StoreRecord(&image[n++], &LastFiles[i]);
+      memcpy(LastFiles, image, sizeof LastFiles);
+      TAP_MemFree(image);
+      WriteLog("List change, rewrite!\r\n", 0);
+      StoreList(LastFiles);
+    }
   } else if (renewed) {
-    for (int i = 0; i < LIST_RECORDS; i++) StoreRecord(&TempLastFiles[i], &LastFiles[i]);
-    StoreList(TempLastFiles);
+    StoreCopy(LastFiles);
   }
   MergePeerLines(peerlines, lines);
 
@@ -452,13 +485,14 @@ int ReadListe(void) {
 ** inode and size (equal inode or equal size): the other records in use in
 ** their order, behind top when it is given, as many as fit.  *listed tells
 ** whether the item itself (both equal) was listed, *droppedOff the last
-** record that found no room (-1: none).  The new image stays in
-** TempLastFiles.  1 when it was written; 0 when the file could not be read
-** (nothing written) or the write failed (the old file kept). */
+** record that found no room (-1: none).  1 when it was written; 0 when
+** the file could not be read or no memory for the new image was left
+** (nothing written), or the write failed (the old file kept). */
 static int RewriteList(const ListEntry *top, int inode, int64_t size, int *listed,
                        int *droppedOff) {
   if (!LoadList()) return 0;
-  memset(TempLastFiles, 0, sizeof TempLastFiles);
+  ListEntry *image = NewListImage(1);
+  if (!image) return 0;
   int kept = top ? 1 : 0;
   *listed = 0;
   *droppedOff = -1;
@@ -472,12 +506,14 @@ static int RewriteList(const ListEntry *top, int inode, int64_t size, int *liste
     if (sameSide && r->inode == inode && r->size == size) *listed = 1;
     if (sameSide && (r->inode == inode || r->size == size)) continue;
     if (kept < LIST_RECORDS)
-      StoreRecord(&TempLastFiles[kept++], r);
+      StoreRecord(&image[kept++], r);
     else
       *droppedOff = i;
   }
-  if (top) TempLastFiles[0] = *top;
-  return StoreList(TempLastFiles);
+  if (top) image[0] = *top;
+  int written = StoreList(image);
+  TAP_MemFree(image);
+  return written;
 }
 
 /* A new record of the item inode and size, stopped at resumeBlock of

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -562,6 +563,80 @@ TEST_F(ListFile, RestoreSelectsTheFirstLineOrKeepsTheSelectionOnce) {
     EXPECT_EQ(prevselected, c.prev);
     EXPECT_EQ(restore, 1);
     EXPECT_EQ(currentlist, 0);
+  }
+}
+
+// Each rewrite builds the new image in memory asked for at that moment:
+// without it the file, the thumbnails and the window lines stay as they
+// were and the message line says that the list was not written; with
+// memory again the same operation goes through.
+TEST_F(ListFile, RewriteWithoutMemoryKeepsTheFileAndSaysSo) {
+  Item a = makeFile("/DataFiles", "a.rec", 100);
+  Item b = makeFile("/DataFiles", "b.rec", 200);
+  Item c = makeFile("/MediaFiles", "c.mkv", 300);
+  auto inodeOf = [](const Item &item) {
+    struct stat st;
+    EXPECT_EQ(::stat(sim::hostPath(path(item)).c_str(), &st), 0);
+    return (int)(dword)st.st_ino;
+  };
+  const struct {
+    const char *operation;
+    std::function<void()> run;
+    std::function<void()> changed;  // checks what the operation did when it went through
+  } cases[] = {
+      {"write",
+       [&] {
+         std::snprintf(DeleteFolder, sizeof DeleteFolder, "/MediaFiles");
+         std::snprintf(DeleteFileName, sizeof DeleteFileName, "c.mkv");
+         WriteListe(c.inode, c.size, 5, 9, PLAYMODE_MEDIA);
+       },
+       [&] {
+         EXPECT_EQ(filePaths(), (std::vector<std::string>{path(c), path(a), path(b)}));
+         EXPECT_EQ(linePaths()[0], path(c));
+       }},
+      {"remove", [&] { RemovefromListe(b.inode, b.size); },
+       [&] {
+         EXPECT_EQ(filePaths(), std::vector<std::string>{path(a)});
+         EXPECT_FALSE(std::filesystem::exists(thumb(b)));
+       }},
+      {"new inode",
+       [&] {
+         // Copied once (the copy exists before the original goes, so its
+         // inode is another); the list then meets the file at its place.
+         if (inodeOf(a) == a.inode) {
+           std::string host = sim::hostPath(path(a));
+           ASSERT_TRUE(kltest::writeFile(host + ".copy", std::string((size_t)a.size, 'x')));
+           ASSERT_EQ(std::rename((host + ".copy").c_str(), host.c_str()), 0);
+         }
+         ReadListe();
+       },
+       [&] {
+         EXPECT_NE(inodeOf(a), a.inode);
+         EXPECT_EQ(readList()[0].inode, inodeOf(a));
+       }},
+  };
+  for (const auto &op : cases) {
+    writeList({record(a), record(b)});
+    makeThumb(b);
+    myplayinfo.playMode = PLAYMODE_NONE;
+    ASSERT_EQ(ReadListe(), 1);
+    const std::string before = kltest::readFile(listPath());
+    const std::vector<std::string> lines = linePaths();
+
+    sim::rx().messages.clear();
+    sim::rx().opt.failAlloc = sim::rx().allocCount + 1;
+    op.run();
+    sim::rx().opt.failAlloc = 0;
+    EXPECT_EQ(kltest::readFile(listPath()), before) << op.operation;
+    EXPECT_TRUE(std::filesystem::exists(thumb(b))) << op.operation;
+    if (std::string(op.operation) != "new inode") {
+      EXPECT_EQ(linePaths(), lines) << op.operation;
+    }
+    EXPECT_EQ(sim::rx().messages, std::vector<std::string>{"Failed to write 'Kinolane.lst'"})
+        << op.operation;
+
+    op.run();
+    op.changed();
   }
 }
 
