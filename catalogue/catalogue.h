@@ -12,6 +12,7 @@
 ** Files: catalogue/listfile.cpp (the quick-start list and its file),
 ** catalogue/scanqueue.cpp (the work list of breadth-first folder walks),
 ** catalogue/folderview.cpp (the folder views and their catalogue),
+** catalogue/foldertable.cpp (the tables of folder paths),
 ** catalogue/sortarray.cpp (the catalogue's sort),
 ** catalogue/folderpos.cpp (folder positions and counts, the play-all
 ** list), catalogue/index.cpp (the recording index and its walk),
