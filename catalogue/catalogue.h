@@ -38,7 +38,7 @@
 #define LIST_NAME_SIZE 128  /* bytes of ListEntry.fileName */
 #define LIST_PATH_SIZE 1024 /* bytes of ListEntry.folder */
 
-/* One record of the list file, or one line of the list window.  An item is
+/* One record of the list file (the window shows it as a ListLine).  An item is
 ** identified by inode and size together; inode 0 marks an empty record.
 ** Stored in the file exactly as laid out here, little-endian, texts
 ** NUL-terminated. */
@@ -71,12 +71,58 @@ static_assert(offsetof(ListEntry, reserved2) == 1438, "ListEntry layout");
 
 #define LIST_FILE_SIZE (LIST_RECORDS * (dword)sizeof(ListEntry)) /* 144000 */
 
-extern ListEntry LastFiles[LIST_RECORDS];  /* the list file as last read */
-extern ListEntry NewLastFiles[LIST_LINES]; /* the lines of the list window */
-extern int maxfiles;                       /* lines of NewLastFiles in use */
+/* One line of the list window: a quick-start record as the list shows
+** it, or an entry of a folder view.  Its date text and folder are held in
+** LineDates and LineFolders, by index; a zeroed line names their empty
+** text 0. */
+typedef struct ListLine {
+  int32_t inode;
+  int32_t kind; /* an entry kind */
+  int64_t size;
+  int32_t resumeBlock;
+  int32_t totalBlocks;
+  char fileName[LIST_NAME_SIZE];
+  int16_t dateIndex;   /* its date text: 0 "", else LineDates[dateIndex - 1] */
+  int16_t folderIndex; /* its folder: 0 "", else LineFolders[folderIndex - 1] */
+  uint16_t cryptFlag;  /* encryption and lock flag */
+  uint8_t peer;        /* 1 on a line of the peer's recordings (LIST_PEER_MARK) */
+} ListLine;
+
+/* Texts of LineFolders and of LineDates besides the empty one (index 0):
+** one of each for the lines of this receiver's records and for those of
+** the peer's items (a folder view needs fewer: its folder, its parent,
+** "-" and those of the list file's records), and the one of the line
+** WriteListe puts on top (index LINE_TEXT_TOP). */
+#define LINE_TEXTS (2 * LIST_RECORDS + 1)
+#define LINE_TEXT_TOP LINE_TEXTS
+
+extern ListEntry LastFiles[LIST_RECORDS];            /* the list file as last read */
+extern ListLine NewLastFiles[LIST_LINES];            /* the lines of the list window */
+extern char LineFolders[LINE_TEXTS][LIST_PATH_SIZE]; /* folders of the lines */
+extern char LineDates[LINE_TEXTS][LIST_DATE_SIZE];   /* date texts of the lines */
+extern int maxfiles;                                 /* lines of NewLastFiles in use */
 extern int currentlist;    /* 0: the lines are the quick-start list, 1: a folder view */
 extern int restore;        /* 1: the next ReadListe selects the first line; 0: keeps it once */
 extern int findincomplete; /* 1: the last FindFile could not look everywhere */
+
+/* The folder and the date text of line e. */
+const char *LineFolder(const ListLine *e);
+const char *LineDate(const ListLine *e);
+
+/* Forgets the texts of every line but the empty one, before the lines are
+** built anew. */
+void ClearLineTexts(void);
+
+/* A new text of LineFolders (AddLineFolder) or of LineDates (AddLineDate,
+** with the seconds a date text may carry behind its terminator) for a
+** line: its index.  The tables hold what the lines of one ReadListe or of
+** one view can name. */
+int16_t AddLineFolder(const char *folder);
+int16_t AddLineDate(const char *date);
+
+/* The record that line e stands for, as the list file would hold it
+** before StoreRecord: every field and text whole, the peer's mark. */
+void RecordOfLine(ListEntry *r, const ListLine *e);
 
 /* Prepares the quick-start list at start, after the options are loaded:
 ** reads an existing list file with ReadListe, or creates one of 100 empty
@@ -143,6 +189,7 @@ void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int p
 
 /* 1 when the record or line e is one of the peer's recordings. */
 int IsPeerLine(const ListEntry *e);
+int IsPeerLine(const ListLine *e);
 
 /* Puts the peer's recording item (inode, size, name and the peer's folder
 ** as a line of the peer's list shows it) on top of the list file, marked
@@ -314,9 +361,10 @@ extern dword folderviewsread; /* folder views built so far: a new value, a new v
 ** "". */
 int AddCatalogueFolder(const char *path);
 
-/* The path of folder f of FileinListFolder, in a buffer that the next call
-** writes over; "" for an index outside 0..folnum. */
-const char *CatalogueFolder(int f);
+/* Writes the path of folder f of FileinListFolder to path
+** (FILELIST_PATH_SIZE bytes), "" for an index outside 0..folnum; returns
+** path. */
+char *CatalogueFolder(int f, char *path);
 
 /* The area of a folder path by its prefix (AREA_...); AREA_NONE outside
 ** them. */
@@ -386,7 +434,7 @@ int ReadFileListe(const char *folder);
 /* Writes to path (size bytes) the folder that the folder line e stands
 ** for: its folder and its name joined by "/", without the ".fol" ending of
 ** the name. */
-void FolderOfLine(const ListEntry *e, char *path, int size);
+void FolderOfLine(const ListLine *e, char *path, int size);
 
 /* Writes the parent of path to parent (as many bytes as path): path cut
 ** before its last "/" after the first character, or "" when there is
@@ -404,9 +452,9 @@ int ParentFolder(const char *path, char *parent);
 ** folder is held once for all its files, in the play-all list's folder
 ** table. */
 typedef struct PlayListEntry {
-  dword kind;                    /* EntryKind of the file: 2 or 3, 5, 6 */
   char fileName[LIST_NAME_SIZE]; /* name; for playlist entries relative to folder */
   int16_t folder;                /* its folder in the play-all list's folder table */
+  uint16_t kind;                 /* EntryKind of the file: 2 or 3, 5, 6 */
 } PlayListEntry;
 
 extern PlayListEntry PlayList[PLAYLIST_MAX]; /* the play-all list */
@@ -422,9 +470,9 @@ void ClearPlayListFolders(void);
 ** full. */
 int AddPlayListFolder(const char *folder);
 
-/* The folder path of entry e, in a buffer that the next call writes
-** over. */
-const char *PlayListFolderOf(const PlayListEntry *e);
+/* Writes the folder path of entry e to path (LIST_PATH_SIZE bytes);
+** returns path. */
+char *PlayListFolderOf(const PlayListEntry *e, char *path);
 
 /* The 0-based line of folder path in the view of its parent folder on the
 ** local disk: after the parent line (outside the area roots), among the
@@ -535,13 +583,11 @@ word ReadCrypt(const char *folder, const char *name);
 
 /* One cached start time: a recording identified by inode and size. */
 typedef struct FileDate {
-  uint32_t inode;
-  uint32_t reserved1;
   int64_t size;
+  uint32_t inode;
   uint32_t startTime; /* minute, hour and MJD of the start as ReadFileTime gives them */
-  uint32_t reserved2;
 } FileDate;
-static_assert(sizeof(FileDate) == 24, "FileDate layout");
+static_assert(sizeof(FileDate) == 16, "FileDate is 16 bytes in memory");
 
 extern FileDate FileDateTime[FILEDATE_MAX]; /* start times read so far; never cleared */
 extern int filedatecount;                   /* records of FileDateTime in use */

@@ -215,8 +215,7 @@ int AddPlayListFolder(const char *folder) {
   return playlistfolders++;
 }
 
-const char *PlayListFolderOf(const PlayListEntry *e) {
-  static char path[LIST_PATH_SIZE];
+char *PlayListFolderOf(const PlayListEntry *e, char *path) {
   assert(e->folder >= 0 && e->folder < playlistfolders);
   return TableFolder(&PlayListFolder, e->folder, path);
 }
@@ -260,7 +259,7 @@ int ReadFilesFromFolder(const char *path, int area) {
       add = EndsWithOneOf(upper, music);
     if (!add) continue;
     PlayListEntry *e = &PlayList[filesinfolder++];
-    e->kind = r->kind;
+    e->kind = (uint16_t)r->kind;
     CopyText(e->fileName, r->name, sizeof e->fileName);
     e->folder = (int16_t)r->folderIndex;
   }

@@ -155,10 +155,10 @@ int AddCatalogueFolder(const char *path) {
   return folnum;
 }
 
-const char *CatalogueFolder(int f) {
-  static char path[FILELIST_PATH_SIZE];
-  if (f < 0 || f > folnum) return "";
-  return TableFolder(&FileinListFolder, f, path);
+char *CatalogueFolder(int f, char *path) {
+  if (f >= 0 && f <= folnum) return TableFolder(&FileinListFolder, f, path);
+  path[0] = 0;
+  return path;
 }
 
 int OpenAreaFolder(const char *path, int area, const char *who, TYPE_FolderEntry *entry) {
@@ -239,18 +239,19 @@ static void LoadListFile(void) {
 
 /* The next free window line, emptied and preset as a line without a
 ** quick-start record; 0 when the view is full. */
-static ListEntry *NewLine(int inode, int64_t size, int kind, const char *name, const char *folder) {
+static ListLine *NewLine(int inode, int64_t size, int kind, const char *name, int16_t folder,
+                         int16_t dash) {
   if (maxfiles >= VIEW_LINES) return 0;
-  ListEntry *e = &NewLastFiles[maxfiles++];
+  ListLine *e = &NewLastFiles[maxfiles++];
   memset(e, 0, sizeof *e);
   e->inode = inode;
   e->size = size;
   e->resumeBlock = 0;
   e->totalBlocks = 1;
   e->kind = kind;
-  strcpy(e->dateText, "-");
+  e->dateIndex = dash;
   CopyText(e->fileName, name, LIST_NAME_SIZE);
-  CopyText(e->folder, folder, LIST_PATH_SIZE);
+  e->folderIndex = folder;
   return e;
 }
 
@@ -265,11 +266,18 @@ int ReadFileListe(const char *folder) {
   SortArray(sortbydate);
 
   maxfiles = 0;
+  ClearLineTexts();
   LoadListFile();
 
+  /* The lines share the texts they have in common; a record of the list
+  ** file gives its own once, to the lines of its file. */
+  int16_t dash = AddLineDate("-");
   char parent[LIST_PATH_SIZE];
   if (strlen(folder) < sizeof parent && ParentFolder(folder, parent) && !IsAreaRoot(folder))
-    NewLine(1, 1, ENTRY_PARENT, "...fol", parent);
+    NewLine(1, 1, ENTRY_PARENT, "...fol", AddLineFolder(parent), dash);
+  int16_t viewFolder = AddLineFolder(folder);
+  int16_t recordFolder[LIST_RECORDS], recordDate[LIST_RECORDS];
+  for (int k = 0; k < LIST_RECORDS; k++) recordFolder[k] = recordDate[k] = -1;
 
   for (int i = 0; i < fccount; i++) {
     const FileEntry *r = &FileinList[i];
@@ -277,13 +285,13 @@ int ReadFileListe(const char *folder) {
     if (strlen(r->name) + strlen(FOL_ENDING) >= LIST_NAME_SIZE) continue;
     char name[LIST_NAME_SIZE];
     TAP_SPrint(name, sizeof name, "%s" FOL_ENDING, r->name);
-    NewLine(1, 1, ENTRY_FOLDER, name, folder);
+    NewLine(1, 1, ENTRY_FOLDER, name, viewFolder, dash);
   }
 
   for (int i = 0; i < fccount; i++) {
     const FileEntry *r = &FileinList[i];
     if (r->kind == ENTRY_FOLDER || !InFolder(r, folder)) continue;
-    ListEntry *e = NewLine(r->inode, r->size, (int)r->kind, r->name, folder);
+    ListLine *e = NewLine(r->inode, r->size, (int)r->kind, r->name, viewFolder, dash);
     if (!e) break;
     /* The listing read the flag along with the start time, unless the
     ** time came from the cache. */
@@ -297,9 +305,13 @@ int ReadFileListe(const char *folder) {
       if (l->inode == 0 || l->size == 0 || l->inode != e->inode || l->size != e->size) continue;
       e->resumeBlock = l->resumeBlock;
       e->totalBlocks = l->totalBlocks;
-      memcpy(e->dateText, l->dateText, LIST_DATE_SIZE);
+      if (recordDate[k] < 0) {
+        recordDate[k] = AddLineDate(l->dateText);
+        recordFolder[k] = AddLineFolder(l->folder);
+      }
+      e->dateIndex = recordDate[k];
       memcpy(e->fileName, l->fileName, LIST_NAME_SIZE);
-      memcpy(e->folder, l->folder, LIST_PATH_SIZE);
+      e->folderIndex = recordFolder[k];
     }
   }
 
@@ -310,8 +322,8 @@ int ReadFileListe(const char *folder) {
   return 1;
 }
 
-void FolderOfLine(const ListEntry *e, char *path, int size) {
-  TAP_SPrint(path, size, "%s/%s", e->folder, e->fileName);
+void FolderOfLine(const ListLine *e, char *path, int size) {
+  TAP_SPrint(path, size, "%s/%s", LineFolder(e), e->fileName);
   int n = (int)strlen(path);
   if (n >= 4) path[n - 4] = 0; /* the ".fol" ending */
 }

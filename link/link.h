@@ -102,14 +102,14 @@ extern dword prevextchecksum; /* checksum of the peer's catalogue held; 0: none 
 ** goes into e->cryptFlag and is kept for the peer's list; when it says
 ** locked while e->cryptFlag did not (no PIN was asked for this start),
 ** nothing is fetched further, the buffer goes and the PIN prompt opens. */
-void StartExternalPlayback(struct ListEntry *e);
+void StartExternalPlayback(struct ListLine *e);
 
 /* The lock flag of the peer's recording e, learned from its information
 ** file, fetched from the peer now, into e->cryptFlag and kept for the
 ** peer's list.  An information file that cannot be fetched counts as
 ** locked while a PIN is configured (devicepin not 0).  Other lines keep
 ** their flag.  Returns e->cryptFlag. */
-word LearnPeerLock(struct ListEntry *e);
+word LearnPeerLock(struct ListLine *e);
 
 /* 1 with *crypt the lock flag last learned for the peer's recording of this
 ** inode and size; 0, *crypt untouched, when none was learned. */

@@ -105,7 +105,7 @@ void ArmPlaybackDelete(int archive) {
 }
 
 void DeleteSelectedFile(void) {
-  const ListEntry *e = Selected();
+  const ListLine *e = Selected();
   if (!e) return;
   if (IsPlaying(myplayinfo.playMode) && inode == e->inode && fsize == e->size) {
     ArmPlaybackDelete(0);
@@ -113,7 +113,7 @@ void DeleteSelectedFile(void) {
     TMS_Hdd_StopTs();
     return;
   }
-  if (!HDD_ChangeDir(e->folder)) {
+  if (!HDD_ChangeDir(LineFolder(e))) {
     ShowNotDeleted(e->fileName);
     return;
   }
@@ -241,13 +241,13 @@ static void ShowMoveFailed(void) {
 }
 
 void MoveKey(void) {
-  const ListEntry *e = Selected();
+  const ListLine *e = Selected();
   if (!e) return;
   int file = IsFileKind(e->kind);
 
   if (!moveisActive) {
     if (!file) return;
-    TAP_SPrint(MoveFolder, sizeof MoveFolder, "%s", e->folder);
+    TAP_SPrint(MoveFolder, sizeof MoveFolder, "%s", LineFolder(e));
     TAP_SPrint(MoveFileName, sizeof MoveFileName, "%s", e->fileName);
     moveitem = selecteditem;
     FromFileSize = e->size;
@@ -258,11 +258,11 @@ void MoveKey(void) {
   }
 
   if (e->kind == ENTRY_FOLDER) {
-    TAP_SPrint(MoveToFolder, sizeof MoveToFolder, "%s/%s", e->folder, e->fileName);
+    TAP_SPrint(MoveToFolder, sizeof MoveToFolder, "%s/%s", LineFolder(e), e->fileName);
     size_t n = strlen(MoveToFolder);
     if (n >= FOLDER_SUFFIX) MoveToFolder[n - FOLDER_SUFFIX] = 0;
   } else if (e->kind == ENTRY_PARENT) {
-    TAP_SPrint(MoveToFolder, sizeof MoveToFolder, "%s", e->folder);
+    TAP_SPrint(MoveToFolder, sizeof MoveToFolder, "%s", LineFolder(e));
   } else {
     return;
   }

@@ -129,20 +129,20 @@ static void StartRunningRecording(const char *fileName) {
 }
 
 /* The selected line, or 0 when the selection lies outside the lines. */
-static ListEntry *SelectedLine(void) {
+static ListLine *SelectedLine(void) {
   if (selecteditem < 0 || selecteditem >= LIST_LINES) return 0;
   return &NewLastFiles[selecteditem];
 }
 
 void StartSequence(void) {
   if (!restart) return;
-  ListEntry *e = SelectedLine();
+  ListLine *e = SelectedLine();
   if (e) {
     if (restartrunningrecording) {
       StartRunningRecording(e->fileName);
     } else if (restartexternal) {
       StartExternalPlayback(e);
-    } else if (HDD_ChangeDir(e->folder) && TAP_Hdd_Exist(e->fileName)) {
+    } else if (HDD_ChangeDir(LineFolder(e)) && TAP_Hdd_Exist(e->fileName)) {
       StartByKind(e->kind, e->fileName);
       if (resume == 1) resumetick = TAP_GetTick();
       resume = 1;
@@ -200,7 +200,7 @@ void ResumeJump(void) {
     return;
   }
   if (!resumetick || resumecurrent == 0 || resumetotal == 0) return;
-  ListEntry *e = SelectedLine();
+  ListLine *e = SelectedLine();
   dword target;
   if (e && ResumeTarget(e->kind, e->resumeBlock, e->totalBlocks, mode == PLAYMODE_PLAYING, &target))
     JumpTo(target);

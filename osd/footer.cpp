@@ -46,7 +46,7 @@ void DrawFooter(void) {
     return;
   }
 
-  const ListEntry *e = &NewLastFiles[selecteditem];
+  const ListLine *e = &NewLastFiles[selecteditem];
   int area = filelistisActive;
   int folder = IsFolderLine(e);
   if (area == 0) {

@@ -25,7 +25,7 @@
 #include "platform/kit.h"
 #include "platform/tap.h"
 
-struct ListEntry; /* a line of the list window (catalogue/catalogue.h) */
+struct ListLine; /* a line of the list window (catalogue/catalogue.h) */
 
 /* ---- Palette ------------------------------------------------------------ */
 
@@ -150,7 +150,7 @@ void ScrollSelectedName(void);
 #define NEVER_PLAYED (-5) /* Percentage of a line never played: no text, empty bar */
 
 /* 1 when e is a folder line or the parent line, else 0. */
-int IsFolderLine(const ListEntry *e);
+int IsFolderLine(const ListLine *e);
 
 /* The share of line e seen, in percent (0 to 100), of its resume block as
 ** ClampedResume gives it.  A line with resume block 0 counts as seen to the
@@ -158,7 +158,7 @@ int IsFolderLine(const ListEntry *e);
 ** (NEVER_PLAYED).  A line without any length (a damaged record, total
 ** below 1) has no share to show: it counts as never played instead of
 ** dividing by 0. */
-int Percentage(const ListEntry *e);
+int Percentage(const ListLine *e);
 
 /* Looks the file name up in the recording slots (myrecinfo holds the slot
 ** read last).  1 when a slot records it: *p is the share of the planned
@@ -177,7 +177,7 @@ void DrawProgressSegments(int rightX, int y, int p);
 /* Gathers the panel's texts for the selected line sel.  Returns the number
 ** of files of a selected folder, which is counted in the extended style
 ** and for the peer's recordings in either style, else 0. */
-int GatherPanel(const ListEntry *sel);
+int GatherPanel(const ListLine *sel);
 
 /* Draws the information panel of the extended style, left of the lines,
 ** about the selected line sel (0 when the list has none), from the texts
@@ -185,7 +185,7 @@ int GatherPanel(const ListEntry *sel);
 ** in the frame, the texts, the progress and the disk's free space.  The
 ** disk's sizes are asked for when newPage is 1; 0 (only the selection
 ** moved on the page) shows the sizes asked for last. */
-void DrawInfoPanel(const ListEntry *sel, int newPage);
+void DrawInfoPanel(const ListLine *sel, int newPage);
 
 /* ---- Settings page (settingspage.cpp) ----------------------------------- */
 

@@ -21,8 +21,9 @@ static void ShowPage(int first) {
   static char service[INFO_TEXT_SIZE], title[INFO_TEXT_SIZE], description[INFO_TEXT_SIZE];
   static char durationText[INFO_TEXT_SIZE], dateText[INFO_TEXT_SIZE], extText[EXTINFO_TEXT_SIZE];
   if (selecteditem < 0 || selecteditem >= maxfiles) return;
-  const ListEntry *e = &NewLastFiles[selecteditem];
-  ReadExtInfo(e->folder, e->fileName, service, title, description, durationText, dateText, extText);
+  const ListLine *e = &NewLastFiles[selecteditem];
+  ReadExtInfo(LineFolder(e), e->fileName, service, title, description, durationText, dateText,
+              extText);
   char when[2 * INFO_TEXT_SIZE];
   TAP_SPrint(when, sizeof when, "%s  %s", dateText, durationText);
   moreinfo = DisplayExtInfo(first, extText, title, description, service, when);

@@ -49,23 +49,23 @@ static int pinfromstart;
 
 /* Loads the playlist of the selected line and lets the play-list player
 ** start its entries from the next idle event on; 0 when it holds none. */
-static int StartPlaylist(const ListEntry *e) {
-  ReadM3UListe(e->folder, e->fileName);
+static int StartPlaylist(const ListLine *e) {
+  ReadM3UListe(LineFolder(e), e->fileName);
   return BeginPlayList(PLAYMODE_MP3);
 }
 
 /* ---- Helpers ------------------------------------------------------------- */
 
-ListEntry *Selected(void) {
+ListLine *Selected(void) {
   if (maxfiles <= 0 || selecteditem < 0 || selecteditem >= maxfiles) return 0;
   return &NewLastFiles[selecteditem];
 }
 
-static int IsFile(const ListEntry *e) { return IsFileKind(e->kind); }
+static int IsFile(const ListLine *e) { return IsFileKind(e->kind); }
 
 /* Requests the start of the selected line and closes the window; a line
 ** without inode is not started. */
-static void RequestStart(const ListEntry *e) {
+static void RequestStart(const ListLine *e) {
   if (e->inode != 0) restart = 1;
   if (filelistisActive == AREA_PEER || IsPeerLine(e)) restartexternal = 1;
   HideWindow();
@@ -148,7 +148,7 @@ void ParentalKey(dword key) {
     pincode = 0;
     if (pinfromstart) resume = 0;
     pinfromstart = 0;
-    ListEntry *e = Selected();
+    ListLine *e = Selected();
     if (e) RequestStart(e);
     return;
   }
@@ -167,7 +167,7 @@ void ParentalTimer(void) {
 /* A recording of the peer's list, or of the peer's in the quick-start
 ** list, has its lock flag learned from the peer before it is started, and
 ** the line shows it; other lines are left. */
-static void LearnLock(ListEntry *e) {
+static void LearnLock(ListLine *e) {
   if (filelistisActive != AREA_PEER && !IsPeerLine(e)) return;
   word before = e->cryptFlag;
   if (LearnPeerLock(e) != before) DisplayWindow(selecteditem);
@@ -257,7 +257,7 @@ static void SwitchList(int step) {
 /* Play: the selected file from its beginning, or a folder of areas 1 to 3
 ** as a play-all list. */
 static void PlayKey(void) {
-  ListEntry *e = Selected();
+  ListLine *e = Selected();
   if (!e) return;
   if (pauseisActive) {
     CurrentState = 0;
@@ -291,7 +291,7 @@ static void OkKey(void) {
     CloseDialog();
     return;
   }
-  ListEntry *e = Selected();
+  ListLine *e = Selected();
   if (!e) return;
   if (dialog_b_isActive) {
     if (dialogtoggle == 1) DeleteSelectedFile();
@@ -329,7 +329,7 @@ static void OkKey(void) {
     } else {
       char left[FOLDER_PATH_SIZE];
       strcpy(left, openfolder);
-      snprintf(openfolder, sizeof openfolder, "%s", e->folder);
+      snprintf(openfolder, sizeof openfolder, "%s", LineFolder(e));
       selecteditem = filelistisActive == AREA_PEER ? ExtPosofFolder(left) : PosofFolder(left);
       ReadFileListe(openfolder);
       DisplayWindow(selecteditem);
@@ -340,7 +340,7 @@ static void OkKey(void) {
 /* The move key: the delete question of a quick-start line, a move in the
 ** folder views, a download from the peer. */
 static void MoveOrDeleteEntryKey(void) {
-  ListEntry *e = Selected();
+  ListLine *e = Selected();
   if (!e) return;
   if (filelistisActive == AREA_QUICKSTART) {
     /* A line of the peer's is the peer's list's, which is only read. */
@@ -350,7 +350,7 @@ static void MoveOrDeleteEntryKey(void) {
   } else if (filelistisActive <= AREA_MUSIC) {
     if (e->kind != ENTRY_RECORDING_NOW) MoveKey();
   } else if (filelistisActive == AREA_PEER && !folderselected) {
-    Download(ipaddress, e->folder, e->fileName, e->size);
+    Download(ipaddress, LineFolder(e), e->fileName, e->size);
     DisplayWindow(selecteditem);
   }
 }
@@ -419,7 +419,7 @@ int ListWindowKeys(dword key) {
   assert(filelistisActive >= AREA_QUICKSTART && filelistisActive <= AREA_PEER);
   assert(maxfiles >= 0 && maxfiles <= LIST_LINES);
   if (IsDialogOpen() && !IsDialogKey(key)) return 0;
-  ListEntry *e = Selected();
+  ListLine *e = Selected();
 
   if ((IsUp(key) || IsDown(key)) && (dialog_b_isActive || dialog_c_isActive)) CloseDialog();
 

@@ -107,7 +107,7 @@ void ExtInfoKey(dword key);
 
 /* The selected line of the list window, or 0 when there is none: the list
 ** is empty or the selection is not one of its lines.  (listkeys.cpp) */
-struct ListEntry *Selected(void);
+struct ListLine *Selected(void);
 
 /* ---- Activation (activation.cpp) ---------------------------------------- */
 

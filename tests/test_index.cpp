@@ -138,7 +138,7 @@ class Index : public kltest::CatalogueTest {
     std::vector<std::string> out;
     for (int i = 0; i < maxfiles; i++)
       out.push_back(std::to_string(NewLastFiles[i].kind) + " " + NewLastFiles[i].fileName + " " +
-                    NewLastFiles[i].folder);
+                    LineFolder(&NewLastFiles[i]));
     return out;
   }
 };
@@ -401,7 +401,7 @@ TEST_F(Index, HeaderIsCutToTheTables) {
   ASSERT_EQ(load(indexFile(many, {"/DataFiles"})), 1);
   EXPECT_EQ(fccount, FILELIST_MAX - 1);
   EXPECT_EQ(folnum, 0);
-  EXPECT_STREQ(CatalogueFolder(0), "/DataFiles");
+  EXPECT_EQ(kltest::catalogueFolder(0), "/DataFiles");
   EXPECT_STREQ(FileinList[FILELIST_MAX - 2].name, "f5998.rec");
 
   // More folders than the table holds: the first 500 are loaded; a record
@@ -464,9 +464,9 @@ TEST_F(Index, PeerFoldersBeyondTheTablesNamesHoldNoRecords) {
   EXPECT_EQ(folnum, FILELIST_FOLDERS - 1);
   EXPECT_EQ(catalogue(), std::vector<std::string>{folders[0] + "/first.rec"});
   int held = 0;
-  while (held <= folnum && CatalogueFolder(held) == folders[held]) held++;
+  while (held <= folnum && kltest::catalogueFolder(held) == folders[held]) held++;
   EXPECT_GE(held, FOLDER_NAMES_SIZE / 1024 - 1);
-  for (int f = held; f <= folnum; f++) EXPECT_STREQ(CatalogueFolder(f), "") << f;
+  for (int f = held; f <= folnum; f++) EXPECT_EQ(kltest::catalogueFolder(f), "") << f;
 }
 
 // The index's folder paths are written and read through memory asked for

@@ -89,9 +89,9 @@ class InfoPanel : public kltest::ReceiverTest {
   }
 
   // Makes line i of the window and counts it.
-  ListEntry &line(int i, const std::string &folder, const std::string &name, int kind,
-                  int64_t size = 5000) {
-    ListEntry &e = NewLastFiles[i];
+  ListLine &line(int i, const std::string &folder, const std::string &name, int kind,
+                 int64_t size = 5000) {
+    ListEntry e;
     std::memset(&e, 0, sizeof e);
     e.inode = 100 + i;
     e.size = size;
@@ -101,7 +101,7 @@ class InfoPanel : public kltest::ReceiverTest {
     std::snprintf(e.folder, sizeof e.folder, "%s", folder.c_str());
     std::snprintf(e.dateText, sizeof e.dateText, "-");
     if (maxfiles <= i) maxfiles = i + 1;
-    return e;
+    return kltest::showRecord(NewLastFiles[i], e);
   }
 
   // A recording's information file with this short text and 45 minutes.

@@ -117,7 +117,12 @@ class ListFile : public kltest::ReceiverTest {
     std::vector<ListEntry> r = readList();
     return paths(r.data(), LIST_RECORDS);
   }
-  static std::vector<std::string> linePaths() { return paths(NewLastFiles, maxfiles); }
+  // The same of the window's lines, as the records they stand for.
+  static std::vector<std::string> linePaths() {
+    std::vector<ListEntry> records((size_t)maxfiles);
+    for (int i = 0; i < maxfiles; i++) RecordOfLine(&records[(size_t)i], &NewLastFiles[i]);
+    return paths(records.data(), maxfiles);
+  }
   static std::string path(const Item &item) { return item.folder + "/" + item.name; }
 
   std::string thumb(int inode, int64_t size) const {
@@ -295,9 +300,9 @@ TEST_F(ListFile, WriteShowsTheItemOnTheFirstLineOnlyWhileNothingPlays) {
       EXPECT_EQ(NewLastFiles[0].resumeBlock, 12);
       EXPECT_EQ(NewLastFiles[0].totalBlocks, 34);
       EXPECT_EQ(NewLastFiles[0].kind, PLAYMODE_MEDIA);
-      EXPECT_STREQ(NewLastFiles[0].folder, "/MediaFiles");
+      EXPECT_STREQ(LineFolder(&NewLastFiles[0]), "/MediaFiles");
       EXPECT_STREQ(NewLastFiles[0].fileName, "film.mkv");
-      EXPECT_STREQ(NewLastFiles[0].dateText, readList()[0].dateText);
+      EXPECT_STREQ(LineDate(&NewLastFiles[0]), readList()[0].dateText);
     }
     EXPECT_EQ(NewLastFiles[0].cryptFlag, 3);
   }
@@ -361,7 +366,7 @@ TEST_F(ListFile, ReadShowsExistingFilesAndForgetsVanishedOnes) {
   EXPECT_EQ(linePaths(), (std::vector<std::string>{path(rec), path(media)}));
   EXPECT_EQ(NewLastFiles[0].resumeBlock, 120);
   EXPECT_EQ(NewLastFiles[0].totalBlocks, 240);
-  EXPECT_STREQ(NewLastFiles[0].dateText, "03/01/2013 21:45");
+  EXPECT_STREQ(LineDate(&NewLastFiles[0]), "03/01/2013 21:45");
   EXPECT_EQ(NewLastFiles[0].cryptFlag, 0xFF90);  // the flag byte widened with its sign
   EXPECT_EQ(NewLastFiles[1].kind, 6);
   EXPECT_EQ(NewLastFiles[1].cryptFlag, 0);
@@ -657,7 +662,7 @@ TEST_F(ListFile, UnterminatedTextsOfADamagedRecordStayInsideTheirFields) {
 
   EXPECT_EQ(ReadListe(), 1);
   EXPECT_EQ(linePaths(), std::vector<std::string>{"/DataFiles/film.rec"});
-  EXPECT_EQ(std::string(NewLastFiles[0].dateText), std::string(255, 'C'));
+  EXPECT_EQ(std::string(LineDate(&NewLastFiles[0])), std::string(255, 'C'));
   std::vector<ListEntry> list = readList();
   EXPECT_STREQ(list[0].fileName, "film.rec");
 }
