@@ -179,6 +179,7 @@ int RecordingSlots(void);
 /* Writes to name (size bytes) the file name in THUMBS_FOLDER of the
 ** thumbnail of the item of this inode and size: "%d%lld.bin". */
 void ThumbnailName(char *name, int size, int inode, int64_t itemSize);
+#define THUMB_NAME_SIZE 48 /* bytes that every name of ThumbnailName fits in */
 
 /* 1 for the play modes of a recording (2) and of the media player (6 on). */
 int IsPlaying(int mode);

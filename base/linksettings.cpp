@@ -16,6 +16,7 @@
 ** anywhere in the text, also as the tail of a longer key, so the shorter
 ** one must come first.
 */
+#include <assert.h>
 #include <string.h>
 
 #include "base/base.h"
@@ -102,6 +103,9 @@ int LoadINI(void) {
   INIGetString(KEY_BLASTER, blasteripaddress, "", ADDRESS_SIZE - 1);
   blasterremote = INIGetInt(KEY_REMOTE, BLASTER_REMOTES, 1, BLASTER_REMOTES);
   continueon = INIGetInt(KEY_CONTINUE, 0, 0, 1);
+  assert(buffersize >= BUFFER_MB_MIN && buffersize <= BUFFER_MB_MAX);
+  assert(blasterremote >= 1 && blasterremote <= BLASTER_REMOTES);
+  assert(continueon == 0 || continueon == 1);
   INICloseFile();
   SaveINI();
   return 1;

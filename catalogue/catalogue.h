@@ -147,15 +147,15 @@ void InitListe(void);
 ** read. */
 int ReadListe(void);
 
-/* Changes to the settings folder and opens the list file there; 0 when
-** either fails. */
-TYPE_File *OpenListFile(void);
+/* Reads the list file of the settings folder into LastFiles as far as it
+** goes; what is missing reads as empty records, and every text ends inside
+** its field.  1 when the file's bytes (up to 144000) were all read; 0 when
+** it does not open (LastFiles then as it was) or a read fails. */
+int LoadListFile(void);
 
-/* Reads the open list file into LastFiles as far as it goes; what is
-** missing reads as empty records, and every text ends inside its field.
-** 1 when the file's bytes (up to 144000) were all read; 0 on a failing
-** read. */
-int ReadListFile(TYPE_File *f);
+/* Deletes the thumbnail of the item of this inode and size from
+** THUMBS_FOLDER, if it has one (a plain file of that name). */
+void DeleteThumbnail(int inode, int64_t size);
 
 /* Copies text into a field of size bytes, always terminated. */
 void CopyText(char *field, const char *text, size_t size);
@@ -288,10 +288,10 @@ int ReserveWorkBuffer(FolderScanQueue *q, const char *who);
 ** play modes that play them. */
 #define ENTRY_FOLDER 0
 #define ENTRY_FIRST_FILE_KIND 1
-#define ENTRY_RECORDING 2
+#define ENTRY_RECORDING PLAYMODE_PLAYING
 #define ENTRY_RECORDING_NOW 3 /* a recording that a slot is writing now */
-#define ENTRY_MUSIC 5
-#define ENTRY_MEDIA 6
+#define ENTRY_MUSIC PLAYMODE_MP3
+#define ENTRY_MEDIA PLAYMODE_MEDIA
 #define ENTRY_PARENT 99        /* the parent line of a view */
 #define ENTRY_LAST_FILE_KIND 9 /* kinds 1..9 are files */
 
@@ -354,6 +354,10 @@ extern FolderTable FileinListFolder;       /* folders of its records, 0..folnum 
 extern int fccount;                        /* records of FileinList in use */
 extern int folnum;            /* index of the last path of FileinListFolder; -1: none */
 extern dword folderviewsread; /* folder views built so far: a new value, a new view */
+/* Sub-folders of the folder of the view built last, as FoldersinFolder
+** (the peer's: ExtFoldersinFolder) counted them then, lines or not; the
+** list window numbers the view's files after them. */
+extern int viewfolders;
 
 /* Appends path to FileinListFolder as folder folnum + 1 and counts it in
 ** folnum: the new index, or -1 when the table is full.  A path that the
@@ -405,13 +409,15 @@ int OpenAreaFolder(const char *path, int area, const char *who, TYPE_FolderEntry
 
 /* Appends the sub-folders (except "Duplink") and the media files of the
 ** area's filter in folder to FileinList, and folder to FileinListFolder;
-** the caller resets fccount to 0 and folnum to -1 first.  Stops when 511
-** records are listed.  Recordings being written get kind 3; a file's name
-** is repaired by FixInvalidFileName; "__temprec__.ts" and files without
-** inode and size are left out.  Returns 1 when the folder was listed (also
-** when cut short, or when the folder table is full), 0 with a message when
-** no memory could be had or the folder cannot be entered, and 0 for a
-** folder outside the media areas. */
+** the caller resets fccount to 0 and folnum to -1 first.  Appends at most
+** 511 records; the listing goes on past them only to count the
+** sub-folders (except "Duplink"), all of them, for ReadFileListe.
+** Recordings being written get kind 3; a file's name is repaired by
+** FixInvalidFileName; "__temprec__.ts" and files without inode and size
+** are left out.  Returns 1 when the folder was listed (also when cut
+** short, or when the folder table is full), 0 with a message when no
+** memory could be had or the folder cannot be entered, and 0 for a folder
+** outside the media areas. */
 int FolderToArray(const char *folder);
 
 /* Sorts the first fccount records of FileinList ascending into the order
@@ -427,14 +433,19 @@ void SortArray(int mode);
 ** a line per file, in sorted catalogue order, at most 501 lines.  A file
 ** that the list file holds (same inode and size) takes its resume and
 ** total blocks, date text, name and folder from there; every other one
-** shows "-", block 0 of 1.  Sets maxfiles and currentlist 1, counts the
-** view in folderviewsread; returns 1. */
+** shows "-", block 0 of 1.  Sets maxfiles, currentlist 1 and viewfolders,
+** counts the view in folderviewsread; returns 1. */
 int ReadFileListe(const char *folder);
 
 /* Writes to path (size bytes) the folder that the folder line e stands
 ** for: its folder and its name joined by "/", without the ".fol" ending of
 ** the name. */
 void FolderOfLine(const ListLine *e, char *path, int size);
+
+/* The ending of a folder line's name ("name.fol", the parent line's
+** "...fol"), and its characters. */
+#define FOL_ENDING ".fol"
+#define FOL_ENDING_LENGTH ((int)sizeof FOL_ENDING - 1)
 
 /* Writes the parent of path to parent (as many bytes as path): path cut
 ** before its last "/" after the first character, or "" when there is
@@ -624,9 +635,9 @@ int ReadExtInfo(const char *folder, const char *name, char *service, char *title
 ** information file as one little-endian number (minute lowest, MJD highest),
 ** so that it grows with time.  A recording of this inode and size that was
 ** asked before is answered from FileDateTime without reading the disk; a
-** new one is read and cached while the table has room.  0, and nothing
-** cached, when the file is missing, cannot be opened or is shorter than 12
-** bytes.  May change the current folder to folder. */
+** new one is read by ListFileTime and cached while the table has room.
+** 0, and nothing cached, when the file is missing, cannot be opened or is
+** shorter than 12 bytes.  May change the current folder to folder. */
 dword ReadFileTime(const char *folder, const char *name, dword inode, int64_t size);
 
 /* Starts a new folder listing: the flags that ListFileTime read before

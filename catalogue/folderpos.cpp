@@ -30,9 +30,8 @@ static int playlistfolders;           /* folders of PlayListFolder in use */
 int filesinfolder;                    /* entries of PlayList in use */
 int currentfile;                      /* the entry of PlayList to consider next */
 
-#define SIBLINGS_MAX 6000   /* sub-folders PosofFolder looks at */
-#define FOL_ENDING_LENGTH 4 /* a folder line's name carries ".fol" */
-#define PLAYALL_LAST 1000   /* the list ends once it holds more entries than this */
+#define SIBLINGS_MAX 6000 /* sub-folders PosofFolder looks at */
+#define PLAYALL_LAST 1000 /* the list ends once it holds more entries than this */
 
 int ReserveWorkBuffer(FolderScanQueue *q, const char *who) {
   memset(q, 0, sizeof *q);
@@ -52,17 +51,16 @@ static int CountEntries(const char *path, byte attr, const char *name) {
   LogPrint("\r\n%s(\"%s\")\r\n", name, path);
   if (attr == ATTR_NORMAL) GatherRecordingNames();
 
+  /* The count needs no work buffer; taking one is kept as the check that
+  ** memory is left, without which nothing is counted. */
   FolderScanQueue q;
   if (!ReserveWorkBuffer(&q, name)) return 0;
+  ScanQueueRelease(&q);
 
   int area = FolderArea(path);
-  if (area == AREA_NONE) {
-    ScanQueueRelease(&q);
-    return 0;
-  }
+  if (area == AREA_NONE) return 0;
   if (!HDD_ChangeDir(path)) {
     ShowChangeDirFailed(name, path);
-    ScanQueueRelease(&q);
     return 0;
   }
 
@@ -77,7 +75,6 @@ static int CountEntries(const char *path, byte attr, const char *name) {
       continue;
     count++;
   }
-  ScanQueueRelease(&q);
   return count;
 }
 

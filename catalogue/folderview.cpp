@@ -32,10 +32,14 @@ FolderTable FileinListFolder;       /* folder paths of the records */
 int fccount;                        /* records of FileinList in use */
 int folnum = -1;                    /* index of the last path in FileinListFolder; -1: none */
 dword folderviewsread;              /* folder views built by ReadFileListe so far */
+int viewfolders;                    /* sub-folders of the folder of the view built last */
+
+/* Sub-folders that the last FolderToArray met in its folder, "Duplink"
+** excepted, as FoldersinFolder counts them. */
+static int listedfolders;
 
 #define VIEW_RECORDS 511 /* catalogue records of one listed folder */
 #define VIEW_LINES 501   /* lines of one folder view */
-#define FOL_ENDING ".fol"
 
 /* The names of the files the recording slots write now; "" for an idle
 ** slot. */
@@ -174,36 +178,34 @@ int FolderToArray(const char *folder) {
   LogPrint("\r\nFolderToArray(\"%s\")\r\n", folder);
   GatherRecordingNames();
   NewInfoListing();
+  listedfolders = 0;
 
+  /* One folder is listed without a walk; its work buffer is still taken
+  ** as the check that memory is left, without which nothing is listed. */
   FolderScanQueue q;
   if (!ReserveWorkBuffer(&q, "FolderToArray")) return 0;
+  ScanQueueRelease(&q);
   size_t length = strlen(folder);
-  if (ScanQueueFits(&q, (int)length)) ScanQueuePush(&q, folder);
 
   /* Only the three media areas are listed; a path that no record's folder
   ** can hold is not either. */
   int area = FolderArea(folder);
-  if (area == AREA_NONE || length >= FILELIST_PATH_SIZE) {
-    ScanQueueRelease(&q);
-    return 0;
-  }
-  if (AddCatalogueFolder(folder) < 0) {
-    /* The table is full: folnum stays the index of its last path. */
-    ScanQueueRelease(&q);
-    return 1;
-  }
+  if (area == AREA_NONE || length >= FILELIST_PATH_SIZE) return 0;
+  if (AddCatalogueFolder(folder) < 0) return 1; /* full: folnum stays its last path */
 
   TYPE_FolderEntry entry;
   int more = OpenAreaFolder(folder, area, "FolderToArray", &entry);
-  if (more < 0) {
-    ScanQueueRelease(&q);
-    return 0;
-  }
+  if (more < 0) return 0;
+  /* The view numbers its files after the count of all sub-folders, also
+  ** those it has no line for: once the view is full the listing goes on
+  ** only to count them, so that the folder is never listed twice. */
+  int full = 0;
   for (; more; more = TAP_Hdd_FindNext(&entry)) {
+    if (entry.attr == ATTR_FOLDER && strcmp(entry.name, BUFFER_NAME) != 0) listedfolders++;
+    if (full) continue;
     AddEntry(&entry, folder, folnum, area);
-    if (fccount + 1 >= VIEW_RECORDS + 1) break;
+    if (fccount + 1 >= VIEW_RECORDS + 1) full = 1;
   }
-  ScanQueueRelease(&q);
   return 1;
 }
 
@@ -228,15 +230,6 @@ static int InFolder(const FileEntry *r, const char *folder) {
   return IsTableFolder(&FileinListFolder, r->folderIndex, folder);
 }
 
-/* Reads the list file whole into LastFiles; LastFiles stays as it was
-** when the file does not open. */
-static void LoadListFile(void) {
-  TYPE_File *f = OpenListFile();
-  if (!f) return;
-  ReadListFile(f);
-  TAP_Hdd_Fclose(f);
-}
-
 /* The next free window line, emptied and preset as a line without a
 ** quick-start record; 0 when the view is full. */
 static ListLine *NewLine(int inode, int64_t size, int kind, const char *name, int16_t folder,
@@ -259,10 +252,13 @@ int ReadFileListe(const char *folder) {
   LogPrint("\r\nReadFileListe(\"%s\")\r\n", folder);
   folnum = -1;
   fccount = 0;
-  if (filelistisActive >= AREA_PEER)
+  if (filelistisActive >= AREA_PEER) {
     FilesToArray(filelistisActive, "");
-  else
+    viewfolders = ExtFoldersinFolder(folder);
+  } else {
     FolderToArray(folder);
+    viewfolders = listedfolders;
+  }
   SortArray(sortbydate);
 
   maxfiles = 0;
@@ -274,7 +270,7 @@ int ReadFileListe(const char *folder) {
   int16_t dash = AddLineDate("-");
   char parent[LIST_PATH_SIZE];
   if (strlen(folder) < sizeof parent && ParentFolder(folder, parent) && !IsAreaRoot(folder))
-    NewLine(1, 1, ENTRY_PARENT, "...fol", AddLineFolder(parent), dash);
+    NewLine(1, 1, ENTRY_PARENT, ".." FOL_ENDING, AddLineFolder(parent), dash);
   int16_t viewFolder = AddLineFolder(folder);
   int16_t recordFolder[LIST_RECORDS], recordDate[LIST_RECORDS];
   for (int k = 0; k < LIST_RECORDS; k++) recordFolder[k] = recordDate[k] = -1;
@@ -282,7 +278,7 @@ int ReadFileListe(const char *folder) {
   for (int i = 0; i < fccount; i++) {
     const FileEntry *r = &FileinList[i];
     if (r->kind != ENTRY_FOLDER || !InFolder(r, folder)) continue;
-    if (strlen(r->name) + strlen(FOL_ENDING) >= LIST_NAME_SIZE) continue;
+    if (strlen(r->name) + FOL_ENDING_LENGTH >= LIST_NAME_SIZE) continue;
     char name[LIST_NAME_SIZE];
     TAP_SPrint(name, sizeof name, "%s" FOL_ENDING, r->name);
     NewLine(1, 1, ENTRY_FOLDER, name, viewFolder, dash);
@@ -325,5 +321,5 @@ int ReadFileListe(const char *folder) {
 void FolderOfLine(const ListLine *e, char *path, int size) {
   TAP_SPrint(path, size, "%s/%s", LineFolder(e), e->fileName);
   int n = (int)strlen(path);
-  if (n >= 4) path[n - 4] = 0; /* the ".fol" ending */
+  if (n >= FOL_ENDING_LENGTH) path[n - FOL_ENDING_LENGTH] = 0;
 }

@@ -66,13 +66,17 @@ void CopyText(char *field, const char *text, size_t size) {
   field[length] = 0;
 }
 
-TYPE_File *OpenListFile(void) {
+/* Changes to the settings folder and opens the list file there; 0 when
+** either fails. */
+static TYPE_File *OpenListFile(void) {
   if (!HDD_ChangeDir(SETTINGS_FOLDER)) return 0;
   return TAP_Hdd_Fopen(LIST_FILE);
 }
 
-/* Reads the open list file f into the 100 records of table, as
-** ReadListFile does for LastFiles. */
+/* Reads the open list file f into the 100 records of table as far as it
+** goes; what is missing reads as empty records, and every text ends inside
+** its field.  1 when the file's bytes (up to 144000) were all read; 0 on a
+** failing read. */
 static int ReadRecords(TYPE_File *f, ListEntry *table) {
   memset(table, 0, LIST_FILE_SIZE);
   dword length = TAP_Hdd_Flen(f);
@@ -85,8 +89,6 @@ static int ReadRecords(TYPE_File *f, ListEntry *table) {
   }
   return whole;
 }
-
-int ReadListFile(TYPE_File *f) { return ReadRecords(f, LastFiles); }
 
 int IsPeerLine(const ListEntry *e) {
   return memcmp(e->reserved1, LIST_PEER_MARK, LIST_PEER_MARK_SIZE) == 0;
@@ -172,12 +174,10 @@ static void LineOfRecord(ListLine *line, const ListEntry *r, const char *name) {
   CopyText(line->fileName, name, sizeof line->fileName);
 }
 
-/* Reads the list file into LastFiles; 0 when it does not open or does not
-** read. */
-static int LoadList(void) {
+int LoadListFile(void) {
   TYPE_File *f = OpenListFile();
   if (!f) return 0;
-  int whole = ReadListFile(f);
+  int whole = ReadRecords(f, LastFiles);
   TAP_Hdd_Fclose(f);
   return whole;
 }
@@ -215,9 +215,8 @@ static void ShowListMissing(void) {
   ShowLog(lang == LANG_GERMAN ? LIST_FILE " nicht gefunden" : "Can't find " LIST_FILE);
 }
 
-/* Deletes the thumbnail of the item inode and size, if it has one. */
-static void DeleteThumbnail(int inode, int64_t size) {
-  char name[48];
+void DeleteThumbnail(int inode, int64_t size) {
+  char name[THUMB_NAME_SIZE];
   ThumbnailName(name, sizeof name, inode, size);
   if (HDD_ChangeDir(THUMBS_FOLDER)) DeletePlainFile(name);
 }
@@ -232,7 +231,7 @@ static int SizeAndInodeAt(const char *folder, const char *name, dword *inode, in
 /* Gives the thumbnail of the item oldInode and size the name of the item
 ** newInode and size; a picture under the new name gives way to it. */
 static void RenameThumbnail(int oldInode, int newInode, int64_t size) {
-  char from[48], to[48];
+  char from[THUMB_NAME_SIZE], to[THUMB_NAME_SIZE];
   ThumbnailName(from, sizeof from, oldInode, size);
   ThumbnailName(to, sizeof to, newInode, size);
   if (!HDD_ChangeDir(THUMBS_FOLDER) || !TAP_Hdd_Exist(from)) return;
@@ -464,7 +463,7 @@ int ReadListe(void) {
   WriteLog("\r\nReadListe\r\n", 0);
   maxfiles = 0;
   ClearLineTexts();
-  if (!LoadList()) {
+  if (!LoadListFile()) {
     ShowListMissing();
     return 0;
   }
@@ -584,7 +583,7 @@ int ReadListe(void) {
 ** (nothing written), or the write failed (the old file kept). */
 static int RewriteList(const ListEntry *top, int inode, int64_t size, int *listed,
                        int *droppedOff) {
-  if (!LoadList()) return 0;
+  if (!LoadListFile()) return 0;
   ListEntry *image = NewListImage(1);
   if (!image) return 0;
   int kept = top ? 1 : 0;
@@ -680,7 +679,7 @@ void RemovefromListe(int inode, int64_t size) {
 }
 
 int FindResume(int inode, int64_t size, int *resumeBlock, int *totalBlocks) {
-  if (!LoadList()) {
+  if (!LoadListFile()) {
     ShowListMissing();
     return 0;
   }

@@ -84,8 +84,10 @@ word ReadCrypt(const char *folder, const char *name) {
 FileDate FileDateTime[FILEDATE_MAX]; /* start times of recordings seen, by inode and size */
 int filedatecount;                   /* records of FileDateTime in use */
 
+/* The little-endian 16-bit number at b. */
 static word Get16(const byte *b) { return (word)(b[0] | (b[1] << 8)); }
 
+/* The little-endian 32-bit number at b. */
 static dword Get32(const byte *b) {
   return (dword)b[0] | ((dword)b[1] << 8) | ((dword)b[2] << 16) | ((dword)b[3] << 24);
 }
@@ -321,6 +323,7 @@ static word dateCrypt[FILEDATE_MAX];
 static word dateListing[FILEDATE_MAX];
 static word infoListing = 1;
 
+/* The first slot of dateSlots to look at for this inode and size. */
 static int DateSlot(dword inode, int64_t size) {
   uint64_t h = ((uint64_t)inode << 32 ^ (uint64_t)size) * 0x9E3779B97F4A7C15ull;
   return (int)(h >> 51) & (DATE_SLOTS - 1);
@@ -373,19 +376,11 @@ static int ReadInfHead(TYPE_File *f, dword *start, word *crypt) {
 }
 
 dword ReadFileTime(const char *folder, const char *name, dword inode, int64_t size) {
+  /* A cached time is given without entering the folder. */
   int cached = FindFileDate(inode, size);
   if (cached >= 0) return FileDateTime[cached].startTime;
   if (!folder || !name || !HDD_ChangeDir(folder)) return 0;
-  TYPE_File *f = OpenInf(name);
-  if (!f) return 0;
-  dword start = 0;
-  word crypt = 0;
-  int read = ReadInfHead(f, &start, &crypt);
-  TAP_Hdd_Fclose(f);
-  if (!read) return 0;
-  /* A full table still gives the time; only the caching stops. */
-  CacheFileDate(inode, size, start);
-  return start;
+  return ListFileTime(name, inode, size);
 }
 
 void NewInfoListing(void) {
@@ -411,6 +406,7 @@ dword ListFileTime(const char *name, dword inode, int64_t size) {
   int read = ReadInfHead(f, &start, &crypt);
   TAP_Hdd_Fclose(f);
   if (!read) return 0;
+  /* A full table still gives the time; only the caching stops. */
   int d = CacheFileDate(inode, size, start);
   if (d >= 0) {
     dateCrypt[d] = crypt;

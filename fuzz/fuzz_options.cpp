@@ -2,6 +2,7 @@
 // settings page drawn with what it holds.
 #include "catalogue/catalogue.h"
 #include "fuzz/harness.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
 

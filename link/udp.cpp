@@ -30,6 +30,7 @@
 
 #include "catalogue/catalogue.h"
 #include "link/link.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
 #include "platform/kit.h"
@@ -152,6 +153,9 @@ static void ReloadPeerView(void) {
   prevflextselected = 0;
 }
 
+/* A presence message at tick now: the peer counts as there for ten more
+** seconds; one that was lost is connected again and either its view opens
+** afresh (when shown) or the status box says so. */
 static void OnPresence(dword now) {
   isconnectedtick = now + PRESENCE_LOST;
   if (connected) return;
@@ -178,6 +182,8 @@ static void OnRefreshRequest(void) {
   SendText(MSG_REFRESHED);
 }
 
+/* The peer has published a fresh catalogue: opens its "/DataFiles" view
+** again at the first line, closes the status box and redraws. */
 static void OnRefreshed(void) {
   ReloadPeerView();
   HideConnectWindow();

@@ -40,17 +40,17 @@ char NewMoveToFileName[TAP_MAX_NAME]; /* the file's name in the target folder */
 int64_t FromFileSize;                 /* its size when the move was chosen */
 int moveitem;                         /* its line, selected again when the move ends */
 
-/* Thumbnail of the file that the delayed delete removes, named when the
-** delete is armed: by the time it runs the playback is over and the list
-** lines may show other files. */
-static char deletethumb[100];
+/* Inode and size of the file that the delayed delete removes, for its
+** thumbnail, taken when the delete is armed: by the time it runs the
+** playback is over and the list lines may show other files. */
+static int deleteinode;
+static int64_t deletesize;
 
 #define DELETE_DELAY 200 /* the firmware releases a stopped file within two seconds */
 #define STOP_PASS 100    /* the injected Stop goes on to the firmware for a second */
 #define CHECK_PERIOD 100 /* one progress check a second */
 #define FINISHED_SHOWN 100
-#define MOVE_DONE 101   /* the move box's share that shows "Finished" */
-#define FOLDER_SUFFIX 4 /* the ".fol" ending of a folder line's name */
+#define MOVE_DONE 101 /* the move box's share that shows "Finished" */
 
 /* The name of a recording's side file (side ".inf" or ".nav"), built from
 ** the name's components so that an index and a ".del" ending stay where
@@ -65,6 +65,8 @@ static void SideFileName(char *out, int size, const char *name, const char *side
     TAP_SPrint(out, size, "%s%s%s%s", base, ext, side, isDel ? ".del" : "");
 }
 
+/* 1 when name is a recording's name (".rec", also with an index or a
+** ".del" ending), by the kit's reading of its components. */
 static int IsRecordingFile(const char *name) {
   char base[TAP_MAX_NAME], ext[TAP_MAX_NAME];
   int index = 0, isRec = 0, isDel = 0;
@@ -84,11 +86,8 @@ int TMS_Hdd_Delete(const char *name) {
   return !TAP_Hdd_Exist(name);
 }
 
-/* Deletes thumbnail name of the Thumbs folder when it is there. */
-static void DeleteThumbnail(const char *name) {
-  if (HDD_ChangeDir(THUMBS_FOLDER)) DeletePlainFile(name);
-}
-
+/* Shows on the message line that name could not be deleted; uses
+** LogBuffer. */
 static void ShowNotDeleted(const char *name) {
   char message[LOGBUFFER_SIZE];
   TAP_SPrint(message, sizeof message,
@@ -100,7 +99,8 @@ static void ShowNotDeleted(const char *name) {
 
 void ArmPlaybackDelete(int archive) {
   deletetick = TAP_GetTick() + DELETE_DELAY;
-  ThumbnailName(deletethumb, sizeof deletethumb, inode, fsize);
+  deleteinode = inode;
+  deletesize = fsize;
   if (archive) sendarchivkey = 1;
 }
 
@@ -119,9 +119,7 @@ void DeleteSelectedFile(void) {
   }
   /* A file that stays (a read-only disk) keeps its thumbnail, and says so. */
   if (TMS_Hdd_Delete(e->fileName)) {
-    char thumb[100];
-    ThumbnailName(thumb, sizeof thumb, e->inode, e->size);
-    DeleteThumbnail(thumb);
+    DeleteThumbnail(e->inode, e->size);
   } else {
     ShowNotDeleted(e->fileName);
   }
@@ -146,8 +144,10 @@ void DelayedDelete(void) {
   }
   if (TMS_Hdd_Delete(DeleteFileName)) {
     LogPrint("File deleted: %s\r\n", DeleteFileName);
-    LogPrint("Delete Thumbnail: %s\r\n", deletethumb);
-    DeleteThumbnail(deletethumb);
+    char thumb[THUMB_NAME_SIZE];
+    ThumbnailName(thumb, sizeof thumb, deleteinode, deletesize);
+    LogPrint("Delete Thumbnail: %s\r\n", thumb);
+    DeleteThumbnail(deleteinode, deletesize);
   } else {
     ShowNotDeleted(DeleteFileName);
   }
@@ -218,6 +218,8 @@ int HDD_BGMove(const char *name, const char *fromFolder, const char *toFolder) {
   return started;
 }
 
+/* 1 when the file being moved (MoveFileName in MoveFolder) is no longer
+** in its old folder. */
 static int MovedFileGone(void) {
   dword ino;
   int64_t size;
@@ -258,9 +260,7 @@ void MoveKey(void) {
   }
 
   if (e->kind == ENTRY_FOLDER) {
-    TAP_SPrint(MoveToFolder, sizeof MoveToFolder, "%s/%s", LineFolder(e), e->fileName);
-    size_t n = strlen(MoveToFolder);
-    if (n >= FOLDER_SUFFIX) MoveToFolder[n - FOLDER_SUFFIX] = 0;
+    FolderOfLine(e, MoveToFolder, sizeof MoveToFolder);
   } else if (e->kind == ENTRY_PARENT) {
     TAP_SPrint(MoveToFolder, sizeof MoveToFolder, "%s", LineFolder(e));
   } else {

@@ -6,7 +6,8 @@
 ** Files: media/playstart.cpp (starting playback and the resume jump),
 ** media/playlist.cpp (the player of the play-all list),
 ** media/fileops.cpp (deleting and moving files), media/shellcmd.cpp
-** (the receiver's shell: quoting, command lines, the process list).
+** (the receiver's shell: quoting, command lines, the process list),
+** media/listdisplay.cpp (the list window's display).
 */
 #ifndef KINOLANE_MEDIA_MEDIA_H
 #define KINOLANE_MEDIA_MEDIA_H
@@ -208,5 +209,13 @@ int getprocess(const char *pattern, int *pid, int *count, int mode, int wait);
 
 /* Asks process pid to end (SIGTERM); 1 when the shell reported success. */
 int killprocess(int pid);
+
+/* ---- The list window's display (listdisplay.cpp) ----------------------- */
+
+/* Displays the list window with line sel selected, as DrawListWindow
+** (osd.h) draws it, after counting the files of the folder line whose
+** count it shows (PanelFolderLine): on the disk (FilesinFolder) in the
+** local areas, in the peer's catalogue (ExtFilesinFolder) in its view. */
+void DisplayWindow(int sel);
 
 #endif

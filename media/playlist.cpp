@@ -10,6 +10,8 @@
 ** something of another kind, by Stop, or from the firmware's file list;
 ** the skip keys make the next step start another entry at once.
 */
+#include <assert.h>
+
 #include "base/base.h"
 #include "catalogue/catalogue.h"
 #include "media/media.h"
@@ -37,6 +39,7 @@ void EndPlayList(void) {
 }
 
 int BeginPlayList(int playMode) {
+  assert(playMode == PLAYMODE_PLAYING || playMode == PLAYMODE_MP3 || playMode == PLAYMODE_MEDIA);
   if (filesinfolder <= 0) return 0;
   playlistplaymode = playMode;
   playlisttick = TAP_GetTick();
@@ -45,6 +48,7 @@ int BeginPlayList(int playMode) {
 }
 
 int PlayAllFolder(const char *path, int area) {
+  assert(area >= AREA_RECORDINGS && area <= AREA_MUSIC);
   ReadFilesFromFolder(path, area);
   int mode = area == AREA_RECORDINGS ? PLAYMODE_PLAYING
              : area == AREA_MEDIA    ? PLAYMODE_MEDIA

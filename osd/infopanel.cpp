@@ -10,9 +10,10 @@
 ** Folders show how many files they hold, playlists how many entries, and
 ** the peer's recordings the texts of their own.
 **
-** The texts are gathered into this file's buffers first (GatherPanel),
-** since the list window needs the count of a selected folder's files also
-** in the simple style, and drawn afterwards (DrawInfoPanel).
+** The texts are gathered into this file's buffers first (GatherPanel) and
+** drawn afterwards (DrawInfoPanel).  A folder's files are not counted here:
+** the drawing never lists the disk, so the count comes with the display
+** (DisplayWindow counts them in the catalogue before it draws).
 */
 #include <string.h>
 
@@ -75,6 +76,8 @@ static const char *BreakLine(const char *text, char *out) {
   return text + cut + 1;
 }
 
+/* Breaks the description T3 into the three lines of t3line; a third line
+** longer than PANEL_LASTLINE is cut and ends in "...". */
 static void BreakDescription(void) {
   t3line[0][0] = t3line[1][0] = t3line[2][0] = 0;
   const char *rest = BreakLine(T3, t3line[0]);
@@ -90,8 +93,7 @@ static void BreakDescription(void) {
   }
 }
 
-int GatherPanel(const ListLine *sel) {
-  int n = 0;
+void GatherPanel(const ListLine *sel, int files) {
   int folder = IsFolderLine(sel);
   T1[0] = T2[0] = T3[0] = T4[0] = T5[0] = 0;
   infominutes = 0;
@@ -114,11 +116,8 @@ int GatherPanel(const ListLine *sel) {
     if (sel->kind == ENTRY_PARENT) {
       TAP_SPrint(T2, sizeof T2, "%s", translations[TEXT_PARENT_FOLDER][lang]);
     } else if (folder) {
-      char path[FOLDER_PATH_SIZE];
-      FolderOfLine(sel, path, sizeof path);
-      n = ExtFilesinFolder(path);
-      TAP_SPrint(T2, sizeof T2, "%d %s", n,
-                 translations[n == 1 ? TEXT_RECORDED_PROGRAM : TEXT_RECORDED_PROGRAMS][lang]);
+      TAP_SPrint(T2, sizeof T2, "%d %s", files,
+                 translations[files == 1 ? TEXT_RECORDED_PROGRAM : TEXT_RECORDED_PROGRAMS][lang]);
     } else {
       TAP_SPrint(T2, sizeof T2, "%s", sizetext);
     }
@@ -143,18 +142,15 @@ int GatherPanel(const ListLine *sel) {
     if (sel->kind == ENTRY_PARENT) {
       TAP_SPrint(T2, sizeof T2, "%s", translations[TEXT_PARENT_FOLDER][lang]);
     } else {
-      char path[FOLDER_PATH_SIZE];
-      FolderOfLine(sel, path, sizeof path);
-      n = FilesinFolder(path);
       int text = filelistisActive <= AREA_RECORDINGS
-                     ? (n == 1 ? TEXT_RECORDED_PROGRAM : TEXT_RECORDED_PROGRAMS)
-                     : (n == 1 ? TEXT_MEDIAFILE : TEXT_MEDIAFILES);
-      TAP_SPrint(T2, sizeof T2, "%d %s", n, translations[text][lang]);
+                     ? (files == 1 ? TEXT_RECORDED_PROGRAM : TEXT_RECORDED_PROGRAMS)
+                     : (files == 1 ? TEXT_MEDIAFILE : TEXT_MEDIAFILES);
+      TAP_SPrint(T2, sizeof T2, "%d %s", files, translations[text][lang]);
     }
   }
 
   BreakDescription();
-  TAP_SPrint(thumbnailname, sizeof thumbnailname, "%d%lld.bin", sel->inode, (long long)sel->size);
+  ThumbnailName(thumbnailname, sizeof thumbnailname, sel->inode, sel->size);
   int p = Percentage(sel);
   if (p >= 1)
     TAP_SPrint(progresstext, sizeof progresstext, "%s: %d %s", translations[TEXT_PROGRESS][lang], p,
@@ -168,9 +164,10 @@ int GatherPanel(const ListLine *sel) {
   }
   TAP_SPrint(lastviewedtext, sizeof lastviewedtext, "%s: %s", translations[TEXT_LAST_VIEWED][lang],
              LineDate(sel));
-  return n;
 }
 
+/* Draws text in the panel's column at row top y up to maxX, fitted by
+** fit; an empty text draws nothing. */
 static void PanelText(int y, int maxX, const char *text, dword colour, byte fit) {
   if (!text[0]) return; /* most panels leave several rows empty */
   FMA_PutString(listregion, PANEL_TEXT_X, y + textoffset, maxX, text, colour, 0, &Arial_10B, fit,

@@ -137,7 +137,7 @@ int DisplayExtInfo(int first, char *text, const char *title, const char *subtitl
   TAP_Osd_Sync();
   fullinfo = 1;
   if (n < showlines) return 0;
-  if (n < first + showlines) return first + 1000;
+  if (n < first + showlines) return first + LAST_PAGE;
   return first + drawn;
 }
 

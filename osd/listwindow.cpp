@@ -2,16 +2,22 @@
 ** The main list window: the quick-start list and the folder views in one
 ** full-screen region, and the frame of the settings page.
 **
-** DisplayWindow draws the whole window from the lines in NewLastFiles after
-** every change; it is cheap enough for that because only the ten lines of
-** the page are drawn.  The window clears only its title box between two
-** displays unless paintfull asks for a clean start (the waiting notice sets
-** it), since the list area, the panel and the footer are painted over
-** completely anyway.  A display that finds the page as the last one drew
-** it, with only the selection moved (a cursor key within the page), paints
-** just the rows of the old and the new selection again, besides the panel,
-** the scroll bar and the footer: the result is the same picture, pixel for
-** pixel, at a fifth of the lines' cost.
+** DrawListWindow draws the whole window from the lines in NewLastFiles
+** after every change; it is cheap enough for that because only the ten
+** lines of the page are drawn.  The window clears only its title box
+** between two displays unless paintfull asks for a clean start (the
+** waiting notice sets it), since the list area, the panel and the footer
+** are painted over completely anyway.  A display that finds the page as
+** the last one drew it, with only the selection moved (a cursor key within
+** the page), paints just the rows of the old and the new selection again,
+** besides the panel, the scroll bar and the footer: the result is the same
+** picture, pixel for pixel, at a fifth of the lines' cost.
+**
+** The drawing reads what the catalogue holds and lists no folder on the
+** disk: the sub-folders that number a view's files were counted when the
+** catalogue built the view (viewfolders), and the files of a selected
+** folder line come with the call (DisplayWindow, media/listdisplay.cpp,
+** counts them first).
 **
 ** Two styles: the simple one gives the lines the full width and shows the
 ** progress of each item as a percentage or a bar; the extended one gives
@@ -74,13 +80,6 @@ static int scrolly;                          /* pixels the first character has m
 static int scrollwidth;                      /* width of the current first character */
 static char newscrolltext[SCROLL_TEXT_SIZE]; /* the name from scrolldigit on */
 static char firstdigit[SCROLL_TEXT_SIZE];    /* its first character */
-
-/* The sub-folders of the folder view on screen, counted once per view:
-** the view they were counted for (folderviewsread then, area, folder). */
-static int countedfolders;                   /* FoldersinFolder of that view */
-static dword countedview;                    /* folderviewsread when counted */
-static int countedarea;                      /* its filelistisActive; 0: none */
-static char countedfolder[FOLDER_PATH_SIZE]; /* its openfolder */
 
 /* The page as the last display of a list drew it: what decides the
 ** pixels of its rows besides the selection.  A display that finds all of
@@ -153,8 +152,10 @@ static void DisplayName(const char *fileName, char *out) {
 ** product is taken in 64 bits, of a block inside the line's length. */
 static int PlayedShare(const ListLine *e) {
   if (e->totalBlocks < 1) return 0;
-  return (int)((uint64_t)ClampedResume(e->resumeBlock, e->totalBlocks) * 100 /
-               (uint64_t)e->totalBlocks);
+  int share = (int)((uint64_t)ClampedResume(e->resumeBlock, e->totalBlocks) * 100 /
+                    (uint64_t)e->totalBlocks);
+  assert(share >= 0 && share <= 100);
+  return share;
 }
 
 int Percentage(const ListLine *e) {
@@ -164,7 +165,7 @@ int Percentage(const ListLine *e) {
 }
 
 int RecordedShare(const char *name, int *p, int *bar) {
-  int slots = fourrecs == 1 ? 4 : 2;
+  int slots = RecordingSlots();
   for (int slot = 0; slot < slots; slot++) {
     TAP_Hdd_GetRecInfo((byte)slot, &myrecinfo);
     if (myrecinfo.recType != RECTYPE_NORMAL || strcmp(myrecinfo.fileName, name) != 0) continue;
@@ -293,6 +294,7 @@ static void DrawExtendedLine(int r, const ListLine *e, int isSelected, const cha
   FMA_PutString(listregion, NAME_X, ty, NAME_MAXX, name, colour, 0, &Arial_14, FIT_CUT, ALIGN_LEFT);
 
   if (isSelected) {
+    assert(mark >= 0 && mark <= 4);
     scrollpreplayed = mark;
     DrawSelectedPlayedMark(mark, y);
   } else if (mark) {
@@ -311,6 +313,7 @@ static void DrawExtendedLine(int r, const ListLine *e, int isSelected, const cha
       FM_GetStringWidth(name, &Arial_14) > (dword)NAME_WIDTH) {
     strcpy(scrolltext, name);
     strcpy(scrollnum, num);
+    assert(r >= 0 && r < WINDOW_LINES);
     scrolloffset = r;
     scrollcolor = e->kind == ENTRY_RECORDING_NOW ? 1 : 0;
     scrollfolder = filelistisActive != 0 && folder ? 1 : 0;
@@ -319,27 +322,12 @@ static void DrawExtendedLine(int r, const ListLine *e, int isSelected, const cha
   }
 }
 
-/* The sub-folders of openfolder in the view on screen.  Counting lists the
-** whole folder on the disk (a stat of every file), so a key that only
-** moves the selection must not count again: the count is taken once for
-** each view that ReadFileListe builds, and stays with the lines of that
-** view even when the disk changes under it. */
-static int FoldersOfView(void) {
-  if (countedarea != filelistisActive || countedview != folderviewsread ||
-      strcmp(countedfolder, openfolder) != 0) {
-    countedfolders = filelistisActive == AREA_PEER ? ExtFoldersinFolder(openfolder)
-                                                   : FoldersinFolder(openfolder);
-    countedarea = filelistisActive;
-    countedview = folderviewsread;
-    strcpy(countedfolder, openfolder);
-  }
-  return countedfolders;
-}
-
-/* The folder lines before the first file line of the view on screen. */
+/* The folder lines before the first file line of the view on screen: the
+** sub-folders that the catalogue counted when it built the view, which
+** stay with its lines even when the disk changes under it. */
 static int FolderLines(void) {
   if (filelistisActive == 0 || !IsFolderLine(&NewLastFiles[0])) return 0;
-  return FoldersOfView() + (NewLastFiles[0].kind == ENTRY_PARENT ? 1 : 0);
+  return viewfolders + (NewLastFiles[0].kind == ENTRY_PARENT ? 1 : 0);
 }
 
 /* The line at page row r, with selected selected, over what the row shows
@@ -510,7 +498,17 @@ static void RememberSelection(int sel) {
   }
 }
 
-void DisplayWindow(int selected) {
+int PanelFolderLine(int selected) {
+  if (menuisActive || selected < 0) return -1;
+  if (style != 1 && filelistisActive != AREA_PEER) return -1;
+  /* As DrawListWindow limits and draws it. */
+  if (selected >= maxfiles) selected = maxfiles - 1;
+  if (selected < 0 || selected >= LIST_LINES) return -1;
+  const ListLine *e = &NewLastFiles[selected];
+  return e->inode != 0 && e->kind == ENTRY_FOLDER ? selected : -1;
+}
+
+void DrawListWindow(int selected, int folderFiles) {
   assert(lang == 0 || lang == LANG_GERMAN);
   assert(filelistisActive >= 0 && filelistisActive <= AREA_PEER);
   TAP_ExitNormal();
@@ -567,7 +565,7 @@ void DisplayWindow(int selected) {
                             COLOR_Background);
   }
 
-  int files = 0; /* files in the selected folder, as the panel counted them */
+  int files = 0; /* files in the selected folder, as the panel shows them */
   const ListLine *sel = 0;
   if (selected < 0 && !menuisActive) {
     DrawWaitingNotice();
@@ -576,7 +574,10 @@ void DisplayWindow(int selected) {
       DrawSettingsRows(selected);
     } else {
       sel = DrawLines(selected, !moved);
-      if (sel && (style == 1 || filelistisActive == AREA_PEER)) files = GatherPanel(sel);
+      if (sel && (style == 1 || filelistisActive == AREA_PEER)) {
+        files = folderFiles;
+        GatherPanel(sel, files);
+      }
       if (style == 1) DrawInfoPanel(sel, !moved);
     }
     DrawScrollBar(count, selected);

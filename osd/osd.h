@@ -126,8 +126,18 @@ extern dword scrollwaittick; /* the next scroll step runs after this tick */
 ** is set it draws the settings page instead: ten of the option rows with
 ** their labels and current values, row sel marked and on the page, without
 ** the information panel; the selection is then neither limited nor
-** remembered. */
-void DisplayWindow(int sel);
+** remembered.  folderFiles is the count of files of the line that
+** PanelFolderLine(sel) names (0 when it names none), which the panel and
+** tracewait show: the drawing lists no folder on the disk.  Callers use
+** DisplayWindow (media.h), which counts them first. */
+void DrawListWindow(int sel, int folderFiles);
+
+/* The line of NewLastFiles whose folder's files DrawListWindow(sel) shows:
+** a folder line (not the parent line) selected by sel as the window limits
+** it, in the extended style or in the peer's view; -1 when the display
+** shows no such count (the settings page, the waiting notice, any other
+** line). */
+int PanelFolderLine(int sel);
 
 /* Closes the list window: deletes its region, clears isActive,
 ** menuisActive, moveisActive, offset and the scrolling, syncs and gives the
@@ -174,10 +184,10 @@ void DrawProgressSegments(int rightX, int y, int p);
 
 /* ---- Information panel (infopanel.cpp) ---------------------------------- */
 
-/* Gathers the panel's texts for the selected line sel.  Returns the number
-** of files of a selected folder, which is counted in the extended style
-** and for the peer's recordings in either style, else 0. */
-int GatherPanel(const ListLine *sel);
+/* Gathers the panel's texts for the selected line sel; files is the count
+** of files of a selected folder line that the panel shows (see
+** DrawListWindow). */
+void GatherPanel(const ListLine *sel, int files);
 
 /* Draws the information panel of the extended style, left of the lines,
 ** about the selected line sel (0 when the list has none), from the texts
@@ -205,7 +215,7 @@ void DrawFooter(void);
 /* ---- Pause display (pause.cpp) ------------------------------------------ */
 
 extern int pauseisActive; /* 1 while the pause display is shown */
-extern int volume;        /* volume to put back; above 127 carries the flag 128 */
+extern int volume;        /* volume to put back; it may carry MUTE_FLAG */
 extern int osdalpha;      /* OSD transparency to put back */
 extern int iboxpos;       /* vertical shift of the panel, from system variable 16 */
 /* 1 when the display hid that firmware element and must show it again. */
@@ -246,7 +256,7 @@ void DisplayPauseStatusSymbol(void);
 ** on already; syncs. */
 void RedrawPause(void);
 
-/* Ends the pause display: puts back the volume (a volume flagged with 128
+/* Ends the pause display: puts back the volume (a volume flagged with MUTE_FLAG
 ** also gives the mute key back to the firmware) and the OSD transparency,
 ** deletes the region and "klfps.bin", shows again the firmware elements
 ** the display hid, tells the resident plug-in 0x80000107 (event 0x802 with

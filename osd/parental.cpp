@@ -5,6 +5,8 @@
 ** every other window it draws its texts in the firmware's own font, so
 ** that it looks like the firmware's own PIN requests.
 */
+#include <assert.h>
+
 #include "assets/assets.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
@@ -27,6 +29,7 @@ static void PutText(dword x, dword y, dword maxX, const char *text, dword colour
 }
 
 void DisplayParentalWindow(int entered) {
+  assert(entered <= PIN_DIGITS);
   TAP_ExitNormal();
   if (!parentalisActive)
     parentalregion = OpenRegion(PARENTAL_X, PARENTAL_Y, PARENTAL_W, PARENTAL_H);

@@ -26,7 +26,7 @@
 #include "shell/shell.h"
 
 int pauseisActive; /* 1 while the pause display is shown */
-int volume;        /* volume saved when the pause began; above 127 flagged with 128 */
+int volume;        /* volume saved when the pause began; it may carry MUTE_FLAG */
 int osdalpha;      /* OSD transparency saved when the pause began */
 int iboxpos;       /* vertical shift of the panel, from system variable 16 */
 int InfoBox;       /* 1: the display hid the firmware's info box */
@@ -37,7 +37,6 @@ int ServiceStatus; /* 1: the display hid the firmware's service status */
 #define PICTURE_FILE "klfps.bin"
 #define BAR_RED 0xfffa0000u
 #define MARKER_RED 0xffff1010u
-#define MUTE_FLAG 128
 
 /* ---- Single-precision figures in integer arithmetic --------------------
 ** The panel's percentage, bar and marker are defined by single-precision
@@ -84,6 +83,7 @@ static Single RoundSingle(uint64_t q, uint64_t rest, uint64_t den, int e) {
   return r;
 }
 
+/* n as a single-precision value. */
 static Single SingleOf(uint64_t n) {
   int e = 0;
   while (n && n < SINGLE_MIN) {
@@ -93,10 +93,12 @@ static Single SingleOf(uint64_t n) {
   return RoundSingle(n, 0, 1, e);
 }
 
+/* The product a * b, rounded. */
 static Single MulSingle(Single a, Single b) {
   return RoundSingle((uint64_t)a.m * b.m, 0, 1, a.e + b.e);
 }
 
+/* The quotient a / b, rounded; 0 when either is 0. */
 static Single DivSingle(Single a, Single b) {
   if (a.m == 0 || b.m == 0) return SingleOf(0);
   /* a.m / b.m lies between 1/2 and 2: 25 more bits give at least 24 bits
@@ -145,7 +147,7 @@ void PauseFigures(dword total, dword position, int recplay, dword recorded, dwor
 int CurrentServiceSlot(int svcType, int svcNum, TYPE_RecInfo *rec) {
   TAP_Hdd_GetRecInfo(0, rec);
   if (rec->svcNum == svcNum && rec->svcType == svcType) return 0;
-  if (fourrecs != 1) {
+  if (RecordingSlots() < REC_SLOTS_MAX) {
     TAP_Hdd_GetRecInfo(1, rec);
     return 1;
   }
@@ -298,7 +300,7 @@ void DisplayPauseStatusSymbol(void) {
 }
 
 void HidePause(void) {
-  if (volume > 127) {
+  if (volume >= MUTE_FLAG) {
     volume -= MUTE_FLAG;
     TAP_GenerateEvent(EVT_KEY, RKEY_Mute, RKEY_Mute);
   }

@@ -94,8 +94,9 @@ int texttolines(char *text);
 /* Shows the extended information window, or redraws it, with the four
 ** header texts and the page of text that starts at line first.  Breaks
 ** text with texttolines.  Returns 0 when the whole text fits on one page,
-** first + 1000 when this page is its last, else the first line of the next
-** page.  Sets fullinfo; syncs. */
+** first + LAST_PAGE when this page is its last, else the first line of the
+** next page.  Sets fullinfo; syncs. */
+#define LAST_PAGE 1000 /* added to a page value when that page is the last */
 int DisplayExtInfo(int first, char *text, const char *title, const char *subtitle,
                    const char *line3, const char *line4);
 

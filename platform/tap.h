@@ -281,6 +281,7 @@ dword TAP_MakeMjd(word year, byte month, byte day);
 int TAP_ExtractMjd(word mjd, word *year, byte *month, byte *day, byte *weekDay);
 
 #define SYSVAR_Vol 0
+#define MUTE_FLAG 128 /* added to SYSVAR_Vol while the sound is muted */
 #define SYSVAR_OsdLan 1
 #define SYSVAR_OsdAlpha 14
 #define SYSVAR_IBoxPos 16

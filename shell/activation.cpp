@@ -69,6 +69,7 @@ const char *AreaName(int area) {
   return root ? root + 1 : "Playlist";
 }
 
+/* Notes in the debug log which list the window opens with. */
 static void LogOpening(void) { LogPrint("\r\nOpen: %s\r\n", AreaName(filelistisActive)); }
 
 /* Opens the list window at the list that activelist names. */
@@ -122,6 +123,7 @@ static void QuickStart(void) {
 }
 
 void ActivationStep(void) {
+  assert(whitekey >= WHITE_NONE && whitekey <= WHITE_SHORT);
   if (!whitekey) return;
   if ((whitekey == WHITE_LONG && klactivate == KLACTIVATE_LONG) ||
       (whitekey == WHITE_SHORT && klactivate == KLACTIVATE_SHORT))

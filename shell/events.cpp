@@ -10,6 +10,7 @@
 ** to put it back; event 0xB00 carries a numbered command.
 */
 #include "catalogue/catalogue.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
 

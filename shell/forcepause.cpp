@@ -17,6 +17,7 @@
 ** idle work through ForcedPauseIdle and the speed sample through the
 ** playback tracking.
 */
+#include <assert.h>
 #include <string.h>
 
 #include "catalogue/catalogue.h"
@@ -86,6 +87,7 @@ static int ForcedPauseWanted(void) {
 }
 
 int ForcedPauseKey(dword key) {
+  assert(CurrentState >= 0 && CurrentState <= FORCED_PAUSE);
   /* The option may have been switched off on the settings page while the
   ** playback ran: the firmware pauses then. */
   if (key == RKEY_Pause && CurrentState == PLAYING_NORMALLY && forcepause != 0) {
@@ -216,6 +218,7 @@ static void AfterPause(dword now) {
 }
 
 void ForcedPauseIdle(void) {
+  assert(CurrentState >= 0 && CurrentState <= FORCED_PAUSE);
   dword now = TAP_GetTick();
   byte mode = myplayinfo.playMode;
   if (forcepause != 0) {

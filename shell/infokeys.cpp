@@ -14,8 +14,6 @@
 
 int moreinfo; /* the page value DisplayExtInfo returned last */
 
-#define LAST_PAGE 1000 /* added to a page value when that page is the last */
-
 /* Reads the selected line's information and shows the page at first. */
 static void ShowPage(int first) {
   static char service[INFO_TEXT_SIZE], title[INFO_TEXT_SIZE], description[INFO_TEXT_SIZE];

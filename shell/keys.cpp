@@ -176,6 +176,9 @@ static void CloseByKey(void) {
   nowhitetick = TAP_GetTick() + HOLD_AFTER_CLOSE;
 }
 
+/* A key while the list window is open: Exit and the activation key close
+** it, the list keys act, Stop during a passed-on stop goes to the firmware.
+** Returns the key to hand on to the firmware, 0 when it was consumed. */
 static dword ListWindowKey(dword key) {
   if (key == RKEY_Exit || (key == RKEY_Norm_White && nowhitetick == 0)) {
     CloseByKey();

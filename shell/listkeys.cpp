@@ -61,6 +61,7 @@ ListLine *Selected(void) {
   return &NewLastFiles[selecteditem];
 }
 
+/* 1 when line e is a file line. */
 static int IsFile(const ListLine *e) { return IsFileKind(e->kind); }
 
 /* Requests the start of the selected line and closes the window; a line
@@ -72,6 +73,7 @@ static void RequestStart(const ListLine *e) {
   if (process != 0) Killit();
 }
 
+/* 1 while one of the list window's confirmations is open. */
 static int IsDialogOpen(void) {
   return dialog_b_isActive || dialog_c_isActive || dialog_d_isActive;
 }
@@ -134,6 +136,7 @@ void ParentalKey(dword key) {
     return;
   }
   if (pintick) return;
+  assert(pindigit >= 0 && pindigit < PIN_DIGITS);
   int weight = 1;
   for (int i = pindigit; i < PIN_DIGITS - 1; i++) weight *= 10;
   pincode += (int)(key - RKEY_0) * weight;
@@ -184,6 +187,7 @@ static void AskPin(int fromStart) {
 /* Steps the option of the selected row by step (-1 or 1), as its row in
 ** settingsrows says. */
 static void StepOption(int step) {
+  assert(step == -1 || step == 1);
   int row = selecteditem;
   if (row < 0 || row >= activeoptions) return;
   const SettingsRow *r = &settingsrows[row];
@@ -196,6 +200,7 @@ static void StepOption(int step) {
   } else if (v < 0) {
     v = r->max;
   }
+  assert(v >= 0 && v <= r->max);
   *r->option = v;
   if (row == ROW_DOMEDIA && domedia == 0 && filelistisActive == AREA_MEDIA) filelistisActive = 0;
   if (row == ROW_DATAONEND) firsttimedatafiles = dataonend;
@@ -226,6 +231,7 @@ void MenuKey(void) {
 
 /* ---- List window --------------------------------------------------------- */
 
+/* 1 for the key up, down, left or right, or the key that acts as it. */
 static int IsUp(dword key) { return key == RKEY_Up || key == RKEY_ChUp; }
 static int IsDown(dword key) { return key == RKEY_Down || key == RKEY_ChDown; }
 static int IsLeft(dword key) { return key == RKEY_Left || key == RKEY_VolDown; }
@@ -366,6 +372,8 @@ static void SortKey(void) {
   DisplayWindow(0);
 }
 
+/* Up: selects the line or settings row before the selected one, from the
+** first the last, passing over a row without effect; redraws. */
 static void UpKey(void) {
   int s = selecteditem - 1;
   if (menuisActive) {
@@ -378,6 +386,8 @@ static void UpKey(void) {
   DisplayWindow(selecteditem);
 }
 
+/* Down: selects the line or settings row after the selected one, after the
+** last the first, passing over a row without effect; redraws. */
 static void DownKey(void) {
   int s = selecteditem + 1;
   if (menuisActive) {

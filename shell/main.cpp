@@ -30,6 +30,9 @@ static int EnterFolder(const char *name) {
   return HDD_ChangeDir(name);
 }
 
+/* Readies the disk at start: removes the link's buffer, makes the settings
+** folders, finishes interrupted replacements, sets debug from the log
+** file and deletes files that nothing reads any more. */
 static void PrepareFolders(void) {
   /* The link's buffer folder holds the part of a peer recording that was
   ** being played; it is of no use after a restart. */
@@ -90,9 +93,9 @@ static void ExitWork(void) {
   NetworkClose();
 
   if (pauseisActive) {
-    /* A volume above 127 carries the mute flag of the pause; the receiver
-    ** must keep the volume itself. */
-    TAP_SetSystemVar(SYSVAR_Vol, volume > 127 ? volume - 128 : volume);
+    /* A volume that carries the mute flag of the pause goes back without
+    ** it; the receiver must keep the volume itself. */
+    TAP_SetSystemVar(SYSVAR_Vol, volume >= MUTE_FLAG ? volume - MUTE_FLAG : volume);
     TAP_SetSystemVar(SYSVAR_OsdAlpha, osdalpha);
     HDD_TAP_SendEvent(RESIDENT_TAP_ID, 0, EVT_PAUSE_NOTICE, 0, 0);
     TAP_WriteSystemVar();

@@ -34,9 +34,9 @@
 #include <string>
 #include <vector>
 
-#include "link/link.h"
-#include "shell/shell.h"
+#include "base/base.h"
 #include "sim/demodisk.h"
+#include "sim/fdio.h"
 #include "sim/linktap.h"
 #include "sim/runtime.h"
 #include "sim/shell.h"
@@ -81,30 +81,6 @@ struct Side {
   int port = 0;
   bool running = false;  // reported Running: it ends on SIGTERM
 };
-
-bool writeAll(int fd, const void *data, size_t size) {
-  const char *p = (const char *)data;
-  while (size) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= (size_t)n;
-  }
-  return true;
-}
-
-bool readAll(int fd, void *data, size_t size) {
-  char *p = (char *)data;
-  while (size) {
-    ssize_t n = ::read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= (size_t)n;
-  }
-  return true;
-}
 
 void report(int fd, Report::Step step, int port, const std::string &reason) {
   Report r{step, port, {}};

@@ -299,31 +299,31 @@ void closeFileList() {
 void firmwareKey(unsigned key) {
   bool inList = rx().state == STATE_FileList;
   switch (key) {
-    case 0x1003C:
+    case RKEY_Stop:
       stop();
-      break;  // Stop
-    case 0x1001A:
+      break;
+    case RKEY_Pause:
       pause();
-      break;  // Pause
-    case 0x10039:
+      break;
+    case RKEY_Play:
       resume();
-      break;  // Play
-    case 0x10042:
+      break;
+    case RKEY_Archive:
       if (!inList) openFileList();
-      break;  // Archive
+      break;
     case RKEY_Power:
       switchOff(SHUTDOWN_STANDBY);
       break;
-    case 0x10017:
+    case RKEY_Exit:
       if (inList) closeFileList();
-      break;       // Exit
-    case 0x10012:  // Up
+      break;
+    case RKEY_Up:
       if (inList && g_fileListPos > 0) g_fileListPos--;
       break;
-    case 0x1001D:  // Down
+    case RKEY_Down:
       if (inList && g_fileListPos + 1 < g_fileList.size()) g_fileListPos++;
       break;
-    case 0x1001E:  // OK
+    case RKEY_Ok:
       if (inList && g_fileListPos < g_fileList.size()) {
         startFromFileList(g_fileList[g_fileListPos]);
         closeFileList();

@@ -8,6 +8,7 @@
 
 #include "platform/tap.h"
 #include "sim/disk.h"
+#include "sim/fdio.h"
 
 namespace sim {
 
@@ -56,13 +57,7 @@ std::vector<uint8_t> recInfoBytes(const RecInfoFile &info) {
 
 bool writeRecInfo(int fd, const RecInfoFile &info) {
   const std::vector<uint8_t> b = recInfoBytes(info);
-  for (size_t done = 0; done < b.size();) {
-    const ssize_t n = ::write(fd, b.data() + done, b.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += (size_t)n;
-  }
-  return true;
+  return writeAll(fd, b.data(), b.size());
 }
 
 bool writeRecInfo(const std::string &hostFile, const RecInfoFile &info) {

@@ -18,6 +18,7 @@
 #include "assets/images.h"
 #include "catalogue/catalogue.h"
 #include "link/link.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "platform/keys.h"
 #include "shell/shell.h"
@@ -431,6 +432,23 @@ TEST_F(InfoPanelKeys, FolderCountsSingularAndPluralByAreaAndLanguage) {
                                                                   "bergeordneter Ordner"
                                                                 : "Parent Folder"));
   }
+}
+
+// The files of a selected folder are counted for every display, also
+// while the view is not built again: a folder that gains a file says so
+// once a key shows its line again.
+TEST_F(InfoPanelKeys, FolderCountFollowsTheDiskWhileTheViewStays) {
+  makeFile("/DataFiles/One/a.rec", 100);
+  makeFile("/DataFiles/Two/a.rec", 100);
+  start(0);
+  openList();
+  keys({RKEY_NextList});
+  ASSERT_EQ(textAt(kTextX, kT2), "1 Recorded Program");
+  makeFile("/DataFiles/One/b.rec", 100);
+  keys({RKEY_Down});
+  EXPECT_EQ(textAt(kTextX, kT2), "1 Recorded Program");  // Two
+  keys({RKEY_Up});
+  EXPECT_EQ(textAt(kTextX, kT2), "2 Recorded Program");
 }
 
 TEST_F(InfoPanelKeys, QuickStartItemInAFolderViewShowsLastViewedAndProgress) {

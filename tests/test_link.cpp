@@ -14,6 +14,7 @@
 
 #include "catalogue/catalogue.h"
 #include "link/link.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
 #include "platform/keys.h"

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "assets/images.h"
 #include "catalogue/catalogue.h"
 #include "link/link.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "platform/keys.h"
 #include "platform/kit.h"
@@ -26,6 +28,7 @@
 #include "sim/osd.h"
 #include "sim/player.h"
 #include "sim/recinfo.h"
+#include "support/disk.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/screen.h"
@@ -163,6 +166,46 @@ TEST_F(ListWindow, NamesLoseTheirEndingAndFileLinesAreNumbered) {
       std::snprintf(num, sizeof num, "%02d", i + 1);
       EXPECT_EQ(textAt(numX, textTop(i)), cases[i].kind == 0 || cases[i].kind == 99 ? "" : num);
     }
+    HideWindow();
+  }
+}
+
+// A view numbers its files after the parent line and every sub-folder
+// that the folder listing counts (FoldersinFolder), also those that have
+// no line: the link's buffer folder does not count, a folder whose name
+// is too long for a line does, and so do folders that the listing meets
+// only after the view is full.
+TEST_F(ListWindow, FileLinesAreNumberedAfterTheSubFoldersOfTheView) {
+  const struct {
+    const char *what;
+    std::vector<std::string> folders;
+    int files;
+  } cases[] = {
+      {"two folders", {"One", "Two"}, 3},
+      {"the buffer folder", {"One", "Duplink"}, 3},
+      {"a name too long for a line", {"One", std::string(125, 'x')}, 3},
+      {"folders after a full view", {"zz1", "zz2"}, 515},
+  };
+  style = 0;
+  filelistisActive = 1;
+  for (const auto &c : cases) {
+    std::filesystem::remove_all(sim::hostPath("/DataFiles/S"));
+    for (const std::string &f : c.folders) kltest::makeFolder("/DataFiles/S/" + f);
+    for (int i = 0; i < c.files; i++) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/DataFiles/S/f%03d.rec", i);
+      kltest::makeFile(name);
+    }
+    int folders = FoldersinFolder("/DataFiles/S");
+    std::snprintf(openfolder, sizeof openfolder, "/DataFiles/S");
+    ReadFileListe(openfolder);
+    DisplayWindow(0);
+    int first = 0;
+    while (first < maxfiles && IsFolderLine(&NewLastFiles[first])) first++;
+    ASSERT_LT(first, 10) << c.what;
+    char num[16];
+    std::snprintf(num, sizeof num, "%02d", first - (1 + folders) + 1);
+    EXPECT_EQ(textAt(66, textTop(first)), num) << c.what;
     HideWindow();
   }
 }

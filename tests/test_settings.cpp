@@ -19,6 +19,7 @@
 #include "assets/assets.h"
 #include "assets/images.h"
 #include "catalogue/catalogue.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "platform/keys.h"
 #include "shell/shell.h"

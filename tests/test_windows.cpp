@@ -19,6 +19,7 @@
 #include "assets/images.h"
 #include "catalogue/catalogue.h"
 #include "link/link.h"
+#include "media/media.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
 #include "platform/keys.h"

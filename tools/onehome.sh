@@ -13,7 +13,7 @@ report() {
     END {for (k in n) if (n[k] > 1) print k ":" files[k]}' | sort
 }
 plugin=$(git grep -nE '^[[:space:]]*#[[:space:]]*define[[:space:]]+[A-Za-z_][A-Za-z_0-9]*' -- \
-    platform shell catalogue osd media link assets |
+    platform base shell catalogue osd media link assets |
   grep -v '_H$' | sed -E 's/^([^:]+):([0-9]+):[[:space:]]*#[[:space:]]*define[[:space:]]+([A-Za-z_0-9]+).*/\1:\2\t\3/' |
   report)
 sim=$( (git grep -nE '^[[:space:]]*(static[[:space:]]+)?(inline[[:space:]]+)?(constexpr|const)[[:space:]][^=;(]*\bk[A-Z][A-Za-z0-9]*[[:space:]]*(\[[^]]*\])?[[:space:]]*[=({]' -- sim |
