@@ -58,7 +58,6 @@ extern int forcepause;       /* 1: forced pause with a still picture */
 extern int mp3screensaver;   /* 0 off, 1 simple, 2 extended */
 extern int dataonend;        /* 1: the recordings list opens on its last line */
 extern int sortbydate;       /* file lists sorted 0 by name, 1 by date */
-extern int firsttimedatafiles; /* 1 until the recordings list was opened at its end */
 extern int activeoptions; /* rows of the settings page: SETTINGS_ROWS with a peer, else one less */
 
 /* The quick-start list's length for the current showfiles: 10 * showfiles
@@ -157,6 +156,16 @@ void ReadLanguage(void);
 
 /* Sets the three activation key codes by the receiver's model name. */
 void SetActivationKeys(void);
+
+/* Sets debug: 1 when the folder "Logs" is in the current folder (the
+** settings folder), else 0. */
+void ReadDebugSwitch(void);
+
+/* Sets fourrecs from the receiver's number of recording slots. */
+void ReadRecordingSlots(void);
+
+/* Sets devicepin to the receiver's parental PIN. */
+void ReadDevicePin(void);
 
 #define LINK_NAME "Duplink" /* the link's name: its area, settings file and buffer */
 /* The folder in RECORDINGS_FOLDER a peer recording is buffered in. */

@@ -41,7 +41,6 @@ int forcepause = 1;                    /* forced pause */
 int mp3screensaver = 2;                /* MP3 screensaver */
 int dataonend = 0;                     /* recordings list opens on its last line */
 int sortbydate = 1;                    /* file lists sorted by date */
-int firsttimedatafiles = 1;            /* the recordings list was not opened at its end yet */
 int activeoptions = SETTINGS_ROWS - 1; /* rows of the settings page */
 
 int lang;               /* text column of translations and menuoptions */
@@ -164,3 +163,9 @@ void SetActivationKeys(void) {
   RKEY_Short_White = RKEY_SHORT_PRESS | RKEY_Norm_White;
   RKEY_Long_White = RKEY_LONG_PRESS | RKEY_Norm_White;
 }
+
+void ReadDebugSwitch(void) { debug = TAP_Hdd_Exist(LOGS_NAME) ? 1 : 0; }
+
+void ReadRecordingSlots(void) { fourrecs = HDD_NumberOfRECSlots() == 4 ? 1 : 0; }
+
+void ReadDevicePin(void) { devicepin = GetEEPROMPin(); }

@@ -11,6 +11,7 @@
 **
 ** Files: catalogue/listfile.cpp (the quick-start list and its file),
 ** catalogue/scanqueue.cpp (the work list of breadth-first folder walks),
+** catalogue/peerlocks.cpp (the lock flags learned of the peer's recordings),
 ** catalogue/folderview.cpp (the folder views and their catalogue),
 ** catalogue/foldertable.cpp (the tables of folder paths),
 ** catalogue/sortarray.cpp (the catalogue's sort),
@@ -104,6 +105,7 @@ extern int maxfiles;                                 /* lines of NewLastFiles in
 extern int currentlist;    /* 0: the lines are the quick-start list, 1: a folder view */
 extern int restore;        /* 1: the next ReadListe selects the first line; 0: keeps it once */
 extern int findincomplete; /* 1: the last FindFile could not look everywhere */
+extern dword infoboxtick;  /* when to show the firmware's info box again; 0: off */
 
 /* The folder and the date text of line e. */
 const char *LineFolder(const ListLine *e);
@@ -139,13 +141,24 @@ void InitListe(void);
 ** that cannot be entered) is not shown and keeps its record, and the file
 ** is then not rewritten.  With continueon set, records of the peer's
 ** recordings are kept and never looked for here, and while the peer
-** answers (PeerListWanted) its list file is fetched (FetchPeerList): its
-** newer positions of our items are taken into our records, and the
+** answers (PeerListWanted) its list file, as the caller had the link
+** fetch it (FetchPeerList) into the External folder, is read: its newer
+** positions of our items are taken into our records, and the
 ** peer's items join the lines, marked, by the time they were last
 ** watched.  Sets maxfiles, the selection by restore, and currentlist to 0.
 ** Returns 1, or 0 with a message when the list file cannot be opened or
 ** read. */
 int ReadListe(void);
+
+extern int peerconnected; /* 1 while the link counts the peer as connected */
+
+/* The link notes here whether the peer counts as connected (present 1),
+** whenever that changes; the quick-start list and the drawings go by it. */
+void NotePeerConnected(int present);
+
+/* 1 while the quick-start list shows the peer's items: continueon is set
+** and the peer answers (peerconnected). */
+int PeerListWanted(void);
 
 /* Reads the list file of the settings folder into LastFiles as far as it
 ** goes; what is missing reads as empty records, and every text ends inside
@@ -168,16 +181,29 @@ void CopyText(char *field, const char *text, size_t size);
 int ClampedResume(int resumeBlock, int totalBlocks);
 
 /* Puts the item that was just played on top of the list file with the
-** block where it stopped and the current date; its name and folder are
-** DeleteFileName and DeleteFolder.  Every other record with the same inode
-** or the same size leaves the list; of a full list the oldest record drops
-** off and loses its thumbnail.  While nothing plays the first window line
+** block where it stopped and the current date, under name in folder.
+** Every other record with the same inode or the same size leaves the
+** list; of a full list the oldest record drops off and loses its
+** thumbnail.  While nothing plays the first window line
 ** shows the new record too.  Writes nothing when the file cannot be opened
 ** or read; a failed write keeps the old file and is shown;
 ** sets currentlist to 0. */
-void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode);
+void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode,
+                const char *name, const char *folder);
 
 /* ---- The peer's items in the quick-start list (continueon) ------------- */
+
+/* The lock flags learned of the peer's recordings (peerlocks.cpp), which
+** its catalogue does not carry. */
+
+/* Keeps flag as the lock flag learned for the peer's recording of this
+** inode and size, in place of the one learned before or, of a full table,
+** of the oldest. */
+void KeepPeerLock(int inode, int64_t size, word flag);
+
+/* 1 with *crypt the lock flag last learned for the peer's recording of this
+** inode and size; 0, *crypt untouched, when none was learned. */
+int KnownPeerLock(int inode, int64_t size, word *crypt);
 
 /* The four reserved bytes after the inode of a record, or of a window line,
 ** that holds one of the peer's recordings: the peer's inode and size, its
@@ -230,6 +256,10 @@ int FindFile(int inode, int64_t size, const char *folder, const char *fileName, 
 ** does not, or the name has no "." after its first character.  Changes the
 ** current folder. */
 int StartNext(const char *folder, const char *fileName);
+
+/* At every event: once the second after StartNext has passed, shows the
+** firmware's info box again and clears infoboxtick. */
+void InfoBoxTimer(void);
 
 /* ---- Folder walks (scanqueue.cpp) --------------------------------------- */
 
@@ -551,8 +581,9 @@ extern dword prevchecksum; /* checksum of the index published last; 0: publish a
 ** whose checksum differs from prevchecksum publishes the catalogue as
 ** "DataFiles.idx" and "DataFiles.crc" in the settings folder.
 **
-** Area 4 fetches the peer's catalogue (TMSGet) and loads its copy in the
-** settings folder's "External" folder instead, startFolder unused: the
+** Area 4 loads the copy of the peer's catalogue in the settings folder's
+** "External" folder instead (the caller has the link fetch it, TMSGet),
+** startFolder unused: the
 ** records and folder paths its header announces, cut to the tables and to
 ** what the file holds, without the records whose folder index, folder path
 ** or name is unusable.  No copy, or a header that cannot be read, leaves
@@ -562,6 +593,16 @@ extern dword prevchecksum; /* checksum of the index published last; 0: publish a
 ** walk or load ended normally or at a limit; 0, with a message, when no
 ** memory could be had or a folder cannot be entered. */
 int FilesToArray(int area, const char *startFolder);
+
+/* Walks "/DataFiles" into a fresh catalogue (fccount 0 and folnum -1
+** first), as FilesToArray of area 1; republish 1 publishes the index even
+** when nothing changed since it was published last.  The result of
+** FilesToArray. */
+int WalkRecordings(int republish);
+
+/* Arms the next catalogue walk (keepupdated) for tick; a tick of 0, which
+** would leave the walk off, counts as 1. */
+void WalkCatalogueAt(dword tick);
 
 /* ---- Recording information (recinfo.cpp) -------------------------------- */
 

@@ -22,7 +22,6 @@
 
 #include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "link/link.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
@@ -79,11 +78,12 @@ void GatherRecordingNames(void) {
   for (int s = 0; s < REC_SLOTS_MAX; s++) {
     recordingNames[s][0] = 0;
     if (s >= slots) continue;
-    memset(&myrecinfo, 0, sizeof myrecinfo);
-    if (!TAP_Hdd_GetRecInfo((byte)s, &myrecinfo)) continue;
-    if (((const byte *)&myrecinfo)[0] == 0) continue;
-    size_t length = strnlen(myrecinfo.fileName, TAP_MAX_NAME - 1);
-    memcpy(recordingNames[s], myrecinfo.fileName, length);
+    TYPE_RecInfo rec;
+    memset(&rec, 0, sizeof rec);
+    if (!TAP_Hdd_GetRecInfo((byte)s, &rec)) continue;
+    if (((const byte *)&rec)[0] == 0) continue;
+    size_t length = strnlen(rec.fileName, TAP_MAX_NAME - 1);
+    memcpy(recordingNames[s], rec.fileName, length);
     recordingNames[s][length] = 0;
   }
 }

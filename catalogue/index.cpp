@@ -38,7 +38,6 @@
 
 #include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "link/link.h"
 #include "platform/kit.h"
 
 dword keepupdated;  /* tick of the next catalogue walk; 0 while none is due */
@@ -253,12 +252,12 @@ static int LoadPeerIndex(TYPE_File *f) {
   return 1;
 }
 
-/* Fetches the peer's catalogue and loads it; the result of FilesToArray
-** for area 4.  The catalogue stays empty when there is no copy. */
+/* Loads the copy of the peer's catalogue that the link fetched; the
+** result of FilesToArray for area 4.  The catalogue stays empty when there
+** is no copy. */
 static int LoadPeer(void) {
   fccount = 0;
   folnum = -1;
-  TMSGet(ipaddress);
   if (!HDD_ChangeDir(EXTERNAL_FOLDER) || !TAP_Hdd_Exist(INDEX_FILE)) return 1;
   TYPE_File *f = TAP_Hdd_Fopen(INDEX_FILE);
   if (!f) return 1;
@@ -318,6 +317,15 @@ static int WalkArea(int area, const char *startFolder) {
     PublishIndex();
   return 1;
 }
+
+int WalkRecordings(int republish) {
+  folnum = -1;
+  fccount = 0;
+  if (republish) prevchecksum = 0;
+  return FilesToArray(AREA_RECORDINGS, "");
+}
+
+void WalkCatalogueAt(dword tick) { keepupdated = tick ? tick : 1; }
 
 int FilesToArray(int area, const char *startFolder) {
   checksum = 0;

@@ -28,8 +28,8 @@
 ** peer's recording played here from the buffer is written as a record
 ** marked as the peer's (LIST_PEER_MARK), with the peer's inode, size, name
 ** and folder; such records are never looked for on this disk.  While the
-** peer answers, ReadListe also reads the peer's own list file, fetched
-** over the link, and only reads it: the peer's recordings among its
+** peer answers, ReadListe also reads the peer's own list file, which the
+** caller had the link fetch, and only reads it: the peer's recordings among its
 ** records join the window lines, marked, merged with this receiver's by
 ** the time they were last watched (one line an item, the later position);
 ** and a record the peer marked as ours hands its position to our record of
@@ -39,8 +39,8 @@
 #include <assert.h>
 #include <string.h>
 
+#include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
 #include "platform/kit.h"
@@ -58,6 +58,7 @@ int maxfiles;                                 /* lines of NewLastFiles in use */
 int currentlist;                              /* 0 quick-start list, 1 folder view */
 int restore = 1;                              /* 1: ReadListe selects the first line */
 int findincomplete;                           /* 1: the last FindFile could not look everywhere */
+dword infoboxtick; /* when the hidden firmware info box comes back; 0: off */
 
 void CopyText(char *field, const char *text, size_t size) {
   size_t length = strlen(text);
@@ -360,7 +361,7 @@ static void TakePosition(ListEntry *to, const ListEntry *r) {
 /* Reads the held copy of the peer's list file into peer (100 records,
 ** empty); 0, the records left empty, when there is none. */
 static int LoadPeerList(ListEntry *peer) {
-  if (!FetchPeerList() || !HDD_ChangeDir(EXTERNAL_FOLDER)) return 0;
+  if (!HDD_ChangeDir(EXTERNAL_FOLDER) || !TAP_Hdd_Exist(LIST_FILE)) return 0;
   TYPE_File *f = TAP_Hdd_Fopen(LIST_FILE);
   if (!f) return 0;
   ReadRecords(f, peer);
@@ -458,6 +459,12 @@ static void MergePeerLines(int count, int lines) {
   for (int i = 0; i < n; i++) NewLastFiles[i] = NewLastFiles[MERGED_LINES + i];
   maxfiles = n;
 }
+
+int peerconnected; /* 1 while the link counts the peer as connected */
+
+void NotePeerConnected(int present) { peerconnected = present; }
+
+int PeerListWanted(void) { return continueon && peerconnected && ipaddress[0]; }
 
 int ReadListe(void) {
   WriteLog("\r\nReadListe\r\n", 0);
@@ -657,9 +664,10 @@ static void WriteTop(const ListEntry *top) {
   currentlist = 0;
 }
 
-void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode) {
+void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode,
+                const char *name, const char *folder) {
   ListEntry top;
-  MakeRecord(&top, inode, size, resumeBlock, totalBlocks, playMode, DeleteFileName, DeleteFolder);
+  MakeRecord(&top, inode, size, resumeBlock, totalBlocks, playMode, name, folder);
   WriteTop(&top);
 }
 
@@ -820,6 +828,13 @@ int StartNext(const char *folder, const char *fileName) {
   PlayMediafile(next);
   infoboxtick = TAP_GetTick() + INFOBOX_HIDE;
   return 1;
+}
+
+void InfoBoxTimer(void) {
+  if (infoboxtick && TAP_GetTick() > infoboxtick) {
+    TAP_SysOsdControl(SYSOSD_INFOBOX, 1);
+    infoboxtick = 0;
+  }
 }
 
 int ClampedResume(int resumeBlock, int totalBlocks) {

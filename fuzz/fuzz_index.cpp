@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::put(EXTERNAL "DataFiles.idx", data + crc, size - crc);
   std::strcpy(ipaddress, "127.0.0.1");
   prevextchecksum = 0;
+  TMSGet(ipaddress);  // the caller fetches, the catalogue loads the copy
   FilesToArray(AREA_PEER, "");
   filelistisActive = AREA_PEER;
   ReadFileListe("/DataFiles");

@@ -54,10 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::put(EXTERNAL_FOLDER "/" LIST_FILE, data, size);
   continueon = 1;
   connected = 1;
+  NotePeerConnected(1);
   strcpy(ipaddress, "127.0.0.1");
-  ReadListe();
+  ReadQuickStartList();
   continueon = 0;
   connected = 0;
+  NotePeerConnected(0);
   ipaddress[0] = 0;
   ListEntry first;
   std::memset(&first, 0, sizeof first);

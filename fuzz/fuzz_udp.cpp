@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 1024) size = 1024;
   if (::sendto(g_peer, data, size, 0, (sockaddr *)&g_receiver, sizeof g_receiver) ==
       (ssize_t)size) {
-    NetworkReceiveStep();
+    IdleEvent(0);
   }
   // The link status box that a message opens holds its screen memory
   // until it closes.

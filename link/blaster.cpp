@@ -9,7 +9,7 @@
 #include "osd/osd.h"
 #include "osd/windows.h"
 
-dword blastertick; /* when the command is sent; 0: none pending */
+static dword blastertick; /* when the command is sent; 0: none pending */
 
 #define BLASTER_PORT 1414
 #define BLASTER_DELAY 200 /* two seconds after the key */
@@ -36,6 +36,12 @@ void RequestPeerPower(void) {
   if (!ipaddress[0] || !blasteripaddress[0]) return;
   dword now = TAP_GetTick();
   blastertick = now + BLASTER_DELAY;
-  DisplayConnectWindow(STATUS_BLASTER);
-  hideconnecttick = now + STATUS_BOX_HOLD;
+  DisplayConnectWindowAWhile(STATUS_BLASTER, now);
+}
+
+void BlasterStep(dword now) {
+  if (blastertick && now > blastertick) {
+    BlasterOnOffCommand(blasteripaddress, blasterremote);
+    blastertick = 0;
+  }
 }

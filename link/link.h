@@ -2,6 +2,10 @@
 ** The network link between two receivers that both run the program.  Its
 ** settings ("Duplink.ini") are in the base (base/linksettings.cpp).
 **
+** The link's idle steps report what happened (LINK_... results) and the
+** shell decides what the windows do about it; the catalogue is handed
+** what the link fetched.
+**
 ** Files: link/udp.cpp (the UDP message channel), link/remote.cpp
 ** (the FTP service and the transfers from the peer), link/blaster.cpp (the
 ** infrared power command).
@@ -14,7 +18,6 @@
 
 #define LINK_PORT 60          /* the peer's FTP service and UDP channel */
 #define KEEPALIVE_EVERY 60000 /* ticks between presence messages to the peer */
-#define STATUS_BOX_HOLD 300   /* the link status box stays three seconds */
 
 /* ---- UDP message channel (udp.cpp) -------------------------------------- */
 
@@ -32,7 +35,6 @@ extern dword isconnectedtick; /* next presence due by this tick; 0: none yet */
 extern dword keepalivetick;   /* next keep-awake message; 0: off */
 extern int waitforrefresh;    /* 1: ask the peer for its catalogue at the next idle event */
 extern int autoshutdown;      /* 1: switch the peer off too when the program stops */
-extern dword hideconnecttick; /* the link status box closes at this tick; 0: off */
 
 /* Creates the non-blocking UDP socket of the channel, sending to address
 ** (dotted decimal) and port and bound to port on every local address.  1 on
@@ -51,13 +53,27 @@ int NetworkReceive(char *buffer, int size);
 ** or on failure. */
 int NetworkSend(const char *data, int length);
 
-/* The link's first idle step: takes every waiting datagram and acts on the
-** messages of the peer among them, once on each kind (presence, refresh
-** request, refreshed, keep awake, switch off).  A refresh request walks the
-** catalogue, and a "refreshed" reloads the peer's, at most once every five
-** seconds; a later one is served when its turn comes.  A "refreshed" counts
-** only while the peer's catalogue is shown or after our own request. */
-void NetworkReceiveStep(void);
+/* What the link's first idle step reports, as bits. */
+#define LINK_PEER_CAME 1      /* the peer's presence is back: it counts as connected */
+#define LINK_WALK_ASKED 2     /* the peer asks for our catalogue: walk it, then AnswerPeerRefresh */
+#define LINK_PEER_REFRESHED 4 /* the peer published a fresh catalogue: show it again */
+#define LINK_KEEP_AWAKE 8     /* one of our recordings plays at the peer: stay awake */
+#define LINK_SWITCH_OFF 16    /* the peer asks this receiver to switch off */
+
+/* The link's first idle step: takes every waiting datagram and reports the
+** messages of the peer among them (LINK_... bits), each kind once.
+** peerShown is 1 while the list window shows the peer's catalogue.  A
+** refresh request is reported (LINK_WALK_ASKED) and a "refreshed"
+** (LINK_PEER_REFRESHED) at most once every five seconds; a later one is
+** reported when its turn comes.  A "refreshed" counts only while the
+** peer's catalogue is shown or after our own request; the walk the shell
+** makes for LINK_WALK_ASKED leaves the peer's catalogue, so a "refreshed"
+** due in the same step counts only after our own request. */
+int NetworkReceiveStep(int peerShown);
+
+/* Tells the peer that our catalogue is published again: the answer to
+** LINK_WALK_ASKED once the walk is done. */
+void AnswerPeerRefresh(void);
 
 /* The link's second idle step: the pending refresh request, the presence
 ** message every five seconds and the keep-awake message every ten
@@ -65,9 +81,11 @@ void NetworkReceiveStep(void);
 void NetworkSendStep(void);
 
 /* The link's idle step for a peer silent for ten seconds: it counts as
-** lost, its shutdown question and catalogue view are emptied, and the
-** status box says "Disconnected". */
-void PresenceLostStep(void);
+** lost (connected 0, noted in the catalogue: NotePeerConnected) and the
+** keep-awake messages stop.  1 when it was lost in this step: the shell then closes the
+** shutdown question, empties the peer's catalogue view and shows
+** "Disconnected". */
+int PresenceLostStep(void);
 
 /* The refresh key in the peer's catalogue: asks the peer for a fresh
 ** catalogue at the next idle event and shows "Please wait...". */
@@ -77,8 +95,6 @@ void RequestPeerRefresh(void);
 void SendPeerShutdown(void);
 
 /* ---- Infrared power command (blaster.cpp) ------------------------------- */
-
-extern dword blastertick; /* when the infrared command is sent; 0: none pending */
 
 /* Sends the blaster at address the 9-byte power command of remote code
 ** 1..5 (bytes 4 and 5 zero for any other) on port 1414, then opens the link
@@ -90,6 +106,10 @@ int BlasterOnOffCommand(const char *address, int remoteCode);
 ** later and the status box says so. */
 void RequestPeerPower(void);
 
+/* The blaster's idle step: sends the command that RequestPeerPower asked
+** for once the tick count now has passed its time. */
+void BlasterStep(dword now);
+
 /* ---- FTP service and transfers (remote.cpp) ----------------------------- */
 
 extern int process;           /* process number of the running buffer download; 0: none */
@@ -99,36 +119,39 @@ extern dword prevextchecksum; /* checksum of the peer's catalogue held; 0: none 
 /* Starts the selected recording e of the peer's catalogue: fetches it into
 ** the buffer folder behind the buffering notice; BufferCheck plays it once
 ** enough has arrived.  The lock flag of the information file fetched first
-** goes into e->cryptFlag and is kept for the peer's list; when it says
-** locked while e->cryptFlag did not (no PIN was asked for this start),
-** nothing is fetched further, the buffer goes and the PIN prompt opens. */
-void StartExternalPlayback(struct ListLine *e);
+** goes into e->cryptFlag and is kept for the peer's list (KeepPeerLock);
+** when it says locked while e->cryptFlag did not (no PIN was asked for
+** this start), nothing is fetched further, the buffer goes and the PIN
+** prompt opens.
+** 1 when the buffering began (the caller then expects the playback from
+** the buffer folder); 0 otherwise. */
+int StartExternalPlayback(struct ListLine *e);
 
 /* The lock flag of the peer's recording e, learned from its information
 ** file, fetched from the peer now, into e->cryptFlag and kept for the
 ** peer's list.  An information file that cannot be fetched counts as
 ** locked while a PIN is configured (devicepin not 0).  Other lines keep
-** their flag.  Returns e->cryptFlag. */
+** their flag.  Returns e->cryptFlag.  The flag learned is kept in the
+** catalogue's table (KeepPeerLock). */
 word LearnPeerLock(struct ListLine *e);
 
-/* 1 with *crypt the lock flag last learned for the peer's recording of this
-** inode and size; 0, *crypt untouched, when none was learned. */
-int KnownPeerLock(int inode, int64_t size, word *crypt);
-
-/* 1 while the quick-start list shows the peer's items: continueon is set
-** and the peer answers. */
-int PeerListWanted(void);
-
-/* Fetches the peer's list file "Kinolane.lst" into the External folder,
+/* While the quick-start list shows the peer's items (PeerListWanted),
+** fetches the peer's list file "Kinolane.lst" into the External folder,
 ** at most once a minute (the copy held serves in between), limited to the
 ** list file's size and to the fetch deadline.  A fetch that fails removes
-** the copy.  1 when a copy is held. */
+** the copy.  1 when a copy is held; 0, nothing fetched, while the peer's
+** items are not wanted. */
 int FetchPeerList(void);
 
 /* The peer's recording that plays from the buffer, as the line it was
 ** started from gave it (inode, size, name, the peer's folder); its inode
 ** is 0 when none plays or it was not started from a line. */
 extern struct ListEntry externalitem;
+
+/* Puts externalitem, the peer's recording that played from the buffer,
+** on top of the quick-start list with the block where it stopped
+** (WritePeerListe). */
+void RememberPeerItem(int resumeBlock, int totalBlocks);
 
 /* Starts the link at program start: the FTP service, the UDP channel and the
 ** removal of stale catalogue files. */
@@ -153,6 +176,10 @@ extern dword extchecksum;       /* checksum of the peer's catalogue just fetched
 ** it changed or no catalogue is there, the catalogue itself.  0, with a
 ** message, after a failed transfer. */
 int TMSGet(const char *address);
+
+/* Makes the next TMSGet fetch the peer's catalogue itself, whatever its
+** checksum says. */
+void ForgetPeerCatalogue(void);
 
 /* Fetches the side files of the peer's recording folder/name into the
 ** buffer folder and starts the background fetch of the recording; finds
@@ -201,7 +228,7 @@ void BufferCheck(void);
 
 /* The idle step that ends a buffer download nobody plays from any more:
 ** once its grace time has passed and no buffer check is pending, unless a
-** recording plays from the buffer folder. */
-void BufferWatchdog(void);
+** recording plays from the buffer folder (bufferPlays 1). */
+void BufferWatchdog(int bufferPlays);
 
 #endif

@@ -24,7 +24,8 @@
 ** recording is learned from its information file: fetched alone when the
 ** user picks the recording, and again with the buffered playback, whose
 ** recording is fetched only when the PIN was asked for a locked one.  The
-** flags learned are kept for the lock marks of the peer's list.
+** flags learned go into the catalogue's table of them (KeepPeerLock), for
+** the lock marks of the peer's list.
 **
 ** Every name and address that goes into a command line is quoted as one
 ** shell word: names come from the peer's catalogue and the address from a
@@ -39,7 +40,6 @@
 #include "media/media.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
-#include "shell/shell.h"
 
 char dowget[4096];                   /* the last wget command line */
 int ret;                             /* exit status of the last shell command */
@@ -69,22 +69,9 @@ typedef struct {
 static PendingDownload downloads[DOWNLOADS_MAX]; /* the downloads not finished yet */
 static int downloadfailed; /* 1 when one came short since the status box said "Finished" */
 
-/* A lock flag learned from the information file of a peer's recording,
-** which the peer's catalogue does not carry. */
-typedef struct {
-  int inode;    /* the recording, as the peer's catalogue names it */
-  int64_t size; /* with its inode */
-  word flag;    /* its encryption and lock flag */
-  int known;    /* 1 when the slot holds one */
-} PeerLock;
-
-#define PEER_LOCKS 256 /* flags kept; the oldest gives way */
 /* The name a peer recording's information file is fetched under into the
 ** External folder (with INF_SUFFIX) to read its lock flag. */
 #define PEER_INF_NAME "Peer.rec"
-
-static PeerLock peerlocks[PEER_LOCKS]; /* the lock flags learned, for the peer's list */
-static int peerlocknext;               /* the slot the next new flag takes */
 
 #define BUFFER_CHECK_EVERY 10
 #define FSIZE_BLOCK 512      /* the unit of the shell's file-size limit ("ulimit -f") */
@@ -295,12 +282,13 @@ void StartLink(void) {
   Run("cd " DISK_PREFIX EXTERNAL_FOLDER "; rm *" INDEX_EXT " -f");
   Run("cd " DISK_PREFIX EXTERNAL_FOLDER "; rm *" CHECKSUM_EXT " -f");
   Run("cd " DISK_PREFIX EXTERNAL_FOLDER "; rm *.num -f");
-  /* The first walk follows soon; a timer of 0 would be off, which the
-  ** tick count can be at the very start. */
-  keepupdated = TAP_GetTick();
-  if (!keepupdated) keepupdated = 1;
+  /* The first walk follows soon. */
+  WalkCatalogueAt(TAP_GetTick());
   if (!ok) connected = 0;
+  NotePeerConnected(connected);
 }
+
+void ForgetPeerCatalogue(void) { prevextchecksum = 0; }
 
 /* Fetches the peer's catalogue file name, of at most limit bytes, into the
 ** External folder.  A file larger than that is stopped as it arrives; what
@@ -337,9 +325,8 @@ int TMSGet(const char *address) {
   return FetchCatalogueFile(address, INDEX_FILE, INDEX_FILE_MAX);
 }
 
-int PeerListWanted(void) { return continueon && connected && ipaddress[0]; }
-
 int FetchPeerList(void) {
+  if (!PeerListWanted()) return 0;
   dword now = TAP_GetTick();
   if (peerlisttick && now < peerlisttick) {
     return HDD_ChangeDir(EXTERNAL_FOLDER) && TAP_Hdd_Exist(LIST_FILE);
@@ -382,6 +369,7 @@ int TMSConnect(const char *address, const char *folder, const char *name, word *
 /* Counts the downloads into "Incoming" that are running. */
 static void CountDownloads(void) {
   getprocess("mnt/hd" INCOMING_FOLDER "/", &lprocess, &lprocessnum, 0, 0);
+  NoteDownloads(lprocessnum);
 }
 
 /* Makes target, a name in the current folder, free for a download: no
@@ -513,35 +501,6 @@ static int FinishDownloads(void) {
   return failed;
 }
 
-/* The lock flag learned for the peer's recording of this inode and size;
-** 0 when none was. */
-static PeerLock *FindPeerLock(int inode, int64_t size) {
-  for (int i = 0; i < PEER_LOCKS; i++)
-    if (peerlocks[i].known && peerlocks[i].inode == inode && peerlocks[i].size == size)
-      return &peerlocks[i];
-  return 0;
-}
-
-/* Keeps flag as the lock flag learned for the peer's recording of this
-** inode and size, in place of the one learned before or of the oldest. */
-static void KeepPeerLock(int inode, int64_t size, word flag) {
-  PeerLock *slot = FindPeerLock(inode, size);
-  if (!slot) {
-    slot = &peerlocks[peerlocknext];
-    peerlocknext = (peerlocknext + 1) % PEER_LOCKS;
-  }
-  slot->inode = inode;
-  slot->size = size;
-  slot->flag = flag;
-  slot->known = 1;
-}
-
-int KnownPeerLock(int inode, int64_t size, word *crypt) {
-  const PeerLock *known = FindPeerLock(inode, size);
-  if (known) *crypt = known->flag;
-  return known != 0;
-}
-
 word LearnPeerLock(struct ListLine *e) {
   if (e->kind != ENTRY_RECORDING && e->kind != ENTRY_RECORDING_NOW) return e->cryptFlag;
   char remote[TAP_MAX_NAME + 8];
@@ -559,8 +518,8 @@ word LearnPeerLock(struct ListLine *e) {
   return flag;
 }
 
-void StartExternalPlayback(struct ListLine *e) {
-  if (!HDD_ChangeDir(RECORDINGS_FOLDER)) return;
+int StartExternalPlayback(struct ListLine *e) {
+  if (!HDD_ChangeDir(RECORDINGS_FOLDER)) return 0;
   if (!TAP_Hdd_Exist(BUFFER_NAME)) TAP_Hdd_Create(BUFFER_NAME, ATTR_FOLDER);
   DisplayInfoWindow(0);
   word lock = e->cryptFlag;
@@ -574,7 +533,7 @@ void StartExternalPlayback(struct ListLine *e) {
     /* Asked as before a local locked recording; the right PIN requests
     ** this start again, now with the flag it was asked for. */
     if (started == CONNECT_LOCKED) DisplayParentalWindow(0);
-    return;
+    return 0;
   }
   startexternalplayback = 1;
   autoshutdown = 1;
@@ -592,7 +551,11 @@ void StartExternalPlayback(struct ListLine *e) {
   if (filelistisActive == AREA_QUICKSTART && IsPeerLine(e)) {
     externalresume = resumes && e->resumeBlock > 0;
   }
-  strcpy(DeleteFolder, BUFFER_FOLDER);
+  return 1;
+}
+
+void RememberPeerItem(int resumeBlock, int totalBlocks) {
+  WritePeerListe(&externalitem, resumeBlock, totalBlocks);
 }
 
 void BufferCheck(void) {
@@ -621,9 +584,9 @@ void BufferCheck(void) {
   downloadtick = now + BUFFER_CHECK_EVERY;
 }
 
-void BufferWatchdog(void) {
+void BufferWatchdog(int bufferPlays) {
   /* A peer recording that plays from the buffer keeps its download. */
-  if (myplayinfo.playMode == PLAYMODE_PLAYING && strcmp(DeleteFolder, BUFFER_FOLDER) == 0) return;
+  if (bufferPlays) return;
   if (process && !startexternalplayback && TAP_GetTick() > downloadtick) Killit();
 }
 
@@ -662,10 +625,9 @@ void DownloadMonitor(void) {
       DisplayConnectWindow(STATUS_DOWNLOADS);
     } else if (downloadfailed) {
       /* Not "Finished": the message line says which came short. */
-      if (connectisActive) HideConnectWindow();
+      HideConnectWindow();
     } else {
-      DisplayConnectWindow(STATUS_FINISHED);
-      hideconnecttick = TAP_GetTick() + STATUS_BOX_HOLD;
+      DisplayConnectWindowAWhile(STATUS_FINISHED, TAP_GetTick());
     }
   }
   if (lprocessnum == 0 && pendingdownloads == 0) downloadfailed = 0;

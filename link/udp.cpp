@@ -11,12 +11,14 @@
 **
 ** One non-blocking socket serves the whole program; each idle event takes
 ** every datagram that waits, so that a flood from anyone on the network
-** cannot push the peer's messages out, and acts once on each kind of
-** message the peer sent.  Anyone can send with the peer's address, so no
-** message may cost much whatever the rate: a refresh request walks the
-** catalogue, and a "refreshed" reloads the peer's, at most once per five
-** seconds (a later one waits its turn), and "refreshed" counts only while
-** the peer's catalogue is shown or a refresh was asked for.  Without a
+** cannot push the peer's messages out, and reports once each kind of
+** message the peer sent; the shell decides what the windows do about
+** it.  Anyone can send with the peer's address, so no message may cost
+** much whatever the rate: a refresh request (the shell walks the
+** catalogue) and a "refreshed" (the shell reloads the peer's) are
+** reported at most once per five seconds (a later one waits its turn),
+** and "refreshed" counts only while the peer's catalogue is shown or a
+** refresh was asked for.  Without a
 ** socket every send and every receive does nothing, so the timers run on
 ** harmlessly when no link is configured.  Socket errors go only to the
 ** network terminal (PrintNet).
@@ -34,7 +36,6 @@
 #include "osd/osd.h"
 #include "osd/windows.h"
 #include "platform/kit.h"
-#include "shell/shell.h"
 
 int Socket;                           /* the channel's socket; 0 or below: none */
 static struct sockaddr_in CommClient; /* where datagrams go */
@@ -46,7 +47,6 @@ dword isconnectedtick;                /* next presence due by this tick; 0: none
 dword keepalivetick;                  /* next keep-awake message; 0: off */
 int waitforrefresh;                   /* 1: ask the peer for its catalogue */
 int autoshutdown;                     /* switch the peer off too when the program stops */
-dword hideconnecttick;                /* the link status box closes at this tick; 0: off */
 
 static int refreshasked;     /* 1 from our refresh request until a "refreshed" is acted on */
 static int refreshwanted;    /* 1 while a refresh request of the peer waits for its walk */
@@ -138,63 +138,14 @@ int NetworkSend(const char *data, int length) {
 /* Sends a message text with its NUL. */
 static void SendText(const char *text) { NetworkSend(text, (int)strlen(text) + 1); }
 
-/* Shows the link status box for a few seconds. */
-static void ShowLinkState(int kind) {
-  DisplayConnectWindow(kind);
-  hideconnecttick = TAP_GetTick() + STATUS_BOX_HOLD;
-}
-
-/* Opens "/DataFiles" of the peer's catalogue again at its first line. */
-static void ReloadPeerView(void) {
-  prevextchecksum = 0;
-  strcpy(openfolder, RECORDINGS_FOLDER);
-  ReadFileListe(openfolder);
-  selecteditem = 0;
-  prevflextselected = 0;
-}
-
 /* A presence message at tick now: the peer counts as there for ten more
-** seconds; one that was lost is connected again and either its view opens
-** afresh (when shown) or the status box says so. */
-static void OnPresence(dword now) {
+** seconds.  1 when one that was lost is connected again only now. */
+static int OnPresence(dword now) {
   isconnectedtick = now + PRESENCE_LOST;
-  if (connected) return;
+  if (connected) return 0;
   connected = 1;
-  if (isActive && filelistisActive == AREA_PEER) {
-    ReloadPeerView();
-    DisplayWindow(selecteditem);
-  } else {
-    ShowLinkState(STATUS_CONNECTED);
-  }
-}
-
-/* The peer wants a fresh catalogue: rebuild it even when nothing changed,
-** so that the index is written again, and say so. */
-static void OnRefreshRequest(void) {
-  folnum = -1;
-  fccount = 0;
-  prevchecksum = 0;
-  strcpy(openfolder, RECORDINGS_FOLDER);
-  if (isActive) HideWindow();
-  filelistisActive = AREA_RECORDINGS;
-  FilesToArray(AREA_RECORDINGS, "");
-  selecteditem = prevfldataselected;
-  SendText(MSG_REFRESHED);
-}
-
-/* The peer has published a fresh catalogue: opens its "/DataFiles" view
-** again at the first line, closes the status box and redraws. */
-static void OnRefreshed(void) {
-  ReloadPeerView();
-  HideConnectWindow();
-  DisplayWindow(selecteditem);
-}
-
-/* A "refreshed" counts while the peer's catalogue is shown or after our
-** own request; otherwise it would open the list window over whatever the
-** user watches. */
-static int RefreshedWanted(void) {
-  return refreshasked || (isActive && filelistisActive == AREA_PEER);
+  NotePeerConnected(connected);
+  return 1;
 }
 
 /* The kinds of message taken in one idle event. */
@@ -229,29 +180,38 @@ static int TakeMessages(void) {
   return seen;
 }
 
-void NetworkReceiveStep(void) {
+int NetworkReceiveStep(int peerShown) {
   int seen = TakeMessages();
+  int happened = 0;
   dword now = TAP_GetTick();
-  if (seen & GOT_PRESENT) OnPresence(now);
+  if ((seen & GOT_PRESENT) && OnPresence(now)) happened |= LINK_PEER_CAME;
   if (seen & GOT_REFRESH) refreshwanted = 1;
-  if ((seen & GOT_REFRESHED) && RefreshedWanted()) reloadwanted = 1;
+  /* A "refreshed" counts while the peer's catalogue is shown or after our
+  ** own request; otherwise it would open the list window over whatever
+  ** the user watches. */
+  if ((seen & GOT_REFRESHED) && (refreshasked || peerShown)) reloadwanted = 1;
   if (refreshwanted && now >= nextwalktick) {
     refreshwanted = 0;
     nextwalktick = now + REFRESH_GAP;
-    OnRefreshRequest();
+    happened |= LINK_WALK_ASKED;
+    /* The walk leaves the peer's catalogue for the recordings. */
+    peerShown = 0;
   }
   if (reloadwanted && now >= nextreloadtick) {
     reloadwanted = 0;
     /* The list window may have closed while it waited. */
-    if (RefreshedWanted()) {
+    if (refreshasked || peerShown) {
       refreshasked = 0;
       nextreloadtick = now + REFRESH_GAP;
-      OnRefreshed();
+      happened |= LINK_PEER_REFRESHED;
     }
   }
-  if (seen & GOT_KEEPAWAKE) TAP_GenerateEvent(EVT_KEY, RKEY_Activity, RKEY_Activity);
-  if (seen & GOT_SHUTDOWN) Shutdown(SHUTDOWN_STANDBY);
+  if (seen & GOT_KEEPAWAKE) happened |= LINK_KEEP_AWAKE;
+  if (seen & GOT_SHUTDOWN) happened |= LINK_SWITCH_OFF;
+  return happened;
 }
+
+void AnswerPeerRefresh(void) { SendText(MSG_REFRESHED); }
 
 void NetworkSendStep(void) {
   dword now = TAP_GetTick();
@@ -270,23 +230,14 @@ void NetworkSendStep(void) {
   }
 }
 
-void PresenceLostStep(void) {
+int PresenceLostStep(void) {
   dword now = TAP_GetTick();
-  if (!isconnectedtick || now <= isconnectedtick) return;
+  if (!isconnectedtick || now <= isconnectedtick) return 0;
   connected = 0;
-  if (dialog_d_isActive) {
-    HideDialogWindow();
-    dialog_d_isActive = 0;
-  }
-  if (isActive && filelistisActive == AREA_PEER) {
-    maxfiles = 0;
-    selecteditem = 0;
-    DisplayWindow(selecteditem);
-  }
-  DisplayConnectWindow(STATUS_DISCONNECTED);
+  NotePeerConnected(connected);
   isconnectedtick = 0;
-  hideconnecttick = now + STATUS_BOX_HOLD;
   keepalivetick = 0;
+  return 1;
 }
 
 void RequestPeerRefresh(void) {

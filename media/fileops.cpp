@@ -47,7 +47,6 @@ static int deleteinode;
 static int64_t deletesize;
 
 #define DELETE_DELAY 200 /* the firmware releases a stopped file within two seconds */
-#define STOP_PASS 100    /* the injected Stop goes on to the firmware for a second */
 #define CHECK_PERIOD 100 /* one progress check a second */
 #define FINISHED_SHOWN 100
 #define MOVE_DONE 101 /* the move box's share that shows "Finished" */
@@ -97,22 +96,16 @@ static void ShowNotDeleted(const char *name) {
   ShowLog(message);
 }
 
-void ArmPlaybackDelete(int archive) {
+void ArmPlaybackDelete(int inode, int64_t size, int archive) {
   deletetick = TAP_GetTick() + DELETE_DELAY;
   deleteinode = inode;
-  deletesize = fsize;
+  deletesize = size;
   if (archive) sendarchivkey = 1;
 }
 
 void DeleteSelectedFile(void) {
   const ListLine *e = Selected();
   if (!e) return;
-  if (IsPlaying(myplayinfo.playMode) && inode == e->inode && fsize == e->size) {
-    ArmPlaybackDelete(0);
-    passstoptick = TAP_GetTick() + STOP_PASS;
-    TMS_Hdd_StopTs();
-    return;
-  }
   if (!HDD_ChangeDir(LineFolder(e))) {
     ShowNotDeleted(e->fileName);
     return;
@@ -132,24 +125,24 @@ void DeleteSelectedFile(void) {
   }
 }
 
-void DelayedDelete(void) {
+void DelayedDelete(const char *folder, const char *name) {
   deletetick = 0;
   WriteLog("----------------------------------------------------\r\n", 0);
-  LogPrint("Delete: %s/%s\r\n", DeleteFolder, DeleteFileName);
-  if (!DeleteFileName[0]) return;
-  LogPrint("Move into Folder: %s\r\n", DeleteFolder);
-  if (!HDD_ChangeDir(DeleteFolder)) {
-    ShowNotDeleted(DeleteFileName);
+  LogPrint("Delete: %s/%s\r\n", folder, name);
+  if (!name[0]) return;
+  LogPrint("Move into Folder: %s\r\n", folder);
+  if (!HDD_ChangeDir(folder)) {
+    ShowNotDeleted(name);
     return;
   }
-  if (TMS_Hdd_Delete(DeleteFileName)) {
-    LogPrint("File deleted: %s\r\n", DeleteFileName);
+  if (TMS_Hdd_Delete(name)) {
+    LogPrint("File deleted: %s\r\n", name);
     char thumb[THUMB_NAME_SIZE];
     ThumbnailName(thumb, sizeof thumb, deleteinode, deletesize);
     LogPrint("Delete Thumbnail: %s\r\n", thumb);
     DeleteThumbnail(deleteinode, deletesize);
   } else {
-    ShowNotDeleted(DeleteFileName);
+    ShowNotDeleted(name);
   }
 
   if (!isActive) {
@@ -307,6 +300,5 @@ void MoveProgress(void) {
   int64_t size;
   if (!HDD_GetFileSizeAndInode(MoveToFolder, NewMoveToFileName, &ino, &size)) return;
   /* A file that was empty when chosen has no share to show. */
-  copytracepercentage = size == 0 || FromFileSize <= 0 ? 0 : (dword)(size * 100 / FromFileSize);
-  DisplayCopyWindow(copytracepercentage);
+  DisplayCopyWindow(size == 0 || FromFileSize <= 0 ? 0 : (dword)(size * 100 / FromFileSize));
 }

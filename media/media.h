@@ -26,6 +26,17 @@ extern int restartrunningrecording; /* 1: it is a recording still being made */
 extern int resume;                  /* 1: resume at the stored position; 0: once from 0 */
 extern dword resumetick;            /* nonzero while a resume jump is pending */
 
+/* The start requests RequestStartOf can set. */
+#define START_LINE 1           /* restart 1: start the selected line */
+#define START_PEER 2           /* restartexternal 1: it is a recording of the peer */
+#define START_RUNNING 4        /* restartrunningrecording 1: it is still being recorded */
+#define START_FROM_BEGINNING 8 /* resume 0: once from its beginning */
+
+/* Sets the start requests that what names (START_..., or-ed) for the
+** next idle event, which StartSequence carries out; the others stay as
+** they are. */
+void RequestStartOf(int what);
+
 /* 1 when the start being carried out resumes, 0 when it was asked to play
 ** from the beginning; the next start resumes again. */
 int TakeResume(void);
@@ -52,12 +63,19 @@ int TMS_Hdd_StopTs(void);
 ** the player refused the file. */
 int StartByKind(int kind, const char *name);
 
+/* The selected line when the start request (restart) is for a recording
+** of the linked receiver (restartexternal, not a running recording): the
+** caller starts it over the link before StartSequence.  0 otherwise. */
+struct ListLine *PeerStartLine(void);
+
 /* The start request of the idle event: while restart is 1 starts the
-** selected line (a running recording by tuning to its slot's service, a
-** peer recording through the link, any other line from its folder by its
-** kind), arms the resume jump unless resume was 0, and clears the request.
-** A line whose file is missing starts nothing and leaves resume as it is. */
-void StartSequence(void);
+** selected line (a running recording by tuning to its slot's service, any
+** other line from its folder by its kind; a peer recording was started by
+** the caller, PeerStartLine), arms the resume jump unless resume was 0,
+** and clears the request.  A line whose file is missing starts nothing and
+** leaves resume as it is.  1 when a start was requested (whether it
+** started or not), else 0. */
+int StartSequence(void);
 
 /* The resume jump of the idle event: once the firmware reports a playback
 ** that can be positioned, moves it to the selected line's stored position
@@ -83,7 +101,6 @@ extern dword playlisttick;       /* 0: no list plays; else no step before this t
 extern int playlistplaymode;     /* kind the list plays: 2 recordings, 5 music, 6 media; 0 none */
 extern int playlisttempplaymode; /* the play mode at the last step, 6 for 6 and above */
 extern int dootherfile;          /* 1: the next step starts the next entry even while one plays */
-extern int mp3update;            /* 1: the started music file's tag is to be shown, 2: done */
 
 /* Forgets the play-all list: no list plays any more. */
 void ClearPlayList(void);
@@ -130,20 +147,21 @@ extern int moveitem;                         /* its list line, selected when the
 int TMS_Hdd_Delete(const char *name);
 
 /* Deletes the file of the selected line (after "Delete File?"), with its
-** side files and thumbnail, and reloads the list.  The file that is playing
-** is stopped instead and deleted two seconds later by DelayedDelete.  A
-** folder that cannot be entered shows a message and deletes nothing. */
+** side files and thumbnail, and reloads the list.  The caller stops the
+** file that is playing instead (ArmPlaybackDelete).  A folder that cannot
+** be entered shows a message and deletes nothing. */
 void DeleteSelectedFile(void);
 
-/* Arms the delayed delete of the playing file (DeleteFolder and
-** DeleteFileName) two seconds from now, for its playback is being stopped;
+/* Arms the delayed delete of the playing file, of this inode and size (its
+** thumbnail), two seconds from now, for its playback is being stopped;
 ** with archive 1 the archive key is handed on to the firmware after it. */
-void ArmPlaybackDelete(int archive);
+void ArmPlaybackDelete(int inode, int64_t size, int archive);
 
-/* Idle step, once deletetick has passed: deletes the file that was playing,
-** its side files and thumbnail, then reloads the list (and injects the
-** archive key when asked) or redraws the open list window. */
-void DelayedDelete(void);
+/* Idle step, once deletetick has passed: deletes the file name in folder
+** (the one that was playing), its side files and the thumbnail armed,
+** then reloads the list (and injects the archive key when asked) or
+** redraws the open list window. */
+void DelayedDelete(const char *folder, const char *name);
 
 /* Moves file name from folder fromFolder to toFolder, with a recording's
 ** side files, in a background job of the shell (ShellMoveJob).  In the

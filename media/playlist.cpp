@@ -22,7 +22,6 @@ dword playlisttick;       /* 0: no list plays; else the tick before which no ste
 int playlistplaymode;     /* kind the list plays: 2 recordings, 5 music, 6 media; 0 none */
 int playlisttempplaymode; /* play mode at the last step, 6 for 6 and above */
 int dootherfile;          /* 1: the next step starts the next entry even while one plays */
-int mp3update;            /* 1: the tag of the music file started is to be shown; 2: done */
 
 #define STEP_HOLD 300 /* ticks after a start before the player looks again */
 
@@ -85,7 +84,7 @@ void PlayListStep(void) {
     ** seconds on, finds nothing playing and goes on with the next one. */
     char folder[LIST_PATH_SIZE];
     if (HDD_ChangeDir(PlayListFolderOf(e, folder))) {
-      if (playlistplaymode == PLAYMODE_MP3 && mp3screensaver) mp3update = 1;
+      if (playlistplaymode == PLAYMODE_MP3 && mp3screensaver) ExpectMP3Tag();
       StartByKind(playlistplaymode, e->fileName);
     }
     if (!isActive) {
@@ -109,9 +108,7 @@ void PlayListStep(void) {
     if (state != STATE_FileList) {
       StartMP3Screensaver(title, artist, album);
     } else {
-      TAP_SPrint(mp3titel, sizeof mp3titel, "%s", title);
-      TAP_SPrint(mp3artist, sizeof mp3artist, "%s", artist);
-      mp3update = 2;
+      KeepMP3Tag(title, artist);
     }
   }
 }

@@ -22,12 +22,12 @@
 #include <string.h>
 
 #include "catalogue/catalogue.h"
-#include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
+#include "osd/windows.h"
 #include "platform/firmware.h"
+#include "platform/keys.h"
 #include "platform/kit.h"
-#include "shell/shell.h"
 
 int restart;                 /* 1: start the selected line at the next idle event */
 int restartexternal;         /* 1: the requested line is a recording of the peer */
@@ -37,13 +37,12 @@ dword resumetick;            /* tick of the start whose resume jump is pending; 
 dword resumecurrent;         /* position last seen for the pending jump */
 dword resumetotal;           /* length last seen for the pending jump */
 
-#define KEYS_HOLD_AFTER_START 100 /* keys held back after a start: one second */
-#define TUNE_DELAY 50             /* half a second for the tuner after a channel start */
-#define REC_MARGIN 300            /* a recording restarts this many blocks early */
-#define MEDIA_MARGIN 6000         /* a media file restarts this many units early */
-#define REC_MIN_REST 1200         /* blocks that must remain for a recording to resume */
-#define MEDIA_MIN_REST 18000      /* units that must remain for a media file to resume */
-#define SYMBOL_MISSING_FIRST 2    /* result of PlayMediafile for its first missing routine */
+#define TUNE_DELAY 50          /* half a second for the tuner after a channel start */
+#define REC_MARGIN 300         /* a recording restarts this many blocks early */
+#define MEDIA_MARGIN 6000      /* a media file restarts this many units early */
+#define REC_MIN_REST 1200      /* blocks that must remain for a recording to resume */
+#define MEDIA_MIN_REST 18000   /* units that must remain for a media file to resume */
+#define SYMBOL_MISSING_FIRST 2 /* result of PlayMediafile for its first missing routine */
 
 int PlayMediafile(const char *name) {
   static Appl_StartPlaybackMedia_t Appl_StartPlaybackMedia;     /* 0 until found */
@@ -134,14 +133,26 @@ static ListLine *SelectedLine(void) {
   return &NewLastFiles[selecteditem];
 }
 
-void StartSequence(void) {
-  if (!restart) return;
+void RequestStartOf(int what) {
+  if (what & START_LINE) restart = 1;
+  if (what & START_PEER) restartexternal = 1;
+  if (what & START_RUNNING) restartrunningrecording = 1;
+  if (what & START_FROM_BEGINNING) resume = 0;
+}
+
+ListLine *PeerStartLine(void) {
+  if (!restart || restartrunningrecording || !restartexternal) return 0;
+  return SelectedLine();
+}
+
+int StartSequence(void) {
+  if (!restart) return 0;
   ListLine *e = SelectedLine();
   if (e) {
     if (restartrunningrecording) {
       StartRunningRecording(e->fileName);
     } else if (restartexternal) {
-      StartExternalPlayback(e);
+      /* Started over the link by the caller (PeerStartLine). */
     } else if (HDD_ChangeDir(LineFolder(e)) && TAP_Hdd_Exist(e->fileName)) {
       StartByKind(e->kind, e->fileName);
       if (resume == 1) resumetick = TAP_GetTick();
@@ -150,11 +161,8 @@ void StartSequence(void) {
   }
   restartexternal = 0;
   restartrunningrecording = 0;
-  /* Keys wait a second after a start; the five seconds that the quick start
-  ** of the activation key holds them are not shortened. */
-  dword hold = TAP_GetTick() + KEYS_HOLD_AFTER_START;
-  if (nowhitetick < hold) nowhitetick = hold;
   restart = 0;
+  return 1;
 }
 
 int TakeResume(void) {

@@ -4,19 +4,29 @@
 ** the running downloads, finished, please wait, the infrared command).  The
 ** event handler shows it and the idle processing closes it a few seconds
 ** later through hideconnecttick.
+**
+** The link notes here the count of its running downloads (NoteDownloads),
+** and in the catalogue whether the peer is connected (NotePeerConnected):
+** the box, the list window's footer and the information panel draw from
+** those, so that drawing never reaches into the link.
 */
 #include <stddef.h>
 
 #include "assets/assets.h"
-#include "link/link.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
-#include "shell/shell.h"
+
+int connectisActive; /* 1 while the link status box is shown */
 
 #define CONNECT_X 520
 #define CONNECT_Y 40
 #define CONNECT_W 150
 #define CONNECT_H 30
+
+int peerdownloads;            /* downloads from the peer running, as the link last counted */
+static dword hideconnecttick; /* the box closes at this tick; 0: off */
+
+void NoteDownloads(int running) { peerdownloads = running; }
 
 void DisplayConnectWindow(int kind) {
   char text[TEXT_SIZE];
@@ -31,7 +41,7 @@ void DisplayConnectWindow(int kind) {
       break;
     case STATUS_DOWNLOADS:
       TAP_SPrint(text, sizeof text, "%s: %d", translations[TEXT_ACTIVE_DOWNLOADS][lang],
-                 lprocessnum);
+                 peerdownloads);
       fit = FIT_DOTS;
       break;
     case STATUS_FINISHED:
@@ -65,4 +75,16 @@ void HideConnectWindow(void) {
   TAP_Osd_Sync();
   connectisActive = 0;
   hideconnecttick = 0;
+}
+
+void DisplayConnectWindowAWhile(int kind, dword from) {
+  DisplayConnectWindow(kind);
+  hideconnecttick = from + STATUS_BOX_HOLD;
+}
+
+void ConnectWindowTimer(dword now) {
+  if (hideconnecttick && now > hideconnecttick) {
+    HideConnectWindow();
+    hideconnecttick = 0;
+  }
 }

@@ -6,13 +6,19 @@
 ** playback it can also show how far that playback has come, so that the
 ** user sees what part of the file would be lost.
 */
+#include <assert.h>
+
 #include "assets/assets.h"
 #include "assets/images.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
-#include "shell/shell.h"
 
-int dialogisActive; /* 1 while the confirmation dialog is shown */
+int dialogisActive;    /* 1 while the confirmation dialog is shown */
+int dialog_a_isActive; /* delete question over a running playback */
+int dialog_b_isActive; /* delete question over a file line of a folder view */
+int dialog_c_isActive; /* delete question over a quick-start line */
+int dialog_d_isActive; /* shutdown question for the linked receiver */
+int dialogtoggle;      /* marked answer of the open confirmation: 1 yes */
 
 #define DIALOG_X 180
 #define DIALOG_Y 212
@@ -28,10 +34,11 @@ static const dword progressShade[7] = {0xff787878, 0xffc0c0c0, 0xffffffff, 0xffe
 /* The strip at the top of the body box with the playback's position. */
 static void DrawPlaybackProgress(void) {
   TAP_Osd_Draw3dBoxFill(dialogregion, 0, 34, DIALOG_W, 9, COLOR_Edge, COLOR_Edge, COLOR_Background);
-  TAP_Hdd_GetPlayInfo(&myplayinfo);
-  dword position = myplayinfo.currentBlock;
-  dword total = myplayinfo.totalBlock;
-  int playing = IsPlaying(myplayinfo.playMode);
+  TYPE_PlayInfo info;
+  TAP_Hdd_GetPlayInfo(&info);
+  dword position = info.currentBlock;
+  dword total = info.totalBlock;
+  int playing = IsPlaying(info.playMode);
   if (!playing || position == 0 || total == 0) return;
   /* 64 bits, since the block count times the bar width passes 32 bits for
   ** long recordings; a position past the end fills the strip and no more. */
@@ -65,6 +72,59 @@ void DisplayDialogWindow(int yesSelected, const char *title, const char *questio
 
   dialogisActive = 1;
   TAP_Osd_Sync();
+}
+
+/* The flag of question, 0 for a number that names none. */
+static int *QuestionFlag(int question) {
+  switch (question) {
+    case QUESTION_PLAYBACK:
+      return &dialog_a_isActive;
+    case QUESTION_FILE:
+      return &dialog_b_isActive;
+    case QUESTION_ENTRY:
+      return &dialog_c_isActive;
+    case QUESTION_PEER:
+      return &dialog_d_isActive;
+    default:
+      return 0;
+  }
+}
+
+/* Draws question with the marked answer dialogtoggle. */
+static void DrawQuestion(int question) {
+  assert(lang == 0 || lang == LANG_GERMAN);
+  int title = TEXT_DELETE_FILE, text = TEXT_ARE_YOU_SURE;
+  if (question == QUESTION_ENTRY) title = TEXT_DELETE_ENTRY;
+  if (question == QUESTION_PEER) {
+    title = TEXT_DUPLINK;
+    text = TEXT_SHUTDOWN_PEER;
+  }
+  DisplayDialogWindow(dialogtoggle, translations[title][lang], translations[text][lang]);
+}
+
+void AskQuestion(int question) {
+  int *flag = QuestionFlag(question);
+  assert(flag);
+  *flag = 1;
+  DrawQuestion(question);
+}
+
+void ToggleAnswer(int question) {
+  dialogtoggle = dialogtoggle == 0 ? 1 : 0;
+  DrawQuestion(question);
+}
+
+int ListQuestion(void) {
+  if (dialog_b_isActive) return QUESTION_FILE;
+  if (dialog_c_isActive) return QUESTION_ENTRY;
+  if (dialog_d_isActive) return QUESTION_PEER;
+  return -1;
+}
+
+void CloseQuestion(int question) {
+  int *flag = QuestionFlag(question);
+  if (flag) *flag = 0;
+  HideDialogWindow();
 }
 
 void HideDialogWindow(void) {

@@ -13,8 +13,8 @@
 #include "assets/images.h"
 #include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "link/link.h"
 #include "osd/osd.h"
+#include "osd/windows.h"
 
 #define FIRST_ROW 486
 #define SECOND_ROW 511
@@ -41,7 +41,7 @@ void DrawFooter(void) {
   /* A selection outside the lines (the waiting notice) has no line to
   ** offer keys for. */
   if (maxfiles <= 0 || selecteditem < 0 || selecteditem >= maxfiles || selecteditem >= LIST_LINES) {
-    if (filelistisActive == AREA_PEER && blasteripaddress[0] && !connected)
+    if (filelistisActive == AREA_PEER && blasteripaddress[0] && !peerconnected)
       TAP_Osd_PutGd(listregion, 55, FIRST_ROW, &_blasterGd, 0);
     return;
   }

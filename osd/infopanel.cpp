@@ -21,8 +21,8 @@
 #include "assets/images.h"
 #include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "link/link.h"
 #include "osd/osd.h"
+#include "osd/windows.h"
 #include "shell/shell.h"
 
 #define PANEL_LINE 35     /* characters of a line of the short description */
@@ -182,12 +182,12 @@ static void DrawPanelProgress(const ListLine *sel) {
   if (sel->kind == ENTRY_RECORDING_NOW) {
     TAP_Osd_PutGd(listregion, 60, 415, playprogress == 2 ? &_prg_backGd : &_prg_back_mcGd, 0);
     int share = p, bar = p;
-    if (RecordedShare(sel->fileName, &share, &bar)) {
-      /* myrecinfo holds the slot that records the line */
-      if (myrecinfo.recordedSec != 0) {
+    TYPE_RecInfo rec; /* the slot that records the line */
+    if (RecordedShare(sel->fileName, &share, &bar, &rec)) {
+      if (rec.recordedSec != 0) {
         char text[64];
-        TAP_SPrint(text, sizeof text, "%d / %d Min", (int)(myrecinfo.recordedSec / 60),
-                   (int)myrecinfo.duration);
+        TAP_SPrint(text, sizeof text, "%d / %d Min", (int)(rec.recordedSec / 60),
+                   (int)rec.duration);
         PanelText(395, PANEL_MAXX, text, COLOR_Text, FIT_CUT);
         TAP_SPrint(text, sizeof text, "%d %s", share, "%");
         FMA_PutString(listregion, 215, 417 + textoffset, PANEL_MAXX, text, COLOR_Text, 0,
@@ -234,10 +234,10 @@ void DrawInfoPanel(const ListLine *sel, int newPage) {
     if (sel) {
       PanelText(265, PANEL_T1_MAXX, T1, COLOR_Text, FIT_DOTS);
       PanelText(290, PANEL_MAXX, T2, COLOR_PanelT2, FIT_DOTS);
-      if (lprocessnum > 0) {
+      if (peerdownloads > 0) {
         char text[INFO_TEXT_SIZE];
         TAP_SPrint(text, sizeof text, "%s: %d", translations[TEXT_ACTIVE_DOWNLOADS][lang],
-                   lprocessnum);
+                   peerdownloads);
         PanelText(325, PANEL_T1_MAXX, text, COLOR_PanelT2, FIT_DOTS);
       }
     } else {

@@ -164,16 +164,16 @@ int Percentage(const ListLine *e) {
   return PlayedShare(e);
 }
 
-int RecordedShare(const char *name, int *p, int *bar) {
+int RecordedShare(const char *name, int *p, int *bar, TYPE_RecInfo *rec) {
   int slots = RecordingSlots();
   for (int slot = 0; slot < slots; slot++) {
-    TAP_Hdd_GetRecInfo((byte)slot, &myrecinfo);
-    if (myrecinfo.recType != RECTYPE_NORMAL || strcmp(myrecinfo.fileName, name) != 0) continue;
-    if (myrecinfo.recordedSec == 0 || myrecinfo.duration == 0) {
+    TAP_Hdd_GetRecInfo((byte)slot, rec);
+    if (rec->recType != RECTYPE_NORMAL || strcmp(rec->fileName, name) != 0) continue;
+    if (rec->recordedSec == 0 || rec->duration == 0) {
       *p = 0;
       *bar = NEVER_PLAYED;
     } else {
-      *p = (int)((myrecinfo.recordedSec / 6 * 10) / myrecinfo.duration);
+      *p = (int)((rec->recordedSec / 6 * 10) / rec->duration);
       *bar = *p;
     }
     return 1;
@@ -360,7 +360,10 @@ static const ListLine *DrawLine(int r, int selected, int clear) {
     ** slot records it any more, the line's own values stand. */
     int p = Percentage(line);
     int bar = p;
-    if (line->kind == ENTRY_RECORDING_NOW) RecordedShare(line->fileName, &p, &bar);
+    if (line->kind == ENTRY_RECORDING_NOW) {
+      TYPE_RecInfo rec;
+      RecordedShare(line->fileName, &p, &bar, &rec);
+    }
     DrawSimpleLine(r, line, isSelected, name, num, colour, p, bar);
   }
   if (isSelected) folderselected = folder;

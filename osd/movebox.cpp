@@ -7,9 +7,9 @@
 #include "assets/assets.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
-#include "shell/shell.h"
 
 dword copytracepercentage; /* progress of the running move in percent */
+int copyisActive;          /* 1 while the move progress box is shown */
 
 #define COPY_W 200
 #define COPY_H 30
@@ -42,6 +42,7 @@ void DisplayCopyWindow(dword percent) {
     }
   }
 
+  copytracepercentage = percent;
   copyisActive = 1;
   TAP_Osd_Sync();
 }

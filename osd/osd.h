@@ -75,6 +75,10 @@ word OpenRegion(dword x, dword y, dword w, dword h);
 ** flag and its timers, and syncs. */
 void CloseRegion(word rgn, dword x, dword y, dword w, dword h);
 
+/* Frees the list pixels in savedregion, if any, without putting them
+** back: the program stops, and nothing will. */
+void FreeSavedRegion(void);
+
 /* ---- Firmware elements and captured pixels (pause.cpp, thumbs.cpp) ---- */
 
 /* Replaces, in place, every one of width * height ARGB pixels whose red,
@@ -170,12 +174,13 @@ int IsFolderLine(const ListLine *e);
 ** dividing by 0. */
 int Percentage(const ListLine *e);
 
-/* Looks the file name up in the recording slots (myrecinfo holds the slot
-** read last).  1 when a slot records it: *p is the share of the planned
-** duration recorded so far, *bar the value for the bar, which is empty
-** (NEVER_PLAYED) while nothing is recorded yet or the slot plans no
-** duration.  0 and the outputs unchanged when no slot records that name. */
-int RecordedShare(const char *name, int *p, int *bar);
+/* Looks the file name up in the recording slots, reading each into *rec.
+** 1 when a slot records it, with that slot's record left in *rec: *p is
+** the share of the planned duration recorded so far, *bar the value for
+** the bar, which is empty (NEVER_PLAYED) while nothing is recorded yet or
+** the slot plans no duration.  0 and *p, *bar unchanged when no slot
+** records that name. */
+int RecordedShare(const char *name, int *p, int *bar, TYPE_RecInfo *rec);
 
 /* Draws the segments of a progress bar for the share p (percent), which
 ** cover what is left to see: 19 - p / 5 of them, at most the frame's 20,
@@ -220,6 +225,20 @@ extern int osdalpha;      /* OSD transparency to put back */
 extern int iboxpos;       /* vertical shift of the panel, from system variable 16 */
 /* 1 when the display hid that firmware element and must show it again. */
 extern int InfoBox, PvrInfo, VolumeBar, ServiceStatus;
+extern int PauseBlock;      /* position at which the forced pause began */
+extern int showplaysymbol;  /* 1: the play symbol is on the pause panel */
+extern char pausename[128]; /* the name the pause display shows, for its redraws */
+
+/* A forced pause begins at block: keeps it in PauseBlock, the position the
+** display's redraws show, and the receiver's volume in volume to put back
+** when the display ends.  Paused again while the still picture of the last
+** pause is still shown, the sound is still turned down by that pause: the
+** volume it saved is the one to put back, and stays. */
+void PauseAt(int block);
+
+/* Keeps the OSD transparency in osdalpha to put back when the display
+** ends and makes the OSD opaque meanwhile (system variable 0, written). */
+void SaveOsdAlpha(void);
 
 /* Shows the pause display for the playback in myplayinfo: the still
 ** picture over the whole screen and the panel with name (the playing
@@ -228,7 +247,8 @@ extern int InfoBox, PvrInfo, VolumeBar, ServiceStatus;
 ** "klfps.bin" of the Thumbs folder; 1 builds the display again from that
 ** file; 2 only draws the panel again over what is shown.  Without a
 ** picture (capture failed, file missing) the screen is dark with the large
-** pause image.  Modes 0 and 1 hide the firmware's own OSD elements that are
+** pause image.  Mode 0 keeps name in pausename for the redraws, which pass
+** pausename.  Modes 0 and 1 hide the firmware's own OSD elements that are
 ** shown.  For play mode 4 the panel shows the time behind the live end of
 ** the recording slot of the current service.  Sets pauseisActive; syncs. */
 void DisplayPause(const char *name, dword total, dword position, int mode);
@@ -248,7 +268,8 @@ void PauseFigures(dword total, dword position, int recplay, dword recorded, dwor
                   PauseFigure *f);
 
 /* Puts the play symbol (the recording symbol for play mode 4) over the
-** panel's pause symbol once the playback goes on; syncs. */
+** panel's pause symbol once the playback goes on; sets showplaysymbol;
+** syncs. */
 void DisplayPauseStatusSymbol(void);
 
 /* Rebuilds the pause display from its stored picture after a window that
@@ -262,6 +283,11 @@ void RedrawPause(void);
 ** the display hid, tells the resident plug-in 0x80000107 (event 0x802 with
 ** 0) and clears pauseisActive; syncs. */
 void HidePause(void);
+
+/* Ends the pause display for good: HidePause, and the play symbol is
+** forgotten (showplaysymbol 0), so that the next display's redraws show
+** its pause symbol.  HidePause alone keeps showplaysymbol. */
+void EndPause(void);
 
 /* The recording slot that records the current service (svcType, svcNum),
 ** its record read into rec: slot 0 when it matches; else with two slots
@@ -280,11 +306,13 @@ int CurrentServiceSlot(int svcType, int svcNum, TYPE_RecInfo *rec);
 ** 0 when the firmware gave no picture. */
 int CapturePicture(TYPE_VideoBank *bank, dword width, dword height, int mode);
 
-/* Stores a 195 x 155 copy of the current picture as the playing item's
-** thumbnail thumbname in the Thumbs folder, replacing an older one.  0 when
-** thumbname is "noname" or the picture could not be taken, else 1 (also
+#define NO_THUMB "noname" /* the thumbnail name of an item that has none */
+
+/* Stores a 195 x 155 copy of the current picture as the thumbnail name
+** (the playing item's) in the Thumbs folder, replacing an older one.  0
+** when name is NO_THUMB or the picture could not be taken, else 1 (also
 ** when the file could not be written). */
-int CaptureThumbScreen(void);
+int CaptureThumbScreen(const char *name);
 
 /* Writes the captured picture bank as the picture file name in the Thumbs
 ** folder, replacing it whole: the 16-byte header, then width x height
@@ -310,9 +338,9 @@ int DrawThumbnail(const char *thumbName);
 
 /* ---- MP3 screensaver (screensaver.cpp) ---------------------------------- */
 
-extern char mp3titel[256];  /* title of the playing track */
-extern char mp3artist[256]; /* artist of the playing track */
-extern dword scrsavertick;  /* no fade step before this tick; 0: none */
+extern dword scrsavertick; /* no fade step before this tick; 0: none */
+extern int mp3isActive;    /* 1 while the MP3 screensaver is shown */
+extern int mp3update;      /* 1: the started music file's tag is to be shown, 2: done */
 
 /* Shows the dark screen over everything with three lines of text, and the
 ** logo when line1 is not empty; hides the firmware's playback bar and
@@ -328,6 +356,15 @@ void HideMP3Screensaver(void);
 ** which title and artist fade in ten seconds later.  Keeps title and
 ** artist in mp3titel and mp3artist. */
 void StartMP3Screensaver(const char *title, const char *artist, const char *album);
+
+/* A music track of a play-all list began with the screensaver on: its
+** tag is to be shown (mp3update 1). */
+void ExpectMP3Tag(void);
+
+/* Keeps title and artist of the track that began in mp3titel and
+** mp3artist without showing the screensaver (the firmware's file list is
+** open); the tag counts as shown (mp3update 2). */
+void KeepMP3Tag(const char *title, const char *artist);
 
 /* One step of the fading text of the extended screensaver; the idle
 ** processing calls it once scrsavertick has passed while mp3update is 0. */

@@ -10,7 +10,8 @@
 #include "assets/assets.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
-#include "shell/shell.h"
+
+int parentalisActive; /* 1 while the PIN prompt is shown */
 
 #define PARENTAL_X 180
 #define PARENTAL_Y 212

@@ -23,16 +23,19 @@
 #include "catalogue/catalogue.h"
 #include "osd/osd.h"
 #include "platform/firmware.h"
-#include "shell/shell.h"
+#include "platform/keys.h"
 
-int pauseisActive; /* 1 while the pause display is shown */
-int volume;        /* volume saved when the pause began; it may carry MUTE_FLAG */
-int osdalpha;      /* OSD transparency saved when the pause began */
-int iboxpos;       /* vertical shift of the panel, from system variable 16 */
-int InfoBox;       /* 1: the display hid the firmware's info box */
-int PvrInfo;       /* 1: the display hid the firmware's playback bar */
-int VolumeBar;     /* 1: the display hid the firmware's volume bar */
-int ServiceStatus; /* 1: the display hid the firmware's service status */
+int pauseisActive;   /* 1 while the pause display is shown */
+int volume;          /* volume saved when the pause began; it may carry MUTE_FLAG */
+int osdalpha;        /* OSD transparency saved when the pause began */
+int iboxpos;         /* vertical shift of the panel, from system variable 16 */
+int InfoBox;         /* 1: the display hid the firmware's info box */
+int PvrInfo;         /* 1: the display hid the firmware's playback bar */
+int VolumeBar;       /* 1: the display hid the firmware's volume bar */
+int ServiceStatus;   /* 1: the display hid the firmware's service status */
+int PauseBlock;      /* position at which the forced pause began */
+int showplaysymbol;  /* 1: the play symbol is on the pause panel */
+char pausename[128]; /* the name the pause display shows, for its redraws */
 
 #define PICTURE_FILE "klfps.bin"
 #define BAR_RED 0xfffa0000u
@@ -212,7 +215,20 @@ static void DrawStoredPicture(void) {
   TAP_Hdd_Fclose(f);
 }
 
+void PauseAt(int block) {
+  PauseBlock = block;
+  if (!pauseisActive) volume = TAP_GetSystemVar(SYSVAR_Vol);
+}
+
+void SaveOsdAlpha(void) {
+  osdalpha = TAP_GetSystemVar(SYSVAR_OsdAlpha);
+  TAP_SetSystemVar(SYSVAR_OsdAlpha, 0);
+  TAP_WriteSystemVar();
+}
+
 void DisplayPause(const char *name, dword total, dword position, int mode) {
+  /* The redraws pass pausename itself. */
+  if (mode == 0) TAP_SPrint(pausename, sizeof pausename, "%s", name ? name : "");
   int v = TAP_GetSystemVar(SYSVAR_IBoxPos);
   iboxpos = v > 0 ? 0 : -8 * v;
   int type = 0, num = 0;
@@ -297,6 +313,7 @@ void DisplayPauseStatusSymbol(void) {
   else
     TAP_Osd_PutGd(pauseregion, 648, iboxpos + (rec ? 55 : 56), rec ? &_recGd : &_playGd, 0);
   TAP_Osd_Sync();
+  showplaysymbol = 1;
 }
 
 void HidePause(void) {
@@ -321,6 +338,11 @@ void HidePause(void) {
   TAP_Osd_Sync();
   HDD_TAP_SendEvent(RESIDENT_TAP_ID, 0, EVT_PAUSE_NOTICE, 0, 0);
   pauseisActive = 0;
+}
+
+void EndPause(void) {
+  HidePause();
+  showplaysymbol = 0;
 }
 
 /* The firmware's OSD control word, found by name on first use; 0 while the

@@ -50,3 +50,9 @@ void CloseRegion(word rgn, dword x, dword y, dword w, dword h) {
   TAP_MemFree(savedregion);
   savedregion = 0;
 }
+
+void FreeSavedRegion(void) {
+  if (!savedregion) return;
+  TAP_MemFree(savedregion);
+  savedregion = 0;
+}

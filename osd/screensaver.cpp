@@ -11,13 +11,13 @@
 
 #include "assets/assets.h"
 #include "assets/images.h"
-#include "media/media.h"
 #include "osd/osd.h"
-#include "shell/shell.h"
 
-char mp3titel[256];  /* title of the playing track */
-char mp3artist[256]; /* artist of the playing track */
-dword scrsavertick;  /* no fade step before this tick; 0: none */
+static char mp3titel[256];  /* title of the playing track */
+static char mp3artist[256]; /* artist of the playing track */
+dword scrsavertick;         /* no fade step before this tick; 0: none */
+int mp3isActive;            /* 1 while the MP3 screensaver is shown */
+int mp3update;              /* 1: the tag of the music file started is to be shown; 2: done */
 
 static int color;              /* grey level of the fading text */
 static int dir;                /* 0 fading in, 1 fading out */
@@ -60,9 +60,16 @@ void HideMP3Screensaver(void) {
 /* A random place from 20 on within range; 20 when there is no range. */
 static int RandomPlace(int range) { return range <= 0 ? 20 : rand() % range + 20; }
 
-void StartMP3Screensaver(const char *title, const char *artist, const char *album) {
+void ExpectMP3Tag(void) { mp3update = 1; }
+
+void KeepMP3Tag(const char *title, const char *artist) {
   TAP_SPrint(mp3titel, sizeof mp3titel, "%s", title);
   TAP_SPrint(mp3artist, sizeof mp3artist, "%s", artist);
+  mp3update = 2;
+}
+
+void StartMP3Screensaver(const char *title, const char *artist, const char *album) {
+  KeepMP3Tag(title, artist);
   if (mp3screensaver != EXTENDED) {
     DisplayMP3Screensaver(title, artist, album);
     mp3update = 2;

@@ -4,10 +4,10 @@
 **
 ** While an item plays, the playback tracking takes a reduced copy of the
 ** screen at a few moments (near the end, on Stop and OK, when the list
-** window opens) and stores it as the item's thumbnail, the file thumbname
-** of the Thumbs folder.  The list window's information panel shows it for
-** the item's line.  Each picture replaces the one taken before, so an item
-** keeps the picture taken last.
+** window opens) and stores it as the item's thumbnail, a file named
+** after the item (ThumbnailName) in the Thumbs folder.  The list window's
+** information panel shows it for the item's line.  Each picture replaces
+** the one taken before, so an item keeps the picture taken last.
 **
 ** A picture file is a 16-byte header of four little-endian 32-bit words
 ** (the pixel address at capture, meaningless in the file; the pixel type 1;
@@ -24,7 +24,6 @@
 #include "base/base.h"
 #include "catalogue/catalogue.h"
 #include "osd/osd.h"
-#include "shell/shell.h"
 
 #define THUMB_WIDTH 195
 #define THUMB_HEIGHT 155
@@ -62,12 +61,12 @@ int CapturePicture(TYPE_VideoBank *bank, dword width, dword height, int mode) {
   return 1;
 }
 
-int CaptureThumbScreen(void) {
-  if (strcmp(thumbname, NO_THUMB) == 0) return 0;
+int CaptureThumbScreen(const char *name) {
+  if (strcmp(name, NO_THUMB) == 0) return 0;
 
   TYPE_VideoBank bank;
   if (!CapturePicture(&bank, THUMB_WIDTH, THUMB_HEIGHT, CAPTURE_REDUCED)) return 0;
-  WritePictureFile(thumbname, &bank);
+  WritePictureFile(name, &bank);
   TAP_MemFree(bank.pixels);
   return 1;
 }

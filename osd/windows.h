@@ -5,9 +5,10 @@
 ** windows that inform without asking (the buffering notice and the
 ** extended information), and the link status box.  The shell and the link
 ** open, redraw and close them and handle their keys; what is drawn here
-** depends only on the arguments and on the state they keep (the
-** dialog_x_isActive flags, the options, the play information, the count
-** of downloads).
+** depends only on the arguments and on the state they keep (the flags of
+** the dialog's questions and of each window, the options, the play
+** information, the count of downloads).  Each window's flag is written
+** only by its own functions.
 **
 ** All but the move box lie over the list window when it is shown and put
 ** its pixels back when they close (OpenRegion, CloseRegion); the move box
@@ -27,12 +28,23 @@
 
 extern int dialogisActive; /* 1 while the confirmation dialog is shown */
 
+/* The questions the dialog asks, each with its flag, 1 while it is open. */
+#define QUESTION_PLAYBACK 0   /* "Delete File?" over a running playback */
+#define QUESTION_FILE 1       /* "Delete File?" over a file line of a folder view */
+#define QUESTION_ENTRY 2      /* "Delete Entry?" over a quick-start line */
+#define QUESTION_PEER 3       /* shutdown question for the linked receiver */
+extern int dialog_a_isActive; /* "Delete File?" over a running playback */
+extern int dialog_b_isActive; /* "Delete File?" over a file line of a folder view */
+extern int dialog_c_isActive; /* "Delete Entry?" over a quick-start line */
+extern int dialog_d_isActive; /* shutdown question for the linked receiver */
+extern int dialogtoggle;      /* marked answer of the open confirmation: 1 yes, 0 no */
+
 /* Shows the dialog with title and question, or redraws it when it is
 ** shown; yesSelected 1 marks "Yes" as the selected button, any other value
 ** "No".  The question asked over a running playback (dialog_a_isActive)
 ** shows how far the playback has come as a bar at the top of its body when
-** deleteprogress is 1; the play information is fetched into myplayinfo for
-** it.  Leaves the firmware's normal screen handling; syncs. */
+** deleteprogress is 1; the play information is fetched for it.  Leaves
+** the firmware's normal screen handling; syncs. */
 void DisplayDialogWindow(int yesSelected, const char *title, const char *question);
 
 /* Closes the dialog, puts back the list pixels it covered, clears
@@ -40,9 +52,31 @@ void DisplayDialogWindow(int yesSelected, const char *title, const char *questio
 ** firmware. */
 void HideDialogWindow(void);
 
+/* Asks question (QUESTION_...): sets its flag and shows the dialog with
+** the question's title and text and the answer dialogtoggle marked, or
+** redraws it when it is shown.  dialogtoggle is both what the dialog marks
+** and what OK carries out: 1 "Yes", 0 "No", so that every question opens
+** on "No". */
+void AskQuestion(int question);
+
+/* Swaps the marked answer (dialogtoggle) of the open question and draws
+** it again. */
+void ToggleAnswer(int question);
+
+/* The question open over the list window: QUESTION_FILE, QUESTION_ENTRY
+** or QUESTION_PEER, the first of them whose flag is set; -1 when none is
+** open.  The playback's question does not count. */
+int ListQuestion(void);
+
+/* Clears the flag of question and closes the dialog (HideDialogWindow); a
+** number that names no question clears no flag. */
+void CloseQuestion(int question);
+
 /* ---- PIN prompt (parental.cpp) ------------------------------------------ */
 
 #define PIN_DIGITS 4 /* digits of a PIN */
+
+extern int parentalisActive; /* 1 while the PIN prompt is shown */
 
 /* Shows the PIN prompt, or redraws it when it is shown, in the firmware's
 ** own font: one mark per digit place, "*" for the entered digits (0..4)
@@ -58,10 +92,11 @@ void HideParentalWindow(void);
 /* ---- Move progress box (movebox.cpp) ------------------------------------ */
 
 extern dword copytracepercentage; /* progress of the running move in percent */
+extern int copyisActive;          /* 1 while the move progress box is shown */
 
 /* Shows the move box, or redraws it when it is shown: "File will be moved"
-** over a bar of percent (0..99), or "Finished" for 100 and more.  Sets
-** copyisActive; syncs. */
+** over a bar of percent (0..99), or "Finished" for 100 and more.  Keeps
+** percent in copytracepercentage and sets copyisActive; syncs. */
 void DisplayCopyWindow(dword percent);
 
 /* Deletes the move box, syncs and clears copyisActive and
@@ -76,6 +111,7 @@ void HideCopyWindow(void);
 extern int infoisActive;                  /* 1 while the buffering notice is shown */
 extern char lines[TEXT_LINES][LINE_SIZE]; /* the broken extended text */
 extern int showlines;                     /* lines on a page of the extended information, 9 */
+extern int fullinfo;                      /* 1 while the extended information is shown */
 
 /* Shows the buffering notice, or redraws it, with percent (0..100) blocks
 ** of its bar.  Leaves the firmware's normal screen handling; syncs. */
@@ -109,10 +145,19 @@ void HideExtInfo(void);
 /* What the link status box says. */
 #define STATUS_CONNECTED 0    /* "Connected" */
 #define STATUS_DISCONNECTED 1 /* "Disconnected" */
-#define STATUS_DOWNLOADS 2    /* the running downloads (lprocessnum) */
+#define STATUS_DOWNLOADS 2    /* the running downloads (peerdownloads) */
 #define STATUS_FINISHED 3     /* "Finished" */
 #define STATUS_WAIT 4         /* "Please wait..." */
 #define STATUS_BLASTER 5      /* "Send Blaster Signal" */
+#define STATUS_BOX_HOLD 300   /* the box stays three seconds when shown for a while */
+
+extern int peerdownloads; /* downloads from the peer running, as the link last counted */
+
+/* The link notes here how many downloads from the peer run, whenever it
+** counts them; the status box and the information panel show that. */
+void NoteDownloads(int running);
+
+extern int connectisActive; /* 1 while the link status box is shown */
 
 /* Shows the link status box in the upper right corner, or redraws it,
 ** saying what kind (STATUS_...) names; any other kind shows an empty box.
@@ -120,7 +165,15 @@ void HideExtInfo(void);
 void DisplayConnectWindow(int kind);
 
 /* Closes the link status box if it is shown, puts back the list pixels it
-** covered, syncs, clears connectisActive and hideconnecttick. */
+** covered, syncs, clears connectisActive and the timer that closes it. */
 void HideConnectWindow(void);
+
+/* Shows the link status box saying kind, as DisplayConnectWindow, and
+** arms its closing STATUS_BOX_HOLD ticks after the tick from. */
+void DisplayConnectWindowAWhile(int kind, dword from);
+
+/* The idle step of the box: closes it once the tick count now has passed
+** the closing armed by DisplayConnectWindowAWhile, and disarms that. */
+void ConnectWindowTimer(dword now);
 
 #endif

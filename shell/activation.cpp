@@ -25,8 +25,14 @@
 #include "osd/windows.h"
 #include "shell/shell.h"
 
-int whitekey;      /* pending press of the activation key: 0 none, 1 long, 2 short */
-dword nowhitetick; /* keys are held back until this tick; 0: off */
+int whitekey;               /* pending press of the activation key: 0 none, 1 long, 2 short */
+dword nowhitetick;          /* keys are held back until this tick; 0: off */
+int firsttimedatafiles = 1; /* the recordings list was not opened at its end yet */
+
+void HoldKeys(dword ticks) {
+  dword hold = TAP_GetTick() + ticks;
+  if (nowhitetick < hold) nowhitetick = hold;
+}
 
 #define HOLD_AFTER_OPEN 100     /* one second */
 #define NOWHITE_AFTER_START 500 /* the activation key rests five seconds after a start */
@@ -44,8 +50,18 @@ const char *ViewRoot(int area) {
   return root ? root : RECORDINGS_FOLDER;
 }
 
+int ReadQuickStartList(void) {
+  FetchPeerList();
+  return ReadListe();
+}
+
+void ReadFolderView(const char *folder) {
+  if (filelistisActive == AREA_PEER) TMSGet(ipaddress);
+  ReadFileListe(folder);
+}
+
 void ReadAreaList(void) {
-  ReadFileListe(openfolder);
+  ReadFolderView(openfolder);
   if (filelistisActive == AREA_RECORDINGS && firsttimedatafiles == 1 && dataonend == 1) {
     firsttimedatafiles = 0;
     selecteditem = maxfiles; /* DisplayWindow makes it the last line */
@@ -82,7 +98,7 @@ static void OpenList(void) {
     if (filelistisActive == AREA_QUICKSTART) {
       /* An unreadable list file shows as an empty list, with the message
       ** ReadListe gave, instead of the waiting notice. */
-      if (!ReadListe()) selecteditem = 0;
+      if (!ReadQuickStartList()) selecteditem = 0;
     } else if (filelistisActive == AREA_PEER && !connected) {
       /* Without the peer there is no catalogue to show. */
       maxfiles = 0;
@@ -93,7 +109,7 @@ static void OpenList(void) {
     }
   } else if (activelist == ACTIVELIST_QUICKSTART) {
     LogPrint("\r\nOpen: %s\r\n", AreaName(AREA_QUICKSTART));
-    ReadListe();
+    ReadQuickStartList();
     filelistisActive = AREA_QUICKSTART;
     selecteditem = prevselected;
   } else if (activelist == ACTIVELIST_RECORDINGS) {
@@ -107,13 +123,13 @@ static void OpenList(void) {
 /* Requests the start of the first quick-start item, or asks for the PIN
 ** first when it is locked. */
 static void QuickStart(void) {
-  int read = ReadListe();
+  int read = ReadQuickStartList();
   selecteditem = 0;
   /* When the list file cannot be read the lines are those of an earlier
   ** list, and none of them is the first quick-start item. */
   if (read && maxfiles > 0 && NewLastFiles[0].inode != 0) {
     if (NewLastFiles[0].cryptFlag < LOCKED_CRYPTFLAG) {
-      restart = 1;
+      RequestStartOf(START_LINE);
       nowhitetick = TAP_GetTick() + NOWHITE_AFTER_START;
     } else {
       DisplayParentalWindow(0);
@@ -139,12 +155,12 @@ static void RereadList(void) {
       if (!openfolder[0]) strcpy(openfolder, RECORDINGS_FOLDER);
       ReadAreaList();
     } else {
-      ReadListe();
+      ReadQuickStartList();
     }
   } else if (activelist == ACTIVELIST_QUICKSTART) {
     selecteditem = prevselected;
     filelistisActive = AREA_QUICKSTART;
-    ReadListe();
+    ReadQuickStartList();
   } else if (activelist == ACTIVELIST_RECORDINGS) {
     OpenRecordings();
   }

@@ -18,7 +18,6 @@ dword fwstate;        /* firmware state of this event */
 dword fwsubstate;     /* firmware sub-state of this event */
 int plainview;        /* live picture without firmware menus */
 int firmwarefilelist; /* the firmware's file list is open */
-dword infoboxtick;    /* when the hidden firmware info box comes back; 0: off */
 
 static int _isConv;     /* 1 while the list window is away for event 0x500 */
 static int _isSelected; /* the selection to restore it with */

@@ -23,11 +23,11 @@
 #include "catalogue/catalogue.h"
 #include "media/media.h"
 #include "osd/osd.h"
+#include "osd/windows.h"
 #include "platform/kit.h"
 #include "shell/shell.h"
 
 int CurrentState;        /* 0 no playback, 1 playing, 2 paused by the firmware, 3 forced */
-int PauseBlock;          /* position at which the forced pause began */
 word pausecrypt;         /* encryption flag read at the pause key */
 int bpt;                 /* position at the last speed sample */
 dword bpta;              /* estimated advance of the playback per second */
@@ -36,9 +36,7 @@ dword forcedtick;        /* now + 100 at every idle event of a forced pause */
 dword unhidepausetick;   /* end of the after-pause phase; 0: not in it */
 dword rechecktick;       /* next picture probe of the after-pause phase */
 int dounhide;            /* 1: the probe saw a live picture */
-int showplaysymbol;      /* 1: the play symbol is on the pause panel */
 dword pvrinfoupdatetick; /* next panel redraw for the live recording */
-char pausename[128];     /* the name the pause display shows */
 
 #define PLAYING_NORMALLY 1
 #define FIRMWARE_PAUSE 2
@@ -95,12 +93,8 @@ int ForcedPauseKey(dword key) {
       CurrentState = FIRMWARE_PAUSE;
       return 0;
     }
-    PauseBlock = (int)myplayinfo.currentBlock;
+    PauseAt((int)myplayinfo.currentBlock);
     CurrentState = FORCED_PAUSE;
-    /* Paused again while the still picture of the last pause waits for a
-    ** live picture: the sound is still turned down by that pause, and the
-    ** volume it saved is the one to put back. */
-    if (!pauseisActive) volume = TAP_GetSystemVar(SYSVAR_Vol);
     HDD_TAP_SendEvent(RESIDENT_TAP_ID, 0, EVT_PAUSE_NOTICE, 1, 0);
     return 1;
   }
@@ -164,12 +158,9 @@ static void HoldForcedPause(dword now) {
     /* filename is sampled again at every idle event; the display keeps
     ** the name it began with for its later redraws. */
     if (mode != PLAYMODE_RECPLAY) PauseName();
-    TAP_SPrint(pausename, sizeof pausename, "%s", filename);
-    osdalpha = TAP_GetSystemVar(SYSVAR_OsdAlpha);
-    TAP_SetSystemVar(SYSVAR_OsdAlpha, 0);
-    TAP_WriteSystemVar();
-    DisplayPause(pausename, total, current, 0);
-    if (WatchedLongEnough()) CaptureThumbScreen();
+    SaveOsdAlpha();
+    DisplayPause(filename, total, current, 0);
+    if (WatchedLongEnough()) CaptureThumbScreen(thumbname);
     TAP_ExitNormal();
     TAP_EnterNormal();
   }
@@ -189,10 +180,7 @@ static void HoldForcedPause(dword now) {
 /* After the resume: the still picture stays, with the play symbol, until
 ** the firmware shows a live picture or three seconds have passed. */
 static void AfterPause(dword now) {
-  if (showplaysymbol == 0) {
-    DisplayPauseStatusSymbol();
-    showplaysymbol = 1;
-  }
+  if (showplaysymbol == 0) DisplayPauseStatusSymbol();
   if (now < unhidepausetick && now > rechecktick) {
     TYPE_VideoBank probe;
     TAP_MemSet(&probe, 0, sizeof probe);
@@ -208,8 +196,7 @@ static void AfterPause(dword now) {
     }
   }
   if (dounhide == 1 || now > unhidepausetick) {
-    HidePause();
-    showplaysymbol = 0;
+    EndPause();
     dounhide = 0;
     unhidepausetick = 0;
     TAP_ExitNormal();
@@ -253,11 +240,10 @@ void ForcedPauseFileChanged(void) {
   bpt = 0;
   bpta = 0;
   if (CurrentState == FORCED_PAUSE) {
-    HidePause();
+    EndPause();
     CurrentState = PLAYING_NORMALLY;
     unhidepausetick = 0;
     dounhide = 0;
-    showplaysymbol = 0;
   }
 }
 

@@ -13,6 +13,8 @@
 ** "passed" when the tick count is greater than it and is "reached" when the
 ** tick count is greater or equal; all comparisons are unsigned.
 */
+#include <string.h>
+
 #include "catalogue/catalogue.h"
 #include "link/link.h"
 #include "media/media.h"
@@ -20,7 +22,6 @@
 #include "osd/windows.h"
 #include "shell/shell.h"
 
-TYPE_RecInfo myrecinfo;                        /* the recording slot read last */
 int reca, recb, recc, recd;                    /* slots 0..3 recording at this idle event */
 static int prereca, prerecb, prerecc, prerecd; /* the same at the previous idle event */
 
@@ -36,9 +37,9 @@ static void WatchRecordingSlots(void) {
   for (int slot = 0; slot < REC_SLOTS_MAX; slot++) {
     *now[slot] = 0;
     if (slot >= slots) continue;
-    TAP_Hdd_GetRecInfo((byte)slot, &myrecinfo);
-    if ((myrecinfo.recType == RECTYPE_NORMAL || myrecinfo.recType == RECTYPE_TIMESHIFT) &&
-        myrecinfo.handle != 0)
+    TYPE_RecInfo rec;
+    TAP_Hdd_GetRecInfo((byte)slot, &rec);
+    if ((rec.recType == RECTYPE_NORMAL || rec.recType == RECTYPE_TIMESHIFT) && rec.handle != 0)
       *now[slot] = 1;
   }
   for (int slot = 0; slot < REC_SLOTS_MAX; slot++) {
@@ -47,36 +48,89 @@ static void WatchRecordingSlots(void) {
   }
 }
 
+/* 1 while the list window shows the peer's catalogue. */
+static int PeerShown(void) { return isActive && filelistisActive == AREA_PEER; }
+
+/* Opens "/DataFiles" of the peer's catalogue again at its first line,
+** fetched anew. */
+static void ReloadPeerView(void) {
+  ForgetPeerCatalogue();
+  strcpy(openfolder, RECORDINGS_FOLDER);
+  ReadFolderView(openfolder);
+  selecteditem = 0;
+  prevflextselected = 0;
+}
+
+/* The peer wants a fresh catalogue: rebuild it even when nothing changed,
+** so that the index is written again, and say so. */
+static void WalkForPeer(void) {
+  strcpy(openfolder, RECORDINGS_FOLDER);
+  if (isActive) HideWindow();
+  filelistisActive = AREA_RECORDINGS;
+  WalkRecordings(1);
+  selecteditem = prevfldataselected;
+  AnswerPeerRefresh();
+}
+
+/* Acts on what the link's receive step reported, in the order the kinds
+** of message are taken. */
+static void OnLinkReport(int happened) {
+  if (happened & LINK_PEER_CAME) {
+    if (PeerShown()) {
+      ReloadPeerView();
+      DisplayWindow(selecteditem);
+    } else {
+      DisplayConnectWindowAWhile(STATUS_CONNECTED, TAP_GetTick());
+    }
+  }
+  if (happened & LINK_WALK_ASKED) WalkForPeer();
+  if (happened & LINK_PEER_REFRESHED) {
+    ReloadPeerView();
+    HideConnectWindow();
+    DisplayWindow(selecteditem);
+  }
+  if (happened & LINK_KEEP_AWAKE) TAP_GenerateEvent(EVT_KEY, RKEY_Activity, RKEY_Activity);
+  if (happened & LINK_SWITCH_OFF) Shutdown(SHUTDOWN_STANDBY);
+}
+
+/* The peer has just been lost: its shutdown question closes, its
+** catalogue view empties and the status box says so. */
+static void OnPeerLost(void) {
+  dword now = TAP_GetTick();
+  if (dialog_d_isActive) {
+    HideDialogWindow();
+    dialog_d_isActive = 0;
+  }
+  if (PeerShown()) {
+    maxfiles = 0;
+    selecteditem = 0;
+    DisplayWindow(selecteditem);
+  }
+  DisplayConnectWindowAWhile(STATUS_DISCONNECTED, now);
+}
+
 dword IdleEvent(dword param1) {
   dword now = TAP_GetTick();
 
   /* One message of the peer, then the messages to it. */
-  NetworkReceiveStep();
+  OnLinkReport(NetworkReceiveStep(PeerShown()));
   NetworkSendStep();
 
   /* The PIN prompt takes digits again three seconds after a wrong PIN. */
   ParentalTimer();
 
-  PresenceLostStep();
+  if (PresenceLostStep()) OnPeerLost();
 
-  if (hideconnecttick && now > hideconnecttick) {
-    HideConnectWindow();
-    hideconnecttick = 0;
-  }
+  ConnectWindowTimer(now);
 
-  if (blastertick && now > blastertick) {
-    BlasterOnOffCommand(blasteripaddress, blasterremote);
-    blastertick = 0;
-  }
+  BlasterStep(now);
 
   /* The catalogue of the recordings is walked again five minutes after the
   ** last walk, and as soon as the firmware's file list, where recordings
   ** may have been renamed or deleted, is left; never under the list
   ** window, whose view the walk would overwrite. */
   if (keepupdated && now > keepupdated && !isActive && !firmwarefilelist) {
-    folnum = -1;
-    fccount = 0;
-    FilesToArray(AREA_RECORDINGS, "");
+    WalkRecordings(0);
     keepupdated = now + CATALOGUE_PERIOD;
   }
 
@@ -99,7 +153,8 @@ dword IdleEvent(dword param1) {
 
   ForcedPauseIdle();
 
-  BufferWatchdog();
+  BufferWatchdog(myplayinfo.playMode == PLAYMODE_PLAYING &&
+                 strcmp(DeleteFolder, BUFFER_FOLDER) == 0);
 
   /* The play-all list; the screensaver lasts only while one plays. */
   if (playlisttick && now > playlisttick) PlayListStep();
@@ -116,7 +171,11 @@ dword IdleEvent(dword param1) {
 
   ActivationStep();
 
-  StartSequence();
+  /* A recording of the peer starts over the link; StartSequence then
+  ** ends the start request.  Keys wait a second after a start. */
+  ListLine *peer = PeerStartLine();
+  if (peer) StartPeerRecording(peer);
+  if (StartSequence()) HoldKeys(KEYS_HOLD_AFTER_START);
 
   if (startexternalplayback == 1 && now > downloadtick) BufferCheck();
 
@@ -131,7 +190,7 @@ dword IdleEvent(dword param1) {
     ScrollSelectedName();
 
   /* The file whose playback was stopped for deleting goes two seconds later. */
-  if (deletetick && now > deletetick) DelayedDelete();
+  if (deletetick && now > deletetick) DelayedDelete(DeleteFolder, DeleteFileName);
 
   PlaybackRemember();
   return param1;

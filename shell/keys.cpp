@@ -26,19 +26,11 @@
 #include "osd/windows.h"
 #include "shell/shell.h"
 
-int dialog_a_isActive; /* delete question over a running playback */
-int dialog_b_isActive; /* delete question over a file line of a folder view */
-int dialog_c_isActive; /* delete question over a quick-start line */
-int dialog_d_isActive; /* shutdown question for the linked receiver */
-int dialogtoggle;      /* marked answer of the open confirmation: 1 yes */
-int parentalisActive;  /* 1 while the PIN prompt is shown */
-int fullinfo;          /* 1 while the extended information is shown */
-int mp3isActive;       /* 1 while the MP3 screensaver is shown */
-int copyisActive;      /* 1 while the move progress box is shown */
-int connectisActive;   /* 1 while the link status box is shown */
-dword passstoptick;    /* Stop goes on to the firmware while set; 0: off */
+dword passstoptick; /* Stop goes on to the firmware while set; 0: off */
 
 #define HOLD_AFTER_CLOSE 100 /* one second */
+
+void PassStop(void) { passstoptick = TAP_GetTick() + HOLD_AFTER_CLOSE; }
 
 /* ---- Playback keys ------------------------------------------------------- */
 
@@ -85,8 +77,7 @@ static int PlaybackKeys(dword key, dword *result) {
 
 /* Closes the playback delete question and selects the first line. */
 static void ClosePlaybackDialog(void) {
-  dialog_a_isActive = 0;
-  HideDialogWindow();
+  CloseQuestion(QUESTION_PLAYBACK);
   selecteditem = 0;
 }
 
@@ -101,32 +92,26 @@ static dword PlaybackDeleteKey(dword key) {
     int asks = (deletedialog == 1 && key == RKEY_Stop && passstoptick == 0) ||
                (deletedialog == 2 && key == RKEY_Blue) || (deletedialog == 3 && key == RKEY_Sat);
     if (asks && dowrite == 1) {
-      dialog_a_isActive = 1;
-      DisplayDialogWindow(dialogtoggle, translations[TEXT_DELETE_FILE][lang],
-                          translations[TEXT_ARE_YOU_SURE][lang]);
+      AskQuestion(QUESTION_PLAYBACK);
       return 0;
     }
     if (key == RKEY_Stop && dialog_b_isActive && passstoptick) {
-      dialog_b_isActive = 0;
-      HideDialogWindow();
+      CloseQuestion(QUESTION_FILE);
       passstoptick = now + HOLD_AFTER_CLOSE;
       return key;
     }
     return key;
   }
   if (key == RKEY_Left || key == RKEY_VolDown || key == RKEY_Right || key == RKEY_VolUp) {
-    dialogtoggle = dialogtoggle == 0 ? 1 : 0;
-    DisplayDialogWindow(dialogtoggle, translations[TEXT_DELETE_FILE][lang],
-                        translations[TEXT_ARE_YOU_SURE][lang]);
+    ToggleAnswer(QUESTION_PLAYBACK);
   } else if (key == RKEY_Stop) {
-    dialog_a_isActive = 0;
-    HideDialogWindow();
+    CloseQuestion(QUESTION_PLAYBACK);
     passstoptick = now + HOLD_AFTER_CLOSE;
     return key;
   } else if (key == RKEY_Ok) {
     passstoptick = now + HOLD_AFTER_CLOSE;
     if (dialogtoggle == 1) {
-      ArmPlaybackDelete(0);
+      ArmPlaybackDelete(inode, fsize, 0);
       TMS_Hdd_StopTs();
     } else if (deletedialog == 1) {
       TMS_Hdd_StopTs();
@@ -136,12 +121,11 @@ static dword PlaybackDeleteKey(dword key) {
     /* The injected Stop must reach the firmware, also when Stop is the key
     ** that asks. */
     passstoptick = now + HOLD_AFTER_CLOSE;
-    ArmPlaybackDelete(1);
+    ArmPlaybackDelete(inode, fsize, 1);
     TMS_Hdd_StopTs();
     ClosePlaybackDialog();
   } else if (key == RKEY_Exit) {
-    dialog_a_isActive = 0;
-    HideDialogWindow();
+    CloseQuestion(QUESTION_PLAYBACK);
   }
   return 0;
 }
@@ -157,14 +141,8 @@ static void CloseByKey(void) {
     SaveOptions();
     HideWindow();
     TAP_Osd_Sync();
-  } else if (dialog_b_isActive || dialog_c_isActive || dialog_d_isActive) {
-    if (dialog_b_isActive)
-      dialog_b_isActive = 0;
-    else if (dialog_c_isActive)
-      dialog_c_isActive = 0;
-    else
-      dialog_d_isActive = 0;
-    HideDialogWindow();
+  } else if (ListQuestion() >= 0) {
+    CloseQuestion(ListQuestion());
     DisplayWindow(selecteditem);
   } else if (moveisActive) {
     moveisActive = 0;

@@ -67,39 +67,18 @@ static int IsFile(const ListLine *e) { return IsFileKind(e->kind); }
 /* Requests the start of the selected line and closes the window; a line
 ** without inode is not started. */
 static void RequestStart(const ListLine *e) {
-  if (e->inode != 0) restart = 1;
-  if (filelistisActive == AREA_PEER || IsPeerLine(e)) restartexternal = 1;
+  int peer = filelistisActive == AREA_PEER || IsPeerLine(e);
+  RequestStartOf((e->inode != 0 ? START_LINE : 0) | (peer ? START_PEER : 0));
   HideWindow();
   if (process != 0) Killit();
 }
 
 /* 1 while one of the list window's confirmations is open. */
-static int IsDialogOpen(void) {
-  return dialog_b_isActive || dialog_c_isActive || dialog_d_isActive;
-}
-
-/* Draws the open confirmation again, with the current mark.  dialogtoggle
-** is both what the dialog marks and what OK carries out: 1 "Yes", 0 "No",
-** so that every question opens on "No". */
-static void DrawOpenDialog(void) {
-  assert(lang == 0 || lang == LANG_GERMAN);
-  if (dialog_b_isActive)
-    DisplayDialogWindow(dialogtoggle, translations[TEXT_DELETE_FILE][lang],
-                        translations[TEXT_ARE_YOU_SURE][lang]);
-  else if (dialog_c_isActive)
-    DisplayDialogWindow(dialogtoggle, translations[TEXT_DELETE_ENTRY][lang],
-                        translations[TEXT_ARE_YOU_SURE][lang]);
-  else if (dialog_d_isActive)
-    DisplayDialogWindow(dialogtoggle, translations[TEXT_DUPLINK][lang],
-                        translations[TEXT_SHUTDOWN_PEER][lang]);
-}
+static int IsDialogOpen(void) { return ListQuestion() >= 0; }
 
 /* Closes the open confirmation and redraws the list under it. */
 static void CloseDialog(void) {
-  dialog_b_isActive = 0;
-  dialog_c_isActive = 0;
-  dialog_d_isActive = 0;
-  HideDialogWindow();
+  CloseQuestion(ListQuestion());
   DisplayWindow(selecteditem);
 }
 
@@ -111,7 +90,7 @@ static void CloseDialog(void) {
 static void LoadCurrentList(const char *folder) {
   int area = filelistisActive;
   if (area == AREA_QUICKSTART) {
-    ReadListe();
+    ReadQuickStartList();
     return;
   }
   strcpy(openfolder, folder[0] ? folder : ViewRoot(area));
@@ -149,7 +128,7 @@ void ParentalKey(dword key) {
     HideParentalWindow();
     pindigit = 0;
     pincode = 0;
-    if (pinfromstart) resume = 0;
+    if (pinfromstart) RequestStartOf(START_FROM_BEGINNING);
     pinfromstart = 0;
     ListLine *e = Selected();
     if (e) RequestStart(e);
@@ -275,7 +254,7 @@ static void PlayKey(void) {
     if (e->cryptFlag >= LOCKED_CRYPTFLAG) {
       AskPin(1);
     } else {
-      if (e->inode != 0) resume = 0;
+      if (e->inode != 0) RequestStartOf(START_FROM_BEGINNING);
       RequestStart(e);
     }
   } else if (e->kind == ENTRY_FOLDER && filelistisActive >= AREA_RECORDINGS &&
@@ -300,13 +279,13 @@ static void OkKey(void) {
   ListLine *e = Selected();
   if (!e) return;
   if (dialog_b_isActive) {
-    if (dialogtoggle == 1) DeleteSelectedFile();
+    if (dialogtoggle == 1 && !StopToDelete(e)) DeleteSelectedFile();
     CloseDialog();
   } else if (dialog_c_isActive) {
     if (dialogtoggle == 1) {
       RemovefromListe(e->inode, e->size);
       restore = 0;
-      ReadListe();
+      ReadQuickStartList();
     }
     CloseDialog();
   } else if (!menuisActive) {
@@ -322,7 +301,7 @@ static void OkKey(void) {
       } else if (e->cryptFlag >= LOCKED_CRYPTFLAG) {
         AskPin(0);
       } else {
-        if (e->kind == ENTRY_RECORDING_NOW) restartrunningrecording = 1;
+        if (e->kind == ENTRY_RECORDING_NOW) RequestStartOf(START_RUNNING);
         RequestStart(e);
       }
     } else if (e->kind == ENTRY_FOLDER) {
@@ -330,14 +309,14 @@ static void OkKey(void) {
       FolderOfLine(e, path, sizeof path);
       strcpy(openfolder, path);
       selecteditem = 0;
-      ReadFileListe(openfolder);
+      ReadFolderView(openfolder);
       DisplayWindow(selecteditem);
     } else {
       char left[FOLDER_PATH_SIZE];
       strcpy(left, openfolder);
       snprintf(openfolder, sizeof openfolder, "%s", LineFolder(e));
       selecteditem = filelistisActive == AREA_PEER ? ExtPosofFolder(left) : PosofFolder(left);
-      ReadFileListe(openfolder);
+      ReadFolderView(openfolder);
       DisplayWindow(selecteditem);
     }
   }
@@ -351,8 +330,7 @@ static void MoveOrDeleteEntryKey(void) {
   if (filelistisActive == AREA_QUICKSTART) {
     /* A line of the peer's is the peer's list's, which is only read. */
     if (menuisActive || IsPeerLine(e)) return;
-    dialog_c_isActive = 1;
-    DrawOpenDialog();
+    AskQuestion(QUESTION_ENTRY);
   } else if (filelistisActive <= AREA_MUSIC) {
     if (e->kind != ENTRY_RECORDING_NOW) MoveKey();
   } else if (filelistisActive == AREA_PEER && !folderselected) {
@@ -368,7 +346,7 @@ static void SortKey(void) {
   selecteditem = 0;
   offset = 0;
   prevfldataselected = prevflmediaselected = prevflmp3selected = prevflextselected = 0;
-  ReadFileListe(openfolder);
+  ReadFolderView(openfolder);
   DisplayWindow(0);
 }
 
@@ -405,8 +383,7 @@ static void SideKey(int step) {
   if (menuisActive) {
     StepOption(step);
   } else if (IsDialogOpen()) {
-    dialogtoggle = dialogtoggle == 0 ? 1 : 0;
-    DrawOpenDialog();
+    ToggleAnswer(ListQuestion());
   } else if (step < 0) {
     selecteditem = selecteditem - PAGE_STEP < 0 ? 0 : selecteditem - PAGE_STEP;
     DisplayWindow(selecteditem);
@@ -460,7 +437,7 @@ int ListWindowKeys(dword key) {
       e->kind != ENTRY_RECORDING_NOW) {
     RemovefromListe(e->inode, e->size);
     restore = 0;
-    ReadFileListe(openfolder);
+    ReadFolderView(openfolder);
     DisplayWindow(selecteditem);
   }
 
@@ -469,15 +446,13 @@ int ListWindowKeys(dword key) {
       RequestPeerRefresh();
     } else if (e && IsFile(e) && e->kind != ENTRY_RECORDING_NOW && !menuisActive &&
                !IsPeerLine(e)) {
-      dialog_b_isActive = 1;
-      DrawOpenDialog();
+      AskQuestion(QUESTION_FILE);
     }
   }
 
   if (key == RKEY_Sat && filelistisActive == AREA_PEER) {
     if (connected) {
-      dialog_d_isActive = 1;
-      DrawOpenDialog();
+      AskQuestion(QUESTION_PEER);
     } else if (ipaddress[0] && blasteripaddress[0]) {
       RequestPeerPower();
     }

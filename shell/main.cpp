@@ -51,7 +51,7 @@ static void PrepareFolders(void) {
   if (HDD_ChangeDir(THUMBS_FOLDER)) RecoverFolder();
   if (HDD_ChangeDir(SETTINGS_FOLDER)) {
     RecoverFolder();
-    debug = TAP_Hdd_Exist(LOGS_NAME) ? 1 : 0;
+    ReadDebugSwitch();
     /* Files of earlier versions that nothing reads any more. */
     DeletePlainFile(SETTINGS_NAME ".fil");
     DeletePlainFile(SETTINGS_NAME ".fol");
@@ -78,10 +78,10 @@ extern "C" int TAP_Main(void) {
   RemoveUnfinishedDownloads();
   if (ipaddress[0]) StartLink();
 
-  fourrecs = HDD_NumberOfRECSlots() == 4 ? 1 : 0;
+  ReadRecordingSlots();
   KeyTranslate(1, TAP_EventHandler);
   SetActivationKeys();
-  devicepin = GetEEPROMPin();
+  ReadDevicePin();
   return 1;
 }
 
@@ -104,16 +104,14 @@ static void ExitWork(void) {
 
   ForcedPauseExit();
   if (inode != 0 && fsize != 0 && process == 0)
-    WriteListe(inode, fsize, templastblock, writetotalblock, tempplaymode);
+    WriteListe(inode, fsize, templastblock, writetotalblock, tempplaymode, DeleteFileName,
+               DeleteFolder);
   if (process != 0) Killit();
   system("killall tcpsvd");
 
   /* A small window still open over the list holds the list pixels under
   ** it; nothing will put them back now, and the block would be lost. */
-  if (savedregion) {
-    TAP_MemFree(savedregion);
-    savedregion = 0;
-  }
+  FreeSavedRegion();
 }
 
 extern "C" dword TAP_EventHandler(word event, dword param1, dword param2) {
@@ -126,10 +124,7 @@ extern "C" dword TAP_EventHandler(word event, dword param1, dword param2) {
   if (event == EVT_STOP) ExitWork();
 
   SampleFirmwareState();
-  if (infoboxtick && TAP_GetTick() > infoboxtick) {
-    TAP_SysOsdControl(SYSOSD_INFOBOX, 1);
-    infoboxtick = 0;
-  }
+  InfoBoxTimer();
   if (forcepause && myplayinfo.playMode != PLAYMODE_PLAYING &&
       myplayinfo.playMode != PLAYMODE_RECPLAY && myplayinfo.playMode < PLAYMODE_MEDIA)
     CurrentState = 0;

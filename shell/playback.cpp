@@ -66,8 +66,16 @@ int WatchedLongEnough(void) {
 void StoreRunningPlayback(void) {
   if (!WatchedLongEnough()) return;
   if (inode != 0 && fsize != 0 && dowrite == 1 && process == 0)
-    WriteListe(inode, fsize, lastblock, writetotalblock, playmode);
-  if (CurrentState != FORCED_PAUSE && process == 0) CaptureThumbScreen();
+    WriteListe(inode, fsize, lastblock, writetotalblock, playmode, DeleteFileName, DeleteFolder);
+  if (CurrentState != FORCED_PAUSE && process == 0) CaptureThumbScreen(thumbname);
+}
+
+int StopToDelete(const ListLine *e) {
+  if (!e || !IsPlaying(myplayinfo.playMode) || inode != e->inode || fsize != e->size) return 0;
+  ArmPlaybackDelete(inode, fsize, 0);
+  PassStop();
+  TMS_Hdd_StopTs();
+  return 1;
 }
 
 void ThumbnailOnKey(void) {
@@ -77,7 +85,7 @@ void ThumbnailOnKey(void) {
   if (CurrentState == FORCED_PAUSE)
     TAP_Hdd_ChangePlaybackPos((dword)PauseBlock);
   else if (process == 0)
-    CaptureThumbScreen();
+    CaptureThumbScreen(thumbname);
 }
 
 void PlaybackSample(void) {
@@ -93,7 +101,7 @@ void PlaybackSample(void) {
     }
     ForcedPauseSpeedSample();
     if (myplayinfo.totalBlock <= myplayinfo.currentBlock + NEAR_END) {
-      if (process == 0) CaptureThumbScreen();
+      if (process == 0) CaptureThumbScreen(thumbname);
       if (mode >= PLAYMODE_MEDIA && playlisttick == 0) StartNext(DeleteFolder, DeleteFileName);
     }
   } else {
@@ -102,10 +110,7 @@ void PlaybackSample(void) {
     playmode = 0;
     strcpy(thumbname, NO_THUMB);
     filename[0] = 0;
-    if (dialog_a_isActive) {
-      dialog_a_isActive = 0;
-      HideDialogWindow();
-    }
+    if (dialog_a_isActive) CloseQuestion(QUESTION_PLAYBACK);
   }
 }
 
@@ -178,6 +183,12 @@ static int IdentifyPlayingFile(void) {
   return 1;
 }
 
+int StartPeerRecording(ListLine *e) {
+  if (!StartExternalPlayback(e)) return 0;
+  strcpy(DeleteFolder, BUFFER_FOLDER);
+  return 1;
+}
+
 /* 1 when what played was the peer's recording started from a line, from
 ** the buffer folder. */
 static int IsPeerItemPlaying(void) {
@@ -200,10 +211,11 @@ int PlaybackChange(void) {
     ForcedPausePlaybackEnded();
     if (dowrite == 1 && strcmp(DeleteFolder, BUFFER_FOLDER) != 0 && WatchedLongEnough() &&
         screenshottick == 0) {
-      WriteListe(inode, fsize, templastblock, writetotalblock, tempplaymode);
+      WriteListe(inode, fsize, templastblock, writetotalblock, tempplaymode, DeleteFileName,
+                 DeleteFolder);
       offset = 0;
     } else if (continueon && IsPeerItemPlaying() && WatchedLongEnough() && screenshottick == 0) {
-      WritePeerListe(&externalitem, templastblock, writetotalblock);
+      RememberPeerItem(templastblock, writetotalblock);
       offset = 0;
     }
     fsize = 0;

@@ -27,7 +27,6 @@
 extern dword fwstate, fwsubstate; /* the firmware's state */
 extern int plainview;             /* 1: live picture, no firmware menu */
 extern int firmwarefilelist;      /* 1: the firmware's own file list is open */
-extern dword infoboxtick;         /* when to show the firmware's info box again */
 
 /* Reads the firmware state into fwstate, plainview and firmwarefilelist;
 ** in the firmware's file list also re-arms filelisttick and keepupdated. */
@@ -47,18 +46,14 @@ dword TapCommand(dword cmd);
 /* The key codes are the receiver's (platform/keys.h); the activation
 ** key's codes depend on the model (base/options.cpp). */
 
-/* The windows and modes a key may meet, 1 while shown or active. */
-extern int dialog_a_isActive; /* "Delete File?" over a running playback */
-extern int dialog_b_isActive; /* "Delete File?" over a file line of a folder view */
-extern int dialog_c_isActive; /* "Delete Entry?" over a quick-start line */
-extern int dialog_d_isActive; /* shutdown question for the linked receiver */
-extern int dialogtoggle;      /* marked answer of the open confirmation: 1 yes, 0 no */
-extern int parentalisActive;  /* PIN prompt */
-extern int fullinfo;          /* extended information window */
-extern int mp3isActive;       /* MP3 screensaver */
-extern int copyisActive;      /* move progress box */
-extern int connectisActive;   /* link status box */
-extern dword passstoptick;    /* while set, Stop in the list window goes on to the firmware */
+/* The windows a key may meet keep their flags themselves (osd/osd.h,
+** osd/windows.h). */
+extern dword passstoptick; /* while set, Stop in the list window goes on to the firmware */
+
+/* Lets Stop go on to the firmware for the next second (passstoptick): the
+** Stop the program injects to end a playback is not taken for a key of
+** its own. */
+void PassStop(void);
 
 /* Routes key through the windows and modes in their fixed order and
 ** returns it for the firmware to act on, or 0 when the program consumed
@@ -126,8 +121,16 @@ struct ListLine *Selected(void);
 #define ACTIVELIST_QUICKSTART 1 /* the quick-start list */
 #define ACTIVELIST_RECORDINGS 2 /* the recordings */
 
-extern int whitekey;      /* pending press: WHITE_NONE, WHITE_LONG, WHITE_SHORT */
-extern dword nowhitetick; /* while set, keys are held back and activation ignored */
+extern int whitekey;           /* pending press: WHITE_NONE, WHITE_LONG, WHITE_SHORT */
+extern int firsttimedatafiles; /* 1 until the recordings list was opened at its end */
+extern dword nowhitetick;      /* while set, keys are held back and activation ignored */
+
+#define KEYS_HOLD_AFTER_START 100 /* keys held back after a start: one second */
+
+/* Holds keys back (nowhitetick) for at least ticks from now; a longer hold
+** that runs already, such as the five seconds after the quick start of
+** the activation key, is not shortened. */
+void HoldKeys(dword ticks);
 
 /* The activation step of the idle event: acts on a pending press of the
 ** activation key (whitekey) and clears it.  By klactivate the press opens
@@ -148,6 +151,15 @@ const char *AreaName(int area);
 ** root, RECORDINGS_FOLDER for the peer's recordings. */
 const char *ViewRoot(int area);
 
+/* Reads the quick-start list (ReadListe, its result); while the peer's
+** items are wanted, the peer's list is fetched over the link first
+** (FetchPeerList). */
+int ReadQuickStartList(void);
+
+/* Reads the folder view of folder for the current area (ReadFileListe);
+** the peer's catalogue is fetched over the link first (TMSGet). */
+void ReadFolderView(const char *folder);
+
 /* Reads the folder view of openfolder for the current area and selects the
 ** area's remembered line; the recordings open on their last line once
 ** after a recording began (or at the first opening) when dataonend asks
@@ -165,7 +177,6 @@ void OpenListDuringPlayback(void);
 
 /* ---- Idle event (idle.cpp) ---------------------------------------------- */
 
-extern TYPE_RecInfo myrecinfo; /* the recording slot read last */
 /* 1 while recording slot 0..3 records; with two slots the last two stay 0. */
 extern int reca, recb, recc, recd;
 
@@ -192,7 +203,6 @@ extern char DeleteFolder[1024];  /* folder of the playing file, for the list wri
 extern char DeleteFileName[128]; /* name of the playing file, for the list write */
 extern int dowrite;              /* 1: the playing file is known and may be listed */
 extern char thumbname[100];      /* "%d%lld.bin" of inode and fsize; NO_THUMB while none */
-#define NO_THUMB "noname"        /* thumbname while the playing item has no thumbnail */
 extern dword screenshottick;     /* preview mark: the playback's end is not listed */
 extern dword filelisttick;       /* while the firmware file list is open: now + 300 */
 
@@ -205,6 +215,11 @@ int WatchedLongEnough(void);
 ** thumbnail; nothing when it has not run long enough. */
 void StoreRunningPlayback(void);
 
+/* When line e is the file that plays, stops its playback and arms its
+** delete two seconds later (ArmPlaybackDelete), letting the injected Stop
+** go on to the firmware; 1 then.  0 for any other line and for none. */
+int StopToDelete(const struct ListLine *e);
+
 /* The thumbnail that Stop and OK take of a playback watched long enough. */
 void ThumbnailOnKey(void);
 
@@ -212,6 +227,11 @@ void ThumbnailOnKey(void);
 ** next part.  Resets the sample and closes the playback delete dialog while
 ** nothing plays. */
 void PlaybackSample(void);
+
+/* Starts the peer's recording e over the link (StartExternalPlayback);
+** once its buffering began, the playback to come is the buffer folder's
+** (DeleteFolder), which keeps the buffer's download.  1 when it began. */
+int StartPeerRecording(struct ListLine *e);
 
 /* Idle step: the end of a playback (or another file in its place) with the
 ** list write and the reload of an open list window, and the begin of one
@@ -227,7 +247,6 @@ void PlaybackRemember(void);
 /* 0 nothing plays, 1 playing, 2 paused by the firmware, 3 forced pause. */
 extern int CurrentState;
 #define FORCED_PAUSE 3          /* CurrentState of a forced pause */
-extern int PauseBlock;          /* position at which the forced pause began */
 extern word pausecrypt;         /* encryption flag read at the pause key */
 extern int bpt;                 /* position at the last speed sample */
 extern dword bpta;              /* estimated advance of the playback per second */
@@ -236,9 +255,7 @@ extern dword forcedtick;        /* now + 100 at every idle event of a forced pau
 extern dword unhidepausetick;   /* end of the after-pause phase; 0: not in it */
 extern dword rechecktick;       /* next picture probe after a forced pause */
 extern int dounhide;            /* 1: the probe saw a live picture */
-extern int showplaysymbol;      /* 1: the play symbol is on the pause panel */
 extern dword pvrinfoupdatetick; /* next panel redraw for the live recording */
-extern char pausename[128];     /* the name the pause display shows, for its redraws */
 
 /* The forced pause's keys on a running playback.  Pause on a normally
 ** running playback, while forcepause is on, starts the forced pause (1)

@@ -20,6 +20,7 @@
 #include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
+#include "osd/windows.h"
 #include "platform/keys.h"
 #include "shell/shell.h"
 #include "sim/core.h"
@@ -313,7 +314,7 @@ TEST_F(InfoPanel, PeerRecordingsShowTheCatalogueAndRunningDownloads) {
   }
   line(0, "/DataFiles", "Serien.fol", ENTRY_FOLDER, 0);
   line(1, "/DataFiles", "Film.rec", ENTRY_RECORDING, 3 << 20);
-  lprocessnum = 2;
+  NoteDownloads(2);  // the downloads the link last counted
   lang = 2;
   show(0);
   EXPECT_EQ(textAt(kTextX, kT1), "Ordner");
@@ -323,7 +324,7 @@ TEST_F(InfoPanel, PeerRecordingsShowTheCatalogueAndRunningDownloads) {
   show(1);
   EXPECT_EQ(textAt(kTextX, kT1), "Aufgenommene Sendung");
   EXPECT_EQ(textAt(kTextX, kT2).rfind("3 MB", 0), 0u);
-  lprocessnum = 0;
+  NoteDownloads(0);
   show(1);
   EXPECT_EQ(textAt(kTextX, 326), "");
 }

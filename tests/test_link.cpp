@@ -264,6 +264,66 @@ TEST_F(Link, CatalogueRefreshedOpensTheListOnlyWhenARefreshWasAskedFor) {
   }
 }
 
+// A refresh request and a "refreshed" taken in one idle event: the walk
+// for the peer closes the list window over the peer's catalogue, so the
+// "refreshed" opens it again only when we had asked for one.
+TEST_F(Link, ARefreshRequestAndRefreshedAtOnceOpenTheListOnlyWhenAsked) {
+  for (bool asked : {false, true}) {
+    SCOPED_TRACE(asked ? "asked" : "not asked");
+    filelistisActive = AREA_PEER;
+    DisplayWindow(0);
+    if (asked) {
+      RequestPeerRefresh();
+      idleFor(1);
+      ASSERT_NE(received().find(std::string(MSG_REFRESH "\0|", 3)), std::string::npos);
+    }
+    send(MSG_REFRESH);
+    sockaddr_in to = NetPair::address(NetPair::kHere, 60);
+    ASSERT_EQ(::sendto(peer, MSG_REFRESHED, 2, 0, (sockaddr *)&to, sizeof to), 2);
+    ::usleep(50000);  // over the cable
+    idleFor(1);
+    // The walk is answered.
+    EXPECT_NE(received().find(std::string(MSG_REFRESHED "\0|", 3)), std::string::npos);
+    EXPECT_EQ(kltest::listShown(), asked);
+    if (isActive) HideWindow();
+    idleFor(600);  // beyond the five seconds between walks and reloads
+    received(-1, 50);
+  }
+}
+
+// The peer falls silent while its shutdown question is open over its
+// catalogue: the question closes, the catalogue empties and the status box
+// says "Disconnected" for three seconds.
+TEST_F(Link, ALostPeerTakesItsShutdownQuestionAndItsLinesAway) {
+  send(MSG_PRESENT);
+  idleFor(1);
+  ASSERT_EQ(connected, 1);
+  filelistisActive = AREA_PEER;
+  std::memset(&NewLastFiles[0], 0, sizeof NewLastFiles[0]);
+  NewLastFiles[0].inode = 7;
+  NewLastFiles[0].size = 7;
+  NewLastFiles[0].totalBlocks = 1;
+  NewLastFiles[0].kind = ENTRY_RECORDING;
+  std::snprintf(NewLastFiles[0].fileName, LIST_NAME_SIZE, "Peer.rec");
+  maxfiles = 1;
+  selecteditem = 0;
+  DisplayWindow(0);
+  KeyEvent(RKEY_Sat);
+  ASSERT_EQ(dialogisActive, 1);
+  idleFor(1000);
+  ASSERT_EQ(connected, 1);
+  idleFor(1);
+  EXPECT_EQ(connected, 0);
+  EXPECT_EQ(dialogisActive, 0);
+  EXPECT_EQ(maxfiles, 0);
+  EXPECT_TRUE(kltest::listShown());
+  EXPECT_EQ(boxText(), "Disconnected");
+  idleFor(300);
+  EXPECT_EQ(boxText(), "Disconnected");
+  idleFor(1);
+  EXPECT_EQ(boxText(), "");
+}
+
 TEST_F(Link, OnlyThePeerCanSwitchThisReceiverOff) {
   // From this receiver's own address, which is not the peer's.
   int stranger = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -301,21 +361,25 @@ TEST_F(Link, TheBlasterGetsThePowerCommandAndTheChannelReopens) {
 }
 
 TEST_F(Link, ThePowerKeyNeedsBothAddressesAndSendsTwoSecondsLater) {
+  int blaster = net.peerSocket(1414);
   blasteripaddress[0] = 0;
   RequestPeerPower();
-  EXPECT_EQ(blastertick, 0u);
   EXPECT_EQ(boxText(), "");
-
+  // Nothing was armed: a blaster configured afterwards gets no command.
   std::snprintf(blasteripaddress, sizeof blasteripaddress, "%s", NetPair::kThere);
   blasterremote = 5;
-  int blaster = net.peerSocket(1414);
+  idleFor(201);
+  EXPECT_EQ(nothing(blaster), "");
+
   RequestPeerPower();
   EXPECT_EQ(boxText(), "Send Blaster Signal");
   idleFor(200);
   EXPECT_EQ(nothing(blaster), "");
   idleFor(1);
   EXPECT_EQ(received(blaster).size(), 10u);
-  EXPECT_EQ(blastertick, 0u);
+  // Sent once: no second command follows.
+  idleFor(201);
+  EXPECT_EQ(nothing(blaster), "");
   ::close(blaster);
 }
 
@@ -349,7 +413,7 @@ TEST_F(StatusBox, ShowsEachKindInBothLanguagesAndRestoresTheList) {
                {2, LANG_GERMAN, "Aktive Downloads: 12"},
                {1, LANG_GERMAN, "Getrennt"},
                {9, 0, "(empty box)"}};
-  lprocessnum = 12;
+  NoteDownloads(12);  // the count the link last noted
   for (const auto &c : cases) {
     lang = c.lang;
     DisplayConnectWindow(c.kind);

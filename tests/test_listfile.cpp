@@ -177,7 +177,7 @@ TEST_F(ListFile, AListFileThatCannotBeOpenedIsNeitherReadNorReplaced) {
   EXPECT_EQ(maxfiles, 0);
 
   currentlist = 1;
-  WriteListe(5, 500, 1, 2, PLAYMODE_PLAYING);
+  WriteListe(5, 500, 1, 2, PLAYMODE_PLAYING, DeleteFileName, DeleteFolder);
   EXPECT_EQ(currentlist, 0);
   currentlist = 1;
   RemovefromListe(5, 500);
@@ -233,7 +233,7 @@ TEST_F(ListFile, WritePutsTheItemOnTopAndTakesOutEveryClashingRecord) {
   std::snprintf(DeleteFolder, sizeof DeleteFolder, "/DataFiles/Movies");
   std::snprintf(DeleteFileName, sizeof DeleteFileName, "new.rec");
   currentlist = 1;
-  WriteListe(22, 2000, 500, 900, PLAYMODE_PLAYING);
+  WriteListe(22, 2000, 500, 900, PLAYMODE_PLAYING, DeleteFileName, DeleteFolder);
 
   std::vector<ListEntry> list = readList();
   EXPECT_EQ(paths(list.data(), LIST_RECORDS),
@@ -267,7 +267,7 @@ TEST_F(ListFile, WriteIntoAFullListDropsTheOldestOnlyWhenNothingClashes) {
     }
     writeList(full);
     std::snprintf(DeleteFileName, sizeof DeleteFileName, "top.rec");
-    WriteListe(c.inode, c.size, 1, 2, PLAYMODE_PLAYING);
+    WriteListe(c.inode, c.size, 1, 2, PLAYMODE_PLAYING, DeleteFileName, DeleteFolder);
 
     std::vector<ListEntry> list = readList();
     std::vector<std::string> p = paths(list.data(), LIST_RECORDS);
@@ -293,7 +293,7 @@ TEST_F(ListFile, WriteShowsTheItemOnTheFirstLineOnlyWhileNothingPlays) {
     std::memset(&NewLastFiles[0], 0, sizeof NewLastFiles[0]);
     NewLastFiles[0].cryptFlag = 3;
     myplayinfo.playMode = c.playMode;
-    WriteListe(61, 6100, 12, 34, PLAYMODE_MEDIA);
+    WriteListe(61, 6100, 12, 34, PLAYMODE_MEDIA, DeleteFileName, DeleteFolder);
     EXPECT_EQ(NewLastFiles[0].inode, c.lineSet ? 61 : 0) << (int)c.playMode;
     if (c.lineSet) {
       EXPECT_EQ(NewLastFiles[0].size, 6100);
@@ -589,12 +589,7 @@ TEST_F(ListFile, RewriteWithoutMemoryKeepsTheFileAndSaysSo) {
     std::function<void()> run;
     std::function<void()> changed;  // checks what the operation did when it went through
   } cases[] = {
-      {"write",
-       [&] {
-         std::snprintf(DeleteFolder, sizeof DeleteFolder, "/MediaFiles");
-         std::snprintf(DeleteFileName, sizeof DeleteFileName, "c.mkv");
-         WriteListe(c.inode, c.size, 5, 9, PLAYMODE_MEDIA);
-       },
+      {"write", [&] { WriteListe(c.inode, c.size, 5, 9, PLAYMODE_MEDIA, "c.mkv", "/MediaFiles"); },
        [&] {
          EXPECT_EQ(filePaths(), (std::vector<std::string>{path(c), path(a), path(b)}));
          EXPECT_EQ(linePaths()[0], path(c));

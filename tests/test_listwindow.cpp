@@ -21,6 +21,7 @@
 #include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
+#include "osd/windows.h"
 #include "platform/keys.h"
 #include "platform/kit.h"
 #include "shell/shell.h"

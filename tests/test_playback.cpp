@@ -17,6 +17,7 @@
 #include "catalogue/catalogue.h"
 #include "media/media.h"
 #include "osd/osd.h"
+#include "osd/windows.h"
 #include "platform/keys.h"
 #include "platform/kit.h"
 #include "shell/shell.h"

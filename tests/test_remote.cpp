@@ -560,7 +560,7 @@ TEST_F(Remote, APeerRecordingPlaysFromTheBufferAndTheBufferGoesAfterwards) {
   std::snprintf(e.folder, sizeof e.folder, "/DataFiles");
   std::snprintf(e.fileName, sizeof e.fileName, "Film.rec");
   e.size = (int64_t)film.size();
-  StartExternalPlayback(&kltest::showRecord(NewLastFiles[0], e));
+  StartPeerRecording(&kltest::showRecord(NewLastFiles[0], e));
   ASSERT_EQ(startexternalplayback, 1);
   EXPECT_EQ(infoisActive, 1);  // "Buffering..."
   EXPECT_EQ(autoshutdown, 1);
@@ -601,7 +601,7 @@ TEST_F(Remote, ALongRecordingPlaysOnceTheBufferHoldsMoreThanItsSize) {
   std::snprintf(e.folder, sizeof e.folder, "/DataFiles");
   std::snprintf(e.fileName, sizeof e.fileName, "Long.rec");
   e.size = 2000000000;
-  StartExternalPlayback(&kltest::showRecord(NewLastFiles[0], e));
+  StartPeerRecording(&kltest::showRecord(NewLastFiles[0], e));
   ASSERT_EQ(startexternalplayback, 1);
   const std::string buffer = disk / "DataFiles/Duplink/Long.rec";
   ASSERT_TRUE(arrives(buffer, 9024 * 10));
@@ -1433,6 +1433,7 @@ TEST_F(Continue, APeersNewerPositionOfAnOwnRecordingIsTakenBack) {
   startPeer();
   continueon = 1;
   connected = 1;
+  NotePeerConnected(1);
   const struct {
     const char *date;
     bool marked, taken;
@@ -1451,7 +1452,7 @@ TEST_F(Continue, APeersNewerPositionOfAnOwnRecordingIsTakenBack) {
     if (c.marked) std::memcpy(theirs.reserved1, LIST_PEER_MARK, 4);
     ASSERT_TRUE(kltest::writeListFile(peerDisk / "ProgramFiles/Settings/Kinolane", {theirs}));
     sim::advanceClock(6001);
-    ASSERT_EQ(ReadListe(), 1);
+    ASSERT_EQ(ReadQuickStartList(), 1);
     std::vector<ListEntry> mine = kltest::readListFile(settings());
     EXPECT_EQ(mine[0].resumeBlock, c.taken ? kMiddle + 500 : kMiddle);
     EXPECT_STREQ(mine[0].dateText, c.taken ? c.date : own.dateText);
@@ -1534,6 +1535,7 @@ TEST_F(Continue, APeerListMissingShortOrHostileChangesNothingOfTheOwnList) {
   startPeer();
   continueon = 1;
   connected = 1;
+  NotePeerConnected(1);
   int fetches = 0;
   for (const auto &p : peers) {
     SCOPED_TRACE(p.why);
@@ -1544,7 +1546,7 @@ TEST_F(Continue, APeerListMissingShortOrHostileChangesNothingOfTheOwnList) {
       std::filesystem::remove(path);
     sim::advanceClock(6001);  // the peer's list is fetched again
     const int before = wgetRuns();
-    ASSERT_EQ(ReadListe(), 1);
+    ASSERT_EQ(ReadQuickStartList(), 1);
     fetches += wgetRuns() - before;
     ASSERT_EQ(maxfiles, 1);
     EXPECT_STREQ(NewLastFiles[0].fileName, "Own.rec");
@@ -1556,13 +1558,13 @@ TEST_F(Continue, APeerListMissingShortOrHostileChangesNothingOfTheOwnList) {
   // A usable list of the peer's, for contrast: its film joins the list.
   peerFile("ProgramFiles/Settings/Kinolane/" LIST_FILE, image({film}));
   sim::advanceClock(6001);
-  ASSERT_EQ(ReadListe(), 1);
+  ASSERT_EQ(ReadQuickStartList(), 1);
   ASSERT_EQ(maxfiles, 2);
   EXPECT_TRUE(IsPeerLine(&NewLastFiles[1]));
   EXPECT_EQ(NewLastFiles[1].resumeBlock, kMiddle);
   // Within the minute the copy held serves: no fetch.
   const int before = wgetRuns();
-  ASSERT_EQ(ReadListe(), 1);
+  ASSERT_EQ(ReadQuickStartList(), 1);
   EXPECT_EQ(wgetRuns(), before);
   EXPECT_EQ(maxfiles, 2);
 }
@@ -1600,6 +1602,7 @@ TEST_F(Continue, EveryLineOfTheLongestMergedListShowsItsOwnRecord) {
   startPeer();
   continueon = 1;
   connected = 1;
+  NotePeerConnected(1);
   showfiles = 9;  // 100 lines, as a damaged options file can ask
 
   // The record each line stands for, found by its side and inode.
@@ -1608,7 +1611,7 @@ TEST_F(Continue, EveryLineOfTheLongestMergedListShowsItsOwnRecord) {
       if (r.inode == line.inode) return &r;
     return nullptr;
   };
-  ASSERT_EQ(ReadListe(), 1);
+  ASSERT_EQ(ReadQuickStartList(), 1);
   ASSERT_EQ(maxfiles, LIST_RECORDS);
   int peers = 0;
   for (int i = 0; i < maxfiles; i++) {
@@ -1628,7 +1631,7 @@ TEST_F(Continue, EveryLineOfTheLongestMergedListShowsItsOwnRecord) {
   sim::advanceClock(6001);
   sim::rx().messages.clear();
   sim::rx().opt.failAlloc = sim::rx().allocCount + 1;
-  ASSERT_EQ(ReadListe(), 1);
+  ASSERT_EQ(ReadQuickStartList(), 1);
   sim::rx().opt.failAlloc = 0;
   ASSERT_EQ(maxfiles, LIST_RECORDS);
   for (int i = 0; i < maxfiles; i++) {

@@ -153,7 +153,7 @@ TEST_F(SafeWrites, AFullDiskKeepsTheOldFileAndShowsTheFailure) {
     std::function<void()> write;
   } cases[] = {
       {"Kinolane.lst", "Kinolane.lst", listImage('o'),
-       [] { WriteListe(5, 500, 10, 20, PLAYMODE_PLAYING); }},
+       [] { WriteListe(5, 500, 10, 20, PLAYMODE_PLAYING, DeleteFileName, DeleteFolder); }},
       {"Kinolane.lst", "Kinolane.lst", listImage('o'), [] { RemovefromListe(5, 500); }},
       {"Kinolane.ini", "Kinolane.ini", optionsImage(2), [] { EXPECT_EQ(SaveOptions(), 0); }},
       {"Duplink.ini", "Duplink.ini", linkImage(60),
@@ -211,7 +211,8 @@ TEST_F(SafeWrites, ACrashAtAnyStepOfAWriteLeavesTheOldOrTheNewFile) {
     std::vector<std::pair<std::string, std::string>> files;  // with their old content
     std::function<void()> write;
   } cases[] = {
-      {{{"Kinolane.lst", listImage('o')}}, [] { WriteListe(5, 500, 10, 20, PLAYMODE_PLAYING); }},
+      {{{"Kinolane.lst", listImage('o')}},
+       [] { WriteListe(5, 500, 10, 20, PLAYMODE_PLAYING, DeleteFileName, DeleteFolder); }},
       {{{"Kinolane.ini", optionsImage(2)}}, [] { SaveOptions(); }},
       {{{"Duplink.ini", linkImage(60)}},
        [] {
@@ -270,7 +271,7 @@ TEST_F(SafeWrites, AWrittenFileTakesTheOldOnesPlaceWhole) {
   // A list file longer than its 100 records, left by some other program,
   // becomes exactly 100 records at the next write.
   ASSERT_TRUE(kltest::writeFile(settings() + "/" LIST_FILE, std::string(200000, '\0')));
-  WriteListe(5, 500, 10, 20, PLAYMODE_PLAYING);
+  WriteListe(5, 500, 10, 20, PLAYMODE_PLAYING, DeleteFileName, DeleteFolder);
   std::string list = kltest::readFile(settings() + "/" LIST_FILE);
   ASSERT_EQ(list.size(), LIST_FILE_SIZE);
   ListEntry top;

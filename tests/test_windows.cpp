@@ -187,7 +187,8 @@ TEST_F(Windows, DialogPlaybackStrip) {
       EXPECT_TRUE(filled(s, kX + 1, kY + 35, 358, 8, kBodyFill));
       continue;
     }
-    EXPECT_EQ(myplayinfo.currentBlock, c.position);  // fetched for the strip
+    // The play state was set after boot(): only play information fetched
+    // for the strip itself gives it the bar of c.position.
     EXPECT_EQ(pixelAt(s, kX, kY + 34), kEdge);
     EXPECT_EQ(pixelAt(s, kX + 1, kY + 42), kEdge);
     EXPECT_EQ(barLength(s), c.bar);
