@@ -43,7 +43,6 @@
 
 /* The user options.  Values outside their ranges (a damaged options file)
 ** are kept as they are; each reader decides what they mean. */
-extern int showfiles;        /* 0..4: the quick-start list has 10 * showfiles + 10 lines */
 extern int style;            /* 0 simple, 1 extended list window */
 extern int klactivate;       /* which press of the activation key opens the list */
 extern int activelist;       /* list opened on activation: 0 previous, 1 quick-start, 2 files */
@@ -242,9 +241,6 @@ int LoadNAS(void);
 
 #define ANSI_SIZE 1024 /* bytes of AnsiText */
 
-/* The result of the latest UTFtoANSI call; each call overwrites it. */
-extern char AnsiText[ANSI_SIZE];
-
 /* Draws text with a plug-in font between x and maxX of region with its top
 ** at y, after converting it with UTFtoANSI.  fit: 0 cut at the end, 1 cut
 ** at the end with "...", 2 cut at the start with "..." in front, any other
@@ -277,8 +273,6 @@ int TMS_StrStartsWith(const char *text, const char *prefix);
 #define WRITEBUFFER_SIZE 10000
 
 extern char WriteBuffer[WRITEBUFFER_SIZE]; /* LogLine formats log lines here */
-extern word inforegion;                    /* message line, 30,65 660x30 */
-extern int inforeg;                        /* 1 while the message line is shown */
 extern dword debugtick;                    /* tick at which it hides, 0 for none */
 
 /* Appends text unchanged to "kl.log" in the folder "Logs" of the settings

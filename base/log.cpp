@@ -17,8 +17,8 @@
 
 static char LogBuffer[LOGBUFFER_SIZE]; /* the failure messages are formatted here */
 char WriteBuffer[WRITEBUFFER_SIZE];    /* LogLine formats log lines here */
-word inforegion;                       /* the message line's region */
-int inforeg;                           /* 1 while the message line is shown */
+static word inforegion;                /* the message line's region */
+static int inforeg;                    /* 1 while the message line is shown */
 dword debugtick;                       /* tick at which the line hides; 0: none */
 
 #define INFO_X 30

@@ -26,7 +26,7 @@
 #include "platform/keys.h"
 #include "platform/kit.h"
 
-int showfiles = 1;                     /* length of the quick-start list, in tens beyond ten */
+static int showfiles = 1;              /* length of the quick-start list, in tens beyond ten */
 int style = 1;                         /* layout of the list window */
 int klactivate = 1;                    /* long press opens the list, short press starts */
 int activelist = 0;                    /* list opened on activation */

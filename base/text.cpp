@@ -16,7 +16,7 @@
 
 #include "base/base.h"
 
-char AnsiText[ANSI_SIZE]; /* result of the latest UTFtoANSI */
+static char AnsiText[ANSI_SIZE]; /* result of the latest UTFtoANSI */
 
 #define MAX_DRAWN 256 /* bytes of a text that FMA_PutString draws */
 

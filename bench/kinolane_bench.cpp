@@ -90,6 +90,66 @@ class Measured {
   long blocks_, base_;
 };
 
+double Seconds() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (double)ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// What op did in a child process (InChild).
+struct ChildRun {
+  double seconds, heap, left;
+  int records;  // fccount after op
+};
+
+// Runs op once in a child process, bracketed as Measured brackets it when
+// measured is true, and waits for it.  The child meets the plug-in as the
+// parent left it, and what op leaves behind goes with the child: the
+// start times of recordings, which the plug-in keeps for as long as it
+// runs, are read afresh at every call, as after a start of the program.
+// The parent counts the bracket and takes over the heap counters; the
+// seconds are those of op alone.
+ChildRun InChild(benchmark::State &state, void (*op)(), bool measured) {
+  ChildRun run{};
+  int result[2];
+  if (::pipe(result) != 0) {
+    state.SkipWithError("no pipe");
+    return run;
+  }
+  if (measured) g_brackets++;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(result[0]);
+    double start = Seconds();
+    if (measured) {
+      Measured m(state);
+      op();
+    } else {
+      op();
+    }
+    run.seconds = Seconds() - start;
+    run.heap = state.counters["heap"].value;
+    run.left = state.counters["left"].value;
+    run.records = fccount;
+    ssize_t n = ::write(result[1], &run, sizeof run);
+    ::_exit(n == (ssize_t)sizeof run ? 0 : 1);
+  }
+  ::close(result[1]);
+  bool got = pid > 0 && ::read(result[0], &run, sizeof run) == (ssize_t)sizeof run;
+  ::close(result[0]);
+  int status = 0;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    state.SkipWithError("the child process failed");
+    return run;
+  }
+  if (measured) {
+    if (run.heap > state.counters["heap"].value) state.counters["heap"] = run.heap;
+    state.counters["left"] = run.left;
+  }
+  return run;
+}
+
 // An information file with this start time and lock flag.
 void WriteInf(const std::string &rec, uint32_t start, int flag) {
   std::string b(512, '\0');
@@ -209,6 +269,11 @@ BENCHMARK(WalkRecordings)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 // showing the view's first page: seen for the first time (range(0) 0),
 // start times and lock flags are all read; seen again (1), the start times
 // are known and only the lock flags are read.
+void ShowBigFolder() {
+  ReadFileListe("/DataFiles/Big");
+  DisplayWindow(0);
+}
+
 void FolderView511(benchmark::State &state) {
   Receiver rx;
   ::mkdir((rx.disk / "ProgramFiles/Settings").c_str(), 0755);
@@ -219,10 +284,12 @@ void FolderView511(benchmark::State &state) {
   ReadFileListe("/DataFiles");
   DisplayWindow(0);
   for (auto _ : state) {
-    if (!state.range(0)) filedatecount = 0;
+    if (!state.range(0)) {
+      InChild(state, ShowBigFolder, true);  // the start times unknown every time
+      continue;
+    }
     Measured m(state);
-    ReadFileListe("/DataFiles/Big");
-    DisplayWindow(0);
+    ShowBigFolder();
   }
   HideWindow();
 }
@@ -255,6 +322,15 @@ ManyFolders &Tree() {
   return tree;
 }
 
+// The walk of the recordings as the link publishes it, run in a child
+// process (InChild): start times read afresh, the index written.
+void WalkAfresh() {
+  prevchecksum = 0;
+  folnum = -1;
+  fccount = 0;
+  benchmark::DoNotOptimize(FilesToArray(AREA_RECORDINGS, ""));
+}
+
 // The walk as the link publishes it: start times read afresh, the index
 // written.
 void WalkManyFolders(benchmark::State &state) {
@@ -263,17 +339,9 @@ void WalkManyFolders(benchmark::State &state) {
   opt.disk = t.rx.disk.path();
   sim::reset(opt);
   std::snprintf(ipaddress, sizeof ipaddress, "%s", "127.0.0.2");
-  for (auto _ : state) {
-    state.PauseTiming();
-    filedatecount = 0;
-    prevchecksum = 0;
-    folnum = -1;
-    fccount = 0;
-    state.ResumeTiming();
-    Measured m(state);
-    benchmark::DoNotOptimize(FilesToArray(AREA_RECORDINGS, ""));
-  }
-  state.counters["records"] = fccount;
+  int records = 0;
+  for (auto _ : state) records = InChild(state, WalkAfresh, true).records;
+  state.counters["records"] = records;
 }
 BENCHMARK(WalkManyFolders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -293,12 +361,6 @@ int RunFind(const ManyFolders &t) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double Seconds() {
-  struct timespec ts;
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (double)ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
 // The walk of WalkManyFolders and find over the same tree, one after the
 // other in every iteration, so that both meet the same load of the
 // machine; the counters give the fastest of each and their ratio.
@@ -310,16 +372,11 @@ void WalkBesideFind(benchmark::State &state) {
   std::snprintf(ipaddress, sizeof ipaddress, "%s", "127.0.0.2");
   double walk = 1e9, find = 1e9;
   for (auto _ : state) {
-    filedatecount = 0;
-    prevchecksum = 0;
-    folnum = -1;
-    fccount = 0;
-    double start = Seconds();
-    FilesToArray(AREA_RECORDINGS, "");
+    double walked = InChild(state, WalkAfresh, false).seconds;
     double middle = Seconds();
     if (!RunFind(t)) state.SkipWithError("find failed");
     double end = Seconds();
-    if (middle - start < walk) walk = middle - start;
+    if (walked < walk) walk = walked;
     if (end - middle < find) find = end - middle;
   }
   state.counters["walk_ms"] = walk * 1e3;

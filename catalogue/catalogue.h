@@ -97,15 +97,11 @@ typedef struct ListLine {
 #define LINE_TEXTS (2 * LIST_RECORDS + 1)
 #define LINE_TEXT_TOP LINE_TEXTS
 
-extern ListEntry LastFiles[LIST_RECORDS];            /* the list file as last read */
-extern ListLine NewLastFiles[LIST_LINES];            /* the lines of the list window */
-extern char LineFolders[LINE_TEXTS][LIST_PATH_SIZE]; /* folders of the lines */
-extern char LineDates[LINE_TEXTS][LIST_DATE_SIZE];   /* date texts of the lines */
-extern int maxfiles;                                 /* lines of NewLastFiles in use */
-extern int currentlist;    /* 0: the lines are the quick-start list, 1: a folder view */
-extern int restore;        /* 1: the next ReadListe selects the first line; 0: keeps it once */
-extern int findincomplete; /* 1: the last FindFile could not look everywhere */
-extern dword infoboxtick;  /* when to show the firmware's info box again; 0: off */
+extern ListEntry LastFiles[LIST_RECORDS]; /* the list file as last read */
+extern ListLine NewLastFiles[LIST_LINES]; /* the lines of the list window */
+extern int maxfiles;                      /* lines of NewLastFiles in use */
+extern int restore;       /* 1: the next ReadListe selects the first line; 0: keeps it once */
+extern dword infoboxtick; /* when to show the firmware's info box again; 0: off */
 
 /* The folder and the date text of line e. */
 const char *LineFolder(const ListLine *e);
@@ -128,8 +124,7 @@ void RecordOfLine(ListEntry *r, const ListLine *e);
 
 /* Prepares the quick-start list at start, after the options are loaded:
 ** reads an existing list file with ReadListe, or creates one of 100 empty
-** records when there is none.  Clears the window lines from maxfiles to 99
-** and sets currentlist to 0. */
+** records when there is none.  Clears the window lines from maxfiles to 99. */
 void InitListe(void);
 
 /* Rebuilds the window lines from the list file: up to 10 * showfiles + 10
@@ -145,7 +140,7 @@ void InitListe(void);
 ** fetch it (FetchPeerList) into the External folder, is read: its newer
 ** positions of our items are taken into our records, and the
 ** peer's items join the lines, marked, by the time they were last
-** watched.  Sets maxfiles, the selection by restore, and currentlist to 0.
+** watched.  Sets maxfiles and the selection by restore.
 ** Returns 1, or 0 with a message when the list file cannot be opened or
 ** read. */
 int ReadListe(void);
@@ -221,15 +216,13 @@ int IsPeerLine(const ListLine *e);
 ** as a line of the peer's list shows it) on top of the list file, marked
 ** as the peer's, with the block where it stopped; every other record of
 ** the peer's with the same inode or size leaves, this receiver's records
-** stay.  Writes nothing when the file cannot be read; sets currentlist
-** to 0. */
+** stay.  Writes nothing when the file cannot be read. */
 void WritePeerListe(const ListEntry *item, int resumeBlock, int totalBlocks);
 
 /* Takes every record with this inode or this size out of the list file;
 ** only the record of this very item (both equal) loses its thumbnail.
 ** Writes nothing when the file cannot be opened or read; a failed write
-** keeps the old file, with its thumbnail, and is shown; sets currentlist
-** to 0. */
+** keeps the old file, with its thumbnail, and is shown. */
 void RemovefromListe(int inode, int64_t size);
 
 /* Looks the item (inode and size) up in the list file.  1 with its resume
@@ -463,7 +456,7 @@ void SortArray(int mode);
 ** a line per file, in sorted catalogue order, at most 501 lines.  A file
 ** that the list file holds (same inode and size) takes its resume and
 ** total blocks, date text, name and folder from there; every other one
-** shows "-", block 0 of 1.  Sets maxfiles, currentlist 1 and viewfolders,
+** shows "-", block 0 of 1.  Sets maxfiles and viewfolders,
 ** counts the view in folderviewsread; returns 1. */
 int ReadFileListe(const char *folder);
 
@@ -501,7 +494,6 @@ typedef struct PlayListEntry {
 extern PlayListEntry PlayList[PLAYLIST_MAX]; /* the play-all list */
 extern int filesinfolder;                    /* entries of PlayList in use */
 extern int currentfile;                      /* the entry to consider next */
-extern int invalidlinks; /* unusable lines of the playlist read last (m3u.cpp) */
 
 /* Empties the play-all list's folder table; the entries of PlayList are then unusable until
 ** filesinfolder is set anew. */
@@ -568,7 +560,6 @@ int ExtFoldersinFolder(const char *path);
 
 /* Tick of the next catalogue walk of "/DataFiles"; 0 while none is due. */
 extern dword keepupdated;
-extern dword checksum;     /* checksum of the catalogue of the last walk; 0 until one ends */
 extern dword prevchecksum; /* checksum of the index published last; 0: publish at the next walk */
 
 /* Walks the subtree startFolder (the area's root when empty) of area 1 to
@@ -640,9 +631,6 @@ typedef struct FileDate {
   uint32_t startTime; /* minute, hour and MJD of the start as ReadFileTime gives them */
 } FileDate;
 static_assert(sizeof(FileDate) == 16, "FileDate is 16 bytes in memory");
-
-extern FileDate FileDateTime[FILEDATE_MAX]; /* start times read so far; never cleared */
-extern int filedatecount;                   /* records of FileDateTime in use */
 
 /* The texts of the information panel for name in folder, into five buffers
 ** of INFO_TEXT_SIZE bytes, all emptied first.  A recording gives T1 service,
@@ -726,10 +714,9 @@ int ReadID3Tag(const char *folder, const char *name, char *title, char *artist, 
 /* Reads playlist name of folder into PlayList: one music entry (kind 5,
 ** the name as written in the line, relative to folder, "\" taken as "/")
 ** per line that names an existing ".mp3" file.  Sets filesinfolder to the
-** entries, invalidlinks to the other lines that are not comments, and
-** currentfile to 0.  1 when the file was read; 0, and both counts 0, when
-** the folder cannot be entered, the file cannot be opened or no memory is
-** left.  Changes the current folder to folder. */
+** entries and currentfile to 0.  1 when the file was read; 0, and
+** filesinfolder 0, when the folder cannot be entered, the file cannot be
+** opened or no memory is left.  Changes the current folder to folder. */
 int ReadM3UListe(const char *folder, const char *name);
 
 /* Counts the entries of playlist name of folder as ReadM3UListe would

@@ -313,7 +313,6 @@ int ReadFileListe(const char *folder) {
 
   assert(maxfiles >= 0 && maxfiles <= VIEW_LINES);
   assert(fccount >= 0 && fccount <= FILELIST_MAX && folnum < FILELIST_FOLDERS);
-  currentlist = 1;
   folderviewsread++;
   return 1;
 }

@@ -48,17 +48,16 @@
 
 #define INFOBOX_HIDE 100 /* the firmware's info box stays hidden for a second */
 
-ListEntry LastFiles[LIST_RECORDS];            /* the list file as last read */
-ListLine NewLastFiles[LIST_LINES];            /* the lines of the list window */
-char LineFolders[LINE_TEXTS][LIST_PATH_SIZE]; /* folders of the lines, from index 1 */
-char LineDates[LINE_TEXTS][LIST_DATE_SIZE];   /* date texts of the lines, from index 1 */
-static int linefolders;                       /* texts of LineFolders in use */
-static int linedates;                         /* texts of LineDates in use */
-int maxfiles;                                 /* lines of NewLastFiles in use */
-int currentlist;                              /* 0 quick-start list, 1 folder view */
-int restore = 1;                              /* 1: ReadListe selects the first line */
-int findincomplete;                           /* 1: the last FindFile could not look everywhere */
-dword infoboxtick; /* when the hidden firmware info box comes back; 0: off */
+ListEntry LastFiles[LIST_RECORDS];                   /* the list file as last read */
+ListLine NewLastFiles[LIST_LINES];                   /* the lines of the list window */
+static char LineFolders[LINE_TEXTS][LIST_PATH_SIZE]; /* folders of the lines, from index 1 */
+static char LineDates[LINE_TEXTS][LIST_DATE_SIZE];   /* date texts of the lines, from index 1 */
+static int linefolders;                              /* texts of LineFolders in use */
+static int linedates;                                /* texts of LineDates in use */
+int maxfiles;                                        /* lines of NewLastFiles in use */
+int restore = 1;                                     /* 1: ReadListe selects the first line */
+static int findincomplete; /* 1: the last FindFile could not look everywhere */
+dword infoboxtick;         /* when the hidden firmware info box comes back; 0: off */
 
 void CopyText(char *field, const char *text, size_t size) {
   size_t length = strlen(text);
@@ -282,7 +281,6 @@ void InitListe(void) {
     }
   }
   for (int i = maxfiles; i < LIST_RECORDS; i++) memset(&NewLastFiles[i], 0, sizeof NewLastFiles[i]);
-  currentlist = 0;
 }
 
 /* 1 when a record of this kind is shown with the current domedia. */
@@ -577,7 +575,6 @@ int ReadListe(void) {
   } else {
     restore = 1;
   }
-  currentlist = 0;
   return 1;
 }
 
@@ -661,7 +658,6 @@ static void WriteTop(const ListEntry *top) {
     }
     if (droppedOff >= 0) DeleteThumbnail(LastFiles[droppedOff].inode, LastFiles[droppedOff].size);
   }
-  currentlist = 0;
 }
 
 void WriteListe(int inode, int64_t size, int resumeBlock, int totalBlocks, int playMode,
@@ -683,7 +679,6 @@ void RemovefromListe(int inode, int64_t size) {
   int listed = 0, droppedOff = -1;
   /* The thumbnail goes only with the record, not when the record stays. */
   if (RewriteList(0, inode, size, &listed, &droppedOff) && listed) DeleteThumbnail(inode, size);
-  currentlist = 0;
 }
 
 int FindResume(int inode, int64_t size, int *resumeBlock, int *totalBlocks) {

@@ -19,8 +19,6 @@
 #include "catalogue/catalogue.h"
 #include "platform/kit.h"
 
-int invalidlinks; /* lines of the playlist read last that name no usable music file */
-
 #define M3U_LINE_SIZE 256 /* bytes of one playlist line */
 
 /* Counts, and with store 1 appends to PlayList from *valid on, the entries
@@ -90,8 +88,9 @@ int ReadM3UListe(const char *folder, const char *name) {
   /* Every entry lies in the playlist's folder, folder 0. */
   ClearPlayListFolders();
   AddPlayListFolder(folder);
-  int ok = ScanM3U(folder, name, 1, &filesinfolder, &invalidlinks);
-  if (!ok) filesinfolder = invalidlinks = 0;
+  int invalid = 0; /* counted for the panel only, which asks CountM3UListe */
+  int ok = ScanM3U(folder, name, 1, &filesinfolder, &invalid);
+  if (!ok) filesinfolder = 0;
   assert(filesinfolder >= 0 && filesinfolder <= PLAYLIST_MAX);
   return ok;
 }

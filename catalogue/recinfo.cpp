@@ -81,8 +81,8 @@ word ReadCrypt(const char *folder, const char *name) {
 /* Line break of broadcast texts. */
 #define BROADCAST_NEWLINE '\x8a'
 
-FileDate FileDateTime[FILEDATE_MAX]; /* start times of recordings seen, by inode and size */
-int filedatecount;                   /* records of FileDateTime in use */
+static FileDate FileDateTime[FILEDATE_MAX]; /* start times of recordings seen, by inode and size */
+static int filedatecount;                   /* records of FileDateTime in use */
 
 /* The little-endian 16-bit number at b. */
 static word Get16(const byte *b) { return (word)(b[0] | (b[1] << 8)); }
@@ -310,8 +310,8 @@ int ReadExtInfo(const char *folder, const char *name, char *service, char *title
 
 /* FileDateTime is found by a hash of inode and size: dateSlots holds 1 +
 ** the record index of each cached recording, 0 for an empty slot, and
-** covers the first dateIndexed records.  Records added or a count set
-** back from outside are taken in at the next lookup. */
+** covers the first dateIndexed records.  Records added are taken in at
+** the next lookup. */
 #define DATE_SLOTS 8192 /* a power of two, well above FILEDATE_MAX */
 static word dateSlots[DATE_SLOTS];
 static int dateIndexed;

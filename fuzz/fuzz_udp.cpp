@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,7 @@
 namespace {
 
 int g_peer = -1;         // the peer's socket
-sockaddr_in g_receiver;  // where the plug-in's socket listens
+sockaddr_in g_receiver;  // where the plug-in's channel listens
 
 // A loopback UDP socket bound to a free port; aborts when none can be had.
 int boundSocket(int flags, sockaddr_in *where) {
@@ -36,9 +37,12 @@ int boundSocket(int flags, sockaddr_in *where) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::begin();
   if (g_peer < 0) {
-    Socket = boundSocket(SOCK_NONBLOCK, &g_receiver);
-    g_peer = boundSocket(0, nullptr);
+    // The plug-in's channel on a port that was free a moment ago.
+    int probe = boundSocket(0, &g_receiver);
+    ::close(probe);
     std::strcpy(ipaddress, "127.0.0.1");
+    if (!NetworkOpen(ipaddress, ntohs(g_receiver.sin_port))) std::abort();
+    g_peer = boundSocket(0, nullptr);
   }
   if (size > 1024) size = 1024;
   if (::sendto(g_peer, data, size, 0, (sockaddr *)&g_receiver, sizeof g_receiver) ==

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "catalogue/catalogue.h"
@@ -53,13 +54,27 @@ void end();
 
 // Writes data, cut to 144000 bytes, as the quick-start list file, and sets
 // the options so that every record it holds may be shown (showfiles 9,
-// domedia 1, no NAS folder).  Returns the bytes written.  Inline: it sets
-// the plug-in's globals, which the targets link and this library does not.
+// domedia 1, no NAS folder).  Returns the bytes written.  Inline: it calls
+// and sets the plug-in's own, which the targets link and this library does
+// not.
 inline size_t putListFile(const uint8_t *data, size_t size) {
   if (size > LIST_FILE_SIZE) size = LIST_FILE_SIZE;
   put(SETTINGS_FOLDER "/" LIST_FILE, data, size);
-  showfiles = 9;  // more lines than the file holds records
-  domedia = 1;    // every kind of record is shown
+  // More lines than the file holds records: showfiles 9 in the options
+  // file, the other options as they are, read once as at a start.
+  static bool longList = false;
+  if (!longList) {
+    OptionsFile o;
+    std::string ini = host(SETTINGS_FOLDER "/Kinolane.ini");
+    std::FILE *f = SaveOptions() ? std::fopen(ini.c_str(), "rb") : nullptr;
+    bool read = f && std::fread(&o, sizeof o, 1, f) == 1;
+    if (f) std::fclose(f);
+    o.showfiles = 9;
+    if (read) put(SETTINGS_FOLDER "/Kinolane.ini", (const uint8_t *)&o, sizeof o);
+    expect(read && LoadOptions() == 1 && QuickStartLength() == 100, "options with showfiles 9");
+    longList = true;
+  }
+  domedia = 1;  // every kind of record is shown
   NASFolder[0] = 0;
   return size;
 }

@@ -28,13 +28,9 @@
 #define MSG_KEEPAWAKE "4"  /* one of the peer's recordings plays here */
 #define MSG_SHUTDOWN "999" /* switches the peer off */
 
-extern int Socket;            /* the channel's socket; 0 or below: none */
-extern int connected;         /* 1 while the peer's presence messages arrive */
-extern dword connecttick;     /* next presence message after this tick */
-extern dword isconnectedtick; /* next presence due by this tick; 0: none yet */
-extern dword keepalivetick;   /* next keep-awake message; 0: off */
-extern int waitforrefresh;    /* 1: ask the peer for its catalogue at the next idle event */
-extern int autoshutdown;      /* 1: switch the peer off too when the program stops */
+extern int connected;       /* 1 while the peer's presence messages arrive */
+extern dword keepalivetick; /* next keep-awake message; 0: off */
+extern int autoshutdown;    /* 1: switch the peer off too when the program stops */
 
 /* Creates the non-blocking UDP socket of the channel, sending to address
 ** (dotted decimal) and port and bound to port on every local address.  1 on
@@ -163,14 +159,6 @@ void Killit(void);
 /* Removes the buffer folder "/DataFiles/Duplink" with the files in it; a
 ** folder inside, which the link never makes, keeps it there. */
 void RemoveBuffer(void);
-
-extern char dowget[4096];       /* the last wget command line */
-extern int ret;                 /* exit status of the last shell command */
-extern int processnum;          /* process-list lines of the buffer download */
-extern int lprocess;            /* a process number of the downloads */
-extern int lastlprocessnum;     /* running downloads at the previous count */
-extern char externalfilename[]; /* the peer recording being buffered */
-extern dword extchecksum;       /* checksum of the peer's catalogue just fetched */
 
 /* Fetches the peer's catalogue checksum into the External folder and, when
 ** it changed or no catalogue is there, the catalogue itself.  0, with a

@@ -41,24 +41,22 @@
 #include "osd/osd.h"
 #include "osd/windows.h"
 
-char dowget[4096];                   /* the last wget command line */
-int ret;                             /* exit status of the last shell command */
-int process;                         /* process number of the running buffer download; 0: none */
-int processnum;                      /* process-list lines of the buffer download */
-int lprocess;                        /* a process number of the downloads */
-int lprocessnum;                     /* downloads into "/DataFiles/Incoming" running */
-int lastlprocessnum;                 /* the same at the previous count */
-dword extdownloadtick;               /* next count of the running downloads */
-int startexternalplayback;           /* 1 while a peer recording is buffered before it plays */
-dword downloadtick;                  /* next buffer check, then the watchdog's grace time */
-char externalfilename[TAP_MAX_NAME]; /* the peer recording being buffered */
-static int64_t externalsize;         /* its whole size, as the peer's catalogue gives it */
-ListEntry externalitem;              /* the peer's recording playing from the buffer */
-static int externalresume;           /* 1: it resumes at externalitem's block once buffered */
-static dword peerlisttick;           /* the peer's list is fetched again from this tick; 0: now */
-dword extchecksum;                   /* checksum of the peer's catalogue just fetched */
-dword prevextchecksum;               /* checksum of the peer's catalogue held; 0: none */
-int pendingdownloads;                /* downloads whose recording has not got its name yet */
+static char dowget[4096];   /* the last wget command line */
+static int ret;             /* exit status of the last shell command */
+int process;                /* process number of the running buffer download; 0: none */
+int lprocessnum;            /* downloads into "/DataFiles/Incoming" running */
+static int lastlprocessnum; /* the same at the previous count */
+dword extdownloadtick;      /* next count of the running downloads */
+int startexternalplayback;  /* 1 while a peer recording is buffered before it plays */
+dword downloadtick;         /* next buffer check, then the watchdog's grace time */
+static char externalfilename[TAP_MAX_NAME]; /* the peer recording being buffered */
+static int64_t externalsize;                /* its whole size, as the peer's catalogue gives it */
+ListEntry externalitem;                     /* the peer's recording playing from the buffer */
+static int externalresume; /* 1: it resumes at externalitem's block once buffered */
+static dword peerlisttick; /* the peer's list is fetched again from this tick; 0: now */
+static dword extchecksum;  /* checksum of the peer's catalogue just fetched */
+dword prevextchecksum;     /* checksum of the peer's catalogue held; 0: none */
+int pendingdownloads;      /* downloads whose recording has not got its name yet */
 
 /* A download into "Incoming" until its recording has its name. */
 typedef struct {
@@ -362,13 +360,15 @@ int TMSConnect(const char *address, const char *folder, const char *name, word *
   TAP_SPrint(remote, sizeof remote, "%s/%s", folder, name);
   if (!BuildUrl(url, sizeof url, address, remote)) return 1;
   TAP_SPrint(pattern, sizeof pattern, "wget -t 1 --timeout=10 %s", url);
-  getprocess(pattern, &process, &processnum, 0, 0);
+  int lines = 0; /* the count is not needed: the process number is */
+  getprocess(pattern, &process, &lines, 0, 0);
   return 1;
 }
 
 /* Counts the downloads into "Incoming" that are running. */
 static void CountDownloads(void) {
-  getprocess("mnt/hd" INCOMING_FOLDER "/", &lprocess, &lprocessnum, 0, 0);
+  int pid = 0; /* any of them; only the count is needed */
+  getprocess("mnt/hd" INCOMING_FOLDER "/", &pid, &lprocessnum, 0, 0);
   NoteDownloads(lprocessnum);
 }
 

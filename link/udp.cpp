@@ -37,15 +37,15 @@
 #include "osd/windows.h"
 #include "platform/kit.h"
 
-int Socket;                           /* the channel's socket; 0 or below: none */
+static int Socket;                    /* the channel's socket; 0 or below: none */
 static struct sockaddr_in CommClient; /* where datagrams go */
 static struct sockaddr_in CommServer; /* local binding; sender of the last datagram */
 static char puffer[128];              /* diagnostic line for the network terminal */
 int connected;                        /* 1 while the peer's presence arrives */
-dword connecttick;                    /* next presence message after this tick */
-dword isconnectedtick;                /* next presence due by this tick; 0: none yet */
+static dword connecttick;             /* next presence message after this tick */
+static dword isconnectedtick;         /* next presence due by this tick; 0: none yet */
 dword keepalivetick;                  /* next keep-awake message; 0: off */
-int waitforrefresh;                   /* 1: ask the peer for its catalogue */
+static int waitforrefresh;            /* 1: ask the peer for its catalogue */
 int autoshutdown;                     /* switch the peer off too when the program stops */
 
 static int refreshasked;     /* 1 from our refresh request until a "refreshed" is acted on */

@@ -30,15 +30,15 @@
 #include "platform/kit.h"
 #include "shell/shell.h"
 
-dword copytick;                       /* next progress check of a background move; 0: none */
-dword deletetick;                     /* when the delayed delete runs; 0: none pending */
-int sendarchivkey;                    /* 1: the delayed delete hands on the archive key once */
-char MoveFolder[FOLDER_PATH_SIZE];    /* folder of the file being moved */
-char MoveFileName[LIST_NAME_SIZE];    /* name of the file being moved */
-char MoveToFolder[FOLDER_PATH_SIZE];  /* target folder of the move */
-char NewMoveToFileName[TAP_MAX_NAME]; /* the file's name in the target folder */
-int64_t FromFileSize;                 /* its size when the move was chosen */
-int moveitem;                         /* its line, selected again when the move ends */
+dword copytick;                           /* next progress check of a background move; 0: none */
+dword deletetick;                         /* when the delayed delete runs; 0: none pending */
+static int sendarchivkey;                 /* 1: the delayed delete hands on the archive key once */
+static char MoveFolder[FOLDER_PATH_SIZE]; /* folder of the file being moved */
+static char MoveFileName[LIST_NAME_SIZE]; /* name of the file being moved */
+static char MoveToFolder[FOLDER_PATH_SIZE];  /* target folder of the move */
+static char NewMoveToFileName[TAP_MAX_NAME]; /* the file's name in the target folder */
+static int64_t FromFileSize;                 /* its size when the move was chosen */
+static int moveitem;                         /* its line, selected again when the move ends */
 
 /* Inode and size of the file that the delayed delete removes, for its
 ** thumbnail, taken when the delete is armed: by the time it runs the

@@ -44,7 +44,6 @@ int TakeResume(void);
 /* Lets the resume jump move the playback that has just begun to the
 ** selected line's position, as after a start of the list's own items. */
 void ArmResumeJump(void);
-extern dword resumecurrent, resumetotal; /* position and length seen for the jump */
 
 /* Starts the firmware's media player on the file name of the current
 ** folder, through firmware routines found by their symbol names.  Returns 2
@@ -97,10 +96,7 @@ void JumpTo(dword position);
 
 /* ---- Play-all list player (playlist.cpp) ------------------------------- */
 
-extern dword playlisttick;       /* 0: no list plays; else no step before this tick */
-extern int playlistplaymode;     /* kind the list plays: 2 recordings, 5 music, 6 media; 0 none */
-extern int playlisttempplaymode; /* the play mode at the last step, 6 for 6 and above */
-extern int dootherfile;          /* 1: the next step starts the next entry even while one plays */
+extern dword playlisttick; /* 0: no list plays; else no step before this tick */
 
 /* Forgets the play-all list: no list plays any more. */
 void ClearPlayList(void);
@@ -131,15 +127,8 @@ void PlayListSkip(int back);
 
 /* ---- Delete and move (fileops.cpp) ------------------------------------- */
 
-extern dword copytick;                       /* next progress check of a move; 0: none runs */
-extern dword deletetick;                     /* when the delayed delete runs; 0: none pending */
-extern int sendarchivkey;                    /* 1: the delayed delete hands on the archive key */
-extern char MoveFolder[1024];                /* folder of the file being moved */
-extern char MoveFileName[128];               /* name of the file being moved */
-extern char MoveToFolder[1024];              /* target folder of the move */
-extern char NewMoveToFileName[TAP_MAX_NAME]; /* its name there, made unique */
-extern int64_t FromFileSize;                 /* its size when the move was chosen */
-extern int moveitem;                         /* its list line, selected when the move ends */
+extern dword copytick;   /* next progress check of a move; 0: none runs */
+extern dword deletetick; /* when the delayed delete runs; 0: none pending */
 
 /* In the current folder, deletes the file name when it exists, then its
 ** information file ("%s.inf") and its navigation file ("%s.nav") when they

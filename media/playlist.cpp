@@ -18,10 +18,10 @@
 #include "osd/osd.h"
 #include "platform/kit.h"
 
-dword playlisttick;       /* 0: no list plays; else the tick before which no step acts */
-int playlistplaymode;     /* kind the list plays: 2 recordings, 5 music, 6 media; 0 none */
-int playlisttempplaymode; /* play mode at the last step, 6 for 6 and above */
-int dootherfile;          /* 1: the next step starts the next entry even while one plays */
+dword playlisttick;              /* 0: no list plays; else the tick before which no step acts */
+static int playlistplaymode;     /* kind the list plays: 2 recordings, 5 music, 6 media; 0 none */
+static int playlisttempplaymode; /* play mode at the last step, 6 for 6 and above */
+static int dootherfile;          /* 1: the next step starts the next entry even while one plays */
 
 #define STEP_HOLD 300 /* ticks after a start before the player looks again */
 

@@ -13,12 +13,12 @@
 #include "osd/osd.h"
 #include "osd/windows.h"
 
-int dialogisActive;    /* 1 while the confirmation dialog is shown */
-int dialog_a_isActive; /* delete question over a running playback */
-int dialog_b_isActive; /* delete question over a file line of a folder view */
-int dialog_c_isActive; /* delete question over a quick-start line */
-int dialog_d_isActive; /* shutdown question for the linked receiver */
-int dialogtoggle;      /* marked answer of the open confirmation: 1 yes */
+static int dialogisActive; /* 1 while the confirmation dialog is shown */
+int dialog_a_isActive;     /* delete question over a running playback */
+int dialog_b_isActive;     /* delete question over a file line of a folder view */
+int dialog_c_isActive;     /* delete question over a quick-start line */
+int dialog_d_isActive;     /* shutdown question for the linked receiver */
+int dialogtoggle;          /* marked answer of the open confirmation: 1 yes */
 
 #define DIALOG_X 180
 #define DIALOG_Y 212

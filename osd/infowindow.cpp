@@ -12,10 +12,10 @@
 #include "osd/osd.h"
 #include "osd/windows.h"
 
-int infoisActive;                  /* 1 while the buffering notice is shown */
-char lines[TEXT_LINES][LINE_SIZE]; /* the broken extended text */
-int showlines = 9;                 /* lines on a page of the extended information */
-int fullinfo;                      /* 1 while the extended information is shown */
+static int infoisActive;                  /* 1 while the buffering notice is shown */
+static char lines[TEXT_LINES][LINE_SIZE]; /* the broken extended text */
+int showlines = 9;                        /* lines on a page of the extended information */
+int fullinfo;                             /* 1 while the extended information is shown */
 
 #define NOTICE_X 180
 #define NOTICE_Y 212

@@ -52,7 +52,6 @@ int filelistisActive;                       /* 0 quick-start list, 1..4 folder v
 int paintfull;                              /* 1: the next display clears everything */
 int folderselected;                         /* the selected line is a folder or the parent */
 int foldercount;                            /* folder lines before the first file line */
-int tracewait;                              /* the selected folder holds 31 or more files */
 char openfolder[FOLDER_PATH_SIZE];          /* folder of the current folder view */
 int prevfldataselected;                     /* selection last shown in area 1 */
 int prevflmediaselected;                    /* selection last shown in area 2 */
@@ -116,8 +115,6 @@ static ShownLine shownlines[WINDOW_LINES]; /* its rows */
 #define NAME_MAXX 624
 #define NAME_WIDTH (NAME_MAXX - NAME_X) /* a wider name scrolls */
 #define SCROLL_DELAY 100                /* a name rests one second before it scrolls */
-
-#define LARGE_FOLDER 31 /* files from which a selected folder sets tracewait */
 
 #define COLOR_PlayedLine 0xff505050u
 #define COLOR_PlayedEarly 0xff50a050u /* less than 30 % seen */
@@ -568,7 +565,6 @@ void DrawListWindow(int selected, int folderFiles) {
                             COLOR_Background);
   }
 
-  int files = 0; /* files in the selected folder, as the panel shows them */
   const ListLine *sel = 0;
   if (selected < 0 && !menuisActive) {
     DrawWaitingNotice();
@@ -577,10 +573,7 @@ void DrawListWindow(int selected, int folderFiles) {
       DrawSettingsRows(selected);
     } else {
       sel = DrawLines(selected, !moved);
-      if (sel && (style == 1 || filelistisActive == AREA_PEER)) {
-        files = folderFiles;
-        GatherPanel(sel, files);
-      }
+      if (sel && (style == 1 || filelistisActive == AREA_PEER)) GatherPanel(sel, folderFiles);
       if (style == 1) DrawInfoPanel(sel, !moved);
     }
     DrawScrollBar(count, selected);
@@ -595,7 +588,6 @@ void DrawListWindow(int selected, int folderFiles) {
 
   TAP_Osd_Sync();
   isActive = 1;
-  tracewait = sel && sel->kind == ENTRY_FOLDER && files >= LARGE_FOLDER ? 1 : 0;
 }
 
 void HideWindow(void) {

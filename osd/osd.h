@@ -105,7 +105,6 @@ extern int filelistisActive; /* the lines: 0 quick-start list, 1..4 a folder vie
 extern int paintfull;        /* 1: the next display clears the whole window first */
 extern int folderselected;   /* 1 while the selected line is a folder or the parent line */
 extern int foldercount;      /* folder lines (parent line included) before the first file */
-extern int tracewait;        /* 1 while the selected line is a folder of 31 or more files */
 
 #define FOLDER_PATH_SIZE 1024 /* bytes of openfolder and the remembered folders */
 
@@ -124,15 +123,15 @@ extern dword scrollwaittick; /* the next scroll step runs after this tick */
 ** A sel at or beyond the last line selects the last line (selecteditem
 ** becomes maxfiles - 1, -1 for an empty list).  Remembers the selection and
 ** the folder of the current list, pages so that sel is on the page, sets
-** isActive, folderselected and tracewait, arms the scrolling of a selected
+** isActive and folderselected, arms the scrolling of a selected
 ** name too wide for its column (extended style) and syncs.  Leaves the
 ** firmware's normal screen handling (TAP_ExitNormal).  While menuisActive
 ** is set it draws the settings page instead: ten of the option rows with
 ** their labels and current values, row sel marked and on the page, without
 ** the information panel; the selection is then neither limited nor
 ** remembered.  folderFiles is the count of files of the line that
-** PanelFolderLine(sel) names (0 when it names none), which the panel and
-** tracewait show: the drawing lists no folder on the disk.  Callers use
+** PanelFolderLine(sel) names (0 when it names none), which the panel
+** shows: the drawing lists no folder on the disk.  Callers use
 ** DisplayWindow (media.h), which counts them first. */
 void DrawListWindow(int sel, int folderFiles);
 
@@ -219,12 +218,9 @@ void DrawFooter(void);
 
 /* ---- Pause display (pause.cpp) ------------------------------------------ */
 
-extern int pauseisActive; /* 1 while the pause display is shown */
-extern int volume;        /* volume to put back; it may carry MUTE_FLAG */
-extern int osdalpha;      /* OSD transparency to put back */
-extern int iboxpos;       /* vertical shift of the panel, from system variable 16 */
-/* 1 when the display hid that firmware element and must show it again. */
-extern int InfoBox, PvrInfo, VolumeBar, ServiceStatus;
+extern int pauseisActive;   /* 1 while the pause display is shown */
+extern int volume;          /* volume to put back; it may carry MUTE_FLAG */
+extern int osdalpha;        /* OSD transparency to put back */
 extern int PauseBlock;      /* position at which the forced pause began */
 extern int showplaysymbol;  /* 1: the play symbol is on the pause panel */
 extern char pausename[128]; /* the name the pause display shows, for its redraws */

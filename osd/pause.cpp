@@ -25,17 +25,17 @@
 #include "platform/firmware.h"
 #include "platform/keys.h"
 
-int pauseisActive;   /* 1 while the pause display is shown */
-int volume;          /* volume saved when the pause began; it may carry MUTE_FLAG */
-int osdalpha;        /* OSD transparency saved when the pause began */
-int iboxpos;         /* vertical shift of the panel, from system variable 16 */
-int InfoBox;         /* 1: the display hid the firmware's info box */
-int PvrInfo;         /* 1: the display hid the firmware's playback bar */
-int VolumeBar;       /* 1: the display hid the firmware's volume bar */
-int ServiceStatus;   /* 1: the display hid the firmware's service status */
-int PauseBlock;      /* position at which the forced pause began */
-int showplaysymbol;  /* 1: the play symbol is on the pause panel */
-char pausename[128]; /* the name the pause display shows, for its redraws */
+int pauseisActive;        /* 1 while the pause display is shown */
+int volume;               /* volume saved when the pause began; it may carry MUTE_FLAG */
+int osdalpha;             /* OSD transparency saved when the pause began */
+static int iboxpos;       /* vertical shift of the panel, from system variable 16 */
+static int InfoBox;       /* 1: the display hid the firmware's info box */
+static int PvrInfo;       /* 1: the display hid the firmware's playback bar */
+static int VolumeBar;     /* 1: the display hid the firmware's volume bar */
+static int ServiceStatus; /* 1: the display hid the firmware's service status */
+int PauseBlock;           /* position at which the forced pause began */
+int showplaysymbol;       /* 1: the play symbol is on the pause panel */
+char pausename[128];      /* the name the pause display shows, for its redraws */
 
 #define PICTURE_FILE "klfps.bin"
 #define BAR_RED 0xfffa0000u

@@ -26,8 +26,6 @@
 
 /* ---- Confirmation dialog (dialog.cpp) ----------------------------------- */
 
-extern int dialogisActive; /* 1 while the confirmation dialog is shown */
-
 /* The questions the dialog asks, each with its flag, 1 while it is open. */
 #define QUESTION_PLAYBACK 0   /* "Delete File?" over a running playback */
 #define QUESTION_FILE 1       /* "Delete File?" over a file line of a folder view */
@@ -108,10 +106,8 @@ void HideCopyWindow(void);
 #define TEXT_LINES 220 /* lines of the broken extended text */
 #define LINE_SIZE 100  /* bytes of one line, with its NUL */
 
-extern int infoisActive;                  /* 1 while the buffering notice is shown */
-extern char lines[TEXT_LINES][LINE_SIZE]; /* the broken extended text */
-extern int showlines;                     /* lines on a page of the extended information, 9 */
-extern int fullinfo;                      /* 1 while the extended information is shown */
+extern int showlines; /* lines on a page of the extended information, 9 */
+extern int fullinfo;  /* 1 while the extended information is shown */
 
 /* Shows the buffering notice, or redraws it, with percent (0..100) blocks
 ** of its bar.  Leaves the firmware's normal screen handling; syncs. */

@@ -14,10 +14,10 @@
 #include "osd/osd.h"
 #include "shell/shell.h"
 
-dword fwstate;        /* firmware state of this event */
-dword fwsubstate;     /* firmware sub-state of this event */
-int plainview;        /* live picture without firmware menus */
-int firmwarefilelist; /* the firmware's file list is open */
+static dword fwstate;    /* firmware state of this event */
+static dword fwsubstate; /* firmware sub-state of this event */
+int plainview;           /* live picture without firmware menus */
+int firmwarefilelist;    /* the firmware's file list is open */
 
 static int _isConv;     /* 1 while the list window is away for event 0x500 */
 static int _isSelected; /* the selection to restore it with */

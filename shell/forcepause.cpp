@@ -27,16 +27,16 @@
 #include "platform/kit.h"
 #include "shell/shell.h"
 
-int CurrentState;        /* 0 no playback, 1 playing, 2 paused by the firmware, 3 forced */
-word pausecrypt;         /* encryption flag read at the pause key */
-int bpt;                 /* position at the last speed sample */
-dword bpta;              /* estimated advance of the playback per second */
-dword bpttick;           /* next speed sample; 0: none taken yet */
-dword forcedtick;        /* now + 100 at every idle event of a forced pause */
-dword unhidepausetick;   /* end of the after-pause phase; 0: not in it */
-dword rechecktick;       /* next picture probe of the after-pause phase */
-int dounhide;            /* 1: the probe saw a live picture */
-dword pvrinfoupdatetick; /* next panel redraw for the live recording */
+int CurrentState;               /* 0 no playback, 1 playing, 2 paused by the firmware, 3 forced */
+static word pausecrypt;         /* encryption flag read at the pause key */
+int bpt;                        /* position at the last speed sample */
+dword bpta;                     /* estimated advance of the playback per second */
+dword bpttick;                  /* next speed sample; 0: none taken yet */
+static dword forcedtick;        /* now + 100 at every idle event of a forced pause */
+static dword unhidepausetick;   /* end of the after-pause phase; 0: not in it */
+static dword rechecktick;       /* next picture probe of the after-pause phase */
+static int dounhide;            /* 1: the probe saw a live picture */
+static dword pvrinfoupdatetick; /* next panel redraw for the live recording */
 
 #define PLAYING_NORMALLY 1
 #define FIRMWARE_PAUSE 2

@@ -22,7 +22,7 @@
 #include "osd/windows.h"
 #include "shell/shell.h"
 
-int reca, recb, recc, recd;                    /* slots 0..3 recording at this idle event */
+static int reca, recb, recc, recd;             /* slots 0..3 recording at this idle event */
 static int prereca, prerecb, prerecc, prerecd; /* the same at the previous idle event */
 
 #define CATALOGUE_PERIOD 30000 /* five minutes between walks of the recordings */

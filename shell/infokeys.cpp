@@ -12,7 +12,7 @@
 #include "osd/windows.h"
 #include "shell/shell.h"
 
-int moreinfo; /* the page value DisplayExtInfo returned last */
+static int moreinfo; /* the page value DisplayExtInfo returned last */
 
 /* Reads the selected line's information and shows the page at first. */
 static void ShowPage(int first) {

@@ -34,9 +34,9 @@
 #include "osd/windows.h"
 #include "shell/shell.h"
 
-int pincode;   /* the PIN digits typed so far, as a decimal number */
-int pindigit;  /* how many PIN digits were typed, 0..4 */
-dword pintick; /* digits are refused until this tick after a wrong PIN; 0: off */
+static int pincode;   /* the PIN digits typed so far, as a decimal number */
+static int pindigit;  /* how many PIN digits were typed, 0..4 */
+static dword pintick; /* digits are refused until this tick after a wrong PIN; 0: off */
 
 /* 1 while the PIN prompt was opened by Play, so that the item starts from
 ** its beginning once the PIN is right, as it would have without a lock. */

@@ -30,17 +30,17 @@
 #include "shell/shell.h"
 
 char filename[128];             /* name of the playing file at this idle event; "" when none */
-int totalblock;                 /* length sampled at this idle event; 0 when nothing plays */
-int lastblock;                  /* position sampled at this idle event */
-int playmode;                   /* play mode sampled at this idle event; 0 when nothing plays */
+static int totalblock;          /* length sampled at this idle event; 0 when nothing plays */
+static int lastblock;           /* position sampled at this idle event */
+static int playmode;            /* play mode sampled at this idle event; 0 when nothing plays */
 int writetotalblock;            /* total length for the next list write */
-char tempfilename[128];         /* name of the playing file at the previous idle event */
-int temptotalblock;             /* length sampled at the previous idle event */
+static char tempfilename[128];  /* name of the playing file at the previous idle event */
+static int temptotalblock;      /* length sampled at the previous idle event */
 int templastblock;              /* position sampled at the previous idle event */
 int tempplaymode;               /* play mode sampled at the previous idle event */
-int lastPlaymode;               /* the firmware's play mode at the previous idle event */
-dword runtimetick;              /* tick at which the current playback began; 0 after it ended */
-dword readinodetick;            /* when to identify the file that began to play; 0: done */
+static int lastPlaymode;        /* the firmware's play mode at the previous idle event */
+static dword runtimetick;       /* tick at which the current playback began; 0 after it ended */
+static dword readinodetick;     /* when to identify the file that began to play; 0: done */
 int inode;                      /* inode of the playing file; 0 until identified */
 int64_t fsize;                  /* size of the playing file; 0 until identified */
 char DeleteFolder[1024];        /* folder of the playing file; "" when not on the disk */

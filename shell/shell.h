@@ -24,9 +24,8 @@
 
 /* ---- Firmware state (events.cpp) ---------------------------------------- */
 
-extern dword fwstate, fwsubstate; /* the firmware's state */
-extern int plainview;             /* 1: live picture, no firmware menu */
-extern int firmwarefilelist;      /* 1: the firmware's own file list is open */
+extern int plainview;        /* 1: live picture, no firmware menu */
+extern int firmwarefilelist; /* 1: the firmware's own file list is open */
 
 /* Reads the firmware state into fwstate, plainview and firmwarefilelist;
 ** in the firmware's file list also re-arms filelisttick and keepupdated. */
@@ -62,10 +61,6 @@ dword KeyEvent(dword key);
 
 /* ---- List window keys (listkeys.cpp) ------------------------------------ */
 
-extern int pincode;   /* PIN digits typed so far, as a decimal number */
-extern int pindigit;  /* PIN digits typed, 0..4 */
-extern dword pintick; /* digits are refused until this tick after a wrong PIN */
-
 /* A key while the PIN prompt is shown: digits build the PIN, the fourth
 ** compares it with devicepin and on a match closes the prompt and requests
 ** the start of the selected line (closing the list window); a wrong PIN
@@ -88,8 +83,6 @@ void MenuKey(void);
 int ListWindowKeys(dword key);
 
 /* ---- Extended information keys (infokeys.cpp) -------------------------- */
-
-extern int moreinfo; /* the page value DisplayExtInfo returned last */
 
 /* The info key on a recording's line: shows the first page of its
 ** extended information. */
@@ -177,27 +170,16 @@ void OpenListDuringPlayback(void);
 
 /* ---- Idle event (idle.cpp) ---------------------------------------------- */
 
-/* 1 while recording slot 0..3 records; with two slots the last two stay 0. */
-extern int reca, recb, recc, recd;
-
 /* The periodic work of one idle event; returns the event's result. */
 dword IdleEvent(dword param1);
 
 /* ---- Playback tracking (playback.cpp) ----------------------------------- */
 
-extern char filename[128];     /* name of the playing file; "" when none */
-extern int totalblock;         /* length at this idle event; 0 when nothing plays */
-extern int lastblock;          /* position at this idle event */
-extern int playmode;           /* play mode at this idle event; 0 when nothing plays */
-extern int writetotalblock;    /* total length for the next list write */
-extern char tempfilename[128]; /* name of the playing file at the previous idle event */
-extern int temptotalblock;     /* length at the previous idle event */
-extern int templastblock;      /* position at the previous idle event */
-extern int tempplaymode;       /* play mode at the previous idle event */
-extern int lastPlaymode;       /* the firmware's play mode at the previous idle event */
-extern dword runtimetick;      /* tick at which the current playback began; 0 after it */
-extern dword readinodetick;    /* when to identify the file that began to play */
-extern int inode;              /* identity of the playing file, 0 until found */
+extern char filename[128];  /* name of the playing file; "" when none */
+extern int writetotalblock; /* total length for the next list write */
+extern int templastblock;   /* position at the previous idle event */
+extern int tempplaymode;    /* play mode at the previous idle event */
+extern int inode;           /* identity of the playing file, 0 until found */
 extern int64_t fsize;
 extern char DeleteFolder[1024];  /* folder of the playing file, for the list write */
 extern char DeleteFileName[128]; /* name of the playing file, for the list write */
@@ -246,16 +228,10 @@ void PlaybackRemember(void);
 
 /* 0 nothing plays, 1 playing, 2 paused by the firmware, 3 forced pause. */
 extern int CurrentState;
-#define FORCED_PAUSE 3          /* CurrentState of a forced pause */
-extern word pausecrypt;         /* encryption flag read at the pause key */
-extern int bpt;                 /* position at the last speed sample */
-extern dword bpta;              /* estimated advance of the playback per second */
-extern dword bpttick;           /* next speed sample; 0: none taken yet */
-extern dword forcedtick;        /* now + 100 at every idle event of a forced pause */
-extern dword unhidepausetick;   /* end of the after-pause phase; 0: not in it */
-extern dword rechecktick;       /* next picture probe after a forced pause */
-extern int dounhide;            /* 1: the probe saw a live picture */
-extern dword pvrinfoupdatetick; /* next panel redraw for the live recording */
+#define FORCED_PAUSE 3 /* CurrentState of a forced pause */
+extern int bpt;        /* position at the last speed sample */
+extern dword bpta;     /* estimated advance of the playback per second */
+extern dword bpttick;  /* next speed sample; 0: none taken yet */
 
 /* The forced pause's keys on a running playback.  Pause on a normally
 ** running playback, while forcepause is on, starts the forced pause (1)

@@ -363,12 +363,13 @@ TEST_F(SlotWatch, ARecordingThatBeginsMovesTheRecordingsListToItsEnd) {
     ASSERT_TRUE(sim::player::record(c.slot, name, 30, error)) << error;
     IdleEvent(0);
     EXPECT_EQ(firsttimedatafiles, c.marks ? 1 : 0) << c.dataonend << c.listShown << c.slot;
-    EXPECT_EQ(c.slot == 0 ? reca : recb, 1);
-    // A recording already seen does not count again.
+    // The slot was seen recording, whether it marked or not: with the list
+    // closed and dataonend on, the same recording does not count again.
     firsttimedatafiles = 0;
-    IdleEvent(0);
-    EXPECT_EQ(firsttimedatafiles, 0);
     isActive = 0;
+    dataonend = 1;
+    IdleEvent(0);
+    EXPECT_EQ(firsttimedatafiles, 0) << c.dataonend << c.listShown << c.slot;
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "link/link.h"
 #include "osd/osd.h"
 #include "shell/shell.h"
 #include "sim/core.h"
@@ -167,6 +168,8 @@ TEST_F(FolderPos, WalkVisitsTheSubtreeBreadthFirst) {
   makeFile("/DataFiles/B/__temprec__.ts");
   makeFile("/DataFiles/Duplink/peer.rec");  // neither listed nor walked
   listInOrder({"A", "top.rec", "B", "Duplink"});
+  makeSettings();
+  std::strcpy(ipaddress, "127.0.0.2");  // a peer: the walk's checksum is published
   EXPECT_EQ(walk(AREA_RECORDINGS, ""), 1);
   EXPECT_EQ(catalogue(),
             (std::vector<std::string>{"/DataFiles/A/", "/DataFiles/top.rec", "/DataFiles/B/",
@@ -178,7 +181,7 @@ TEST_F(FolderPos, WalkVisitsTheSubtreeBreadthFirst) {
   EXPECT_EQ(kltest::catalogueFolder(2), "/DataFiles/B");
   EXPECT_EQ(kltest::catalogueFolder(3), "/DataFiles/A/Deep");
   EXPECT_EQ(FileinList[1].kind, (dword)ENTRY_RECORDING);
-  EXPECT_NE(checksum, 0u);
+  EXPECT_NE(kltest::publishedChecksum(), 0u);
 
   // A walk from a sub-folder starts its folder table there.
   EXPECT_EQ(walk(AREA_RECORDINGS, "/DataFiles/A"), 1);
@@ -188,48 +191,62 @@ TEST_F(FolderPos, WalkVisitsTheSubtreeBreadthFirst) {
 }
 
 TEST_F(FolderPos, ChecksumFollowsEveryRecordOfTheCatalogue) {
-  makeFile("/MediaFiles/a.avi", 10);
-  makeFile("/MediaFiles/z.avi", 10);
-  walk(AREA_MEDIA, "");
-  dword first = checksum;
-  walk(AREA_MEDIA, "");
-  EXPECT_EQ(checksum, first);
-  makeFile("/MediaFiles/z.avi", 20);  // the last record changes
-  walk(AREA_MEDIA, "");
-  EXPECT_NE(checksum, first);
+  // The checksum as the peer sees it: published with the recordings.
+  makeSettings();
+  std::strcpy(ipaddress, "127.0.0.2");
+  makeFile("/DataFiles/a.rec", 10);
+  makeFile("/DataFiles/z.rec", 10);
+  walk(AREA_RECORDINGS, "");
+  dword first = kltest::publishedChecksum();
+  EXPECT_NE(first, 0u);
+  walk(AREA_RECORDINGS, "");
+  EXPECT_EQ(kltest::publishedChecksum(), first);
+  makeFile("/DataFiles/z.rec", 20);  // the last record changes
+  walk(AREA_RECORDINGS, "");
+  EXPECT_NE(kltest::publishedChecksum(), first);
 }
 
 TEST_F(FolderPos, WalkStopsAtItsLimits) {
+  // The recordings with a peer, whose checksum is published when the walk
+  // ended with one.
+  makeSettings();
+  std::strcpy(ipaddress, "127.0.0.2");
+  const std::string published = sim::hostPath(SETTINGS_FOLDER "/" CHECKSUM_FILE);
   // 500 folders: the walk ends after the 500th with folnum 499.
   for (int i = 0; i < 520; i++) {
     char name[32];
-    std::snprintf(name, sizeof name, "/MP3Files/f%03d", i);
+    std::snprintf(name, sizeof name, "/DataFiles/f%03d", i);
     makeFolder(name);
   }
-  EXPECT_EQ(walk(AREA_MUSIC, ""), 1);
+  EXPECT_EQ(walk(AREA_RECORDINGS, ""), 1);
   EXPECT_EQ(folnum, 499);
   EXPECT_EQ(fccount, 520);
-  EXPECT_EQ(kltest::catalogueFolder(499), "/MP3Files/f498");
-  EXPECT_NE(checksum, 0u);
+  EXPECT_EQ(kltest::catalogueFolder(499), "/DataFiles/f498");
+  EXPECT_NE(kltest::publishedChecksum(), 0u);
 
   // A full catalogue ends the walk at once, without a checksum.
+  std::filesystem::remove_all(sim::hostPath("/DataFiles"));
+  std::filesystem::remove(published);
   for (int i = 0; i < 6100; i++) {
     char name[32];
-    std::snprintf(name, sizeof name, "/MediaFiles/m%04d.avi", i);
+    std::snprintf(name, sizeof name, "/DataFiles/m%04d.rec", i);
     std::string host = sim::hostPath(name);
     std::filesystem::create_directories(std::filesystem::path(host).parent_path());
     ASSERT_TRUE(kltest::writeFile(host, ""));
   }
-  EXPECT_EQ(walk(AREA_MEDIA, ""), 1);
+  EXPECT_EQ(walk(AREA_RECORDINGS, ""), 1);
   EXPECT_EQ(fccount, FILELIST_MAX - 1);
-  EXPECT_EQ(checksum, 0u);
+  EXPECT_FALSE(exists(published));
 }
 
 TEST_F(FolderPos, WalkOfAMissingFolderFailsWithAMessage) {
+  makeSettings();
+  std::strcpy(ipaddress, "127.0.0.2");
   EXPECT_EQ(walk(AREA_RECORDINGS, "/DataFiles/Gone"), 0);
   ASSERT_FALSE(sim::rx().messages.empty());
   EXPECT_EQ(sim::rx().messages.back(), "Failed to change to '/DataFiles/Gone'");
-  EXPECT_EQ(checksum, 0u);
+  EXPECT_EQ(kltest::publishedChecksum(), 0u);
+  EXPECT_EQ(prevchecksum, 0u);
 }
 
 TEST_F(FolderPos, DecryptedRecordingsLoseTheirMarkUnlessTheNameIsTaken) {

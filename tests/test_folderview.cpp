@@ -36,7 +36,6 @@ class FolderView : public kltest::CatalogueTest {
     makeEmptyList();
     sortbydate = 1;
     maxfiles = 0;
-    currentlist = 0;
   }
 
   // Creates a file (a disk path) of size bytes, changed minute minutes
@@ -87,7 +86,6 @@ TEST_F(FolderView, FoldersComeFirstThenFilesInTheOrderOfSortbydate) {
     sortbydate = c.sortbydate;
     EXPECT_EQ(ReadFileListe("/MediaFiles/V"), 1);
     EXPECT_EQ(lineNames(), c.lines) << "sortbydate " << c.sortbydate;
-    EXPECT_EQ(currentlist, 1);
     EXPECT_EQ(fccount, 6);
   }
   EXPECT_EQ(NewLastFiles[0].kind, ENTRY_PARENT);

@@ -101,7 +101,6 @@ class Index : public kltest::CatalogueTest {
     std::filesystem::create_directories(settings() + "/External");
     sortbydate = 0;
     ipaddress[0] = 0;
-    checksum = 0;
     prevchecksum = 0;
   }
   static int32_t inodeOf(const std::string &diskPath) {
@@ -175,7 +174,7 @@ TEST_F(Index, PublishedFilesHoldTheCatalogueByteForByte) {
             header("0003001") + records + std::string(160, '\0') + slot("/DataFiles") +
                 slot("/DataFiles/Sub"));
   EXPECT_EQ(kltest::readFile(sim::hostPath(kChecksum)), crcOf(records));
-  EXPECT_EQ(prevchecksum, checksum);
+  EXPECT_EQ(prevchecksum, kltest::publishedChecksum());
 }
 
 // A folder link back into the walked tree (to its own folder, to the one
@@ -200,9 +199,10 @@ TEST_F(Index, PublishesOnlyRecordingsForAPeerAndOnlyWhenChanged) {
   makeFile("/DataFiles/a.rec", 10);
   makeFile("/MediaFiles/v.avi", 10);
 
-  // No peer: the walk still sums the catalogue up.
+  // No peer: the walk makes the catalogue, and nothing counts as published.
   ASSERT_EQ(walk(AREA_RECORDINGS), 1);
-  EXPECT_NE(checksum, 0u);
+  EXPECT_EQ(kltest::catalogue(), std::vector<std::string>{"/DataFiles/a.rec"});
+  EXPECT_EQ(prevchecksum, 0u);
   EXPECT_FALSE(published());
 
   std::strcpy(ipaddress, "127.0.0.2");
@@ -214,7 +214,7 @@ TEST_F(Index, PublishesOnlyRecordingsForAPeerAndOnlyWhenChanged) {
   fccount = 0;
   folnum = -1;
   ASSERT_EQ(FilesToArray(AREA_RECORDINGS, "/DataFiles/Sub"), 1);
-  EXPECT_NE(checksum, 0u);
+  EXPECT_EQ(prevchecksum, 0u);
   EXPECT_FALSE(published()) << "a sub-folder's walk is not published";
 
   ASSERT_EQ(walk(AREA_RECORDINGS), 1);
@@ -298,7 +298,6 @@ TEST_F(Index, PublishedIndexLoadsAsThePeersView) {
   EXPECT_EQ(NewLastFiles[2].inode, a);
   EXPECT_EQ(NewLastFiles[2].size, 20);
   EXPECT_EQ(NewLastFiles[2].cryptFlag, 0);
-  EXPECT_EQ(currentlist, 1);
   EXPECT_EQ(ExtFilesinFolder("/DataFiles/Movies"), 2);
   EXPECT_EQ(ExtFoldersinFolder("/DataFiles/Movies"), 1);
   EXPECT_EQ(ExtFoldersinFolder("/DataFiles/Movies/2011"), 1);

@@ -83,7 +83,6 @@ class InfoPanel : public kltest::ReceiverTest {
     style = 1;
     playprogress = 0;
     showpreplayed = 0;
-    showfiles = 1;
     lang = 0;
     fourrecs = 0;
     filelistisActive = 0;
@@ -329,14 +328,12 @@ TEST_F(InfoPanel, PeerRecordingsShowTheCatalogueAndRunningDownloads) {
   EXPECT_EQ(textAt(kTextX, 326), "");
 }
 
-TEST_F(InfoPanel, TracewaitFromTheSelectedFoldersFileCount) {
-  // n is counted in the extended style, and for the peer's catalogue in
-  // either style.
+TEST_F(InfoPanel, TheSelectedFoldersFilesShowInTheExtendedStyle) {
+  // Of this receiver's folders and of the peer's catalogue alike; the
+  // simple style shows no panel.
   const struct {
-    int area, style, files, tracewait;
-  } cases[] = {
-      {1, 1, 31, 1}, {1, 1, 30, 0}, {1, 0, 31, 0}, {4, 0, 31, 1}, {4, 0, 30, 0}, {4, 1, 31, 1},
-  };
+    int area, style, files;
+  } cases[] = {{1, 1, 31}, {1, 1, 30}, {1, 0, 31}, {4, 0, 31}, {4, 0, 30}, {4, 1, 31}};
   for (const auto &c : cases) {
     std::filesystem::remove_all(sim::hostPath("/DataFiles/Big"));
     fccount = 0;
@@ -355,8 +352,9 @@ TEST_F(InfoPanel, TracewaitFromTheSelectedFoldersFileCount) {
     std::snprintf(openfolder, sizeof openfolder, "/DataFiles");
     maxfiles = 0;
     line(0, "/DataFiles", "Big.fol", ENTRY_FOLDER, 0);
-    DisplayWindow(0);
-    EXPECT_EQ(tracewait, c.tracewait)
+    show();
+    const std::string count = c.style == 1 ? std::to_string(c.files) + " Recorded Program" : "";
+    EXPECT_EQ(textAt(kTextX, kT2), count)
         << "area " << c.area << " style " << c.style << " files " << c.files;
     HideWindow();
   }

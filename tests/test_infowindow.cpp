@@ -34,12 +34,39 @@ using kltest::ticks;
 
 constexpr uint32_t kOne = RKEY_0 + 1;
 
-// The lines texttolines made, up to and with the last one used.
-std::vector<std::string> breakText(std::string text) {
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.push_back(0);
-  int n = texttolines(buffer.data());
-  return std::vector<std::string>(lines, lines + n + 1);
+std::vector<std::string> bodyLines();
+
+// The lines the extended information window shows for text, page after
+// page, up to and with the last one used.
+std::vector<std::string> shownLines(const std::string &text) {
+  std::vector<std::string> out;
+  for (int first = 0;;) {
+    std::string copy = text;  // each display breaks its text in place
+    int next = DisplayExtInfo(first, &copy[0], "Title", "Sub", "3", "4");
+    for (const std::string &l : bodyLines()) out.push_back(l);
+    if (next == 0 || next >= 1000) break;
+    first = next;
+  }
+  HideExtInfo();
+  return out;
+}
+
+// Whether the window shows the lines want: a line feed has no glyph and is
+// not drawn, and a line wider than the window (a single wide word) is cut
+// at its edge.
+::testing::AssertionResult showsLines(const std::vector<std::string> &shown,
+                                      std::vector<std::string> want) {
+  if (shown.size() != want.size())
+    return ::testing::AssertionFailure() << shown.size() << " lines shown, not " << want.size();
+  for (size_t i = 0; i < want.size(); i++) {
+    std::string w;
+    for (char ch : want[i])
+      if (ch != '\n') w += ch;
+    bool cut = FM_GetStringWidth(w.c_str(), &Arial_12B) > 515 - 25;
+    if (cut ? shown[i].empty() || w.rfind(shown[i], 0) != 0 : shown[i] != w)
+      return ::testing::AssertionFailure() << "line " << i << " shows \"" << shown[i] << "\"";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // A word that is w pixels wide or a little more in Arial_12B.
@@ -67,16 +94,15 @@ TEST_F(LineBreaking, WordsFillLinesNarrowerThanTheWindow) {
       {half + " " + half + " " + half + "\n next", {half + " " + half, half + "\n", "next"}},
       {"in\nside word", {"in\nside word"}},
   };
-  for (const auto &c : cases) EXPECT_EQ(breakText(c.text), c.lines) << c.text;
+  for (const auto &c : cases) EXPECT_TRUE(showsLines(shownLines(c.text), c.lines)) << c.text;
 }
 
 TEST_F(LineBreaking, AtMost220LinesAreUsed) {
   std::string text;
   for (int i = 0; i < 300; i++) text += "w" + std::to_string(i) + "\n ";
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.push_back(0);
-  EXPECT_EQ(texttolines(buffer.data()), 219);
-  EXPECT_STREQ(lines[219], "w219\n");
+  std::vector<std::string> shown = shownLines(text);
+  ASSERT_EQ(shown.size(), 220u);
+  EXPECT_EQ(shown[219], "w219");
 }
 
 // The page counter's text; "" when the window is not shown.
@@ -220,9 +246,14 @@ TEST_F(BufferingNotice, TheBarHoldsOneBlockPerPercent) {
       }
     }
   }
-  EXPECT_EQ(infoisActive, 1);
+  // Each redraw in the notice's one region.
+  EXPECT_EQ(sim::osd::regions().size(), 1u);
   HideInfoWindow();
-  EXPECT_EQ(infoisActive, 0);
+  EXPECT_TRUE(sim::osd::regions().empty());
+  // Shown again after hiding: a region again.
+  DisplayInfoWindow(10);
+  EXPECT_EQ(sim::osd::regions().size(), 1u);
+  HideInfoWindow();
   EXPECT_TRUE(sim::osd::regions().empty());
 }
 

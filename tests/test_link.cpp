@@ -41,6 +41,13 @@ std::string boxText() {
   return "(empty box)";
 }
 
+// Whether the confirmation dialog is on the screen.
+bool dialogShown() {
+  for (const sim::osd::RegionInfo &r : sim::osd::regions())
+    if (dialogregion && r.handle == dialogregion) return true;
+  return false;
+}
+
 // Idle events for ticks ticks, one a tick, as the firmware sends them.
 void idleFor(uint32_t ticks) {
   for (uint32_t i = 0; i < ticks; i++) {
@@ -94,7 +101,7 @@ class Link : public kltest::ReceiverTest {
     sockaddr_in to = NetPair::address(NetPair::kHere, 60);
     ASSERT_EQ(::sendto(peer, text.c_str(), text.size() + 1, 0, (sockaddr *)&to, sizeof to),
               (ssize_t)text.size() + 1);
-    ASSERT_TRUE(waiting(Socket, 1000));
+    ASSERT_TRUE(waiting(NetPair::receiverSocket(), 1000));
   }
 
   // Nothing arrives at the peer (a short wait, since nothing is expected).
@@ -139,7 +146,10 @@ TEST_F(Link, APeerSilentForTenSecondsIsLost) {
   EXPECT_EQ(connected, 0);
   EXPECT_EQ(boxText(), "Disconnected");
   EXPECT_EQ(keepalivetick, 0u);
-  EXPECT_EQ(isconnectedtick, 0u);
+  // Lost once: the box closes and is not shown again.
+  idleFor(301);
+  EXPECT_EQ(boxText(), "");
+  EXPECT_EQ(connected, 0);
 }
 
 TEST_F(Link, KeepAwakeIsSentEveryTenMinutesAndPressesAKeyAtThePeer) {
@@ -175,7 +185,25 @@ TEST_F(Link, ARefreshRequestRebuildsTheCatalogueAndIsAnswered) {
   EXPECT_EQ(boxText(), "Please wait...");
   idleFor(1);
   EXPECT_EQ(received(), std::string(MSG_REFRESH "\0|", 3));
-  EXPECT_EQ(waitforrefresh, 0);
+  // Asked once.
+  idleFor(1);
+  EXPECT_EQ(nothing(), "");
+}
+
+// While the channel is closed nothing goes out but the presence timer runs
+// on: reopened, the channel sends its presence when it is due, not at once.
+TEST_F(Link, ThePresenceTimerRunsWhileTheChannelIsClosed) {
+  idleFor(1);
+  EXPECT_EQ(received(), std::string(MSG_PRESENT "\0|", 3));
+  ASSERT_EQ(NetworkClose(), 1);
+  idleFor(501);  // a presence was due: none can go
+  ASSERT_EQ(NetworkOpen(ipaddress, 60), 1);
+  idleFor(1);
+  EXPECT_EQ(nothing(), "");
+  idleFor(498);
+  EXPECT_EQ(nothing(), "");
+  idleFor(2);
+  EXPECT_EQ(received(), std::string(MSG_PRESENT "\0|", 3));
 }
 
 // 200 datagrams a second from another host of the network, while the peer
@@ -219,7 +247,7 @@ TEST_F(Link, RefreshRequestsAtAnyRateWalkTheCatalogueOnceInFiveSeconds) {
   for (int tick = 0; tick < 750; tick++) {
     ::sendto(peer, MSG_REFRESH, 2, 0, (sockaddr *)&to, sizeof to);
     if (tick == 0) {
-      ASSERT_TRUE(waiting(Socket, 1000));
+      ASSERT_TRUE(waiting(NetPair::receiverSocket(), 1000));
     }
     idleFor(1);
     pending += received(peer, 0);
@@ -309,12 +337,12 @@ TEST_F(Link, ALostPeerTakesItsShutdownQuestionAndItsLinesAway) {
   selecteditem = 0;
   DisplayWindow(0);
   KeyEvent(RKEY_Sat);
-  ASSERT_EQ(dialogisActive, 1);
+  ASSERT_TRUE(dialogShown());
   idleFor(1000);
   ASSERT_EQ(connected, 1);
   idleFor(1);
   EXPECT_EQ(connected, 0);
-  EXPECT_EQ(dialogisActive, 0);
+  EXPECT_FALSE(dialogShown());
   EXPECT_EQ(maxfiles, 0);
   EXPECT_TRUE(kltest::listShown());
   EXPECT_EQ(boxText(), "Disconnected");
@@ -385,17 +413,16 @@ TEST_F(Link, ThePowerKeyNeedsBothAddressesAndSendsTwoSecondsLater) {
 
 using LinkOff = kltest::ReceiverTest;
 
-TEST_F(LinkOff, WithoutAnAddressNothingIsSentButThePresenceTimerRuns) {
-  EXPECT_LE(Socket, 0);
+// The presence timer runs on meanwhile, as the Link case with the channel
+// closed shows.
+TEST_F(LinkOff, WithoutAnAddressNothingIsSentOrReceived) {
+  EXPECT_LT(NetPair::receiverSocket(), 0);
   EXPECT_EQ(NetworkSend(MSG_PRESENT, 2), 0);
   char buffer[8];
   EXPECT_EQ(NetworkReceive(buffer, sizeof buffer), 0);
-  idleFor(1);
-  dword first = connecttick;
-  EXPECT_EQ(first, sim::rx().tick + 500);
-  idleFor(501);
-  EXPECT_EQ(connecttick, first + 501);
+  idleFor(502);  // a presence falls due twice
   EXPECT_EQ(connected, 0);
+  EXPECT_EQ(NetworkClose(), 0);  // no channel was opened
 }
 
 using StatusBox = kltest::ReceiverTest;

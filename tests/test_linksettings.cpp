@@ -32,8 +32,9 @@ class LinkSettings : public kltest::ReceiverTest {
   void start(long failAlloc) {
     sim::Options opt;
     opt.failAlloc = failAlloc;
+    // The message line of an earlier receiver goes with it.
+    if (debugtick) HideLog();
     boot(opt);
-    inforeg = 0;  // the message line of an earlier receiver is gone with it
     makeSettings();
     ASSERT_TRUE(HDD_ChangeDir("/ProgramFiles/Settings/Kinolane"));
   }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -44,15 +45,13 @@ class ListFile : public kltest::ReceiverTest {
     boot();
     makeSettings();
     ::mkdir((settings() + "/Thumbs").c_str(), 0755);
-    showfiles = 1;
+    ASSERT_TRUE(kltest::loadOptions(settings(), kltest::firstStartOptions()));  // 20 lines
     domedia = 1;
     debug = 0;
     lang = 0;
     NASFolder[0] = 0;
     restore = 1;
     maxfiles = 0;
-    currentlist = 0;
-    inforeg = 0;  // the message line of an earlier case is gone with its receiver
   }
 
   std::string listPath() const { return settings() + "/" LIST_FILE; }
@@ -146,13 +145,11 @@ TEST_F(ListFile, FirstStartCreatesAFileOfEmptyRecords) {
   NewLastFiles[0].inode = 7;
   NewLastFiles[99].inode = 7;
   NewLastFiles[100].inode = 7;
-  currentlist = 1;
   InitListe();
   EXPECT_EQ(kltest::readFile(listPath()), std::string(LIST_FILE_SIZE, '\0'));
   EXPECT_EQ(NewLastFiles[0].inode, 0);
   EXPECT_EQ(NewLastFiles[99].inode, 0);
   EXPECT_EQ(NewLastFiles[100].inode, 7);  // only the lines of the quick-start list
-  EXPECT_EQ(currentlist, 0);
 
   EXPECT_EQ(ReadListe(), 1);
   EXPECT_EQ(maxfiles, 0);
@@ -176,12 +173,8 @@ TEST_F(ListFile, AListFileThatCannotBeOpenedIsNeitherReadNorReplaced) {
   InitListe();
   EXPECT_EQ(maxfiles, 0);
 
-  currentlist = 1;
   WriteListe(5, 500, 1, 2, PLAYMODE_PLAYING, DeleteFileName, DeleteFolder);
-  EXPECT_EQ(currentlist, 0);
-  currentlist = 1;
   RemovefromListe(5, 500);
-  EXPECT_EQ(currentlist, 0);
   struct stat st;
   ASSERT_EQ(::stat(listPath().c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -195,13 +188,12 @@ TEST_F(ListFile, MissingListFileIsReportedInTheMenuLanguage) {
   for (const auto &c : cases) {
     lang = c.lang;
     sim::rx().messages.clear();
-    selecteditem = 4, prevselected = 3, restore = 0, currentlist = 1, maxfiles = 9;
+    selecteditem = 4, prevselected = 3, restore = 0, maxfiles = 9;
     EXPECT_EQ(ReadListe(), 0);
     EXPECT_EQ(maxfiles, 0);
     EXPECT_EQ(selecteditem, 4);
     EXPECT_EQ(prevselected, 3);
     EXPECT_EQ(restore, 0);
-    EXPECT_EQ(currentlist, 1);
 
     int resume = -7, total = -9;
     EXPECT_EQ(FindResume(5, 500, &resume, &total), 0);
@@ -232,7 +224,6 @@ TEST_F(ListFile, WritePutsTheItemOnTopAndTakesOutEveryClashingRecord) {
 
   std::snprintf(DeleteFolder, sizeof DeleteFolder, "/DataFiles/Movies");
   std::snprintf(DeleteFileName, sizeof DeleteFileName, "new.rec");
-  currentlist = 1;
   WriteListe(22, 2000, 500, 900, PLAYMODE_PLAYING, DeleteFileName, DeleteFolder);
 
   std::vector<ListEntry> list = readList();
@@ -246,7 +237,6 @@ TEST_F(ListFile, WritePutsTheItemOnTopAndTakesOutEveryClashingRecord) {
   EXPECT_EQ(list[0].kind, PLAYMODE_PLAYING);
   EXPECT_STREQ(list[0].dateText, "24/12/2012 20:05");
   EXPECT_EQ(list[2].kind, PLAYMODE_MEDIA);
-  EXPECT_EQ(currentlist, 0);
   // Only a record that drops off the end of a full list loses its picture.
   for (const Item &i : {a, old, sameSize, sameInode, e}) EXPECT_TRUE(exists(thumb(i))) << i.name;
 }
@@ -320,12 +310,10 @@ TEST_F(ListFile, RemoveTakesOutClashingRecordsAndOnlyTheItemLosesItsThumbnail) {
   writeList({record(keep1), record(item), record(sameInode), record(sameSize), record(keep2)});
   ASSERT_TRUE(exists(settings() + "/Thumbs/-83000.bin"));
 
-  currentlist = 1;
   RemovefromListe(-8, 3000);
   EXPECT_EQ(filePaths(), (std::vector<std::string>{path(keep1), path(keep2)}));
   EXPECT_FALSE(exists(thumb(item)));
   for (const Item &i : {keep1, sameInode, sameSize, keep2}) EXPECT_TRUE(exists(thumb(i))) << i.name;
-  EXPECT_EQ(currentlist, 0);
 }
 
 TEST_F(ListFile, ResumeIsFoundOnlyForTheSameItem) {
@@ -377,7 +365,6 @@ TEST_F(ListFile, ReadShowsExistingFilesAndForgetsVanishedOnes) {
   EXPECT_EQ(paths(list.data(), LIST_RECORDS), linePaths());
   EXPECT_EQ(list[0].cryptFlag, 0);
   EXPECT_EQ(list[1].resumeBlock, 5);
-  EXPECT_EQ(currentlist, 0);
 }
 
 TEST_F(ListFile, ReadFindsAMovedFileByInodeAndSizeAndRewritesTheList) {
@@ -418,7 +405,7 @@ TEST_F(ListFile, ListLengthFollowsShowfilesAndARewriteKeepsOnlyTheLinesShown) {
     records.push_back(record(items.back()));
   }
   writeList(records);
-  showfiles = 0;
+  ASSERT_TRUE(kltest::setOption(settings(), offsetof(OptionsFile, showfiles), 0));  // 10 lines
   EXPECT_EQ(ReadListe(), 1);
   EXPECT_EQ(maxfiles, 10);
   EXPECT_EQ(filePaths().size(), 12u);  // nothing changed, nothing written
@@ -455,7 +442,7 @@ TEST_F(ListFile, CopiedFilesKeepEveryRecordAndTakeTheirNewInodes) {
   Item copied = makeFile("/DataFiles", "r10.rec", 100);  // its new inode, as it is now
   ASSERT_NE(copied.inode, items[0].inode);
   makeThumb(items[0]);
-  showfiles = 0;
+  ASSERT_TRUE(kltest::setOption(settings(), offsetof(OptionsFile, showfiles), 0));  // 10 lines
   domedia = 0;
 
   EXPECT_EQ(ReadListe(), 1);
@@ -562,12 +549,11 @@ TEST_F(ListFile, RestoreSelectsTheFirstLineOrKeepsTheSelectionOnce) {
   writeList({});
   const struct { int restoreBefore, selected, prev; } cases[] = {{1, 0, 0}, {0, 5, 3}};
   for (const auto &c : cases) {
-    restore = c.restoreBefore, selecteditem = 5, prevselected = 3, currentlist = 1;
+    restore = c.restoreBefore, selecteditem = 5, prevselected = 3;
     EXPECT_EQ(ReadListe(), 1);
     EXPECT_EQ(selecteditem, c.selected);
     EXPECT_EQ(prevselected, c.prev);
     EXPECT_EQ(restore, 1);
-    EXPECT_EQ(currentlist, 0);
   }
 }
 

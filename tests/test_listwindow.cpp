@@ -55,7 +55,6 @@ class ListWindow : public kltest::ReceiverTest {
     style = 1;
     playprogress = 0;
     showpreplayed = 0;
-    showfiles = 1;
     lang = 0;
   }
 

@@ -88,7 +88,6 @@ TEST_F(Log, SecondMessageReplacesTheFirstAndHidesTenSecondsLater) {
   IdleEvent(0);
   EXPECT_TRUE(sim::osd::regions().empty());
   EXPECT_TRUE(pvrInfoShown());
-  EXPECT_EQ(inforeg, 0);
   EXPECT_EQ(debugtick, 0u);
 
   // Shown again after hiding: a new region.

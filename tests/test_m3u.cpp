@@ -79,17 +79,23 @@ TEST_F(M3U, LinesOfAPlaylist) {
     currentfile = 5;
     EXPECT_EQ(ReadM3UListe("/MP3Files/P", "list.m3u"), 1) << c.what;
     EXPECT_EQ(entries(), c.entries) << c.what;
-    EXPECT_EQ(invalidlinks, c.invalid) << c.what;
     EXPECT_EQ(currentfile, 0) << c.what;
+    // The invalid lines as the panel counts them.
+    int valid = -1, invalid = -1;
+    EXPECT_EQ(CountM3UListe("/MP3Files/P", "list.m3u", &valid, &invalid), 1) << c.what;
+    EXPECT_EQ(valid, (int)c.entries.size()) << c.what;
+    EXPECT_EQ(invalid, c.invalid) << c.what;
   }
 }
 
 TEST_F(M3U, MissingPlaylistGivesAnEmptyList) {
   filesinfolder = 4;
-  invalidlinks = 2;
   EXPECT_EQ(ReadM3UListe("/MP3Files/P", "none.m3u"), 0);
   EXPECT_EQ(filesinfolder, 0);
-  EXPECT_EQ(invalidlinks, 0);
+  int valid = 2, invalid = 2;
+  EXPECT_EQ(CountM3UListe("/MP3Files/P", "none.m3u", &valid, &invalid), 0);
+  EXPECT_EQ(valid, 0);
+  EXPECT_EQ(invalid, 0);
   EXPECT_EQ(ReadM3UListe("/MP3Files/Gone", "none.m3u"), 0);
 }
 
@@ -100,7 +106,10 @@ TEST_F(M3U, MoreEntriesThanThePlayListHoldsAreNotKept) {
   ASSERT_TRUE(kltest::writeFile(sim::hostPath("/MP3Files/P/list.m3u"), content));
   EXPECT_EQ(ReadM3UListe("/MP3Files/P", "list.m3u"), 1);
   EXPECT_EQ(filesinfolder, PLAYLIST_MAX);
-  EXPECT_EQ(invalidlinks, 6);
+  int valid = 0, invalid = 0;
+  EXPECT_EQ(CountM3UListe("/MP3Files/P", "list.m3u", &valid, &invalid), 1);
+  EXPECT_EQ(valid, PLAYLIST_MAX);
+  EXPECT_EQ(invalid, 6);
 }
 
 // ---- Through the loaded plug-in ----------------------------------------------

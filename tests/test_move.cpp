@@ -448,7 +448,11 @@ TEST_F(BGMove, SideFilesFollowTheNewNameWithItsIndexAndDeletedMark) {
     char cwd[KIT_PATH_SIZE];
     HDD_TAP_GetCurrentDir(cwd);
     EXPECT_STREQ(cwd, "/MediaFiles") << c.name;
-    EXPECT_EQ(std::string(NewMoveToFileName), c.targets[0]) << c.name;
+    // The target's name is chosen when the move starts: the job names it.
+    ASSERT_FALSE(sim::rx().shellCommands.empty()) << c.name;
+    EXPECT_NE(sim::rx().shellCommands.back().find("/DataFiles/Archive/" + c.targets[0] + "'"),
+              std::string::npos)
+        << sim::rx().shellCommands.back();
     ASSERT_TRUE(sim::shell::settle(10)) << c.name;  // the move job has ended
     for (size_t i = 0; i < c.sources.size(); i++) {
       EXPECT_FALSE(exists(fresh / ("DataFiles/" + c.sources[i]))) << c.sources[i];

@@ -1,6 +1,7 @@
 // The user options and their file "Kinolane.ini", the language choice and
 // the activation key codes by receiver model.  The options code is compiled
-// into this test so that its variables can be set and read directly.
+// into this test so that the options other files read can be set and read
+// directly; the quick-start list's length only through QuickStartLength.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -30,7 +31,7 @@ TEST_F(OptionsFileTest, MissingFileIsWrittenWithTheInitialValues) {
   const char initial[] = {1, 2, 1, 1, 1, 3, 1, 1, 1, 0, 0, 0, 2, 1, 0};
   expected.replace(0, sizeof initial, initial, sizeof initial);
   EXPECT_EQ(kltest::readFile(ini()), expected);
-  EXPECT_EQ(showfiles, 1);
+  EXPECT_EQ(QuickStartLength(), 20);  // showfiles 1
   EXPECT_EQ(mp3screensaver, 2);
 }
 
@@ -48,7 +49,7 @@ TEST_F(OptionsFileTest, EachOffsetFeedsItsOptionAsASignedByte) {
     const char *name;
     int value, expected;
   } cases[] = {
-      {"showfiles", showfiles, -1},
+      {"showfiles -1: a list of 0 lines", QuickStartLength(), 0},
       {"deletedialog", deletedialog, 3},
       {"forcepause", forcepause, 16},
       {"klactivate", klactivate, -128},
@@ -73,29 +74,30 @@ TEST_F(OptionsFileTest, ShortFileLeavesTheInitialValuesAndIsNotRewritten) {
   const std::string file(100, '\x04');
   ASSERT_TRUE(kltest::writeFile(ini(), file));
   EXPECT_EQ(LoadOptions(), 0);
-  EXPECT_EQ(showfiles, 1);
+  EXPECT_EQ(QuickStartLength(), 20);  // showfiles 1
   EXPECT_EQ(deletedialog, 2);
   EXPECT_EQ(kltest::readFile(ini()), file);
 }
 
 TEST_F(OptionsFileTest, SaveStoresTheLowByteAndClearsTheRest) {
   ASSERT_TRUE(kltest::writeFile(ini(), std::string(512, '\x33')));
-  showfiles = 0x1FF;
+  forcepause = 0x1FF;
   deletedialog = -2;
   sortbydate = 0;
   dataonend = 1;
   ASSERT_EQ(SaveOptions(), 1);
   std::string file = kltest::readFile(ini());
   ASSERT_EQ(file.size(), 512u);
-  EXPECT_EQ((unsigned char)file[0], 0xFF);
+  EXPECT_EQ((unsigned char)file[0], 1);  // showfiles as it was
   EXPECT_EQ((unsigned char)file[1], 0xFE);
+  EXPECT_EQ((unsigned char)file[2], 0xFF);
   EXPECT_EQ(file[13], 0);
   EXPECT_EQ(file[14], 1);
   EXPECT_EQ(file.substr(15), std::string(497, '\0'));
 
-  showfiles = deletedialog = 0;
+  forcepause = deletedialog = 0;
   ASSERT_EQ(LoadOptions(), 1);
-  EXPECT_EQ(showfiles, -1);
+  EXPECT_EQ(forcepause, -1);
   EXPECT_EQ(deletedialog, -2);
 }
 
@@ -107,7 +109,7 @@ TEST_F(OptionsFileTest, WithoutTheSettingsFolderNothingIsWrittenAnywhere) {
   EXPECT_FALSE(TAP_Hdd_Exist("Kinolane.ini"));
   EXPECT_FALSE(TAP_Hdd_Exist("/Kinolane.ini"));
   EXPECT_FALSE(TAP_Hdd_Exist("/ProgramFiles/Settings/Kinolane.ini"));
-  EXPECT_EQ(showfiles, 1);
+  EXPECT_EQ(QuickStartLength(), 20);  // showfiles 1
 }
 
 TEST(ActivationKeys, FollowTheReceiverModel) {

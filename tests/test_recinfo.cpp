@@ -4,8 +4,10 @@
 // description with its line breaks, the cached start time, the AVI header
 // texts, the encryption flag and the text replacement they use.  Each test
 // writes the few bytes it needs into a temporary disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -332,7 +334,6 @@ TEST_F(RecInfo, FileTimeIsCachedByInodeAndSize) {
   write("DataFiles/Film.rec.inf", b);
   const dword expected = 15u | (20u << 8) | ((dword)TAP_MakeMjd(2012, 12, 24) << 16);
   EXPECT_EQ(ReadFileTime("/DataFiles", "Film.rec", 7, 1000), expected);
-  EXPECT_EQ(filedatecount, 1);
 
   // The file is gone: the same recording is answered from the cache, one of
   // another size or inode is looked for on the disk.
@@ -340,46 +341,55 @@ TEST_F(RecInfo, FileTimeIsCachedByInodeAndSize) {
   EXPECT_EQ(ReadFileTime("/DataFiles", "Film.rec", 7, 1000), expected);
   EXPECT_EQ(ReadFileTime("/DataFiles", "Film.rec", 7, 1001), 0u);
   EXPECT_EQ(ReadFileTime("/DataFiles", "Film.rec", 8, 1000), 0u);
-  EXPECT_EQ(filedatecount, 1);
+  // Those that were not found took no place in the cache: with a file of
+  // another time there, they read it, and the first keeps its own.
+  Bytes other(12, 0);
+  put32(other, 8, 0x12345678);
+  write("DataFiles/Film.rec.inf", other);
+  EXPECT_EQ(ReadFileTime("/DataFiles", "Film.rec", 7, 1001), 0x12345678u);
+  EXPECT_EQ(ReadFileTime("/DataFiles", "Film.rec", 8, 1000), 0x12345678u);
+  EXPECT_EQ(ReadFileTime("/DataFiles", "Film.rec", 7, 1000), expected);
+}
+
+// The start-time cache filled to its last record by reads of
+// "/DataFiles/Film.rec.inf": record i stands for a recording that differs
+// from the others only in inode or only in size (so that many share hash
+// neighbourhoods) and started at 0x1000 + i.  The information file is gone
+// afterwards.
+struct CachedTime {
+  dword inode;
+  int64_t size;
+};
+CachedTime cachedTime(int i) {
+  return i % 2 ? CachedTime{(dword)(i / 2), 4096} : CachedTime{77, 100000 + i};
 }
 
 TEST_F(RecInfo, FileTimeCacheAnswersEveryRecordingOfAFullTable) {
-  // A full table of recordings that differ only in inode or only in size
-  // (so that many share hash neighbourhoods); no information file exists.
+  write("DataFiles/Film.rec.inf", Bytes(12, 0));
+  // The start time is changed in place: a file cut and written again would
+  // be flushed to the device each time.
+  int fd = ::open((disk / "DataFiles/Film.rec.inf").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
   for (int i = 0; i < FILEDATE_MAX; i++) {
-    FileDate &d = FileDateTime[i];
-    std::memset(&d, 0, sizeof d);
-    d.inode = i % 2 ? (dword)(i / 2) : 77;
-    d.size = i % 2 ? 4096 : 100000 + i;
-    d.startTime = 0x1000 + (dword)i;
+    Bytes start(4, 0);
+    put32(start, 0, 0x1000 + (dword)i);
+    ASSERT_EQ(::pwrite(fd, start.data(), 4, 8), 4);
+    const CachedTime t = cachedTime(i);
+    ASSERT_EQ(ReadFileTime("/DataFiles", "Film.rec", t.inode, t.size), 0x1000 + (dword)i) << i;
   }
-  filedatecount = FILEDATE_MAX;
-  struct Case {
-    int count;  // filedatecount set from outside before the lookups
-    int record;
-    dword expected;
-  } cases[] = {
-      {FILEDATE_MAX, 0, 0x1000},
-      {FILEDATE_MAX, 1, 0x1001},
-      {FILEDATE_MAX, 4243, 0x1000 + 4243},
-      {FILEDATE_MAX, FILEDATE_MAX - 1, 0x1000 + FILEDATE_MAX - 1},
-      {10, 9, 0x1009},
-      {10, 10, 0},  // no longer in use
-      {0, 0, 0},
-      {FILEDATE_MAX, 5998, 0x1000 + 5998},
-  };
-  for (const Case &c : cases) {
-    filedatecount = c.count;
-    const FileDate &d = FileDateTime[c.record];
-    EXPECT_EQ(ReadFileTime("/DataFiles", "Gone.rec", d.inode, d.size), c.expected)
-        << "record " << c.record << " of " << c.count;
+  ::close(fd);
+  ASSERT_EQ(::unlink((disk / "DataFiles/Film.rec.inf").c_str()), 0);
+  for (int record : {0, 1, 4243, FILEDATE_MAX - 2, FILEDATE_MAX - 1}) {
+    const CachedTime t = cachedTime(record);
+    EXPECT_EQ(ReadFileTime("/DataFiles", "Gone.rec", t.inode, t.size), 0x1000 + (dword)record)
+        << "record " << record;
   }
+  EXPECT_EQ(ReadFileTime("/DataFiles", "Gone.rec", 78, 5000), 0u);  // never read
 }
 
 TEST_F(RecInfo, ShortFileTimeIsNotCached) {
   write("DataFiles/Film.rec.inf", Bytes(11, 1));
   EXPECT_EQ(ReadFileTime("/DataFiles", "Film.rec", 7, 1000), 0u);
-  EXPECT_EQ(filedatecount, 0);
   Bytes b(12, 0);
   put32(b, 8, 0x12345678);
   write("DataFiles/Film.rec.inf", b);
@@ -387,12 +397,24 @@ TEST_F(RecInfo, ShortFileTimeIsNotCached) {
 }
 
 TEST_F(RecInfo, FullFileTimeTableStillAnswers) {
-  filedatecount = FILEDATE_MAX;
+  Bytes full(12, 0);
+  put32(full, 8, 0x55);
+  write("DataFiles/Full.rec.inf", full);
+  for (int i = 0; i < FILEDATE_MAX; i++) {
+    const CachedTime t = cachedTime(i);
+    ASSERT_EQ(ReadFileTime("/DataFiles", "Full.rec", t.inode, t.size), 0x55u) << i;
+  }
   Bytes b(12, 0);
   put32(b, 8, 0xABCD);
   write("DataFiles/Film.rec.inf", b);
   EXPECT_EQ(ReadFileTime("/DataFiles", "Film.rec", 7, 1000), 0xABCDu);
-  EXPECT_EQ(filedatecount, FILEDATE_MAX);
+  // Not cached: without the file it is not known.
+  ASSERT_EQ(::unlink((disk / "DataFiles/Film.rec.inf").c_str()), 0);
+  EXPECT_EQ(ReadFileTime("/DataFiles", "Film.rec", 7, 1000), 0u);
+  // The table keeps what it holds.
+  ASSERT_EQ(::unlink((disk / "DataFiles/Full.rec.inf").c_str()), 0);
+  const CachedTime last = cachedTime(FILEDATE_MAX - 1);
+  EXPECT_EQ(ReadFileTime("/DataFiles", "Gone.rec", last.inode, last.size), 0x55u);
 }
 
 TEST_F(RecInfo, CryptFlagIsSignExtended) {

@@ -60,10 +60,23 @@ void idleFor(uint32_t ticks) {
 // neither is shown.
 std::string shown() {
   std::vector<sim::osd::RegionInfo> regions = sim::osd::regions();
-  for (word region : {connectregion, inforegion})
-    for (const sim::osd::TextInfo &t : sim::osd::texts())
-      if (region && regions[(size_t)t.region].handle == region) return t.text;
+  // The message line by its place on the screen.
+  auto messageLine = [](const sim::osd::RegionInfo &r) {
+    return r.x == 30 && r.y == 65 && r.w == 660 && r.h == 30;
+  };
+  for (int box = 1; box >= 0; box--)
+    for (const sim::osd::TextInfo &t : sim::osd::texts()) {
+      const sim::osd::RegionInfo &r = regions[(size_t)t.region];
+      if (box ? connectregion && r.handle == connectregion : messageLine(r)) return t.text;
+    }
   return "";
+}
+
+// Whether the buffering notice is on the screen.
+bool bufferingShown() {
+  for (const sim::osd::RegionInfo &r : sim::osd::regions())
+    if (playinforegion && r.handle == playinforegion) return true;
+  return false;
 }
 
 class Remote : public kltest::ReceiverTest {
@@ -524,7 +537,7 @@ TEST_F(Remote, RunningDownloadsAreCountedUntilTheyAreFinished) {
     ASSERT_EQ(sim::shell::run(std::string("sh -c 'sleep 30; :' /mnt/hd/DataFiles/Incoming/") +
                               name + " > /dev/null 2>&1 &"),
               0);
-  lprocessnum = lastlprocessnum = 2;
+  lprocessnum = 2;
   extdownloadtick = sim::rx().tick + 500;
   idleFor(501);
   EXPECT_EQ(lprocessnum, 2);
@@ -562,14 +575,14 @@ TEST_F(Remote, APeerRecordingPlaysFromTheBufferAndTheBufferGoesAfterwards) {
   e.size = (int64_t)film.size();
   StartPeerRecording(&kltest::showRecord(NewLastFiles[0], e));
   ASSERT_EQ(startexternalplayback, 1);
-  EXPECT_EQ(infoisActive, 1);  // "Buffering..."
+  EXPECT_TRUE(bufferingShown());
   EXPECT_EQ(autoshutdown, 1);
   EXPECT_STREQ(DeleteFolder, "/DataFiles/Duplink");
   // The whole file arrives (it is smaller than the buffer): it plays.
   ASSERT_TRUE(arrives(disk / "DataFiles/Duplink/Film.rec", (long long)film.size()));
   idleFor(11);
   EXPECT_EQ(startexternalplayback, 0);
-  EXPECT_EQ(infoisActive, 0);
+  EXPECT_FALSE(bufferingShown());
   EXPECT_EQ(sim::rx().play.path, "/DataFiles/Duplink/Film.rec");
   const int download = process;
   EXPECT_GT(download, 1);
@@ -613,7 +626,7 @@ TEST_F(Remote, ALongRecordingPlaysOnceTheBufferHoldsMoreThanItsSize) {
     ASSERT_EQ(::truncate(buffer.c_str(), step.size), 0);
     idleFor(11);
     EXPECT_EQ(startexternalplayback == 0, step.plays) << step.size;
-    EXPECT_EQ(infoisActive == 0, step.plays);
+    EXPECT_EQ(!bufferingShown(), step.plays);
   }
   EXPECT_EQ(sim::rx().play.path, "/DataFiles/Duplink/Long.rec");
 }
@@ -635,7 +648,7 @@ TEST_F(Remote, WithoutItsToolsTheLinkDoesNotStart) {
     StartLink();
     EXPECT_EQ(shown(), c.message);
     EXPECT_EQ(connected, 0);
-    EXPECT_LE(Socket, 0);
+    EXPECT_LT(NetPair::receiverSocket(), 0);
     // The stale catalogue goes all the same.
     EXPECT_FALSE(exists(settings() + "/DataFiles.idx"));
     HideLog();
@@ -646,7 +659,7 @@ TEST_F(Remote, OwnServiceAnswersOnlyThePeer) {
   ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Shared.rec", "shared"));
   ASSERT_EQ(sim::rx().tick, 0u);  // the start of a receiver
   StartLink();
-  EXPECT_GT(Socket, 0);
+  EXPECT_GE(NetPair::receiverSocket(), 0);
   // The first catalogue walk follows at once and publishes for the peer.
   idleFor(2);
   EXPECT_TRUE(exists(settings() + "/DataFiles.crc"));
@@ -787,7 +800,7 @@ TEST_F(Remote, OwnServiceServesTheDiskAndNothingAboveIt) {
   ASSERT_TRUE(kltest::writeFile(disk / "DataFiles/Shared.rec", "shared"));
   ::chmod(disk.path().c_str(), 0755);  // as a disk is: anonymous listings skip private folders
   StartLink();
-  ASSERT_GT(Socket, 0);
+  ASSERT_GE(NetPair::receiverSocket(), 0);
   expectOnlyTheDiskServed(net);
   NetworkClose();
 }
@@ -821,7 +834,7 @@ TEST_F(Remote, OwnServiceServesTheDiskAndNothingAboveItWithoutRoot) {
       ::_exit(1);
     ::setenv("TMPDIR", tmp.path().c_str(), 1);
     StartLink();
-    char started = Socket > 0 && system(":") == 0 ? 'y' : 'n';
+    char started = NetPair::receiverSocket() >= 0 && system(":") == 0 ? 'y' : 'n';
     (void)!::write(ready[1], &started, 1);
     char c;
     (void)!::read(done[0], &c, 1);
@@ -1603,7 +1616,8 @@ TEST_F(Continue, EveryLineOfTheLongestMergedListShowsItsOwnRecord) {
   continueon = 1;
   connected = 1;
   NotePeerConnected(1);
-  showfiles = 9;  // 100 lines, as a damaged options file can ask
+  // 100 lines, as a damaged options file can ask.
+  ASSERT_TRUE(kltest::setOption(settings(), offsetof(OptionsFile, showfiles), 9));
 
   // The record each line stands for, found by its side and inode.
   auto recordOf = [&](const ListLine &line) -> const ListEntry * {

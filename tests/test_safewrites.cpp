@@ -20,6 +20,7 @@
 #include "shell/shell.h"
 #include "sim/core.h"
 #include "sim/runtime.h"
+#include "support/catalogue.h"
 #include "support/receiver.h"
 #include "support/tmpdir.h"
 
@@ -288,7 +289,8 @@ TEST_F(SafeWrites, AWrittenFileTakesTheOldOnesPlaceWhole) {
   FilesToArray(AREA_RECORDINGS, "");
   EXPECT_EQ(kltest::readFile(settings() + "/DataFiles.idx").size(),
             10 + 2 * sizeof(FileEntry) + FILELIST_PATH_SIZE);
-  EXPECT_EQ(prevchecksum, checksum);
+  EXPECT_NE(prevchecksum, 0u);
+  EXPECT_EQ(prevchecksum, kltest::publishedChecksum());
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
   EXPECT_TRUE(sim::rx().messages.empty());
 }

@@ -51,22 +51,27 @@ constexpr int kLabelX = 66, kValueX = 390;
 int rowTop(int r) { return 96 + 37 * r; }
 int textTop(int r) { return 101 + 37 * r; }
 
-// The option of each settings row, as the plug-in under test (its copy in
-// this program) holds it, its offset in "Kinolane.ini", its largest value
-// and whether the left and right keys stop at its ends.
+// The offset in "Kinolane.ini" of the option of each settings row, its
+// largest value and whether the left and right keys stop at its ends.
 struct Row {
-  int *var;
   int fileOffset, max;
   bool clamps;
 };
 const Row kRows[14] = {
-    {&showfiles, 0, 4, true},         {&style, 7, 1, false},
-    {&klactivate, 3, 1, false},       {&activelist, 11, 2, false},
-    {&storeshortplayed, 9, 1, false}, {&domedia, 8, 1, false},
-    {&showpreplayed, 10, 4, false},   {&deletedialog, 1, 3, false},
-    {&klplayactivate, 4, 1, false},   {&playprogress, 5, 3, false},
-    {&deleteprogress, 6, 1, false},   {&forcepause, 2, 1, false},
-    {&mp3screensaver, 12, 2, false},  {&dataonend, 14, 1, false},
+    {0, 4, true},    // showfiles
+    {7, 1, false},   // style
+    {3, 1, false},   // klactivate
+    {11, 2, false},  // activelist
+    {9, 1, false},   // storeshortplayed
+    {8, 1, false},   // domedia
+    {10, 4, false},  // showpreplayed
+    {1, 3, false},   // deletedialog
+    {4, 1, false},   // klplayactivate
+    {5, 3, false},   // playprogress
+    {6, 1, false},   // deleteprogress
+    {2, 1, false},   // forcepause
+    {12, 2, false},  // mp3screensaver
+    {14, 1, false},  // dataonend
 };
 
 // What each row shows for a value, in English and German.
@@ -132,11 +137,12 @@ const char *englishText(int row, int value) {
   return "";
 }
 
-// The options of a first start.
-void initialOptions() {
-  showfiles = 1, deletedialog = 2, forcepause = 1, klactivate = 1, klplayactivate = 1;
-  playprogress = 3, deleteprogress = 1, style = 1, domedia = 1, storeshortplayed = 0;
-  showpreplayed = 0, activelist = 0, mp3screensaver = 2, sortbydate = 1, dataonend = 0;
+// The options of a first start with the option of row set to value, given
+// to the plug-in's code in this program as its options file.
+void optionsWith(const std::string &settingsFolder, int row, int value) {
+  OptionsFile o = kltest::firstStartOptions();
+  ((int8_t *)&o)[kRows[row].fileOffset] = (int8_t)value;
+  ASSERT_TRUE(kltest::loadOptions(settingsFolder, o));
 }
 
 // Pixels of colour c in the box (x, y, w, h) of the screen.
@@ -153,7 +159,8 @@ class SettingsPage : public kltest::ReceiverTest {
  protected:
   void SetUp() override {
     boot();
-    initialOptions();
+    makeSettings();
+    ASSERT_TRUE(kltest::loadOptions(settings(), kltest::firstStartOptions()));
     lang = 0;
     filelistisActive = 0;
     maxfiles = 0;
@@ -173,8 +180,7 @@ class SettingsPage : public kltest::ReceiverTest {
 TEST_F(SettingsPage, EveryRowShowsItsLabelAndValueTextInBothLanguages) {
   for (int language : {0, 2}) {
     for (const ValueText &c : kValueTexts) {
-      initialOptions();
-      *kRows[c.row].var = c.value;
+      optionsWith(settings(), c.row, c.value);
       lang = language;
       offset = 0;
       show(c.row);

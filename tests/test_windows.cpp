@@ -109,7 +109,7 @@ TEST_F(Windows, DialogGeometryTextsAndButtons) {
   EXPECT_EQ(r.y, kY);
   EXPECT_EQ(r.w, 360);
   EXPECT_EQ(r.h, 155);
-  EXPECT_EQ(dialogisActive, 1);
+  EXPECT_EQ(r.handle, dialogregion);  // the dialog is shown; redraws stay in it (below)
   EXPECT_EQ(sim::rx().normalDepth, 1);
 
   std::vector<uint32_t> s = sim::osd::compose();
@@ -237,10 +237,16 @@ TEST_F(Windows, HidingWithoutListRestoresNothing) {
   EXPECT_EQ(sim::rx().normalDepth, 1);
   HideDialogWindow();
   EXPECT_TRUE(sim::osd::regions().empty());
-  EXPECT_EQ(dialogisActive, 0);
   EXPECT_EQ(dialogtoggle, 0);
   EXPECT_EQ(dialogregion, 0);
   EXPECT_EQ(sim::rx().normalDepth, 0);
+  // Shown again after hiding: in a region of its own again.
+  DisplayDialogWindow(1, "Delete File?", "Are you sure?");
+  ASSERT_EQ(sim::osd::regions().size(), 1u);
+  EXPECT_NE(dialogregion, 0);
+  EXPECT_EQ(sim::osd::regions()[0].handle, dialogregion);
+  HideDialogWindow();
+  EXPECT_TRUE(sim::osd::regions().empty());
 }
 
 TEST_F(Windows, PinMarksPerDigitEntered) {

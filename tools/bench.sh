@@ -24,13 +24,15 @@ trap 'rm -rf "$work"' EXIT
 
 # Instructions per operation of the benchmark named exactly $1, over all
 # the brackets it ran: the cheap ones run for a while, so that a rare step
-# (a tick's work every second) is averaged in.
+# (a tick's work every second) is averaged in.  A benchmark that runs its
+# bracket in child processes leaves one output file per process.
 instructions() {
+  rm -f "$work"/cg.out.*
   KL_BRACKETS="$work/brackets" valgrind --tool=callgrind --collect-atstart=no \
-    --callgrind-out-file="$work/cg.out" \
+    --callgrind-out-file="$work/cg.out.%p" \
     "$bench" --benchmark_filter="^$1\$" --benchmark_min_time=0.01 >/dev/null 2>&1
   local total brackets
-  total=$(awk '/^summary:|^totals:/ {print $2; exit}' "$work/cg.out")
+  total=$(awk '/^summary:|^totals:/ {sum += $2; nextfile} END {printf "%d\n", sum}' "$work"/cg.out.*)
   # Every measured bracket of every run the benchmark library made.
   brackets=$(cat "$work/brackets")
   echo $((total / brackets))

@@ -12,6 +12,7 @@
 #include "sim/disk.h"
 #include "support/listfile.h"
 #include "support/receiver.h"
+#include "support/tmpdir.h"
 
 namespace kltest {
 
@@ -30,6 +31,16 @@ inline std::vector<std::string> catalogue() {
                   (r.kind == ENTRY_FOLDER ? "/" : ""));
   }
   return out;
+}
+
+// The checksum of the catalogue published last, as a peer reads it from
+// the settings folder; 0 when none is there.
+inline dword publishedChecksum() {
+  std::string b = readFile(sim::hostPath(SETTINGS_FOLDER "/" CHECKSUM_FILE));
+  if (b.size() != CHECKSUM_FILE_SIZE) return 0;
+  dword c = 0;
+  for (int i = CHECKSUM_FILE_SIZE - 1; i >= 0; i--) c = c << 8 | (unsigned char)b[i];
+  return c;
 }
 
 // A receiver on a fresh disk whose catalogue code the cases call directly,

@@ -65,6 +65,23 @@ class NetPair {
     return "the virtual cable does not come up";
   }
 
+  // The receiver's own channel socket as the system knows it: a datagram
+  // socket of this process bound to port on every address; -1 when there
+  // is none.
+  static int receiverSocket(int port = 60) {
+    for (int fd = 0; fd < 1024; fd++) {
+      int type = 0;
+      socklen_t typeLength = sizeof type;
+      sockaddr_in a{};
+      socklen_t length = sizeof a;
+      if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_DGRAM &&
+          ::getsockname(fd, (sockaddr *)&a, &length) == 0 && a.sin_family == AF_INET &&
+          ntohs(a.sin_port) == port && a.sin_addr.s_addr == htonl(INADDR_ANY))
+        return fd;
+    }
+    return -1;
+  }
+
   // A UDP socket of the peer bound to port on its address, non-blocking;
   // -1 on failure.
   int peerSocket(int port) {
