@@ -13,6 +13,7 @@
 ** catalogue/scanqueue.cpp (the work list of breadth-first folder walks),
 ** catalogue/peerlocks.cpp (the lock flags learned of the peer's recordings),
 ** catalogue/folderview.cpp (the folder views and their catalogue),
+** catalogue/foldertable.cpp (the tables of folder paths),
 ** catalogue/sortarray.cpp (the catalogue's sort),
 ** catalogue/folderpos.cpp (folder positions and counts, the play-all
 ** list), catalogue/index.cpp (the recording index and its walk),
@@ -38,7 +39,7 @@
 #define LIST_NAME_SIZE 128  /* bytes of ListEntry.fileName */
 #define LIST_PATH_SIZE 1024 /* bytes of ListEntry.folder */
 
-/* One record of the list file, or one line of the list window.  An item is
+/* One record of the list file (the window shows it as a ListLine).  An item is
 ** identified by inode and size together; inode 0 marks an empty record.
 ** Stored in the file exactly as laid out here, little-endian, texts
 ** NUL-terminated. */
@@ -71,9 +72,53 @@ static_assert(offsetof(ListEntry, reserved2) == 1438, "ListEntry layout");
 
 #define LIST_FILE_SIZE (LIST_RECORDS * (dword)sizeof(ListEntry)) /* 144000 */
 
-extern ListEntry LastFiles[LIST_RECORDS];  /* the list file as last read */
-extern ListEntry NewLastFiles[LIST_LINES]; /* the lines of the list window */
-extern int maxfiles;                       /* lines of NewLastFiles in use */
+/* One line of the list window: a quick-start record as the list shows
+** it, or an entry of a folder view.  Its date text and folder are held in
+** LineDates and LineFolders, by index; a zeroed line names their empty
+** text 0. */
+typedef struct ListLine {
+  int32_t inode;
+  int32_t kind; /* an entry kind */
+  int64_t size;
+  int32_t resumeBlock;
+  int32_t totalBlocks;
+  char fileName[LIST_NAME_SIZE];
+  int16_t dateIndex;   /* its date text: 0 "", else LineDates[dateIndex - 1] */
+  int16_t folderIndex; /* its folder: 0 "", else LineFolders[folderIndex - 1] */
+  uint16_t cryptFlag;  /* encryption and lock flag */
+  uint8_t peer;        /* 1 on a line of the peer's recordings (LIST_PEER_MARK) */
+} ListLine;
+
+/* Texts of LineFolders and of LineDates besides the empty one (index 0):
+** one of each for the lines of this receiver's records and for those of
+** the peer's items (a folder view needs fewer: its folder, its parent,
+** "-" and those of the list file's records), and the one of the line
+** WriteListe puts on top (index LINE_TEXT_TOP). */
+#define LINE_TEXTS (2 * LIST_RECORDS + 1)
+#define LINE_TEXT_TOP LINE_TEXTS
+
+extern ListEntry LastFiles[LIST_RECORDS]; /* the list file as last read */
+extern ListLine NewLastFiles[LIST_LINES]; /* the lines of the list window */
+extern int maxfiles;                      /* lines of NewLastFiles in use */
+
+/* The folder and the date text of line e. */
+const char *LineFolder(const ListLine *e);
+const char *LineDate(const ListLine *e);
+
+/* Forgets the texts of every line but the empty one, before the lines are
+** built anew. */
+void ClearLineTexts(void);
+
+/* A new text of LineFolders (AddLineFolder) or of LineDates (AddLineDate,
+** with the seconds a date text may carry behind its terminator) for a
+** line: its index.  The tables hold what the lines of one ReadListe or of
+** one view can name. */
+int16_t AddLineFolder(const char *folder);
+int16_t AddLineDate(const char *date);
+
+/* The record that line e stands for, as the list file would hold it
+** before StoreRecord: every field and text whole, the peer's mark. */
+void RecordOfLine(ListEntry *r, const ListLine *e);
 
 /* Prepares the quick-start list at start, after the options are loaded:
 ** reads an existing list file with ReadListe, or creates one of 100 empty
@@ -173,6 +218,7 @@ int KnownPeerLock(int inode, int64_t size, word *crypt);
 
 /* 1 when the record or line e is one of the peer's recordings. */
 int IsPeerLine(const ListEntry *e);
+int IsPeerLine(const ListLine *e);
 
 /* Puts the peer's recording item (inode, size, name and the peer's folder
 ** as a line of the peer's list shows it) on top of the list file, marked
@@ -294,15 +340,54 @@ static_assert(offsetof(FileEntry, kind) == 148, "FileEntry layout");
 static_assert(offsetof(FileEntry, dateKey) == 152, "FileEntry layout");
 static_assert(offsetof(FileEntry, reserved2) == 156, "FileEntry layout");
 
+/* Bytes of the names of a folder table: one whole path, and one name of a
+** folder listing with its terminator for each other folder. */
+#define FOLDER_NAMES_SIZE (FILELIST_PATH_SIZE + (FILELIST_FOLDERS - 1) * TAP_MAX_NAME)
+
+/* Up to FILELIST_FOLDERS folder paths, each held as its parent's index in
+** the table and its own name, or whole when its parent is not in the
+** table (foldertable.cpp). */
+typedef struct FolderTable {
+  int16_t parent[FILELIST_FOLDERS];  /* the parent folder; -1: the name is the whole path */
+  uint16_t length[FILELIST_FOLDERS]; /* bytes of the whole path */
+  int32_t name[FILELIST_FOLDERS];    /* where its name starts in names */
+  int16_t hint;                      /* the parent found last */
+  char names[FOLDER_NAMES_SIZE];     /* the names, terminated, in the order of the folders */
+} FolderTable;
+
+/* Sets folder index of t (0..FILELIST_FOLDERS - 1) to path, below the
+** folder of the table that is its parent when there is one; the folders
+** from index + 1 on are forgotten.  1; 0 when path has FILELIST_PATH_SIZE
+** bytes or more, or the names are full: the folder then reads as "". */
+int SetTableFolder(FolderTable *t, int index, const char *path);
+
+/* Writes the path of folder index of t to path (FILELIST_PATH_SIZE bytes)
+** and returns path. */
+char *TableFolder(const FolderTable *t, int index, char *path);
+
+/* 1 when folder index of t is path. */
+int IsTableFolder(const FolderTable *t, int index, const char *path);
+
 extern FileEntry FileinList[FILELIST_MAX]; /* the catalogue of the last view */
-extern char FileinListFolder[FILELIST_FOLDERS][FILELIST_PATH_SIZE]; /* folders of its records */
-extern int fccount;           /* records of FileinList in use */
+extern FolderTable FileinListFolder;       /* folders of its records, 0..folnum */
+extern int fccount;                        /* records of FileinList in use */
 extern int folnum;            /* index of the last path of FileinListFolder; -1: none */
 extern dword folderviewsread; /* folder views built so far: a new value, a new view */
 /* Sub-folders of the folder of the view built last, as FoldersinFolder
 ** (the peer's: ExtFoldersinFolder) counted them then, lines or not; the
 ** list window numbers the view's files after them. */
 extern int viewfolders;
+
+/* Appends path to FileinListFolder as folder folnum + 1 and counts it in
+** folnum: the new index, or -1 when the table is full.  A path that the
+** table cannot hold (SetTableFolder) still takes its index, and reads as
+** "". */
+int AddCatalogueFolder(const char *path);
+
+/* Writes the path of folder f of FileinListFolder to path
+** (FILELIST_PATH_SIZE bytes), "" for an index outside 0..folnum; returns
+** path. */
+char *CatalogueFolder(int f, char *path);
 
 /* The area of a folder path by its prefix (AREA_...); AREA_NONE outside
 ** them. */
@@ -378,7 +463,7 @@ void EmptyCatalogue(void);
 /* Writes to path (size bytes) the folder that the folder line e stands
 ** for: its folder and its name joined by "/", without the ".fol" ending of
 ** the name. */
-void FolderOfLine(const ListEntry *e, char *path, int size);
+void FolderOfLine(const ListLine *e, char *path, int size);
 
 /* The ending of a folder line's name ("name.fol", the parent line's
 ** "...fol"), and its characters. */
@@ -398,11 +483,12 @@ int ParentFolder(const char *path, char *parent);
 #define PLAYLIST_FOLDERS FILELIST_FOLDERS
 
 /* One file of the play-all list, or one entry of a playlist file.  Its
-** folder is held once for all its files, in PlayListFolder. */
+** folder is held once for all its files, in the play-all list's folder
+** table. */
 typedef struct PlayListEntry {
-  dword kind;                    /* EntryKind of the file: 2 or 3, 5, 6 */
   char fileName[LIST_NAME_SIZE]; /* name; for playlist entries relative to folder */
-  int16_t folder;                /* its folder path in PlayListFolder */
+  int16_t folder;                /* its folder in the play-all list's folder table */
+  uint16_t kind;                 /* EntryKind of the file: 2 or 3, 5, 6 */
 } PlayListEntry;
 
 extern PlayListEntry PlayList[PLAYLIST_MAX]; /* the play-all list */
@@ -416,16 +502,17 @@ void EmptyPlayList(void);
 ** below 0 makes it the last entry, filesinfolder - 1. */
 void ConsiderEntry(int n);
 
-/* Empties PlayListFolder; the entries of PlayList are then unusable until
+/* Empties the play-all list's folder table; the entries of PlayList are then unusable until
 ** filesinfolder is set anew. */
 void ClearPlayListFolders(void);
 
-/* Appends folder to PlayListFolder: its index, or -1 when the table is
+/* Appends folder to the play-all list's folder table: its index, or -1 when the table is
 ** full. */
 int AddPlayListFolder(const char *folder);
 
-/* The folder path of entry e. */
-const char *PlayListFolderOf(const PlayListEntry *e);
+/* Writes the folder path of entry e to path (LIST_PATH_SIZE bytes);
+** returns path. */
+char *PlayListFolderOf(const PlayListEntry *e, char *path);
 
 /* The 0-based line of folder path in the view of its parent folder on the
 ** local disk: after the parent line (outside the area roots), among the
@@ -550,13 +637,11 @@ word ReadCrypt(const char *folder, const char *name);
 
 /* One cached start time: a recording identified by inode and size. */
 typedef struct FileDate {
-  uint32_t inode;
-  uint32_t reserved1;
   int64_t size;
+  uint32_t inode;
   uint32_t startTime; /* minute, hour and MJD of the start as ReadFileTime gives them */
-  uint32_t reserved2;
 } FileDate;
-static_assert(sizeof(FileDate) == 24, "FileDate layout");
+static_assert(sizeof(FileDate) == 16, "FileDate is 16 bytes in memory");
 
 /* The texts of the information panel for name in folder, into five buffers
 ** of INFO_TEXT_SIZE bytes, all emptied first.  A recording gives T1 service,
@@ -694,6 +779,6 @@ void ForgetAreaSelection(int area);
 /* The selected line of NewLastFiles when it is one of the first lines
 ** lines (at most LIST_LINES), else 0.  The list window and its keys pass
 ** maxfiles, the lines in use. */
-ListEntry *SelectedLine(int lines);
+ListLine *SelectedLine(int lines);
 
 #endif

@@ -24,11 +24,11 @@
 #include "base/base.h"
 #include "catalogue/catalogue.h"
 
-PlayListEntry PlayList[PLAYLIST_MAX];                         /* the play-all list */
-static char PlayListFolder[PLAYLIST_FOLDERS][LIST_PATH_SIZE]; /* folders of its entries */
-static int playlistfolders;                                   /* paths of PlayListFolder in use */
-int filesinfolder;                                            /* entries of PlayList in use */
-int currentfile; /* the entry of PlayList to consider next */
+PlayListEntry PlayList[PLAYLIST_MAX]; /* the play-all list */
+static FolderTable PlayListFolder;    /* folders of its entries */
+static int playlistfolders;           /* folders of PlayListFolder in use */
+int filesinfolder;                    /* entries of PlayList in use */
+int currentfile;                      /* the entry of PlayList to consider next */
 
 #define SIBLINGS_MAX 6000 /* sub-folders PosofFolder looks at */
 #define PLAYALL_LAST 1000 /* the list ends once it holds more entries than this */
@@ -88,9 +88,9 @@ static int CountRecords(const char *path, int folders) {
   int count = 0;
   for (int i = 0; i < fccount && i < FILELIST_MAX; i++) {
     const FileEntry *r = &FileinList[i];
-    if (r->folderIndex < 0 || r->folderIndex >= FILELIST_FOLDERS) continue;
+    if (r->folderIndex < 0 || r->folderIndex > folnum) continue;
     if ((r->kind == ENTRY_FOLDER) != (folders == 1)) continue;
-    if (strcmp(FileinListFolder[r->folderIndex], path) == 0) count++;
+    if (IsTableFolder(&FileinListFolder, r->folderIndex, path)) count++;
   }
   return count;
 }
@@ -181,9 +181,8 @@ int ExtPosofFolder(const char *path) {
   int line = IsAreaRoot(parent) ? 0 : 1;
   for (int i = 0; i < fccount && i < FILELIST_MAX; i++) {
     const FileEntry *r = &FileinList[i];
-    if (r->kind != ENTRY_FOLDER || r->folderIndex < 0 || r->folderIndex >= FILELIST_FOLDERS)
-      continue;
-    if (strcmp(FileinListFolder[r->folderIndex], parent) != 0) continue;
+    if (r->kind != ENTRY_FOLDER || r->folderIndex < 0 || r->folderIndex > folnum) continue;
+    if (!IsTableFolder(&FileinListFolder, r->folderIndex, parent)) continue;
     char joined[FILELIST_PATH_SIZE + FILEENTRY_NAME_SIZE + 1];
     TAP_SPrint(joined, sizeof joined, "%s/%s", parent, r->name);
     if (strcmp(joined, path) == 0) return line;
@@ -209,13 +208,13 @@ void ClearPlayListFolders(void) { playlistfolders = 0; }
 
 int AddPlayListFolder(const char *folder) {
   if (playlistfolders >= PLAYLIST_FOLDERS) return -1;
-  CopyText(PlayListFolder[playlistfolders], folder, sizeof PlayListFolder[0]);
+  SetTableFolder(&PlayListFolder, playlistfolders, folder);
   return playlistfolders++;
 }
 
-const char *PlayListFolderOf(const PlayListEntry *e) {
+char *PlayListFolderOf(const PlayListEntry *e, char *path) {
   assert(e->folder >= 0 && e->folder < playlistfolders);
-  return PlayListFolder[e->folder];
+  return TableFolder(&PlayListFolder, e->folder, path);
 }
 
 void EmptyPlayList(void) {
@@ -235,16 +234,19 @@ int ReadFilesFromFolder(const char *path, int area) {
   EmptyPlayList();
   FilesToArray(area, path);
 
-  /* Each folder of the catalogue goes into PlayListFolder with its first
-  ** file; there are no more of them than the table holds. */
-  int16_t listed[FILELIST_FOLDERS];
-  for (int f = 0; f < FILELIST_FOLDERS; f++) listed[f] = -1;
-  ClearPlayListFolders();
+  /* The entries name the folders of the walk by their catalogue index. */
+  PlayListFolder = FileinListFolder;
+  playlistfolders = folnum + 1;
 
+  char folder[FILELIST_PATH_SIZE];
+  int inFolder = -1; /* the catalogue folder in folder */
   for (int i = 0; i < fccount && i < FILELIST_MAX && filesinfolder <= PLAYALL_LAST; i++) {
     const FileEntry *r = &FileinList[i];
-    if (r->folderIndex < 0 || r->folderIndex >= FILELIST_FOLDERS) continue;
-    const char *folder = FileinListFolder[r->folderIndex];
+    if (r->folderIndex < 0 || r->folderIndex > folnum) continue;
+    if (r->folderIndex != inFolder) {
+      inFolder = r->folderIndex;
+      TableFolder(&FileinListFolder, inFolder, folder);
+    }
     if (!InSubtree(folder, path)) continue;
     char upper[FILEENTRY_NAME_SIZE];
     memcpy(upper, r->name, sizeof upper);
@@ -258,12 +260,10 @@ int ReadFilesFromFolder(const char *path, int area) {
     else if (r->kind == ENTRY_MUSIC)
       add = EndsWithOneOf(upper, music);
     if (!add) continue;
-    if (listed[r->folderIndex] < 0) listed[r->folderIndex] = (int16_t)AddPlayListFolder(folder);
-    assert(listed[r->folderIndex] >= 0);
     PlayListEntry *e = &PlayList[filesinfolder++];
-    e->kind = r->kind;
+    e->kind = (uint16_t)r->kind;
     CopyText(e->fileName, r->name, sizeof e->fileName);
-    e->folder = listed[r->folderIndex];
+    e->folder = (int16_t)r->folderIndex;
   }
   assert(filesinfolder <= PLAYLIST_MAX);
   return 1;

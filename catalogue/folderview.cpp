@@ -24,12 +24,12 @@
 #include "catalogue/catalogue.h"
 #include "platform/kit.h"
 
-FileEntry FileinList[FILELIST_MAX];                          /* the catalogue */
-char FileinListFolder[FILELIST_FOLDERS][FILELIST_PATH_SIZE]; /* folder paths of the records */
-int fccount;                                                 /* records of FileinList in use */
-int folnum = -1;       /* index of the last path in FileinListFolder; -1: none */
-dword folderviewsread; /* folder views built by ReadFileListe so far */
-int viewfolders;       /* sub-folders of the folder of the view built last */
+FileEntry FileinList[FILELIST_MAX]; /* the catalogue */
+FolderTable FileinListFolder;       /* folder paths of the records */
+int fccount;                        /* records of FileinList in use */
+int folnum = -1;                    /* index of the last path in FileinListFolder; -1: none */
+dword folderviewsread;              /* folder views built by ReadFileListe so far */
+int viewfolders;                    /* sub-folders of the folder of the view built last */
 
 /* Sub-folders that the last FolderToArray met in its folder, "Duplink"
 ** excepted, as FoldersinFolder counts them. */
@@ -150,6 +150,19 @@ void ShowNoMemory(void) {
                               : "Failed to reserve memory for the directory list\n");
 }
 
+int AddCatalogueFolder(const char *path) {
+  if (folnum + 1 >= FILELIST_FOLDERS) return -1;
+  folnum++;
+  SetTableFolder(&FileinListFolder, folnum, path);
+  return folnum;
+}
+
+char *CatalogueFolder(int f, char *path) {
+  if (f >= 0 && f <= folnum) return TableFolder(&FileinListFolder, f, path);
+  path[0] = 0;
+  return path;
+}
+
 int OpenAreaFolder(const char *path, int area, const char *who, TYPE_FolderEntry *entry) {
   LogPrint("%d - > %s\r\n", folnum, path);
   if (!HDD_ChangeDir(path)) {
@@ -176,9 +189,7 @@ int FolderToArray(const char *folder) {
   ** can hold is not either. */
   int area = FolderArea(folder);
   if (area == AREA_NONE || length >= FILELIST_PATH_SIZE) return 0;
-  if (folnum + 1 >= FILELIST_FOLDERS) return 1; /* full: folnum stays its last path */
-  folnum++;
-  memcpy(FileinListFolder[folnum], folder, length + 1);
+  if (AddCatalogueFolder(folder) < 0) return 1; /* full: folnum stays its last path */
 
   TYPE_FolderEntry entry;
   int more = OpenAreaFolder(folder, area, "FolderToArray", &entry);
@@ -190,7 +201,7 @@ int FolderToArray(const char *folder) {
   for (; more; more = TAP_Hdd_FindNext(&entry)) {
     if (entry.attr == ATTR_FOLDER && strcmp(entry.name, BUFFER_NAME) != 0) listedfolders++;
     if (full) continue;
-    AddEntry(&entry, FileinListFolder[folnum], folnum, area);
+    AddEntry(&entry, folder, folnum, area);
     if (fccount + 1 >= VIEW_RECORDS + 1) full = 1;
   }
   return 1;
@@ -210,27 +221,28 @@ int ParentFolder(const char *path, char *parent) {
   return 1;
 }
 
-/* The folder path of catalogue record r; "" for an index outside the
-** table (a damaged peer catalogue). */
-static const char *RecordFolder(const FileEntry *r) {
-  if (r->folderIndex < 0 || r->folderIndex >= FILELIST_FOLDERS) return "";
-  return FileinListFolder[r->folderIndex];
+/* 1 when catalogue record r lies in folder; an index outside the table
+** (a damaged peer catalogue) names the folder "". */
+static int InFolder(const FileEntry *r, const char *folder) {
+  if (r->folderIndex < 0 || r->folderIndex > folnum) return folder[0] == 0;
+  return IsTableFolder(&FileinListFolder, r->folderIndex, folder);
 }
 
 /* The next free window line, emptied and preset as a line without a
 ** quick-start record; 0 when the view is full. */
-static ListEntry *NewLine(int inode, int64_t size, int kind, const char *name, const char *folder) {
+static ListLine *NewLine(int inode, int64_t size, int kind, const char *name, int16_t folder,
+                         int16_t dash) {
   if (maxfiles >= VIEW_LINES) return 0;
-  ListEntry *e = &NewLastFiles[maxfiles++];
+  ListLine *e = &NewLastFiles[maxfiles++];
   memset(e, 0, sizeof *e);
   e->inode = inode;
   e->size = size;
   e->resumeBlock = 0;
   e->totalBlocks = 1;
   e->kind = kind;
-  strcpy(e->dateText, "-");
+  e->dateIndex = dash;
   CopyText(e->fileName, name, LIST_NAME_SIZE);
-  CopyText(e->folder, folder, LIST_PATH_SIZE);
+  e->folderIndex = folder;
   return e;
 }
 
@@ -252,25 +264,32 @@ int ReadFileListe(const char *folder) {
   SortArray(sortbydate);
 
   maxfiles = 0;
+  ClearLineTexts();
   LoadListFile();
 
+  /* The lines share the texts they have in common; a record of the list
+  ** file gives its own once, to the lines of its file. */
+  int16_t dash = AddLineDate("-");
   char parent[LIST_PATH_SIZE];
   if (strlen(folder) < sizeof parent && ParentFolder(folder, parent) && !IsAreaRoot(folder))
-    NewLine(1, 1, ENTRY_PARENT, ".." FOL_ENDING, parent);
+    NewLine(1, 1, ENTRY_PARENT, ".." FOL_ENDING, AddLineFolder(parent), dash);
+  int16_t viewFolder = AddLineFolder(folder);
+  int16_t recordFolder[LIST_RECORDS], recordDate[LIST_RECORDS];
+  for (int k = 0; k < LIST_RECORDS; k++) recordFolder[k] = recordDate[k] = -1;
 
   for (int i = 0; i < fccount; i++) {
     const FileEntry *r = &FileinList[i];
-    if (r->kind != ENTRY_FOLDER || strcmp(RecordFolder(r), folder) != 0) continue;
+    if (r->kind != ENTRY_FOLDER || !InFolder(r, folder)) continue;
     if (strlen(r->name) + FOL_ENDING_LENGTH >= LIST_NAME_SIZE) continue;
     char name[LIST_NAME_SIZE];
     TAP_SPrint(name, sizeof name, "%s" FOL_ENDING, r->name);
-    NewLine(1, 1, ENTRY_FOLDER, name, folder);
+    NewLine(1, 1, ENTRY_FOLDER, name, viewFolder, dash);
   }
 
   for (int i = 0; i < fccount; i++) {
     const FileEntry *r = &FileinList[i];
-    if (r->kind == ENTRY_FOLDER || strcmp(RecordFolder(r), folder) != 0) continue;
-    ListEntry *e = NewLine(r->inode, r->size, (int)r->kind, r->name, folder);
+    if (r->kind == ENTRY_FOLDER || !InFolder(r, folder)) continue;
+    ListLine *e = NewLine(r->inode, r->size, (int)r->kind, r->name, viewFolder, dash);
     if (!e) break;
     /* The listing read the flag along with the start time, unless the
     ** time came from the cache. */
@@ -284,9 +303,13 @@ int ReadFileListe(const char *folder) {
       if (l->inode == 0 || l->size == 0 || l->inode != e->inode || l->size != e->size) continue;
       e->resumeBlock = l->resumeBlock;
       e->totalBlocks = l->totalBlocks;
-      memcpy(e->dateText, l->dateText, LIST_DATE_SIZE);
+      if (recordDate[k] < 0) {
+        recordDate[k] = AddLineDate(l->dateText);
+        recordFolder[k] = AddLineFolder(l->folder);
+      }
+      e->dateIndex = recordDate[k];
       memcpy(e->fileName, l->fileName, LIST_NAME_SIZE);
-      memcpy(e->folder, l->folder, LIST_PATH_SIZE);
+      e->folderIndex = recordFolder[k];
     }
   }
 
@@ -296,8 +319,8 @@ int ReadFileListe(const char *folder) {
   return 1;
 }
 
-void FolderOfLine(const ListEntry *e, char *path, int size) {
-  TAP_SPrint(path, size, "%s/%s", e->folder, e->fileName);
+void FolderOfLine(const ListLine *e, char *path, int size) {
+  TAP_SPrint(path, size, "%s/%s", LineFolder(e), e->fileName);
   int n = (int)strlen(path);
   if (n >= FOL_ENDING_LENGTH) path[n - FOL_ENDING_LENGTH] = 0;
 }

@@ -108,12 +108,29 @@ static int QueueFolder(FolderScanQueue *q, const char *path, const char *name) {
   return 1;
 }
 
+/* The folder paths of the index, folders 0..folnum of FileinListFolder in
+** FILELIST_PATH_SIZE zeroed bytes each, in memory from TAP_MemAlloc (the
+** caller frees it); 0, shown, when no memory is left. */
+static char *IndexPaths(void) {
+  dword size = (dword)FILELIST_PATH_SIZE * (dword)(folnum + 1);
+  char *paths = (char *)TAP_MemAlloc(size);
+  if (!paths) {
+    WriteLog("Can't allocate Memory\r\n", 0);
+    ShowNoMemory();
+    return 0;
+  }
+  memset(paths, 0, size);
+  for (int i = 0; i <= folnum; i++)
+    TableFolder(&FileinListFolder, i, paths + i * FILELIST_PATH_SIZE);
+  return paths;
+}
+
 /* Writes the catalogue of the walk just ended as the index and its
 ** checksum into the settings folder, each replacing its old file whole:
 ** the index first, then the checksum, so that a peer fetching them finds
 ** an older or a newer pair but never a torn file.  prevchecksum takes the
-** new checksum only when both files were written whole; otherwise the next
-** walk tries again. */
+** new checksum only when both files were written whole; otherwise (also
+** without memory for the folder paths) the next walk tries again. */
 static void PublishIndex(void) {
   /* A full catalogue is never published: the record after it exists. */
   assert(fccount >= 0 && fccount + 1 < FILELIST_MAX && folnum < FILELIST_FOLDERS);
@@ -127,12 +144,16 @@ static void PublishIndex(void) {
   TAP_SPrint(header, sizeof header, "%04d%03d", fccount, folnum);
   /* The record after the catalogue is written too and means nothing. */
   memset(&FileinList[fccount], 0, sizeof FileinList[fccount]);
+  char *paths = IndexPaths();
+  if (!paths) return;
   SafeFilePart parts[] = {
       {header, sizeof header},
       {FileinList, (dword)sizeof(FileEntry) * (dword)(fccount + 1)},
-      {FileinListFolder, (dword)FILELIST_PATH_SIZE * (dword)(folnum + 1)},
+      {paths, (dword)FILELIST_PATH_SIZE * (dword)(folnum + 1)},
   };
-  if (!SafeWriteParts(INDEX_FILE, parts, sizeof parts / sizeof parts[0])) return;
+  int written = SafeWriteParts(INDEX_FILE, parts, sizeof parts / sizeof parts[0]);
+  TAP_MemFree(paths);
+  if (!written) return;
   if (SafeWriteFile(CHECKSUM_FILE, &checksum, sizeof checksum)) prevchecksum = checksum;
 }
 
@@ -167,7 +188,7 @@ static int HasControlCharacter(const char *text, size_t length) {
 ** loaded folder table. */
 static int UsableRecord(const FileEntry *r) {
   if (r->folderIndex < 0 || r->folderIndex > folnum) return 0;
-  if (FileinListFolder[r->folderIndex][0] != '/') return 0;
+  if (FileinListFolder.length[r->folderIndex] == 0) return 0; /* emptied: no path */
   size_t length = strnlen(r->name, FILEENTRY_NAME_SIZE);
   if (length == 0 || length >= FILEENTRY_NAME_SIZE) return 0;
   if (memchr(r->name, '/', length) || HasControlCharacter(r->name, length)) return 0;
@@ -178,19 +199,21 @@ static int UsableRecord(const FileEntry *r) {
 ** FileinListFolder: as many records and folder paths as its header
 ** announces, cut to the tables, and as far as the file holds them whole.
 ** A folder path that does not start with "/", has no terminator in its
-** slot or holds a control character is emptied; then the records that UsableRecord refuses are
-*dropped.
-** A header that is no "%04d%03d" text gives an empty catalogue. */
-static void LoadPeerIndex(TYPE_File *f) {
+** slot or holds a control character is emptied, and so is one that the
+** folder table has no room for; then the records that UsableRecord
+** refuses are dropped.  The paths are read into memory from TAP_MemAlloc;
+** 0, shown, with the catalogue empty, when there is none; else 1.  A
+** header that is no "%04d%03d" text gives an empty catalogue. */
+static int LoadPeerIndex(TYPE_File *f) {
   char header[INDEX_HEADER_SIZE];
-  if (TAP_Hdd_Fread(header, sizeof header, 1, f) != 1) return;
+  if (TAP_Hdd_Fread(header, sizeof header, 1, f) != 1) return 1;
   const char *end = (const char *)memchr(header, 0, sizeof header);
-  if (!end || end - header <= INDEX_COUNT_DIGITS) return;
+  if (!end || end - header <= INDEX_COUNT_DIGITS) return 1;
   int announced = 0, last = 0;
   if (!HeaderNumber(header, INDEX_COUNT_DIGITS, &announced) ||
       !HeaderNumber(header + INDEX_COUNT_DIGITS, (int)(end - header) - INDEX_COUNT_DIGITS, &last))
-    return;
-  if (announced < 0 || last < -1) return;
+    return 1;
+  if (announced < 0 || last < -1) return 1;
 
   int records = announced < FILELIST_MAX - 1 ? announced : FILELIST_MAX - 1;
   int slots = last < FILELIST_FOLDERS - 1 ? last + 1 : FILELIST_FOLDERS;
@@ -201,13 +224,22 @@ static void LoadPeerIndex(TYPE_File *f) {
   ** when not all of them fitted the table. */
   int32_t pathsAt = INDEX_HEADER_SIZE + (announced + 1) * (int32_t)sizeof(FileEntry);
   folnum = -1;
-  if (slots > 0 && TAP_Hdd_Fseek(f, pathsAt, SEEK_SET_TAP) == (dword)pathsAt)
-    folnum = (int)TAP_Hdd_Fread(FileinListFolder, FILELIST_PATH_SIZE, (dword)slots, f) - 1;
-  for (int i = 0; i <= folnum; i++) {
-    char *path = FileinListFolder[i];
-    if (path[0] != '/' || !memchr(path, 0, FILELIST_PATH_SIZE) ||
-        HasControlCharacter(path, strlen(path)))
-      path[0] = 0;
+  if (slots > 0 && TAP_Hdd_Fseek(f, pathsAt, SEEK_SET_TAP) == (dword)pathsAt) {
+    char *paths = (char *)TAP_MemAlloc((dword)slots * FILELIST_PATH_SIZE);
+    if (!paths) {
+      WriteLog("Can't allocate Memory\r\n", 0);
+      ShowNoMemory();
+      return 0;
+    }
+    int got = (int)TAP_Hdd_Fread(paths, FILELIST_PATH_SIZE, (dword)slots, f);
+    for (int i = 0; i < got; i++) {
+      char *path = paths + i * FILELIST_PATH_SIZE;
+      if (path[0] != '/' || !memchr(path, 0, FILELIST_PATH_SIZE) ||
+          HasControlCharacter(path, strlen(path)))
+        path[0] = 0;
+      AddCatalogueFolder(path);
+    }
+    TAP_MemFree(paths);
   }
 
   fccount = 0;
@@ -217,6 +249,7 @@ static void LoadPeerIndex(TYPE_File *f) {
     fccount++;
   }
   assert(fccount < FILELIST_MAX && folnum < FILELIST_FOLDERS);
+  return 1;
 }
 
 /* Loads the copy of the peer's catalogue that the link fetched; the
@@ -227,9 +260,9 @@ static int LoadPeer(void) {
   if (!HDD_ChangeDir(EXTERNAL_FOLDER) || !TAP_Hdd_Exist(INDEX_FILE)) return 1;
   TYPE_File *f = TAP_Hdd_Fopen(INDEX_FILE);
   if (!f) return 1;
-  LoadPeerIndex(f);
+  int loaded = LoadPeerIndex(f);
   TAP_Hdd_Fclose(f);
-  return 1;
+  return loaded;
 }
 
 /* Walks one local area from startFolder; the result of FilesToArray. */
@@ -248,10 +281,7 @@ static int WalkArea(int area, const char *startFolder) {
   char path[FILELIST_PATH_SIZE];
   int grown = 1;
   while (grown && folnum + 1 < WALK_FOLDERS && ScanQueueTake(&q, path, sizeof path)) {
-    folnum++;
-    /* The whole slot is written to the index: no bytes of an older path. */
-    memset(FileinListFolder[folnum], 0, FILELIST_PATH_SIZE);
-    strcpy(FileinListFolder[folnum], path);
+    AddCatalogueFolder(path);
     TYPE_FolderEntry entry;
     int more = OpenAreaFolder(path, area, "FilesToArray", &entry);
     if (more < 0) {
@@ -264,7 +294,7 @@ static int WalkArea(int area, const char *startFolder) {
         grown = 0;
         break;
       }
-      if (AddEntry(&entry, FileinListFolder[folnum], folnum, area)) {
+      if (AddEntry(&entry, path, folnum, area)) {
         FileEntry *r = &FileinList[fccount - 1];
         if (IsRecordingRecord(r, path)) DropDecMark(r, path);
       }

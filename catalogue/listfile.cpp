@@ -43,12 +43,15 @@
 #include "catalogue/catalogue.h"
 #include "platform/kit.h"
 
-ListEntry LastFiles[LIST_RECORDS];            /* the list file as last read */
-static ListEntry TempLastFiles[LIST_RECORDS]; /* the new list file being built */
-ListEntry NewLastFiles[LIST_LINES];           /* the lines of the list window */
-int maxfiles;                                 /* lines of NewLastFiles in use */
-static int restore = 1;                       /* 1: ReadListe selects the first line */
-static int findincomplete;                    /* 1: the last FindFile could not look everywhere */
+ListEntry LastFiles[LIST_RECORDS];                   /* the list file as last read */
+ListLine NewLastFiles[LIST_LINES];                   /* the lines of the list window */
+static char LineFolders[LINE_TEXTS][LIST_PATH_SIZE]; /* folders of the lines, from index 1 */
+static char LineDates[LINE_TEXTS][LIST_DATE_SIZE];   /* date texts of the lines, from index 1 */
+static int linefolders;                              /* texts of LineFolders in use */
+static int linedates;                                /* texts of LineDates in use */
+int maxfiles;                                        /* lines of NewLastFiles in use */
+static int restore = 1; /* 1: ReadListe selects the first line */
+static int findincomplete; /* 1: the last FindFile could not look everywhere */
 
 void CopyText(char *field, const char *text, size_t size) {
   size_t length = strlen(text);
@@ -85,6 +88,86 @@ int IsPeerLine(const ListEntry *e) {
   return memcmp(e->reserved1, LIST_PEER_MARK, LIST_PEER_MARK_SIZE) == 0;
 }
 
+int IsPeerLine(const ListLine *e) { return e->peer; }
+
+/* ---- The texts of the lines --------------------------------------------- */
+
+const char *LineFolder(const ListLine *e) {
+  assert(e->folderIndex >= 0 && e->folderIndex <= LINE_TEXTS);
+  return e->folderIndex > 0 ? LineFolders[e->folderIndex - 1] : "";
+}
+
+const char *LineDate(const ListLine *e) {
+  assert(e->dateIndex >= 0 && e->dateIndex <= LINE_TEXTS);
+  return e->dateIndex > 0 ? LineDates[e->dateIndex - 1] : "";
+}
+
+void ClearLineTexts(void) {
+  linefolders = 0;
+  linedates = 0;
+}
+
+/* The next text of a table of width-byte texts with *used of them taken,
+** zeroed; its index in *index.  The slot of the top line is never handed
+** out: WriteListe fills it.  The texts the lines can name fit: were they to
+** run out, the empty text stands in. */
+static char *NewLineText(char *table, size_t width, int *used, int16_t *index) {
+  assert(*used < LINE_TEXTS - 1);
+  if (*used >= LINE_TEXTS - 1) {
+    *index = 0;
+    return 0;
+  }
+  char *text = table + (size_t)*used * width;
+  *index = (int16_t)++(*used);
+  memset(text, 0, width);
+  return text;
+}
+
+int16_t AddLineFolder(const char *folder) {
+  int16_t index;
+  char *text = NewLineText(LineFolders[0], sizeof LineFolders[0], &linefolders, &index);
+  if (text) CopyText(text, folder, LIST_PATH_SIZE);
+  return index;
+}
+
+/* Copies a date text with the seconds it may carry (below). */
+static void CopyDate(char *to, const char *from);
+
+int16_t AddLineDate(const char *date) {
+  int16_t index;
+  char *text = NewLineText(LineDates[0], sizeof LineDates[0], &linedates, &index);
+  if (text) CopyDate(text, date);
+  return index;
+}
+
+void RecordOfLine(ListEntry *r, const ListLine *e) {
+  memset(r, 0, sizeof *r);
+  r->inode = e->inode;
+  if (e->peer) memcpy(r->reserved1, LIST_PEER_MARK, LIST_PEER_MARK_SIZE);
+  r->size = e->size;
+  r->resumeBlock = e->resumeBlock;
+  r->totalBlocks = e->totalBlocks;
+  r->kind = e->kind;
+  /* A text is held whole, with what follows its terminator. */
+  if (e->dateIndex > 0) memcpy(r->dateText, LineDate(e), LIST_DATE_SIZE);
+  memcpy(r->fileName, e->fileName, LIST_NAME_SIZE);
+  if (e->folderIndex > 0) memcpy(r->folder, LineFolder(e), LIST_PATH_SIZE);
+  r->cryptFlag = e->cryptFlag;
+}
+
+/* The line that shows record r under the name name, without its texts: a
+** line whose date text and folder are the empty text. */
+static void LineOfRecord(ListLine *line, const ListEntry *r, const char *name) {
+  memset(line, 0, sizeof *line);
+  line->peer = (uint8_t)IsPeerLine(r);
+  line->inode = r->inode;
+  line->size = r->size;
+  line->resumeBlock = r->resumeBlock;
+  line->totalBlocks = r->totalBlocks;
+  line->kind = r->kind;
+  CopyText(line->fileName, name, sizeof line->fileName);
+}
+
 int LoadListFile(void) {
   TYPE_File *f = OpenListFile();
   if (!f) return 0;
@@ -101,6 +184,24 @@ static int StoreList(const ListEntry *records) {
     return 0;
   }
   return SafeWriteFile(LIST_FILE, records, LIST_FILE_SIZE);
+}
+
+/* An empty image of the list file, 100 records from TAP_MemAlloc (the
+** caller frees it): a new file being built, or the peer's list being read.
+** 0, with the message of a list file not written (a write) or of memory
+** that could not be had, when no memory is left. */
+static ListEntry *NewListImage(int forWrite) {
+  ListEntry *image = (ListEntry *)TAP_MemAlloc(LIST_FILE_SIZE);
+  if (!image) {
+    WriteLog("Can't allocate Memory\r\n", 0);
+    if (forWrite)
+      ShowWriteFailed(LIST_FILE);
+    else
+      ShowNoMemory();
+    return 0;
+  }
+  memset(image, 0, LIST_FILE_SIZE);
+  return image;
 }
 
 /* The message for a list file that cannot be opened or read. */
@@ -146,6 +247,18 @@ static void StoreRecord(ListEntry *to, const ListEntry *from) {
   if (!IsPeerLine(from)) memset(to->reserved1, 0, sizeof to->reserved1);
   to->cryptFlag = 0;
   memset(to->reserved2, 0, sizeof to->reserved2);
+}
+
+/* Writes a copy of the 100 records as the list file, each as the file
+** stores it (StoreRecord); 0 when no memory for the copy was left or the
+** write failed. */
+static int StoreCopy(const ListEntry *records) {
+  ListEntry *image = NewListImage(1);
+  if (!image) return 0;
+  for (int i = 0; i < LIST_RECORDS; i++) StoreRecord(&image[i], &records[i]);
+  int written = StoreList(image);
+  TAP_MemFree(image);
+  return written;
 }
 
 void InitListe(void) {
@@ -200,9 +313,8 @@ static void CopyDate(char *to, const char *from) {
 
 /* The time a record was written, as yyyymmddhhmmss (seconds 0 when it has
 ** none); 0 for a date text that is not "dd/mm/yyyy hh:mm". */
-static int64_t WatchedAt(const ListEntry *e) {
+static int64_t WatchedAt(const char *d) {
   static const char shape[] = "00/00/0000 00:00";
-  const char *d = e->dateText;
   for (int i = 0; shape[i]; i++) {
     int digit = d[i] >= '0' && d[i] <= '9';
     if (shape[i] == '0' ? !digit : d[i] != shape[i]) return 0;
@@ -224,44 +336,48 @@ static int UsablePeerRecord(const ListEntry *r) {
          strcmp(r->fileName, "..") != 0;
 }
 
-/* The position of r within its length: a block outside it counts as
-** from the start. */
-static void TakePosition(ListEntry *to, const ListEntry *r) {
+/* The position of r within its length into *resumeBlock and
+** *totalBlocks: a block outside it counts as from the start. */
+static void PositionOf(const ListEntry *r, int32_t *resumeBlock, int32_t *totalBlocks) {
   int inside = r->totalBlocks > 0 && r->resumeBlock > 0 && r->resumeBlock <= r->totalBlocks;
-  to->resumeBlock = inside ? r->resumeBlock : 0;
-  to->totalBlocks = r->totalBlocks > 0 ? r->totalBlocks : 0;
+  *resumeBlock = inside ? r->resumeBlock : 0;
+  *totalBlocks = r->totalBlocks > 0 ? r->totalBlocks : 0;
+}
+
+/* The position of r, with its date text, taken into record to. */
+static void TakePosition(ListEntry *to, const ListEntry *r) {
+  PositionOf(r, &to->resumeBlock, &to->totalBlocks);
   CopyDate(to->dateText, r->dateText);
 }
 
-/* Reads the held copy of the peer's list file into TempLastFiles; 0, the
-** table empty, when there is none. */
-static int LoadPeerList(void) {
-  memset(TempLastFiles, 0, sizeof TempLastFiles);
+/* Reads the held copy of the peer's list file into peer (100 records,
+** empty); 0, the records left empty, when there is none. */
+static int LoadPeerList(ListEntry *peer) {
   if (!HDD_ChangeDir(EXTERNAL_FOLDER) || !TAP_Hdd_Exist(LIST_FILE)) return 0;
   TYPE_File *f = TAP_Hdd_Fopen(LIST_FILE);
   if (!f) return 0;
-  ReadRecords(f, TempLastFiles);
+  ReadRecords(f, peer);
   TAP_Hdd_Fclose(f);
   return 1;
 }
 
-/* Takes from the peer's records (TempLastFiles) that it marked as ours the
+/* Takes from the peer's records (peer) that it marked as ours the
 ** positions newer than our records of the same items; such a record moves
 ** up among ours to its time.  1 when LastFiles changed. */
-static int TakeBackPositions(void) {
+static int TakeBackPositions(const ListEntry *peer) {
   int taken = 0;
   for (int p = 0; p < LIST_RECORDS; p++) {
-    const ListEntry *r = &TempLastFiles[p];
+    const ListEntry *r = &peer[p];
     if (!IsPeerLine(r) || !UsablePeerRecord(r)) continue;
-    int64_t when = WatchedAt(r);
+    int64_t when = WatchedAt(r->dateText);
     for (int i = 0; i < LIST_RECORDS; i++) {
       ListEntry *own = &LastFiles[i];
       if (own->inode != r->inode || own->size != r->size || IsPeerLine(own)) continue;
-      if (when <= WatchedAt(own)) break;
+      if (when <= WatchedAt(own->dateText)) break;
       ListEntry moved = *own;
       TakePosition(&moved, r);
       int to = 0;
-      while (to < i && WatchedAt(&LastFiles[to]) > when) to++;
+      while (to < i && WatchedAt(LastFiles[to].dateText) > when) to++;
       memmove(&LastFiles[to + 1], &LastFiles[to], (size_t)(i - to) * sizeof LastFiles[0]);
       LastFiles[to] = moved;
       taken = 1;
@@ -277,31 +393,37 @@ static int TakeBackPositions(void) {
 static void AddPeerLine(const ListEntry *r, int *count) {
   if (!UsablePeerRecord(r)) return;
   for (int k = 0; k < *count; k++) {
-    ListEntry *line = &NewLastFiles[PEER_LINES + k];
+    ListLine *line = &NewLastFiles[PEER_LINES + k];
     if (line->inode == r->inode && line->size == r->size) {
-      if (WatchedAt(r) > WatchedAt(line)) TakePosition(line, r);
+      if (WatchedAt(r->dateText) > WatchedAt(LineDate(line))) {
+        /* The line's date text is its own. */
+        PositionOf(r, &line->resumeBlock, &line->totalBlocks);
+        CopyDate(LineDates[line->dateIndex - 1], r->dateText);
+      }
       return;
     }
   }
   if (*count >= LIST_RECORDS) return;
-  ListEntry *line = &NewLastFiles[PEER_LINES + (*count)++];
+  ListLine *line = &NewLastFiles[PEER_LINES + (*count)++];
   memset(line, 0, sizeof *line);
-  memcpy(line->reserved1, LIST_PEER_MARK, LIST_PEER_MARK_SIZE);
+  line->peer = 1;
   line->inode = r->inode;
   line->size = r->size;
   line->kind = PLAYMODE_PLAYING;
-  TakePosition(line, r);
+  PositionOf(r, &line->resumeBlock, &line->totalBlocks);
+  line->dateIndex = AddLineDate(r->dateText);
   CopyText(line->fileName, r->fileName, sizeof line->fileName);
-  CopyText(line->folder, r->folder, sizeof line->folder);
+  line->folderIndex = AddLineFolder(r->folder);
   KnownPeerLock(line->inode, line->size, &line->cryptFlag); /* as far as the link learned it */
 }
 
 /* Gathers the peer's items at PEER_LINES: its own records from its list
-** (TempLastFiles) and ours of its recordings (LastFiles); the count. */
-static int GatherPeerLines(void) {
+** (peer, 0 when it could not be read) and ours of its recordings
+** (LastFiles); the count. */
+static int GatherPeerLines(const ListEntry *peer) {
   int count = 0;
-  for (int p = 0; p < LIST_RECORDS; p++)
-    if (!IsPeerLine(&TempLastFiles[p])) AddPeerLine(&TempLastFiles[p], &count);
+  for (int p = 0; peer && p < LIST_RECORDS; p++)
+    if (!IsPeerLine(&peer[p])) AddPeerLine(&peer[p], &count);
   for (int i = 0; i < LIST_RECORDS; i++)
     if (IsPeerLine(&LastFiles[i])) AddPeerLine(&LastFiles[i], &count);
   return count;
@@ -318,8 +440,9 @@ static void MergePeerLines(int count, int lines) {
   for (int k = 0; k < count; k++) order[n++] = PEER_LINES + k;
   for (int i = 1; i < n; i++) {
     int v = order[i], j = i;
-    int64_t t = WatchedAt(&NewLastFiles[v]);
-    for (; j > 0 && WatchedAt(&NewLastFiles[order[j - 1]]) < t; j--) order[j] = order[j - 1];
+    int64_t t = WatchedAt(LineDate(&NewLastFiles[v]));
+    for (; j > 0 && WatchedAt(LineDate(&NewLastFiles[order[j - 1]])) < t; j--)
+      order[j] = order[j - 1];
     order[j] = v;
   }
   if (n > lines) n = lines;
@@ -342,6 +465,7 @@ int PeerListWanted(void) { return continueon && peerconnected && ipaddress[0]; }
 int ReadListe(void) {
   WriteLog("\r\nReadListe\r\n", 0);
   maxfiles = 0;
+  ClearLineTexts();
   if (!LoadListFile()) {
     ShowListMissing();
     return 0;
@@ -361,8 +485,12 @@ int ReadListe(void) {
   int renewed = 0;
   int peerlines = 0;
   if (PeerListWanted()) {
-    if (LoadPeerList() && TakeBackPositions()) renewed = 1;
-    peerlines = GatherPeerLines();
+    /* Without memory for the peer's list only our records of its
+    ** recordings are shown. */
+    ListEntry *peer = NewListImage(0);
+    if (peer && LoadPeerList(peer) && TakeBackPositions(peer)) renewed = 1;
+    peerlines = GatherPeerLines(peer);
+    if (peer) TAP_MemFree(peer);
   }
   int lines = QuickStartLength();
   for (int i = 0; i < LIST_RECORDS && maxfiles < lines; i++) {
@@ -387,16 +515,12 @@ int ReadListe(void) {
       found = FindFile(r->inode, r->size, r->folder, r->fileName, foundFolder, foundName);
     }
     if (found) {
-      ListEntry *line = &NewLastFiles[maxfiles];
-      memset(line, 0, sizeof *line);
-      line->inode = r->inode;
-      line->size = r->size;
-      line->resumeBlock = r->resumeBlock;
-      line->totalBlocks = r->totalBlocks;
-      line->kind = r->kind;
-      CopyDate(line->dateText, r->dateText);
-      CopyText(line->fileName, foundName, sizeof line->fileName);
-      CopyText(line->folder, foundFolder, sizeof line->folder);
+      ListLine *line = &NewLastFiles[maxfiles];
+      LineOfRecord(line, r, foundName);
+      /* A line of this disk carries no mark, whatever its record held. */
+      line->peer = 0;
+      line->dateIndex = AddLineDate(r->dateText);
+      line->folderIndex = AddLineFolder(foundFolder);
       /* Only recordings (made or being made) carry the
       ** flag that asks for the PIN. */
       line->cryptFlag = r->kind == ENTRY_RECORDING || r->kind == ENTRY_RECORDING_NOW
@@ -421,21 +545,24 @@ int ReadListe(void) {
 
   if (changed && !unsure) {
     /* The file then holds exactly the lines shown, and the records of the
-    ** peer's recordings behind them. */
-    int kept = 0;
-    if (continueon)
-      for (int i = 0; i < LIST_RECORDS; i++)
-        if (IsPeerLine(&LastFiles[i])) TempLastFiles[kept++] = LastFiles[i];
-    memset(LastFiles, 0, sizeof LastFiles);
-    int n = 0;
-    for (; n < maxfiles && n < LIST_RECORDS; n++) StoreRecord(&LastFiles[n], &NewLastFiles[n]);
-    for (int k = 0; k < kept && n < LIST_RECORDS; k++)
-      StoreRecord(&LastFiles[n++], &TempLastFiles[k]);
-    WriteLog("List change, rewrite!\r\n", 0);
-    StoreList(LastFiles);
+    ** peer's recordings behind them.  Without memory for the new image
+    ** the file stays as it is. */
+    ListEntry *image = NewListImage(1);
+    if (image) {
+      int n = 0;
+      for (; n < maxfiles && n < LIST_RECORDS; n++) {
+        RecordOfLine(&image[n], &NewLastFiles[n]);
+        StoreRecord(&image[n], &image[n]);
+      }
+      for (int i = 0; continueon && i < LIST_RECORDS && n < LIST_RECORDS; i++)
+        if (IsPeerLine(&LastFiles[i])) StoreRecord(&image[n++], &LastFiles[i]);
+      memcpy(LastFiles, image, sizeof LastFiles);
+      TAP_MemFree(image);
+      WriteLog("List change, rewrite!\r\n", 0);
+      StoreList(LastFiles);
+    }
   } else if (renewed) {
-    for (int i = 0; i < LIST_RECORDS; i++) StoreRecord(&TempLastFiles[i], &LastFiles[i]);
-    StoreList(TempLastFiles);
+    StoreCopy(LastFiles);
   }
   MergePeerLines(peerlines, lines);
 
@@ -453,13 +580,14 @@ int ReadListe(void) {
 ** inode and size (equal inode or equal size): the other records in use in
 ** their order, behind top when it is given, as many as fit.  *listed tells
 ** whether the item itself (both equal) was listed, *droppedOff the last
-** record that found no room (-1: none).  The new image stays in
-** TempLastFiles.  1 when it was written; 0 when the file could not be read
-** (nothing written) or the write failed (the old file kept). */
+** record that found no room (-1: none).  1 when it was written; 0 when
+** the file could not be read or no memory for the new image was left
+** (nothing written), or the write failed (the old file kept). */
 static int RewriteList(const ListEntry *top, int inode, int64_t size, int *listed,
                        int *droppedOff) {
   if (!LoadListFile()) return 0;
-  memset(TempLastFiles, 0, sizeof TempLastFiles);
+  ListEntry *image = NewListImage(1);
+  if (!image) return 0;
   int kept = top ? 1 : 0;
   *listed = 0;
   *droppedOff = -1;
@@ -473,12 +601,14 @@ static int RewriteList(const ListEntry *top, int inode, int64_t size, int *liste
     if (sameSide && r->inode == inode && r->size == size) *listed = 1;
     if (sameSide && (r->inode == inode || r->size == size)) continue;
     if (kept < LIST_RECORDS)
-      StoreRecord(&TempLastFiles[kept++], r);
+      StoreRecord(&image[kept++], r);
     else
       *droppedOff = i;
   }
-  if (top) TempLastFiles[0] = *top;
-  return StoreList(TempLastFiles);
+  if (top) image[0] = *top;
+  int written = StoreList(image);
+  TAP_MemFree(image);
+  return written;
 }
 
 /* A new record of the item inode and size, stopped at resumeBlock of
@@ -516,9 +646,13 @@ static void WriteTop(const ListEntry *top) {
     ** first line is the item just stopped.  The line keeps its encryption
     ** flag. */
     if (myplayinfo.playMode != PLAYMODE_PLAYING && myplayinfo.playMode < PLAYMODE_MEDIA) {
-      word crypt = NewLastFiles[0].cryptFlag;
-      NewLastFiles[0] = *top;
-      NewLastFiles[0].cryptFlag = crypt;
+      ListLine *line = &NewLastFiles[0];
+      word crypt = line->cryptFlag;
+      LineOfRecord(line, top, top->fileName);
+      memcpy(LineDates[LINE_TEXT_TOP - 1], top->dateText, LIST_DATE_SIZE);
+      memcpy(LineFolders[LINE_TEXT_TOP - 1], top->folder, LIST_PATH_SIZE);
+      line->dateIndex = line->folderIndex = LINE_TEXT_TOP;
+      line->cryptFlag = crypt;
     }
     if (droppedOff >= 0) DeleteThumbnail(LastFiles[droppedOff].inode, LastFiles[droppedOff].size);
   }

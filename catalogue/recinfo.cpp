@@ -357,7 +357,6 @@ static int FindFileDate(dword inode, int64_t size) {
 static int CacheFileDate(dword inode, int64_t size, dword start) {
   if (filedatecount >= FILEDATE_MAX) return -1;
   FileDate *d = &FileDateTime[filedatecount++];
-  memset(d, 0, sizeof *d);
   d->inode = inode;
   d->size = size;
   d->startTime = start;

@@ -74,7 +74,7 @@ void ForgetAreaSelection(int area) {
   if (area == AREA_PEER) prevflextselected = 0;
 }
 
-ListEntry *SelectedLine(int lines) {
+ListLine *SelectedLine(int lines) {
   assert(lines <= LIST_LINES);
   if (selecteditem < 0 || selecteditem >= lines) return 0;
   return &NewLastFiles[selecteditem];

@@ -21,7 +21,12 @@ namespace {
 
 // What the list window and the resume jumps make of record e.
 void computeFrom(const ListEntry &e) {
-  int p = Percentage(&e);
+  // The window's line of the record carries its blocks.
+  ListLine line;
+  std::memset(&line, 0, sizeof line);
+  line.resumeBlock = e.resumeBlock;
+  line.totalBlocks = e.totalBlocks;
+  int p = Percentage(&line);
   fuzz::expect(p == NEVER_PLAYED || (p >= 0 && p <= 100), "a percentage of 0 to 100");
   for (int kind : {e.kind, (int)PLAYMODE_PLAYING, (int)PLAYMODE_MEDIA})
     for (int recording = 0; recording <= 1; recording++) {

@@ -121,7 +121,7 @@ extern dword prevextchecksum; /* checksum of the peer's catalogue held; 0: none 
 ** prompt opens.
 ** 1 when the buffering began (the caller then expects the playback from
 ** the buffer folder); 0 otherwise. */
-int StartExternalPlayback(struct ListEntry *e);
+int StartExternalPlayback(struct ListLine *e);
 
 /* The lock flag of the peer's recording e, learned from its information
 ** file, fetched from the peer now, into e->cryptFlag and kept for the
@@ -129,7 +129,7 @@ int StartExternalPlayback(struct ListEntry *e);
 ** locked while a PIN is configured (devicepin not 0).  Other lines keep
 ** their flag.  Returns e->cryptFlag.  The flag learned is kept in the
 ** catalogue's table (KeepPeerLock). */
-word LearnPeerLock(struct ListEntry *e);
+word LearnPeerLock(struct ListLine *e);
 
 /* While the quick-start list shows the peer's items (PeerListWanted),
 ** fetches the peer's list file "Kinolane.lst" into the External folder,

@@ -501,7 +501,7 @@ static int FinishDownloads(void) {
   return failed;
 }
 
-word LearnPeerLock(struct ListEntry *e) {
+word LearnPeerLock(struct ListLine *e) {
   if (e->kind != ENTRY_RECORDING && e->kind != ENTRY_RECORDING_NOW) return e->cryptFlag;
   char remote[TAP_MAX_NAME + 8];
   TAP_SPrint(remote, sizeof remote, "%s" INF_SUFFIX, e->fileName);
@@ -509,7 +509,7 @@ word LearnPeerLock(struct ListEntry *e) {
   /* Without its information file nothing says the recording is free to
   ** play: with a PIN set, it is asked. */
   word flag = devicepin != 0 ? LOCKED_CRYPTFLAG : 0;
-  if (Fetch(ipaddress, e->folder, remote, EXTERNAL_FOLDER, PEER_INF_NAME INF_SUFFIX, NO_LIMIT,
+  if (Fetch(ipaddress, LineFolder(e), remote, EXTERNAL_FOLDER, PEER_INF_NAME INF_SUFFIX, NO_LIMIT,
             FETCH_DEADLINE) == 0)
     flag = ReadCrypt(EXTERNAL_FOLDER, PEER_INF_NAME);
   DeleteFile(EXTERNAL_FOLDER, PEER_INF_NAME INF_SUFFIX);
@@ -518,12 +518,12 @@ word LearnPeerLock(struct ListEntry *e) {
   return flag;
 }
 
-int StartExternalPlayback(struct ListEntry *e) {
+int StartExternalPlayback(struct ListLine *e) {
   if (!HDD_ChangeDir(RECORDINGS_FOLDER)) return 0;
   if (!TAP_Hdd_Exist(BUFFER_NAME)) TAP_Hdd_Create(BUFFER_NAME, ATTR_FOLDER);
   DisplayInfoWindow(0);
   word lock = e->cryptFlag;
-  int started = TMSConnect(ipaddress, e->folder, e->fileName, &lock);
+  int started = TMSConnect(ipaddress, LineFolder(e), e->fileName, &lock);
   if (started) {
     e->cryptFlag = lock;
     KeepPeerLock(e->inode, e->size, lock);
@@ -543,7 +543,7 @@ int StartExternalPlayback(struct ListEntry *e) {
   externalsize = e->size;
   /* A peer's item of the quick-start list is written back into the list
   ** when it stops, and resumes like the list's own items. */
-  externalitem = *e;
+  RecordOfLine(&externalitem, e);
   /* The start takes the "once from the beginning" of a Play key, as a
   ** local start does, so that it does not carry over to the next start. */
   int resumes = TakeResume();

@@ -104,9 +104,9 @@ void ArmPlaybackDelete(int inode, int64_t size, int archive) {
 }
 
 void DeleteSelectedFile(void) {
-  const ListEntry *e = SelectedLine(maxfiles);
+  const ListLine *e = SelectedLine(maxfiles);
   if (!e) return;
-  if (!HDD_ChangeDir(e->folder)) {
+  if (!HDD_ChangeDir(LineFolder(e))) {
     ShowNotDeleted(e->fileName);
     return;
   }
@@ -236,13 +236,13 @@ static void ShowMoveFailed(void) {
 }
 
 void MoveKey(void) {
-  const ListEntry *e = SelectedLine(maxfiles);
+  const ListLine *e = SelectedLine(maxfiles);
   if (!e) return;
   int file = IsFileKind(e->kind);
 
   if (!moveisActive) {
     if (!file) return;
-    TAP_SPrint(MoveFolder, sizeof MoveFolder, "%s", e->folder);
+    TAP_SPrint(MoveFolder, sizeof MoveFolder, "%s", LineFolder(e));
     TAP_SPrint(MoveFileName, sizeof MoveFileName, "%s", e->fileName);
     moveitem = selecteditem;
     FromFileSize = e->size;
@@ -255,7 +255,7 @@ void MoveKey(void) {
   if (e->kind == ENTRY_FOLDER) {
     FolderOfLine(e, MoveToFolder, sizeof MoveToFolder);
   } else if (e->kind == ENTRY_PARENT) {
-    TAP_SPrint(MoveToFolder, sizeof MoveToFolder, "%s", e->folder);
+    TAP_SPrint(MoveToFolder, sizeof MoveToFolder, "%s", LineFolder(e));
   } else {
     return;
   }

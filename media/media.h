@@ -65,7 +65,7 @@ int StartByKind(int kind, const char *name);
 /* The selected line when the start request (restart) is for a recording
 ** of the linked receiver (restartexternal, not a running recording): the
 ** caller starts it over the link before StartSequence.  0 otherwise. */
-struct ListEntry *PeerStartLine(void);
+struct ListLine *PeerStartLine(void);
 
 extern dword infoboxtick; /* when to show the firmware's info box again; 0: off */
 

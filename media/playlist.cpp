@@ -81,7 +81,8 @@ void PlayListStep(void) {
     const PlayListEntry *e = &PlayList[next];
     /* An entry whose folder has gone starts nothing; the next step, three
     ** seconds on, finds nothing playing and goes on with the next one. */
-    if (HDD_ChangeDir(PlayListFolderOf(e))) {
+    char folder[LIST_PATH_SIZE];
+    if (HDD_ChangeDir(PlayListFolderOf(e, folder))) {
       if (playlistplaymode == PLAYMODE_MP3 && mp3screensaver) ExpectMP3Tag();
       StartByKind(playlistplaymode, e->fileName);
     }
@@ -99,7 +100,8 @@ void PlayListStep(void) {
     static char title[INFO_TEXT_SIZE], artist[INFO_TEXT_SIZE], album[INFO_TEXT_SIZE];
     static char year[INFO_TEXT_SIZE], genre[INFO_TEXT_SIZE];
     const PlayListEntry *e = &PlayList[currentfile - 1];
-    ReadID3Tag(PlayListFolderOf(e), e->fileName, title, artist, album, year, genre);
+    char folder[LIST_PATH_SIZE];
+    ReadID3Tag(PlayListFolderOf(e, folder), e->fileName, title, artist, album, year, genre);
     dword state = 0, subState = 0;
     TAP_GetState(&state, &subState);
     if (state != STATE_FileList) {

@@ -137,7 +137,7 @@ void RequestStartOf(int what) {
   if (what & START_FROM_BEGINNING) resume = 0;
 }
 
-ListEntry *PeerStartLine(void) {
+ListLine *PeerStartLine(void) {
   if (!restart || restartrunningrecording || !restartexternal) return 0;
   return SelectedLine(LIST_LINES); /* bounded as in StartSequence */
 }
@@ -146,13 +146,13 @@ int StartSequence(void) {
   if (!restart) return 0;
   /* Bounded by the table, not by maxfiles, as the start has always been:
   ** a selection beyond the lines in use still names a line of the table. */
-  ListEntry *e = SelectedLine(LIST_LINES);
+  ListLine *e = SelectedLine(LIST_LINES);
   if (e) {
     if (restartrunningrecording) {
       StartRunningRecording(e->fileName);
     } else if (restartexternal) {
       /* Started over the link by the caller (PeerStartLine). */
-    } else if (HDD_ChangeDir(e->folder) && TAP_Hdd_Exist(e->fileName)) {
+    } else if (HDD_ChangeDir(LineFolder(e)) && TAP_Hdd_Exist(e->fileName)) {
       StartByKind(e->kind, e->fileName);
       if (resume == 1) resumetick = TAP_GetTick();
       resume = 1;
@@ -207,7 +207,7 @@ void ResumeJump(void) {
     return;
   }
   if (!resumetick || resumecurrent == 0 || resumetotal == 0) return;
-  ListEntry *e = SelectedLine(LIST_LINES); /* bounded as in StartSequence */
+  ListLine *e = SelectedLine(LIST_LINES); /* bounded as in StartSequence */
   dword target;
   if (e && ResumeTarget(e->kind, e->resumeBlock, e->totalBlocks, mode == PLAYMODE_PLAYING, &target))
     JumpTo(target);

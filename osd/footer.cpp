@@ -40,7 +40,7 @@ void DrawFooter(void) {
   }
   /* A selection outside the lines (the waiting notice) has no line to
   ** offer keys for. */
-  const ListEntry *e = SelectedLine(maxfiles);
+  const ListLine *e = SelectedLine(maxfiles);
   if (!e) {
     if (filelistisActive == AREA_PEER && blasteripaddress[0] && !peerconnected)
       TAP_Osd_PutGd(listregion, 55, FIRST_ROW, &_blasterGd, 0);

@@ -92,7 +92,7 @@ static void BreakDescription(void) {
   }
 }
 
-void GatherPanel(const ListEntry *sel, int files) {
+void GatherPanel(const ListLine *sel, int files) {
   int folder = IsFolderLine(sel);
   T1[0] = T2[0] = T3[0] = T4[0] = T5[0] = 0;
   infominutes = 0;
@@ -123,13 +123,13 @@ void GatherPanel(const ListEntry *sel, int files) {
   } else if (style == 1 && !folder) {
     /* The receiver's picture lies in the information file just read: one
     ** too short to hold it need not be opened again to look. */
-    nopicture = ReadInfo(sel->folder, sel->fileName, T1, T2, T3, T4, T5, &infominutes) &&
+    nopicture = ReadInfo(LineFolder(sel), sel->fileName, T1, T2, T3, T4, T5, &infominutes) &&
                 infolength <= INF_WITH_PICTURE;
     if (TMS_StrEndsWith(sel->fileName, ".m3u")) {
       /* Only counted: reading it into PlayList would disturb a list that
       ** is playing. */
       int valid = 0, invalid = 0;
-      CountM3UListe(sel->folder, sel->fileName, &valid, &invalid);
+      CountM3UListe(LineFolder(sel), sel->fileName, &valid, &invalid);
       TAP_SPrint(T2, sizeof T2, "%s: %d %s", translations[TEXT_ENTRIES][lang], valid + invalid,
                  translations[TEXT_MP3_FILES][lang]);
       if (invalid > 0)
@@ -162,7 +162,7 @@ void GatherPanel(const ListEntry *sel, int files) {
     TAP_SPrint(sizetext, sizeof sizetext, "%s %s", plain, T4);
   }
   TAP_SPrint(lastviewedtext, sizeof lastviewedtext, "%s: %s", translations[TEXT_LAST_VIEWED][lang],
-             sel->dateText);
+             LineDate(sel));
 }
 
 /* Draws text in the panel's column at row top y up to maxX, fitted by
@@ -176,7 +176,7 @@ static void PanelText(int y, int maxX, const char *text, dword colour, byte fit)
 /* The progress part of the panel for file line sel: the percentage or the
 ** bar with what is left to see; for a recording in progress the bar with
 ** what its slot has recorded of the planned time. */
-static void DrawPanelProgress(const ListEntry *sel) {
+static void DrawPanelProgress(const ListLine *sel) {
   int p = Percentage(sel);
   if (sel->kind == ENTRY_RECORDING_NOW) {
     TAP_Osd_PutGd(listregion, 60, 415, playprogress == 2 ? &_prg_backGd : &_prg_back_mcGd, 0);
@@ -217,7 +217,7 @@ static void DrawPanelProgress(const ListEntry *sel) {
   PanelText(438, PANEL_MAXX, lastviewedtext, COLOR_Text, FIT_CUT);
 }
 
-void DrawInfoPanel(const ListEntry *sel, int newPage) {
+void DrawInfoPanel(const ListLine *sel, int newPage) {
   TAP_Osd_FillBox(listregion, 0, 90, PANEL_W, 388, COLOR_Background);
   TAP_Osd_Draw3dBoxFill(listregion, 75, 95, 200, 160, COLOR_Frame, COLOR_Frame, COLOR_ListBack);
   int folder = sel ? IsFolderLine(sel) : 0;
@@ -225,7 +225,7 @@ void DrawInfoPanel(const ListEntry *sel, int newPage) {
   if (filelistisActive == AREA_PEER) {
     TAP_Osd_PutGd(listregion, 132, 141, &_kl_connectlogoGd, 0);
   } else if (!sel || !DrawThumbnail(thumbnailname)) {
-    if (!sel || folder || nopicture || !ReadScreenshot(sel->folder, sel->fileName))
+    if (!sel || folder || nopicture || !ReadScreenshot(LineFolder(sel), sel->fileName))
       TAP_Osd_PutGd(listregion, 132, 141, &_kl_listlogoGd, 0);
   }
 

@@ -108,7 +108,7 @@ static ShownLine shownlines[WINDOW_LINES]; /* its rows */
 #define COLOR_PlayedLate 0xffa05050u  /* more than 79 % seen */
 #define COLOR_PlayedMiddle 0xffb4b450u
 
-int IsFolderLine(const ListEntry *e) { return e->kind == ENTRY_FOLDER || e->kind == ENTRY_PARENT; }
+int IsFolderLine(const ListLine *e) { return e->kind == ENTRY_FOLDER || e->kind == ENTRY_PARENT; }
 
 /* Puts the link's name before the name of a line of the peer's. */
 static void MarkPeerName(char *name) {
@@ -134,7 +134,7 @@ static void DisplayName(const char *fileName, char *out) {
 /* The share seen without the special cases, for the played markings; 0
 ** for a line without length.  0 to 100 whatever the line holds: the
 ** product is taken in 64 bits, of a block inside the line's length. */
-static int PlayedShare(const ListEntry *e) {
+static int PlayedShare(const ListLine *e) {
   if (e->totalBlocks < 1) return 0;
   int share = (int)((uint64_t)ClampedResume(e->resumeBlock, e->totalBlocks) * 100 /
                     (uint64_t)e->totalBlocks);
@@ -142,7 +142,7 @@ static int PlayedShare(const ListEntry *e) {
   return share;
 }
 
-int Percentage(const ListEntry *e) {
+int Percentage(const ListLine *e) {
   if (e->totalBlocks < 1) return NEVER_PLAYED;
   if (e->resumeBlock == 0) return e->totalBlocks == 1 ? NEVER_PLAYED : 100;
   return PlayedShare(e);
@@ -211,7 +211,7 @@ static void DrawWaitingNotice(void) {
 }
 
 /* Line e of NewLastFiles at page row r in the simple style. */
-static void DrawSimpleLine(int r, const ListEntry *e, int isSelected, const char *name,
+static void DrawSimpleLine(int r, const ListLine *e, int isSelected, const char *name,
                            const char *num, dword colour, int p, int bar) {
   int y = LIST_Y + LINE_PITCH * r;
   int ty = 100 + LINE_PITCH * r + textoffset;
@@ -247,7 +247,7 @@ static void DrawSimpleLine(int r, const ListEntry *e, int isSelected, const char
 
 /* Line e at page row r in the extended style; arms the scrolling of a
 ** selected name too wide for its column. */
-static void DrawExtendedLine(int r, const ListEntry *e, int isSelected, const char *name,
+static void DrawExtendedLine(int r, const ListLine *e, int isSelected, const char *name,
                              const char *num, dword colour) {
   int y = LIST_Y + LINE_PITCH * r;
   int ty = 100 + LINE_PITCH * r + textoffset;
@@ -318,13 +318,13 @@ static int FolderLines(void) {
 ** (the list area's colour, or a row painted before when clear is 1, which
 ** the row is then cleared of).  Returns the line when it is drawn, else
 ** 0; the selected line also sets folderselected. */
-static const ListEntry *DrawLine(int r, int selected, int clear) {
+static const ListLine *DrawLine(int r, int selected, int clear) {
   int e = offset + r;
   if (clear)
     TAP_Osd_FillBox(listregion, LIST_X, LIST_Y + LINE_PITCH * r, LIST_W, LINE_HEIGHT,
                     COLOR_ListBack);
   if (e < 0 || e >= maxfiles || e >= LIST_LINES || NewLastFiles[e].inode == 0) return 0;
-  const ListEntry *line = &NewLastFiles[e];
+  const ListLine *line = &NewLastFiles[e];
   int isSelected = e == selected;
   int folder = IsFolderLine(line);
 
@@ -372,7 +372,7 @@ static int PageShown(void) {
     if (shownlines[r].inode != 0) return 0;
   for (int r = 0; r < rows; r++) {
     const ShownLine *s = &shownlines[r];
-    const ListEntry *l = &NewLastFiles[offset + r];
+    const ListLine *l = &NewLastFiles[offset + r];
     if (s->inode != l->inode || s->resumeBlock != l->resumeBlock ||
         s->totalBlocks != l->totalBlocks || s->kind != l->kind || s->cryptFlag != l->cryptFlag ||
         s->peer != IsPeerLine(l))
@@ -400,7 +400,7 @@ static void NotePage(int selected) {
       s->inode = 0;
       continue;
     }
-    const ListEntry *l = &NewLastFiles[e];
+    const ListLine *l = &NewLastFiles[e];
     s->inode = l->inode;
     s->resumeBlock = l->resumeBlock;
     s->totalBlocks = l->totalBlocks;
@@ -415,11 +415,11 @@ static void NotePage(int selected) {
 ** selected, and in the simple style those of recordings in progress, whose
 ** share grows while they are shown.  Returns the selected line, or 0 when
 ** it is not on the page. */
-static const ListEntry *DrawLines(int selected, int all) {
-  const ListEntry *sel = 0;
+static const ListLine *DrawLines(int selected, int all) {
+  const ListLine *sel = 0;
   if (all) {
     for (int r = 0; r < WINDOW_LINES; r++) {
-      const ListEntry *line = DrawLine(r, selected, 0);
+      const ListLine *line = DrawLine(r, selected, 0);
       if (line && offset + r == selected) sel = line;
     }
     return sel;
@@ -471,7 +471,7 @@ int PanelFolderLine(int selected) {
   /* As DrawListWindow limits and draws it. */
   if (selected >= maxfiles) selected = maxfiles - 1;
   if (selected < 0 || selected >= LIST_LINES) return -1;
-  const ListEntry *e = &NewLastFiles[selected];
+  const ListLine *e = &NewLastFiles[selected];
   return e->inode != 0 && e->kind == ENTRY_FOLDER ? selected : -1;
 }
 
@@ -532,7 +532,7 @@ void DrawListWindow(int selected, int folderFiles) {
                             COLOR_Background);
   }
 
-  const ListEntry *sel = 0;
+  const ListLine *sel = 0;
   if (selected < 0 && !menuisActive) {
     DrawWaitingNotice();
   } else {

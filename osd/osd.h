@@ -25,7 +25,7 @@
 #include "platform/kit.h"
 #include "platform/tap.h"
 
-struct ListEntry; /* a line of the list window (catalogue/catalogue.h) */
+struct ListLine; /* a line of the list window (catalogue/catalogue.h) */
 
 /* ---- Palette ------------------------------------------------------------ */
 
@@ -169,7 +169,7 @@ void ScrollSelectedName(void);
 #define NEVER_PLAYED (-5) /* Percentage of a line never played: no text, empty bar */
 
 /* 1 when e is a folder line or the parent line, else 0. */
-int IsFolderLine(const ListEntry *e);
+int IsFolderLine(const ListLine *e);
 
 /* The share of line e seen, in percent (0 to 100), of its resume block as
 ** ClampedResume gives it.  A line with resume block 0 counts as seen to the
@@ -177,7 +177,7 @@ int IsFolderLine(const ListEntry *e);
 ** (NEVER_PLAYED).  A line without any length (a damaged record, total
 ** below 1) has no share to show: it counts as never played instead of
 ** dividing by 0. */
-int Percentage(const ListEntry *e);
+int Percentage(const ListLine *e);
 
 /* Looks the file name up in the recording slots, reading each into *rec.
 ** 1 when a slot records it, with that slot's record left in *rec: *p is
@@ -197,7 +197,7 @@ void DrawProgressSegments(int rightX, int y, int p);
 /* Gathers the panel's texts for the selected line sel; files is the count
 ** of files of a selected folder line that the panel shows (see
 ** DrawListWindow). */
-void GatherPanel(const ListEntry *sel, int files);
+void GatherPanel(const ListLine *sel, int files);
 
 /* Draws the information panel of the extended style, left of the lines,
 ** about the selected line sel (0 when the list has none), from the texts
@@ -205,7 +205,7 @@ void GatherPanel(const ListEntry *sel, int files);
 ** in the frame, the texts, the progress and the disk's free space.  The
 ** disk's sizes are asked for when newPage is 1; 0 (only the selection
 ** moved on the page) shows the sizes asked for last. */
-void DrawInfoPanel(const ListEntry *sel, int newPage);
+void DrawInfoPanel(const ListLine *sel, int newPage);
 
 /* ---- Settings page (settingspage.cpp) ----------------------------------- */
 

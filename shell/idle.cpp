@@ -170,7 +170,7 @@ dword IdleEvent(dword param1) {
 
   /* A recording of the peer starts over the link; StartSequence then
   ** ends the start request.  Keys wait a second after a start. */
-  ListEntry *peer = PeerStartLine();
+  ListLine *peer = PeerStartLine();
   if (peer) StartPeerRecording(peer);
   if (StartSequence()) HoldKeys(KEYS_HOLD_AFTER_START);
 

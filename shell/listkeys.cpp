@@ -48,19 +48,19 @@ static int pinfromstart;
 
 /* Loads the playlist of the selected line and lets the play-list player
 ** start its entries from the next idle event on; 0 when it holds none. */
-static int StartPlaylist(const ListEntry *e) {
-  ReadM3UListe(e->folder, e->fileName);
+static int StartPlaylist(const ListLine *e) {
+  ReadM3UListe(LineFolder(e), e->fileName);
   return BeginPlayList(PLAYMODE_MP3);
 }
 
 /* ---- Helpers ------------------------------------------------------------- */
 
 /* 1 when line e is a file line. */
-static int IsFile(const ListEntry *e) { return IsFileKind(e->kind); }
+static int IsFile(const ListLine *e) { return IsFileKind(e->kind); }
 
 /* Requests the start of the selected line and closes the window; a line
 ** without inode is not started. */
-static void RequestStart(const ListEntry *e) {
+static void RequestStart(const ListLine *e) {
   int peer = filelistisActive == AREA_PEER || IsPeerLine(e);
   RequestStartOf((e->inode != 0 ? START_LINE : 0) | (peer ? START_PEER : 0));
   HideWindow();
@@ -104,7 +104,7 @@ void ParentalKey(dword key) {
     pincode = 0;
     if (pinfromstart) RequestStartOf(START_FROM_BEGINNING);
     pinfromstart = 0;
-    ListEntry *e = SelectedLine(maxfiles);
+    ListLine *e = SelectedLine(maxfiles);
     if (e) RequestStart(e);
     return;
   }
@@ -123,7 +123,7 @@ void ParentalTimer(void) {
 /* A recording of the peer's list, or of the peer's in the quick-start
 ** list, has its lock flag learned from the peer before it is started, and
 ** the line shows it; other lines are left. */
-static void LearnLock(ListEntry *e) {
+static void LearnLock(ListLine *e) {
   if (filelistisActive != AREA_PEER && !IsPeerLine(e)) return;
   word before = e->cryptFlag;
   if (LearnPeerLock(e) != before) DisplayWindow(selecteditem);
@@ -200,7 +200,7 @@ static void SwitchList(int step) {
 /* Play: the selected file from its beginning, or a folder of areas 1 to 3
 ** as a play-all list. */
 static void PlayKey(void) {
-  ListEntry *e = SelectedLine(maxfiles);
+  ListLine *e = SelectedLine(maxfiles);
   if (!e) return;
   if (pauseisActive) {
     CurrentState = 0;
@@ -234,7 +234,7 @@ static void OkKey(void) {
     CloseDialog();
     return;
   }
-  ListEntry *e = SelectedLine(maxfiles);
+  ListLine *e = SelectedLine(maxfiles);
   if (!e) return;
   if (dialog_b_isActive) {
     if (dialogtoggle == 1 && !StopToDelete(e)) DeleteSelectedFile();
@@ -272,7 +272,7 @@ static void OkKey(void) {
     } else {
       char left[FOLDER_PATH_SIZE];
       strcpy(left, openfolder);
-      OpenFolder(e->folder);
+      OpenFolder(LineFolder(e));
       SelectLine(filelistisActive == AREA_PEER ? ExtPosofFolder(left) : PosofFolder(left));
       ReadFolderView(openfolder);
       DisplayWindow(selecteditem);
@@ -283,7 +283,7 @@ static void OkKey(void) {
 /* The move key: the delete question of a quick-start line, a move in the
 ** folder views, a download from the peer. */
 static void MoveOrDeleteEntryKey(void) {
-  ListEntry *e = SelectedLine(maxfiles);
+  ListLine *e = SelectedLine(maxfiles);
   if (!e) return;
   if (filelistisActive == AREA_QUICKSTART) {
     /* A line of the peer's is the peer's list's, which is only read. */
@@ -292,7 +292,7 @@ static void MoveOrDeleteEntryKey(void) {
   } else if (filelistisActive <= AREA_MUSIC) {
     if (e->kind != ENTRY_RECORDING_NOW) MoveKey();
   } else if (filelistisActive == AREA_PEER && !folderselected) {
-    Download(ipaddress, e->folder, e->fileName, e->size);
+    Download(ipaddress, LineFolder(e), e->fileName, e->size);
     DisplayWindow(selecteditem);
   }
 }
@@ -365,7 +365,7 @@ int ListWindowKeys(dword key) {
   assert(filelistisActive >= AREA_QUICKSTART && filelistisActive <= AREA_PEER);
   assert(maxfiles >= 0 && maxfiles <= LIST_LINES);
   if (IsDialogOpen() && !IsDialogKey(key)) return 0;
-  ListEntry *e = SelectedLine(maxfiles);
+  ListLine *e = SelectedLine(maxfiles);
 
   if ((IsUp(key) || IsDown(key)) && (dialog_b_isActive || dialog_c_isActive)) CloseDialog();
 

@@ -70,7 +70,7 @@ void StoreRunningPlayback(void) {
   if (CurrentState != FORCED_PAUSE && process == 0) CaptureThumbScreen(thumbname);
 }
 
-int StopToDelete(const ListEntry *e) {
+int StopToDelete(const ListLine *e) {
   if (!e || !IsPlaying(myplayinfo.playMode) || inode != e->inode || fsize != e->size) return 0;
   ArmPlaybackDelete(inode, fsize, 0);
   PassStop();
@@ -183,7 +183,7 @@ static int IdentifyPlayingFile(void) {
   return 1;
 }
 
-int StartPeerRecording(ListEntry *e) {
+int StartPeerRecording(ListLine *e) {
   if (!StartExternalPlayback(e)) return 0;
   strcpy(DeleteFolder, BUFFER_FOLDER);
   return 1;

@@ -206,7 +206,7 @@ void StoreRunningPlayback(void);
 /* When line e is the file that plays, stops its playback and arms its
 ** delete two seconds later (ArmPlaybackDelete), letting the injected Stop
 ** go on to the firmware; 1 then.  0 for any other line and for none. */
-int StopToDelete(const struct ListEntry *e);
+int StopToDelete(const struct ListLine *e);
 
 /* The thumbnail that Stop and OK take of a playback watched long enough. */
 void ThumbnailOnKey(void);
@@ -219,7 +219,7 @@ void PlaybackSample(void);
 /* Starts the peer's recording e over the link (StartExternalPlayback);
 ** once its buffering began, the playback to come is the buffer folder's
 ** (DeleteFolder), which keeps the buffer's download.  1 when it began. */
-int StartPeerRecording(struct ListEntry *e);
+int StartPeerRecording(struct ListLine *e);
 
 /* Idle step: the end of a playback (or another file in its place) with the
 ** list write and the reload of an open list window, and the begin of one

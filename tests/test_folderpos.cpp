@@ -56,8 +56,10 @@ class FolderPos : public kltest::CatalogueTest {
 
   static std::vector<std::string> playList() {
     std::vector<std::string> out;
+    char folder[LIST_PATH_SIZE];
     for (int i = 0; i < filesinfolder; i++)
-      out.push_back(std::string(PlayListFolderOf(&PlayList[i])) + "/" + PlayList[i].fileName);
+      out.push_back(std::string(PlayListFolderOf(&PlayList[i], folder)) + "/" +
+                    PlayList[i].fileName);
     return out;
   }
 
@@ -65,8 +67,8 @@ class FolderPos : public kltest::CatalogueTest {
   static void record(const char *folder, const char *name, dword kind) {
     int f = -1;
     for (int i = 0; i <= folnum; i++)
-      if (std::strcmp(FileinListFolder[i], folder) == 0) f = i;
-    if (f < 0) std::snprintf(FileinListFolder[f = ++folnum], FILELIST_PATH_SIZE, "%s", folder);
+      if (kltest::catalogueFolder(i) == folder) f = i;
+    if (f < 0) f = AddCatalogueFolder(folder);
     FileEntry &r = FileinList[fccount++];
     std::memset(&r, 0, sizeof r);
     std::snprintf(r.name, sizeof r.name, "%s", name);
@@ -174,10 +176,10 @@ TEST_F(FolderPos, WalkVisitsTheSubtreeBreadthFirst) {
                                       "/DataFiles/A/Deep/", "/DataFiles/A/a1.rec",
                                       "/DataFiles/B/b1.mpg", "/DataFiles/A/Deep/d.rec"}));
   ASSERT_EQ(folnum, 3);
-  EXPECT_STREQ(FileinListFolder[0], "/DataFiles");
-  EXPECT_STREQ(FileinListFolder[1], "/DataFiles/A");
-  EXPECT_STREQ(FileinListFolder[2], "/DataFiles/B");
-  EXPECT_STREQ(FileinListFolder[3], "/DataFiles/A/Deep");
+  EXPECT_EQ(kltest::catalogueFolder(0), "/DataFiles");
+  EXPECT_EQ(kltest::catalogueFolder(1), "/DataFiles/A");
+  EXPECT_EQ(kltest::catalogueFolder(2), "/DataFiles/B");
+  EXPECT_EQ(kltest::catalogueFolder(3), "/DataFiles/A/Deep");
   EXPECT_EQ(FileinList[1].kind, (dword)ENTRY_RECORDING);
   EXPECT_NE(kltest::publishedChecksum(), 0u);
 
@@ -219,7 +221,7 @@ TEST_F(FolderPos, WalkStopsAtItsLimits) {
   EXPECT_EQ(walk(AREA_RECORDINGS, ""), 1);
   EXPECT_EQ(folnum, 499);
   EXPECT_EQ(fccount, 520);
-  EXPECT_STREQ(FileinListFolder[499], "/DataFiles/f498");
+  EXPECT_EQ(kltest::catalogueFolder(499), "/DataFiles/f498");
   EXPECT_NE(kltest::publishedChecksum(), 0u);
 
   // A full catalogue ends the walk at once, without a checksum.
@@ -371,7 +373,7 @@ TEST_F(FolderPos, PlayAllListKeepsTheFoldersOfAFullWalk) {
   fccount = 0;
   folnum = -1;
   ASSERT_EQ(FolderToArray("/MediaFiles/Other"), 1);
-  EXPECT_STREQ(FileinListFolder[0], "/MediaFiles/Other");
+  EXPECT_EQ(kltest::catalogueFolder(0), "/MediaFiles/Other");
   EXPECT_EQ(playList(), before);
 }
 

@@ -55,7 +55,7 @@ class FolderView : public kltest::CatalogueTest {
   }
 
   // The line of this name; fails the test when there is none.
-  static const ListEntry *line(const std::string &name) {
+  static const ListLine *line(const std::string &name) {
     for (int i = 0; i < maxfiles; i++)
       if (name == NewLastFiles[i].fileName) return &NewLastFiles[i];
     ADD_FAILURE() << "no line " << name;
@@ -89,9 +89,9 @@ TEST_F(FolderView, FoldersComeFirstThenFilesInTheOrderOfSortbydate) {
     EXPECT_EQ(fccount, 6);
   }
   EXPECT_EQ(NewLastFiles[0].kind, ENTRY_PARENT);
-  EXPECT_STREQ(NewLastFiles[0].folder, "/MediaFiles");
+  EXPECT_STREQ(LineFolder(&NewLastFiles[0]), "/MediaFiles");
   EXPECT_EQ(line("beta.fol")->kind, ENTRY_FOLDER);
-  EXPECT_STREQ(line("beta.fol")->folder, "/MediaFiles/V");
+  EXPECT_STREQ(LineFolder(line("beta.fol")), "/MediaFiles/V");
   EXPECT_EQ(line("c.mkv")->kind, ENTRY_MEDIA);
   EXPECT_EQ(line("c.mkv")->size, 10);
 }
@@ -195,7 +195,7 @@ TEST_F(FolderView, AreaRootHasNoParentLineAndHidesDuplinkAndTempRecording) {
   ReadFileListe("/DataFiles");
   EXPECT_EQ(lineNames(), (std::vector<std::string>{"Movies.fol", "Film.rec", "Other.mpg"}));
   EXPECT_EQ(line("Film.rec")->kind, ENTRY_RECORDING);
-  EXPECT_STREQ(line("Film.rec")->dateText, "-");
+  EXPECT_STREQ(LineDate(line("Film.rec")), "-");
   EXPECT_EQ(line("Film.rec")->resumeBlock, 0);
   EXPECT_EQ(line("Film.rec")->totalBlocks, 1);
   EXPECT_EQ(fccount, 3);
@@ -225,15 +225,15 @@ TEST_F(FolderView, FileInTheQuickStartListTakesItsResumeAndDate) {
   filelistisActive = 2;
   ReadFileListe("/MediaFiles");
 
-  const ListEntry *s = line("Seen.avi");
+  const ListLine *s = line("Seen.avi");
   EXPECT_EQ(s->resumeBlock, 50);
   EXPECT_EQ(s->totalBlocks, 100);
-  EXPECT_STREQ(s->dateText, "03/01/2013 21:45");
-  EXPECT_STREQ(s->folder, "/MediaFiles");
-  const ListEntry *n = line("New.avi");
+  EXPECT_STREQ(LineDate(s), "03/01/2013 21:45");
+  EXPECT_STREQ(LineFolder(s), "/MediaFiles");
+  const ListLine *n = line("New.avi");
   EXPECT_EQ(n->resumeBlock, 0);
   EXPECT_EQ(n->totalBlocks, 1);
-  EXPECT_STREQ(n->dateText, "-");
+  EXPECT_STREQ(LineDate(n), "-");
 }
 
 TEST_F(FolderView, ViewHoldsAtMost511RecordsAnd501Lines) {
@@ -254,7 +254,7 @@ TEST_F(FolderView, FolderThatCannotBeEnteredGivesOnlyTheParentLine) {
   EXPECT_EQ(ReadFileListe("/DataFiles/Gone"), 1);
   EXPECT_EQ(fccount, 0);
   EXPECT_EQ(lineNames(), (std::vector<std::string>{"...fol"}));
-  EXPECT_STREQ(NewLastFiles[0].folder, "/DataFiles");
+  EXPECT_STREQ(LineFolder(&NewLastFiles[0]), "/DataFiles");
 }
 
 TEST_F(FolderView, CountsOfFilesAndFoldersLeaveOutWhatTheViewHides) {

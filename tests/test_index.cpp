@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -136,7 +137,7 @@ class Index : public kltest::CatalogueTest {
     std::vector<std::string> out;
     for (int i = 0; i < maxfiles; i++)
       out.push_back(std::to_string(NewLastFiles[i].kind) + " " + NewLastFiles[i].fileName + " " +
-                    NewLastFiles[i].folder);
+                    LineFolder(&NewLastFiles[i]));
     return out;
   }
 };
@@ -147,8 +148,9 @@ TEST_F(Index, PublishedFilesHoldTheCatalogueByteForByte) {
   std::strcpy(ipaddress, "127.0.0.2");
   // Leftovers of an earlier, larger walk must not reach the files: a long
   // path in the second folder slot and a record behind the catalogue.
-  std::memset(FileinListFolder[1], 'Z', 1000);
-  FileinListFolder[1][1000] = 0;
+  folnum = -1;
+  AddCatalogueFolder("/DataFiles");
+  AddCatalogueFolder(("/" + std::string(999, 'Z')).c_str());
   std::memset(&FileinList[3], 'Q', sizeof FileinList[3]);
 
   // An empty area: no records, the root as the one folder.
@@ -398,7 +400,7 @@ TEST_F(Index, HeaderIsCutToTheTables) {
   ASSERT_EQ(load(indexFile(many, {"/DataFiles"})), 1);
   EXPECT_EQ(fccount, FILELIST_MAX - 1);
   EXPECT_EQ(folnum, 0);
-  EXPECT_STREQ(FileinListFolder[0], "/DataFiles");
+  EXPECT_EQ(kltest::catalogueFolder(0), "/DataFiles");
   EXPECT_STREQ(FileinList[FILELIST_MAX - 2].name, "f5998.rec");
 
   // More folders than the table holds: the first 500 are loaded; a record
@@ -409,6 +411,103 @@ TEST_F(Index, HeaderIsCutToTheTables) {
             1);
   EXPECT_EQ(folnum, FILELIST_FOLDERS - 1);
   EXPECT_EQ(catalogue(), std::vector<std::string>{"/DataFiles/F499/last.rec"});
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The folder table ----------------------------------------------------------
+
+// A walk holds each folder by its parent and its own name: the published
+// slots give back every path whole, the longest one a path can be among
+// them, and folders with the same name under different parents stay apart.
+TEST_F(Index, WalkedFoldersComeBackWholeUpToTheLongestPath) {
+  std::strcpy(ipaddress, "127.0.0.2");
+  // Folders of 200-character names, four deep, then one that fills the
+  // path up to 1023 characters.
+  std::string deep = "/DataFiles";
+  for (int i = 0; i < 4; i++) deep += "/" + std::string(200, (char)('a' + i));
+  std::string longest = deep + "/" + std::string(1022 - deep.size(), 'z');
+  ASSERT_EQ(longest.size(), 1023u);
+  makeFile(longest + "/end.rec", 10);
+  makeFile("/DataFiles/A/Same/x.rec", 20);
+  makeFile("/DataFiles/B/Same/y.rec", 30);
+  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  const std::string index = kltest::readFile(sim::hostPath(kIndex));
+  std::vector<std::string> slots;
+  size_t at = INDEX_HEADER_SIZE + (size_t)(fccount + 1) * sizeof(FileEntry);
+  for (int f = 0; f <= folnum; f++, at += 1024) slots.push_back(index.substr(at, 1024));
+  ASSERT_EQ(at, index.size());
+  for (const std::string &path :
+       {longest, deep, std::string("/DataFiles/A/Same"), std::string("/DataFiles/B/Same")})
+    EXPECT_NE(std::find(slots.begin(), slots.end(), slot(path)), slots.end()) << path.size();
+  const std::vector<std::string> records = catalogue();
+  for (const std::string &file : {longest + "/end.rec", std::string("/DataFiles/A/Same/x.rec"),
+                                  std::string("/DataFiles/B/Same/y.rec")})
+    EXPECT_NE(std::find(records.begin(), records.end(), file), records.end()) << file.size();
+}
+
+// A peer's index need not come from a walk: 500 long paths without their
+// parents are held whole, as far as the table's names reach; the folders
+// behind read as no folder, and their records are left out like those of
+// any unusable folder.  The paths that fit are the peer's own.
+TEST_F(Index, PeerFoldersBeyondTheTablesNamesHoldNoRecords) {
+  std::vector<std::string> folders;
+  for (int i = 0; i < FILELIST_FOLDERS; i++) {
+    char head[32];
+    std::snprintf(head, sizeof head, "/DataFiles/%03d", i);
+    folders.push_back(head + std::string(1000, 'p'));
+  }
+  ASSERT_EQ(load(indexFile({fileRecord("first.rec", 0), fileRecord("last.rec", 499)}, folders)), 1);
+  EXPECT_EQ(folnum, FILELIST_FOLDERS - 1);
+  EXPECT_EQ(catalogue(), std::vector<std::string>{folders[0] + "/first.rec"});
+  int held = 0;
+  while (held <= folnum && kltest::catalogueFolder(held) == folders[held]) held++;
+  EXPECT_GE(held, FOLDER_NAMES_SIZE / 1024 - 1);
+  for (int f = held; f <= folnum; f++) EXPECT_EQ(kltest::catalogueFolder(f), "") << f;
+}
+
+// The index's folder paths are written and read through memory asked for
+// then: without it nothing is published (and the next walk tries again),
+// or the peer's catalogue stays empty; the message line says so.
+TEST_F(Index, FolderPathsWithoutMemoryPublishNothingAndLoadNothing) {
+  std::strcpy(ipaddress, "127.0.0.2");
+  makeFile("/DataFiles/a.rec", 10);
+  makeFile("/DataFiles/Sub/b.rec", 20);
+  // The walk's requests, the last of them the one for the paths.
+  long before = sim::rx().allocCount;
+  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  ASSERT_TRUE(published());
+  const std::string index = kltest::readFile(sim::hostPath(kIndex));
+  long requests = sim::rx().allocCount - before;
+  unpublish();
+  prevchecksum = 0;
+
+  sim::rx().messages.clear();
+  sim::rx().opt.failAlloc = sim::rx().allocCount + requests;
+  EXPECT_EQ(walk(AREA_RECORDINGS), 1);
+  sim::rx().opt.failAlloc = 0;
+  EXPECT_FALSE(published());
+  EXPECT_EQ(prevchecksum, 0u);
+  EXPECT_EQ(sim::rx().messages,
+            std::vector<std::string>{"Failed to reserve memory for the directory list"});
+  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  EXPECT_EQ(kltest::readFile(sim::hostPath(kIndex)), index);
+  const std::vector<std::string> walked = catalogue();
+
+  ipaddress[0] = 0;
+  ASSERT_TRUE(kltest::writeFile(sim::hostPath(kPeerIndex), index));
+  sim::rx().messages.clear();
+  sim::rx().opt.failAlloc = sim::rx().allocCount + 1;
+  EXPECT_EQ(walk(AREA_PEER), 0);
+  sim::rx().opt.failAlloc = 0;
+  EXPECT_EQ(fccount, 0);
+  // (The fetch itself finds no peer in the test and says so first.)
+  ASSERT_FALSE(sim::rx().messages.empty());
+  EXPECT_EQ(sim::rx().messages.back(), "Failed to reserve memory for the directory list");
+  ASSERT_EQ(walk(AREA_PEER), 1);
+  EXPECT_EQ(catalogue(), walked);
 }
 
 }  // namespace

@@ -90,9 +90,9 @@ class InfoPanel : public kltest::ReceiverTest {
   }
 
   // Makes line i of the window and counts it.
-  ListEntry &line(int i, const std::string &folder, const std::string &name, int kind,
-                  int64_t size = 5000) {
-    ListEntry &e = NewLastFiles[i];
+  ListLine &line(int i, const std::string &folder, const std::string &name, int kind,
+                 int64_t size = 5000) {
+    ListEntry e;
     std::memset(&e, 0, sizeof e);
     e.inode = 100 + i;
     e.size = size;
@@ -102,7 +102,7 @@ class InfoPanel : public kltest::ReceiverTest {
     std::snprintf(e.folder, sizeof e.folder, "%s", folder.c_str());
     std::snprintf(e.dateText, sizeof e.dateText, "-");
     if (maxfiles <= i) maxfiles = i + 1;
-    return e;
+    return kltest::showRecord(NewLastFiles[i], e);
   }
 
   // A recording's information file with this short text and 45 minutes.
@@ -301,8 +301,8 @@ TEST_F(InfoPanel, PeerRecordingsShowTheCatalogueAndRunningDownloads) {
   filelistisActive = 4;
   std::snprintf(openfolder, sizeof openfolder, "/DataFiles");
   fccount = 0;
-  folnum = 0;
-  std::snprintf(FileinListFolder[0], FILELIST_PATH_SIZE, "/DataFiles/Serien");
+  folnum = -1;
+  AddCatalogueFolder("/DataFiles/Serien");
   for (int i = 0; i < 2; i++) {
     FileEntry &f = FileinList[fccount++];
     std::memset(&f, 0, sizeof f);
@@ -337,8 +337,8 @@ TEST_F(InfoPanel, TheSelectedFoldersFilesShowInTheExtendedStyle) {
   for (const auto &c : cases) {
     std::filesystem::remove_all(sim::hostPath("/DataFiles/Big"));
     fccount = 0;
-    folnum = 0;
-    std::snprintf(FileinListFolder[0], FILELIST_PATH_SIZE, "/DataFiles/Big");
+    folnum = -1;
+    AddCatalogueFolder("/DataFiles/Big");
     for (int i = 0; i < c.files; i++) {
       makeFile("/DataFiles/Big/f" + std::to_string(i) + ".rec", 10);
       FileEntry &f = FileinList[fccount++];

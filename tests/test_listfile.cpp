@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -114,7 +115,12 @@ class ListFile : public kltest::ReceiverTest {
     std::vector<ListEntry> r = readList();
     return paths(r.data(), LIST_RECORDS);
   }
-  static std::vector<std::string> linePaths() { return paths(NewLastFiles, maxfiles); }
+  // The same of the window's lines, as the records they stand for.
+  static std::vector<std::string> linePaths() {
+    std::vector<ListEntry> records((size_t)maxfiles);
+    for (int i = 0; i < maxfiles; i++) RecordOfLine(&records[(size_t)i], &NewLastFiles[i]);
+    return paths(records.data(), maxfiles);
+  }
   static std::string path(const Item &item) { return item.folder + "/" + item.name; }
 
   std::string thumb(int inode, int64_t size) const {
@@ -289,9 +295,9 @@ TEST_F(ListFile, WriteShowsTheItemOnTheFirstLineOnlyWhileNothingPlays) {
       EXPECT_EQ(NewLastFiles[0].resumeBlock, 12);
       EXPECT_EQ(NewLastFiles[0].totalBlocks, 34);
       EXPECT_EQ(NewLastFiles[0].kind, PLAYMODE_MEDIA);
-      EXPECT_STREQ(NewLastFiles[0].folder, "/MediaFiles");
+      EXPECT_STREQ(LineFolder(&NewLastFiles[0]), "/MediaFiles");
       EXPECT_STREQ(NewLastFiles[0].fileName, "film.mkv");
-      EXPECT_STREQ(NewLastFiles[0].dateText, readList()[0].dateText);
+      EXPECT_STREQ(LineDate(&NewLastFiles[0]), readList()[0].dateText);
     }
     EXPECT_EQ(NewLastFiles[0].cryptFlag, 3);
   }
@@ -353,7 +359,7 @@ TEST_F(ListFile, ReadShowsExistingFilesAndForgetsVanishedOnes) {
   EXPECT_EQ(linePaths(), (std::vector<std::string>{path(rec), path(media)}));
   EXPECT_EQ(NewLastFiles[0].resumeBlock, 120);
   EXPECT_EQ(NewLastFiles[0].totalBlocks, 240);
-  EXPECT_STREQ(NewLastFiles[0].dateText, "03/01/2013 21:45");
+  EXPECT_STREQ(LineDate(&NewLastFiles[0]), "03/01/2013 21:45");
   EXPECT_EQ(NewLastFiles[0].cryptFlag, 0xFF90);  // the flag byte widened with its sign
   EXPECT_EQ(NewLastFiles[1].kind, 6);
   EXPECT_EQ(NewLastFiles[1].cryptFlag, 0);
@@ -561,6 +567,75 @@ TEST_F(ListFile, RestoreSelectsTheFirstLineOrKeepsTheSelectionOnce) {
   }
 }
 
+// Each rewrite builds the new image in memory asked for at that moment:
+// without it the file, the thumbnails and the window lines stay as they
+// were and the message line says that the list was not written; with
+// memory again the same operation goes through.
+TEST_F(ListFile, RewriteWithoutMemoryKeepsTheFileAndSaysSo) {
+  Item a = makeFile("/DataFiles", "a.rec", 100);
+  Item b = makeFile("/DataFiles", "b.rec", 200);
+  Item c = makeFile("/MediaFiles", "c.mkv", 300);
+  auto inodeOf = [](const Item &item) {
+    struct stat st;
+    EXPECT_EQ(::stat(sim::hostPath(path(item)).c_str(), &st), 0);
+    return (int)(dword)st.st_ino;
+  };
+  const struct {
+    const char *operation;
+    std::function<void()> run;
+    std::function<void()> changed;  // checks what the operation did when it went through
+  } cases[] = {
+      {"write", [&] { WriteListe(c.inode, c.size, 5, 9, PLAYMODE_MEDIA, "c.mkv", "/MediaFiles"); },
+       [&] {
+         EXPECT_EQ(filePaths(), (std::vector<std::string>{path(c), path(a), path(b)}));
+         EXPECT_EQ(linePaths()[0], path(c));
+       }},
+      {"remove", [&] { RemovefromListe(b.inode, b.size); },
+       [&] {
+         EXPECT_EQ(filePaths(), std::vector<std::string>{path(a)});
+         EXPECT_FALSE(std::filesystem::exists(thumb(b)));
+       }},
+      {"new inode",
+       [&] {
+         // Copied once (the copy exists before the original goes, so its
+         // inode is another); the list then meets the file at its place.
+         if (inodeOf(a) == a.inode) {
+           std::string host = sim::hostPath(path(a));
+           ASSERT_TRUE(kltest::writeFile(host + ".copy", std::string((size_t)a.size, 'x')));
+           ASSERT_EQ(std::rename((host + ".copy").c_str(), host.c_str()), 0);
+         }
+         ReadListe();
+       },
+       [&] {
+         EXPECT_NE(inodeOf(a), a.inode);
+         EXPECT_EQ(readList()[0].inode, inodeOf(a));
+       }},
+  };
+  for (const auto &op : cases) {
+    writeList({record(a), record(b)});
+    makeThumb(b);
+    myplayinfo.playMode = PLAYMODE_NONE;
+    ASSERT_EQ(ReadListe(), 1);
+    const std::string before = kltest::readFile(listPath());
+    const std::vector<std::string> lines = linePaths();
+
+    sim::rx().messages.clear();
+    sim::rx().opt.failAlloc = sim::rx().allocCount + 1;
+    op.run();
+    sim::rx().opt.failAlloc = 0;
+    EXPECT_EQ(kltest::readFile(listPath()), before) << op.operation;
+    EXPECT_TRUE(std::filesystem::exists(thumb(b))) << op.operation;
+    if (std::string(op.operation) != "new inode") {
+      EXPECT_EQ(linePaths(), lines) << op.operation;
+    }
+    EXPECT_EQ(sim::rx().messages, std::vector<std::string>{"Failed to write 'Kinolane.lst'"})
+        << op.operation;
+
+    op.run();
+    op.changed();
+  }
+}
+
 TEST_F(ListFile, UnterminatedTextsOfADamagedRecordStayInsideTheirFields) {
   Item a = makeFile("/DataFiles", "film.rec", 100);
   ListEntry r = record(a);
@@ -578,7 +653,7 @@ TEST_F(ListFile, UnterminatedTextsOfADamagedRecordStayInsideTheirFields) {
 
   EXPECT_EQ(ReadListe(), 1);
   EXPECT_EQ(linePaths(), std::vector<std::string>{"/DataFiles/film.rec"});
-  EXPECT_EQ(std::string(NewLastFiles[0].dateText), std::string(255, 'C'));
+  EXPECT_EQ(std::string(LineDate(&NewLastFiles[0])), std::string(255, 'C'));
   std::vector<ListEntry> list = readList();
   EXPECT_STREQ(list[0].fileName, "film.rec");
 }

@@ -30,6 +30,7 @@
 #include "sim/player.h"
 #include "sim/recinfo.h"
 #include "support/disk.h"
+#include "support/listfile.h"
 #include "support/receiver.h"
 #include "support/screen.h"
 
@@ -58,8 +59,8 @@ class ListWindow : public kltest::ReceiverTest {
   }
 
   // Makes line i of the window and counts it.
-  ListEntry &line(int i, const std::string &name, int kind = 2, int resume = 0, int total = 1) {
-    ListEntry &e = NewLastFiles[i];
+  ListLine &line(int i, const std::string &name, int kind = 2, int resume = 0, int total = 1) {
+    ListEntry e;
     std::memset(&e, 0, sizeof e);
     e.inode = 100 + i;
     e.size = 5000 + i;
@@ -70,7 +71,7 @@ class ListWindow : public kltest::ReceiverTest {
     std::snprintf(e.folder, sizeof e.folder, "/DataFiles");
     std::snprintf(e.dateText, sizeof e.dateText, "-");
     if (maxfiles <= i) maxfiles = i + 1;
-    return e;
+    return kltest::showRecord(NewLastFiles[i], e);
   }
 
   void lines(int n) {

@@ -36,9 +36,10 @@ class M3U : public kltest::ReceiverTest {
  protected:
   std::vector<std::string> entries() const {
     std::vector<std::string> out;
+    char folder[LIST_PATH_SIZE];
     for (int i = 0; i < filesinfolder; i++) {
       EXPECT_EQ(PlayList[i].kind, (dword)ENTRY_MUSIC);
-      EXPECT_STREQ(PlayListFolderOf(&PlayList[i]), "/MP3Files/P");
+      EXPECT_STREQ(PlayListFolderOf(&PlayList[i], folder), "/MP3Files/P");
       out.push_back(PlayList[i].fileName);
     }
     return out;

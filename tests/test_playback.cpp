@@ -467,7 +467,8 @@ class StartSequenceTest : public Playback {
 };
 
 TEST_F(StartSequenceTest, ResumeZeroStartsFromTheBeginningOnce) {
-  NewLastFiles[0] = makeFile("/DataFiles/Film.rec", 9024LL * 6000, kRec, 5000, 6000);
+  kltest::showRecord(NewLastFiles[0],
+                     makeFile("/DataFiles/Film.rec", 9024LL * 6000, kRec, 5000, 6000));
   restart = 1;
   resume = 0;
   startAndJump();
@@ -490,7 +491,8 @@ TEST_F(StartSequenceTest, KindsWithoutAPlayerAndMissingFilesStartNothing) {
     bool exists;
   } cases[] = {{3, true}, {4, true}, {0, true}, {kRec, false}};
   for (const auto &c : cases) {
-    NewLastFiles[0] = makeFile("/DataFiles/Film.rec", 9024LL * 100, c.kind, 0, 100);
+    kltest::showRecord(NewLastFiles[0],
+                       makeFile("/DataFiles/Film.rec", 9024LL * 100, c.kind, 0, 100));
     if (!c.exists) std::snprintf(NewLastFiles[0].fileName, LIST_NAME_SIZE, "Gone.rec");
     restart = 1;
     resume = 0;
@@ -503,7 +505,8 @@ TEST_F(StartSequenceTest, KindsWithoutAPlayerAndMissingFilesStartNothing) {
 }
 
 TEST_F(StartSequenceTest, JumpWithTheListWindowOpenStaysInItsScreen) {
-  NewLastFiles[0] = makeFile("/DataFiles/Film.rec", 9024LL * 6000, kRec, 5000, 6000);
+  kltest::showRecord(NewLastFiles[0],
+                     makeFile("/DataFiles/Film.rec", 9024LL * 6000, kRec, 5000, 6000));
   restart = 1;
   isActive = 1;
   TAP_ExitNormal();  // the list window holds the screen

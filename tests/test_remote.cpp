@@ -573,7 +573,7 @@ TEST_F(Remote, APeerRecordingPlaysFromTheBufferAndTheBufferGoesAfterwards) {
   std::snprintf(e.folder, sizeof e.folder, "/DataFiles");
   std::snprintf(e.fileName, sizeof e.fileName, "Film.rec");
   e.size = (int64_t)film.size();
-  StartPeerRecording(&e);
+  StartPeerRecording(&kltest::showRecord(NewLastFiles[0], e));
   ASSERT_EQ(startexternalplayback, 1);
   EXPECT_TRUE(bufferingShown());
   EXPECT_EQ(autoshutdown, 1);
@@ -614,7 +614,7 @@ TEST_F(Remote, ALongRecordingPlaysOnceTheBufferHoldsMoreThanItsSize) {
   std::snprintf(e.folder, sizeof e.folder, "/DataFiles");
   std::snprintf(e.fileName, sizeof e.fileName, "Long.rec");
   e.size = 2000000000;
-  StartPeerRecording(&e);
+  StartPeerRecording(&kltest::showRecord(NewLastFiles[0], e));
   ASSERT_EQ(startexternalplayback, 1);
   const std::string buffer = disk / "DataFiles/Duplink/Long.rec";
   ASSERT_TRUE(arrives(buffer, 9024 * 10));
@@ -1471,7 +1471,7 @@ TEST_F(Continue, APeersNewerPositionOfAnOwnRecordingIsTakenBack) {
     EXPECT_STREQ(mine[0].dateText, c.taken ? c.date : own.dateText);
     EXPECT_FALSE(IsPeerLine(&mine[0]));
     EXPECT_EQ(mine[1].inode, 0);
-    const ListEntry *line = &NewLastFiles[0];
+    const ListLine *line = &NewLastFiles[0];
     if (IsPeerLine(line)) line = &NewLastFiles[1];
     EXPECT_EQ(line->resumeBlock, mine[0].resumeBlock);
   }
@@ -1580,6 +1580,81 @@ TEST_F(Continue, APeerListMissingShortOrHostileChangesNothingOfTheOwnList) {
   ASSERT_EQ(ReadQuickStartList(), 1);
   EXPECT_EQ(wgetRuns(), before);
   EXPECT_EQ(maxfiles, 2);
+}
+
+// The longest list there can be: 100 records of ours and 100 items of the
+// peer's, each in a folder of its own, merged into 100 lines by the time
+// they were watched; every line shows the folder, name and date of the
+// record of its item.  Without memory for the peer's list our own lines
+// are shown alone, and the message line says so.
+TEST_F(Continue, EveryLineOfTheLongestMergedListShowsItsOwnRecord) {
+  makeSettings();
+  ::mkdir((settings() + "/External").c_str(), 0755);
+  // Minute m of the day as a list file's date text.
+  auto dated = [](ListEntry e, int m) {
+    std::snprintf(e.dateText, sizeof e.dateText, "02/01/2026 %02d:%02d", m / 60, m % 60);
+    return e;
+  };
+  std::vector<ListEntry> own, peer;
+  for (int i = 0; i < LIST_RECORDS; i++) {
+    const std::string folder =
+        "/DataFiles/" + std::string(150, (char)('a' + i % 26)) + std::to_string(i);
+    std::filesystem::create_directories(disk / folder.substr(1));
+    ASSERT_TRUE(
+        kltest::writeFile(disk / (folder.substr(1) + "/Own.rec"), std::string(100 + i, 'o')));
+    own.push_back(dated(kltest::listRecord(disk.path(), folder + "/Own.rec", 2, 1, 2), 2 * i));
+    ListEntry p = kltest::listRecord(200000 + i, 5000 + i, "/DataFiles/Peer" + std::to_string(i),
+                                     "Peer.rec", 2, 1, 2);
+    peer.push_back(dated(p, 2 * i + 1));
+  }
+  ASSERT_TRUE(kltest::writeListFile(settings(), own));
+  std::string image(LIST_FILE_SIZE, '\0');
+  std::memcpy(&image[0], peer.data(), LIST_FILE_SIZE);
+  peerFile("ProgramFiles/Settings/Kinolane/" LIST_FILE, image);
+  const std::string ownFile = kltest::readFile(settings() + "/" LIST_FILE);
+  startPeer();
+  continueon = 1;
+  connected = 1;
+  NotePeerConnected(1);
+  // 100 lines, as a damaged options file can ask.
+  ASSERT_TRUE(kltest::setOption(settings(), offsetof(OptionsFile, showfiles), 9));
+
+  // The record each line stands for, found by its side and inode.
+  auto recordOf = [&](const ListLine &line) -> const ListEntry * {
+    for (const ListEntry &r : IsPeerLine(&line) ? peer : own)
+      if (r.inode == line.inode) return &r;
+    return nullptr;
+  };
+  ASSERT_EQ(ReadQuickStartList(), 1);
+  ASSERT_EQ(maxfiles, LIST_RECORDS);
+  int peers = 0;
+  for (int i = 0; i < maxfiles; i++) {
+    const ListLine &line = NewLastFiles[i];
+    const ListEntry *r = recordOf(line);
+    ASSERT_NE(r, nullptr) << i;
+    peers += IsPeerLine(&line);
+    EXPECT_STREQ(LineFolder(&line), r->folder) << i;
+    EXPECT_STREQ(line.fileName, r->fileName) << i;
+    EXPECT_STREQ(LineDate(&line), r->dateText) << i;
+    // Newest first: the minutes count down from the last of the peer's.
+    EXPECT_STREQ(r->dateText, dated(*r, 2 * LIST_RECORDS - 1 - i).dateText) << i;
+  }
+  EXPECT_EQ(peers, LIST_RECORDS / 2);
+  EXPECT_TRUE(kltest::readFile(settings() + "/" LIST_FILE) == ownFile);
+
+  sim::advanceClock(6001);
+  sim::rx().messages.clear();
+  sim::rx().opt.failAlloc = sim::rx().allocCount + 1;
+  ASSERT_EQ(ReadQuickStartList(), 1);
+  sim::rx().opt.failAlloc = 0;
+  ASSERT_EQ(maxfiles, LIST_RECORDS);
+  for (int i = 0; i < maxfiles; i++) {
+    EXPECT_FALSE(IsPeerLine(&NewLastFiles[i])) << i;
+    EXPECT_STREQ(LineFolder(&NewLastFiles[i]), own[i].folder) << i;  // in the order of the file
+  }
+  EXPECT_EQ(sim::rx().messages,
+            std::vector<std::string>{"Failed to reserve memory for the directory list"});
+  EXPECT_TRUE(kltest::readFile(settings() + "/" LIST_FILE) == ownFile);
 }
 
 }  // namespace

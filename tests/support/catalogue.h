@@ -16,12 +16,18 @@
 
 namespace kltest {
 
+// The path of folder f of the catalogue.
+inline std::string catalogueFolder(int f) {
+  char path[FILELIST_PATH_SIZE];
+  return CatalogueFolder(f, path);
+}
+
 // The records of FileinList in use as "folder/name" (folders end in "/").
 inline std::vector<std::string> catalogue() {
   std::vector<std::string> out;
   for (int i = 0; i < fccount; i++) {
     const FileEntry &r = FileinList[i];
-    out.push_back(std::string(FileinListFolder[r.folderIndex]) + "/" + r.name +
+    out.push_back(catalogueFolder(r.folderIndex) + "/" + r.name +
                   (r.kind == ENTRY_FOLDER ? "/" : ""));
   }
   return out;

@@ -16,6 +16,25 @@
 
 namespace kltest {
 
+// Makes window line e show record r as the window shows a record: its
+// fields and name, its own copy of the date text and folder.  Line 0
+// starts the texts of the window's lines afresh.
+inline ListLine &showRecord(ListLine &e, const ListEntry &r) {
+  if (&e == &NewLastFiles[0]) ClearLineTexts();
+  std::memset(&e, 0, sizeof e);
+  e.peer = (uint8_t)IsPeerLine(&r);
+  e.inode = r.inode;
+  e.size = r.size;
+  e.resumeBlock = r.resumeBlock;
+  e.totalBlocks = r.totalBlocks;
+  e.kind = r.kind;
+  std::memcpy(e.fileName, r.fileName, sizeof e.fileName);
+  e.dateIndex = AddLineDate(r.dateText);
+  e.folderIndex = AddLineFolder(r.folder);
+  e.cryptFlag = r.cryptFlag;
+  return e;
+}
+
 // The record of a file of this inode and size named name in folder (a
 // disk path), stopped at resumeBlock of totalBlocks.
 inline ListEntry listRecord(int inode, int64_t size, const std::string &folder,
