@@ -50,7 +50,7 @@ static char LineDates[LINE_TEXTS][LIST_DATE_SIZE];   /* date texts of the lines,
 static int linefolders;                              /* texts of LineFolders in use */
 static int linedates;                                /* texts of LineDates in use */
 int maxfiles;                                        /* lines of NewLastFiles in use */
-static int restore = 1; /* 1: ReadListe selects the first line */
+static int restore = 1;                              /* 1: ReadListe selects the first line */
 static int findincomplete; /* 1: the last FindFile could not look everywhere */
 
 void CopyText(char *field, const char *text, size_t size) {
