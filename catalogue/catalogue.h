@@ -74,8 +74,7 @@ static_assert(offsetof(ListEntry, reserved2) == 1438, "ListEntry layout");
 extern ListEntry LastFiles[LIST_RECORDS];  /* the list file as last read */
 extern ListEntry NewLastFiles[LIST_LINES]; /* the lines of the list window */
 extern int maxfiles;                       /* lines of NewLastFiles in use */
-extern int restore;       /* 1: the next ReadListe selects the first line; 0: keeps it once */
-extern dword infoboxtick; /* when to show the firmware's info box again; 0: off */
+extern int restore; /* 1: the next ReadListe selects the first line; 0: keeps it once */
 
 /* Prepares the quick-start list at start, after the options are loaded:
 ** reads an existing list file with ReadListe, or creates one of 100 empty
@@ -473,7 +472,6 @@ int ExtFoldersinFolder(const char *path);
 
 /* Tick of the next catalogue walk of "/DataFiles"; 0 while none is due. */
 extern dword keepupdated;
-extern dword prevchecksum; /* checksum of the index published last; 0: publish at the next walk */
 
 /* Walks the subtree startFolder (the area's root when empty) of area 1 to
 ** 3 breadth first into FileinList and FileinListFolder: the start folder

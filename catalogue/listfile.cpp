@@ -54,7 +54,7 @@ ListEntry NewLastFiles[LIST_LINES];           /* the lines of the list window */
 int maxfiles;                                 /* lines of NewLastFiles in use */
 int restore = 1;                              /* 1: ReadListe selects the first line */
 static int findincomplete;                    /* 1: the last FindFile could not look everywhere */
-dword infoboxtick; /* when the hidden firmware info box comes back; 0: off */
+static dword infoboxtick; /* when the hidden firmware info box comes back; 0: off */
 
 void CopyText(char *field, const char *text, size_t size) {
   size_t length = strlen(text);
