@@ -135,6 +135,15 @@ typedef struct SettingsRow {
 /* The rows of the settings page, indexed by ROW_... */
 extern const SettingsRow settingsrows[SETTINGS_ROWS];
 
+/* Steps the option of settings row (0 .. SETTINGS_ROWS - 1) by step (1 or
+** -1) between 0 and the row's max: a clamping row stops at its ends, any
+** other wraps around. */
+void StepSettingsRow(int row, int step);
+
+/* Switches the file lists' order between by name and by date
+** (sortbydate). */
+void ToggleSortByDate(void);
+
 /* 1 when row's option has no effect in the current style: the page greys
 ** the row and the cursor passes over it.  0 for every other row. */
 int RowWithoutEffect(int row);

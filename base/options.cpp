@@ -107,6 +107,24 @@ int QuickStartLength(void) { return 10 * showfiles + 10; }
 
 int RecordingSlots(void) { return fourrecs == 1 ? REC_SLOTS_MAX : 2; }
 
+void StepSettingsRow(int row, int step) {
+  assert(row >= 0 && row < SETTINGS_ROWS);
+  const SettingsRow *r = &settingsrows[row];
+  int v = *r->option + step;
+  if (r->clamps) {
+    if (v < 0) v = 0;
+    if (v > r->max) v = r->max;
+  } else if (v > r->max) {
+    v = 0;
+  } else if (v < 0) {
+    v = r->max;
+  }
+  assert(v >= 0 && v <= r->max);
+  *r->option = v;
+}
+
+void ToggleSortByDate(void) { sortbydate = sortbydate == 0 ? 1 : 0; }
+
 int RowWithoutEffect(int row) {
   assert(row >= 0 && row < SETTINGS_ROWS);
   return settingsrows[row].extendedOnly && style == 0;

@@ -18,7 +18,7 @@
 ** list), catalogue/index.cpp (the recording index and its walk),
 ** catalogue/recinfo.cpp (the recordings' information files),
 ** catalogue/id3.cpp (the tags of music files), catalogue/m3u.cpp (playlist
-** files).
+** files), catalogue/view.cpp (where the user stands in the lists).
 */
 #ifndef KINOLANE_CATALOGUE_CATALOGUE_H
 #define KINOLANE_CATALOGUE_CATALOGUE_H
@@ -98,6 +98,16 @@ void InitListe(void);
 ** Returns 1, or 0 with a message when the list file cannot be opened or
 ** read. */
 int ReadListe(void);
+
+/* Makes the next ReadListe keep the selection (and the remembered one of
+** the quick-start list) instead of selecting the first line; the reading
+** after it selects the first line again. */
+void KeepSelectionOnce(void);
+
+/* Leaves the window without lines (maxfiles 0), the lines themselves
+** untouched: the peer's list while the peer is away, or the list that is
+** still to be read under the waiting notice. */
+void EmptyLines(void);
 
 extern int peerconnected; /* 1 while the link counts the peer as connected */
 
@@ -194,18 +204,6 @@ int FindResume(int inode, int64_t size, int *resumeBlock, int *totalBlocks);
 ** else to 0.  The current folder is changed. */
 int FindFile(int inode, int64_t size, const char *folder, const char *fileName, char *foundFolder,
              char *foundName);
-
-/* Starts the next part of a multi-part media file: the name with the last
-** character before its extension counted up by one (Film1.avi: Film2.avi)
-** in folder, with the media player, hiding the firmware's info box for a
-** second (infoboxtick).  1 when that file exists and was started; 0 when it
-** does not, or the name has no "." after its first character.  Changes the
-** current folder. */
-int StartNext(const char *folder, const char *fileName);
-
-/* At every event: once the second after StartNext has passed, shows the
-** firmware's info box again and clears infoboxtick. */
-void InfoBoxTimer(void);
 
 /* ---- Folder walks (scanqueue.cpp) --------------------------------------- */
 
@@ -374,6 +372,10 @@ void SortArray(int mode);
 ** counts the view in folderviewsread; returns 1. */
 int ReadFileListe(const char *folder);
 
+/* Empties the catalogue (fccount 0, folnum -1), as a walk or a listing
+** into it expects to find it. */
+void EmptyCatalogue(void);
+
 /* Writes to path (size bytes) the folder that the folder line e stands
 ** for: its folder and its name joined by "/", without the ".fol" ending of
 ** the name. */
@@ -407,6 +409,13 @@ typedef struct PlayListEntry {
 extern PlayListEntry PlayList[PLAYLIST_MAX]; /* the play-all list */
 extern int filesinfolder;                    /* entries of PlayList in use */
 extern int currentfile;                      /* the entry to consider next */
+
+/* Empties the play-all list: no entries, the first one considered next. */
+void EmptyPlayList(void);
+
+/* Makes entry n of PlayList the one to consider next (currentfile); an n
+** below 0 makes it the last entry, filesinfolder - 1. */
+void ConsiderEntry(int n);
 
 /* Empties PlayListFolder; the entries of PlayList are then unusable until
 ** filesinfolder is set anew. */
@@ -472,6 +481,10 @@ int ExtFoldersinFolder(const char *path);
 
 /* Tick of the next catalogue walk of "/DataFiles"; 0 while none is due. */
 extern dword keepupdated;
+
+/* Makes the next catalogue walk of "/DataFiles" due after tick
+** (keepupdated); 0 leaves none due. */
+void WalkCatalogueAt(dword tick);
 
 /* Walks the subtree startFolder (the area's root when empty) of area 1 to
 ** 3 breadth first into FileinList and FileinListFolder: the start folder
@@ -636,5 +649,51 @@ int ReadM3UListe(const char *folder, const char *name);
 ** store them into *valid, the invalid lines into *invalid, leaving
 ** PlayList and its counters alone.  Results as ReadM3UListe. */
 int CountM3UListe(const char *folder, const char *name, int *valid, int *invalid);
+
+/* ---- Where the user stands in the lists (view.cpp) ---------------------- */
+
+#define FOLDER_PATH_SIZE 1024 /* bytes of openfolder and the remembered folders */
+
+extern int selecteditem;     /* selected line; -1 for the waiting notice */
+extern int prevselected;     /* selection last shown in the quick-start list */
+extern int filelistisActive; /* the lines: 0 quick-start list, 1..4 a folder view of that area */
+extern char openfolder[FOLDER_PATH_SIZE]; /* folder of the current folder view */
+/* The selection and the folder last shown in each area: 1 /DataFiles,
+** 2 /MediaFiles, 3 /MP3Files, 4 the peer's recordings. */
+extern int prevfldataselected, prevflmediaselected, prevflmp3selected, prevflextselected;
+extern char prevdataopenfolder[FOLDER_PATH_SIZE], prevmediaopenfolder[FOLDER_PATH_SIZE];
+extern char prevmp3openfolder[FOLDER_PATH_SIZE], prevextopenfolder[FOLDER_PATH_SIZE];
+
+/* Selects line n (selecteditem); -1 stands for the waiting notice.  Nothing
+** is drawn: the caller displays the window when it is shown. */
+void SelectLine(int n);
+
+/* Makes folder the open folder of the current list (openfolder), cut to
+** FOLDER_PATH_SIZE - 1 bytes; openfolder itself may be passed. */
+void OpenFolder(const char *folder);
+
+/* Makes area (AREA_QUICKSTART to AREA_PEER) the current list
+** (filelistisActive) and, when folder is not 0, folder its open folder as
+** OpenFolder does.  Neither the lines nor the selection change: the caller
+** reads the list it opened. */
+void OpenArea(int area, const char *folder);
+
+/* Remembers sel as the selection of the quick-start list (prevselected),
+** whatever the current list is. */
+void RememberQuickStartLine(int sel);
+
+/* Remembers sel as the selection of the current list, and in a folder view
+** openfolder as the area's folder, for the next time the list opens. */
+void RememberSelection(int sel);
+
+/* Forgets the remembered selection of the folder view of area
+** (AREA_RECORDINGS to AREA_PEER): it opens on its first line next time.
+** Its remembered folder stays. */
+void ForgetAreaSelection(int area);
+
+/* The selected line of NewLastFiles when it is one of the first lines
+** lines (at most LIST_LINES), else 0.  The list window and its keys pass
+** maxfiles, the lines in use. */
+ListEntry *SelectedLine(int lines);
 
 #endif

@@ -218,16 +218,21 @@ const char *PlayListFolderOf(const PlayListEntry *e) {
   return PlayListFolder[e->folder];
 }
 
+void EmptyPlayList(void) {
+  currentfile = 0;
+  filesinfolder = 0;
+}
+
+void ConsiderEntry(int n) { currentfile = n < 0 ? filesinfolder - 1 : n; }
+
 int ReadFilesFromFolder(const char *path, int area) {
   static const char *const recordings[] = {".REC", ".MPG", 0};
   static const char *const media[] = {".MPG", ".AVI",  ".MKV", ".TS",  ".M2TS",
                                       ".MP4", ".DIVX", ".FLV", ".VOB", 0};
   static const char *const music[] = {".MP3", 0};
 
-  folnum = -1;
-  currentfile = 0;
-  filesinfolder = 0;
-  fccount = 0;
+  EmptyCatalogue();
+  EmptyPlayList();
   FilesToArray(area, path);
 
   /* Each folder of the catalogue goes into PlayListFolder with its first

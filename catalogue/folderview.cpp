@@ -22,9 +22,7 @@
 
 #include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "osd/osd.h"
 #include "platform/kit.h"
-#include "shell/shell.h"
 
 FileEntry FileinList[FILELIST_MAX];                          /* the catalogue */
 char FileinListFolder[FILELIST_FOLDERS][FILELIST_PATH_SIZE]; /* folder paths of the records */
@@ -236,10 +234,14 @@ static ListEntry *NewLine(int inode, int64_t size, int kind, const char *name, c
   return e;
 }
 
+void EmptyCatalogue(void) {
+  fccount = 0;
+  folnum = -1;
+}
+
 int ReadFileListe(const char *folder) {
   LogPrint("\r\nReadFileListe(\"%s\")\r\n", folder);
-  folnum = -1;
-  fccount = 0;
+  EmptyCatalogue();
   if (filelistisActive >= AREA_PEER) {
     FilesToArray(filelistisActive, "");
     viewfolders = ExtFoldersinFolder(folder);

@@ -223,8 +223,7 @@ static void LoadPeerIndex(TYPE_File *f) {
 ** result of FilesToArray for area 4.  The catalogue stays empty when there
 ** is no copy. */
 static int LoadPeer(void) {
-  fccount = 0;
-  folnum = -1;
+  EmptyCatalogue();
   if (!HDD_ChangeDir(EXTERNAL_FOLDER) || !TAP_Hdd_Exist(INDEX_FILE)) return 1;
   TYPE_File *f = TAP_Hdd_Fopen(INDEX_FILE);
   if (!f) return 1;
@@ -289,8 +288,7 @@ static int WalkArea(int area, const char *startFolder) {
 }
 
 int WalkRecordings(int republish) {
-  folnum = -1;
-  fccount = 0;
+  EmptyCatalogue();
   if (republish) prevchecksum = 0;
   return FilesToArray(AREA_RECORDINGS, "");
 }

@@ -41,12 +41,7 @@
 
 #include "base/base.h"
 #include "catalogue/catalogue.h"
-#include "media/media.h"
-#include "osd/osd.h"
 #include "platform/kit.h"
-#include "shell/shell.h"
-
-#define INFOBOX_HIDE 100 /* the firmware's info box stays hidden for a second */
 
 ListEntry LastFiles[LIST_RECORDS];            /* the list file as last read */
 static ListEntry TempLastFiles[LIST_RECORDS]; /* the new list file being built */
@@ -54,7 +49,6 @@ ListEntry NewLastFiles[LIST_LINES];           /* the lines of the list window */
 int maxfiles;                                 /* lines of NewLastFiles in use */
 int restore = 1;                              /* 1: ReadListe selects the first line */
 static int findincomplete;                    /* 1: the last FindFile could not look everywhere */
-static dword infoboxtick; /* when the hidden firmware info box comes back; 0: off */
 
 void CopyText(char *field, const char *text, size_t size) {
   size_t length = strlen(text);
@@ -335,6 +329,10 @@ static void MergePeerLines(int count, int lines) {
   maxfiles = n;
 }
 
+void KeepSelectionOnce(void) { restore = 0; }
+
+void EmptyLines(void) { maxfiles = 0; }
+
 int peerconnected; /* 1 while the link counts the peer as connected */
 
 void NotePeerConnected(int present) { peerconnected = present; }
@@ -443,8 +441,8 @@ int ReadListe(void) {
 
   assert(maxfiles >= 0 && maxfiles <= LIST_RECORDS);
   if (restore == 1) {
-    selecteditem = 0;
-    prevselected = 0;
+    SelectLine(0);
+    RememberQuickStartLine(0);
   } else {
     restore = 1;
   }
@@ -663,39 +661,6 @@ int FindFile(int inode, int64_t size, const char *folder, const char *fileName, 
   }
   ScanQueueRelease(&q);
   return 0;
-}
-
-int StartNext(const char *folder, const char *fileName) {
-  /* The extension starts at the last "." after the first character. */
-  size_t length = strlen(fileName);
-  size_t dot = 0;
-  for (size_t i = length; i > 1; i--) {
-    if (fileName[i - 1] == '.') {
-      dot = i - 1;
-      break;
-    }
-  }
-  if (dot == 0) return 0;
-
-  /* The part number is the last character of the stem, counted up by one
-  ** code point without carry: 1 gives 2, 9 gives ":". */
-  char next[LIST_NAME_SIZE];
-  if (length >= sizeof next) return 0;
-  memcpy(next, fileName, length + 1);
-  next[dot - 1] = (char)(next[dot - 1] + 1);
-
-  if (!HDD_ChangeDir(folder) || !TAP_Hdd_Exist(next)) return 0;
-  TAP_SysOsdControl(SYSOSD_INFOBOX, 0);
-  PlayMediafile(next);
-  infoboxtick = TAP_GetTick() + INFOBOX_HIDE;
-  return 1;
-}
-
-void InfoBoxTimer(void) {
-  if (infoboxtick && TAP_GetTick() > infoboxtick) {
-    TAP_SysOsdControl(SYSOSD_INFOBOX, 1);
-    infoboxtick = 0;
-  }
 }
 
 int ClampedResume(int resumeBlock, int totalBlocks) {

@@ -27,8 +27,8 @@
 #include "media/media.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
+#include "platform/keys.h"
 #include "platform/kit.h"
-#include "shell/shell.h"
 
 dword copytick;                           /* next progress check of a background move; 0: none */
 dword deletetick;                         /* when the delayed delete runs; 0: none pending */
@@ -104,7 +104,7 @@ void ArmPlaybackDelete(int inode, int64_t size, int archive) {
 }
 
 void DeleteSelectedFile(void) {
-  const ListEntry *e = Selected();
+  const ListEntry *e = SelectedLine(maxfiles);
   if (!e) return;
   if (!HDD_ChangeDir(e->folder)) {
     ShowNotDeleted(e->fileName);
@@ -117,11 +117,11 @@ void DeleteSelectedFile(void) {
     ShowNotDeleted(e->fileName);
   }
   if (filelistisActive == AREA_QUICKSTART) {
-    restore = 0;
+    KeepSelectionOnce();
     ReadListe();
   } else {
     ReadFileListe(openfolder);
-    prevselected = 0;
+    RememberQuickStartLine(0);
   }
 }
 
@@ -155,7 +155,7 @@ void DelayedDelete(const char *folder, const char *name) {
   }
   if (filelistisActive == AREA_QUICKSTART) {
     ReadListe();
-    selecteditem = prevselected;
+    SelectLine(prevselected);
   } else {
     ReadFileListe(openfolder);
   }
@@ -221,10 +221,10 @@ static int MovedFileGone(void) {
 
 /* Shows the folder the file was moved from again, on the file's line. */
 static void ReopenMoveFolder(void) {
-  moveisActive = 0;
-  TAP_SPrint(openfolder, sizeof openfolder, "%s", MoveFolder);
+  ChooseMoveTarget(0);
+  OpenFolder(MoveFolder);
   ReadFileListe(openfolder);
-  selecteditem = moveitem;
+  SelectLine(moveitem);
   DisplayWindow(selecteditem);
 }
 
@@ -236,7 +236,7 @@ static void ShowMoveFailed(void) {
 }
 
 void MoveKey(void) {
-  const ListEntry *e = Selected();
+  const ListEntry *e = SelectedLine(maxfiles);
   if (!e) return;
   int file = IsFileKind(e->kind);
 
@@ -246,8 +246,8 @@ void MoveKey(void) {
     TAP_SPrint(MoveFileName, sizeof MoveFileName, "%s", e->fileName);
     moveitem = selecteditem;
     FromFileSize = e->size;
-    moveisActive = 1;
-    selecteditem = 0;
+    ChooseMoveTarget(1);
+    SelectLine(0);
     DisplayWindow(selecteditem);
     return;
   }

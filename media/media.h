@@ -62,6 +62,18 @@ int StartByKind(int kind, const char *name);
 ** caller starts it over the link before StartSequence.  0 otherwise. */
 struct ListEntry *PeerStartLine(void);
 
+/* Starts the next part of a multi-part media file: the name with the last
+** character before its extension counted up by one (Film1.avi: Film2.avi)
+** in folder, with the media player, hiding the firmware's info box for a
+** second (infoboxtick).  1 when that file exists and was started; 0 when it
+** does not, or the name has no "." after its first character.  Changes the
+** current folder. */
+int StartNext(const char *folder, const char *fileName);
+
+/* At every event: once the second after StartNext has passed, shows the
+** firmware's info box again and clears infoboxtick. */
+void InfoBoxTimer(void);
+
 /* The start request of the idle event: while restart is 1 starts the
 ** selected line (a running recording by tuning to its slot's service, any
 ** other line from its folder by its kind; a peer recording was started by

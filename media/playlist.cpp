@@ -26,8 +26,7 @@ static int dootherfile;          /* 1: the next step starts the next entry even 
 #define STEP_HOLD 300 /* ticks after a start before the player looks again */
 
 void ClearPlayList(void) {
-  currentfile = 0;
-  filesinfolder = 0;
+  EmptyPlayList();
   playlistplaymode = 0;
   playlisttick = 0;
 }
@@ -91,7 +90,7 @@ void PlayListStep(void) {
       TAP_EnterNormal();
     }
     playlisttick = TAP_GetTick() + STEP_HOLD;
-    currentfile = next + 1;
+    ConsiderEntry(next + 1);
     return;
   }
   if (mode == PLAYMODE_MP3 && mp3update == 1 && currentfile >= 1 && currentfile <= filesinfolder) {
@@ -115,6 +114,5 @@ void PlayListSkip(int back) {
   dootherfile = 1;
   playlisttick = TAP_GetTick();
   if (!back) return;
-  currentfile -= 2;
-  if (currentfile < 0) currentfile = filesinfolder - 1;
+  ConsiderEntry(currentfile - 2);
 }

@@ -29,6 +29,9 @@
 #include "platform/keys.h"
 #include "platform/kit.h"
 
+#define INFOBOX_HIDE 100 /* the firmware's info box stays hidden for a second */
+
+static dword infoboxtick;           /* when the hidden firmware info box comes back; 0: off */
 static int restart;                 /* 1: start the selected line at the next idle event */
 static int restartexternal;         /* 1: the requested line is a recording of the peer */
 static int restartrunningrecording; /* 1: the requested line is still being recorded */
@@ -127,12 +130,6 @@ static void StartRunningRecording(const char *fileName) {
   }
 }
 
-/* The selected line, or 0 when the selection lies outside the lines. */
-static ListEntry *SelectedLine(void) {
-  if (selecteditem < 0 || selecteditem >= LIST_LINES) return 0;
-  return &NewLastFiles[selecteditem];
-}
-
 void RequestStartOf(int what) {
   if (what & START_LINE) restart = 1;
   if (what & START_PEER) restartexternal = 1;
@@ -142,12 +139,14 @@ void RequestStartOf(int what) {
 
 ListEntry *PeerStartLine(void) {
   if (!restart || restartrunningrecording || !restartexternal) return 0;
-  return SelectedLine();
+  return SelectedLine(LIST_LINES); /* bounded as in StartSequence */
 }
 
 int StartSequence(void) {
   if (!restart) return 0;
-  ListEntry *e = SelectedLine();
+  /* Bounded by the table, not by maxfiles, as the start has always been:
+  ** a selection beyond the lines in use still names a line of the table. */
+  ListEntry *e = SelectedLine(LIST_LINES);
   if (e) {
     if (restartrunningrecording) {
       StartRunningRecording(e->fileName);
@@ -208,9 +207,42 @@ void ResumeJump(void) {
     return;
   }
   if (!resumetick || resumecurrent == 0 || resumetotal == 0) return;
-  ListEntry *e = SelectedLine();
+  ListEntry *e = SelectedLine(LIST_LINES); /* bounded as in StartSequence */
   dword target;
   if (e && ResumeTarget(e->kind, e->resumeBlock, e->totalBlocks, mode == PLAYMODE_PLAYING, &target))
     JumpTo(target);
   resumetick = 0;
+}
+
+int StartNext(const char *folder, const char *fileName) {
+  /* The extension starts at the last "." after the first character. */
+  size_t length = strlen(fileName);
+  size_t dot = 0;
+  for (size_t i = length; i > 1; i--) {
+    if (fileName[i - 1] == '.') {
+      dot = i - 1;
+      break;
+    }
+  }
+  if (dot == 0) return 0;
+
+  /* The part number is the last character of the stem, counted up by one
+  ** code point without carry: 1 gives 2, 9 gives ":". */
+  char next[LIST_NAME_SIZE];
+  if (length >= sizeof next) return 0;
+  memcpy(next, fileName, length + 1);
+  next[dot - 1] = (char)(next[dot - 1] + 1);
+
+  if (!HDD_ChangeDir(folder) || !TAP_Hdd_Exist(next)) return 0;
+  TAP_SysOsdControl(SYSOSD_INFOBOX, 0);
+  PlayMediafile(next);
+  infoboxtick = TAP_GetTick() + INFOBOX_HIDE;
+  return 1;
+}
+
+void InfoBoxTimer(void) {
+  if (infoboxtick && TAP_GetTick() > infoboxtick) {
+    TAP_SysOsdControl(SYSOSD_INFOBOX, 1);
+    infoboxtick = 0;
+  }
 }

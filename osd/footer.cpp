@@ -40,13 +40,12 @@ void DrawFooter(void) {
   }
   /* A selection outside the lines (the waiting notice) has no line to
   ** offer keys for. */
-  if (maxfiles <= 0 || selecteditem < 0 || selecteditem >= maxfiles || selecteditem >= LIST_LINES) {
+  const ListEntry *e = SelectedLine(maxfiles);
+  if (!e) {
     if (filelistisActive == AREA_PEER && blasteripaddress[0] && !peerconnected)
       TAP_Osd_PutGd(listregion, 55, FIRST_ROW, &_blasterGd, 0);
     return;
   }
-
-  const ListEntry *e = &NewLastFiles[selecteditem];
   int area = filelistisActive;
   int folder = IsFolderLine(e);
   if (area == 0) {

@@ -23,7 +23,6 @@
 #include "catalogue/catalogue.h"
 #include "osd/osd.h"
 #include "osd/windows.h"
-#include "shell/shell.h"
 
 #define PANEL_LINE 35     /* characters of a line of the short description */
 #define PANEL_LASTLINE 32 /* a longer third line is cut there and gets "..." */

@@ -40,29 +40,16 @@
 #include "base/base.h"
 #include "catalogue/catalogue.h"
 #include "osd/osd.h"
-#include "shell/shell.h"
 
-int isActive;                               /* 1 while the list window is shown */
-int menuisActive;                           /* 1 while it shows the settings page */
-int selecteditem;                           /* selected line */
-int prevselected;                           /* selection last shown in the quick-start list */
-int offset;                                 /* first line shown */
-int moveisActive;                           /* 1 while a move target is picked */
-int filelistisActive;                       /* 0 quick-start list, 1..4 folder view of an area */
-int paintfull;                              /* 1: the next display clears everything */
-int folderselected;                         /* the selected line is a folder or the parent */
-int foldercount;                            /* folder lines before the first file line */
-char openfolder[FOLDER_PATH_SIZE];          /* folder of the current folder view */
-int prevfldataselected;                     /* selection last shown in area 1 */
-int prevflmediaselected;                    /* selection last shown in area 2 */
-int prevflmp3selected;                      /* selection last shown in area 3 */
-int prevflextselected;                      /* selection last shown in area 4 */
-char prevdataopenfolder[FOLDER_PATH_SIZE];  /* folder last shown in area 1 */
-char prevmediaopenfolder[FOLDER_PATH_SIZE]; /* folder last shown in area 2 */
-char prevmp3openfolder[FOLDER_PATH_SIZE];   /* folder last shown in area 3 */
-char prevextopenfolder[FOLDER_PATH_SIZE];   /* folder last shown in area 4 */
-dword scrolltick;                           /* when scrolling (re)starts; 0: none */
-dword scrollwaittick;                       /* the next scroll step runs after it */
+int isActive;         /* 1 while the list window is shown */
+int menuisActive;     /* 1 while it shows the settings page */
+int offset;           /* first line shown */
+int moveisActive;     /* 1 while a move target is picked */
+int paintfull;        /* 1: the next display clears everything */
+int folderselected;   /* the selected line is a folder or the parent */
+int foldercount;      /* folder lines before the first file line */
+dword scrolltick;     /* when scrolling (re)starts; 0: none */
+dword scrollwaittick; /* the next scroll step runs after it */
 
 /* The selected line while its name scrolls: what ScrollSelectedName needs
 ** to redraw that line's strip without the list. */
@@ -478,26 +465,6 @@ static void DrawTitle(void) {
                 ALIGN_LEFT);
 }
 
-/* Stores sel as the remembered selection of the current list, with the
-** folder of a folder view. */
-static void RememberSelection(int sel) {
-  if (filelistisActive == AREA_RECORDINGS) {
-    prevfldataselected = sel;
-    strcpy(prevdataopenfolder, openfolder);
-  } else if (filelistisActive == AREA_MEDIA) {
-    prevflmediaselected = sel;
-    strcpy(prevmediaopenfolder, openfolder);
-  } else if (filelistisActive == AREA_MUSIC) {
-    prevflmp3selected = sel;
-    strcpy(prevmp3openfolder, openfolder);
-  } else if (filelistisActive == AREA_PEER) {
-    prevflextselected = sel;
-    strcpy(prevextopenfolder, openfolder);
-  } else {
-    prevselected = sel;
-  }
-}
-
 int PanelFolderLine(int selected) {
   if (menuisActive || selected < 0) return -1;
   if (style != 1 && filelistisActive != AREA_PEER) return -1;
@@ -520,7 +487,7 @@ void DrawListWindow(int selected, int folderFiles) {
   foldercount = 0;
 
   if (!menuisActive && selected >= maxfiles) {
-    selecteditem = maxfiles - 1;
+    SelectLine(maxfiles - 1);
     selected = maxfiles - 1 > 0 ? maxfiles - 1 : 0;
   }
   if (!menuisActive && selected != -1) RememberSelection(selected);
@@ -589,6 +556,25 @@ void DrawListWindow(int selected, int folderFiles) {
   TAP_Osd_Sync();
   isActive = 1;
 }
+
+void OpenSettingsPage(int clean) {
+  if (clean) paintfull = 1;
+  menuisActive = 1;
+  offset = 0;
+  SelectLine(0);
+  /* The settings page has no panel, so no folder's files to count. */
+  DrawListWindow(0, 0);
+}
+
+void CloseSettingsPage(void) {
+  menuisActive = 0;
+  offset = 0;
+  paintfull = 1;
+}
+
+void ChooseMoveTarget(int on) { moveisActive = on; }
+
+void PageToTop(void) { offset = 0; }
 
 void HideWindow(void) {
   TAP_Osd_Delete(listregion);

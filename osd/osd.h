@@ -94,25 +94,13 @@ int TAP_GetSysOsdControl(int element);
 
 #define WINDOW_LINES 10 /* lines the list window shows at once */
 
-extern int isActive;         /* 1 while the list window is shown */
-extern int menuisActive;     /* 1 while it shows the settings page */
-extern int selecteditem;     /* selected line; -1 for the waiting notice */
-extern int prevselected;     /* selection last shown in the quick-start list */
-extern int offset;           /* first line shown */
-extern int moveisActive;     /* 1 while the target folder of a move is picked */
-extern int filelistisActive; /* the lines: 0 quick-start list, 1..4 a folder view of that area */
-extern int paintfull;        /* 1: the next display clears the whole window first */
-extern int folderselected;   /* 1 while the selected line is a folder or the parent line */
-extern int foldercount;      /* folder lines (parent line included) before the first file */
-
-#define FOLDER_PATH_SIZE 1024 /* bytes of openfolder and the remembered folders */
-
-extern char openfolder[FOLDER_PATH_SIZE]; /* folder of the current folder view */
-/* The selection and the folder last shown in each area: 1 /DataFiles,
-** 2 /MediaFiles, 3 /MP3Files, 4 the peer's recordings. */
-extern int prevfldataselected, prevflmediaselected, prevflmp3selected, prevflextselected;
-extern char prevdataopenfolder[FOLDER_PATH_SIZE], prevmediaopenfolder[FOLDER_PATH_SIZE];
-extern char prevmp3openfolder[FOLDER_PATH_SIZE], prevextopenfolder[FOLDER_PATH_SIZE];
+extern int isActive;       /* 1 while the list window is shown */
+extern int menuisActive;   /* 1 while it shows the settings page */
+extern int offset;         /* first line shown */
+extern int moveisActive;   /* 1 while the target folder of a move is picked */
+extern int paintfull;      /* 1: the next display clears the whole window first */
+extern int folderselected; /* 1 while the selected line is a folder or the parent line */
+extern int foldercount;    /* folder lines (parent line included) before the first file */
 
 extern dword scrolltick;     /* when the selected name (re)starts scrolling; 0: it does not */
 extern dword scrollwaittick; /* the next scroll step runs after this tick */
@@ -140,6 +128,25 @@ void DrawListWindow(int sel, int folderFiles);
 ** shows no such count (the settings page, the waiting notice, any other
 ** line). */
 int PanelFolderLine(int sel);
+
+/* Shows the settings page in the list window at its first row: sets
+** menuisActive, pages to the top, selects row 0 and draws it (when the
+** window is not shown, it opens).  clean 1 clears the whole window first,
+** as after the lines of a list. */
+void OpenSettingsPage(int clean);
+
+/* Leaves the settings page for the lines: clears menuisActive, pages to
+** the top and has the next display clear the whole window.  Draws
+** nothing; the caller reads the list and displays it. */
+void CloseSettingsPage(void);
+
+/* on 1: the list window picks the target folder of a move (moveisActive),
+** greying the file lines; 0 ends that.  Draws nothing. */
+void ChooseMoveTarget(int on);
+
+/* Makes the next display page from the first line (offset 0), as for a
+** list that changed from its top.  Draws nothing. */
+void PageToTop(void);
 
 /* Closes the list window: deletes its region, clears isActive,
 ** menuisActive, moveisActive, offset and the scrolling, syncs and gives the

@@ -64,17 +64,30 @@ void ReadAreaList(void) {
   ReadFolderView(openfolder);
   if (filelistisActive == AREA_RECORDINGS && firsttimedatafiles == 1 && dataonend == 1) {
     firsttimedatafiles = 0;
-    selecteditem = maxfiles; /* DisplayWindow makes it the last line */
+    SelectLine(maxfiles); /* DisplayWindow makes it the last line */
   } else {
-    selecteditem = AreaSelection(filelistisActive);
+    SelectLine(AreaSelection(filelistisActive));
   }
+}
+
+int LoadCurrentList(const char *folder, int guard) {
+  int area = filelistisActive;
+  if (area == AREA_QUICKSTART) return ReadQuickStartList();
+  if (folder) OpenFolder(folder[0] ? folder : ViewRoot(area));
+  if (guard && area == AREA_PEER && !connected) {
+    EmptyLines();
+    SelectLine(0);
+    return 1;
+  }
+  if (!openfolder[0]) OpenFolder(RECORDINGS_FOLDER);
+  ReadAreaList();
+  return 1;
 }
 
 /* The recordings list in the folder shown there last. */
 static void OpenRecordings(void) {
   LogPrint("\r\nOpen: %s\r\n", AreaName(AREA_RECORDINGS));
-  strcpy(openfolder, prevdataopenfolder[0] ? prevdataopenfolder : RECORDINGS_FOLDER);
-  filelistisActive = AREA_RECORDINGS;
+  OpenArea(AREA_RECORDINGS, prevdataopenfolder[0] ? prevdataopenfolder : RECORDINGS_FOLDER);
   ReadAreaList();
 }
 
@@ -91,27 +104,19 @@ static void LogOpening(void) { LogPrint("\r\nOpen: %s\r\n", AreaName(filelistisA
 /* Opens the list window at the list that activelist names. */
 static void OpenList(void) {
   if (activelist == ACTIVELIST_PREVIOUS) {
-    selecteditem = -1;
-    maxfiles = 0;
+    SelectLine(-1);
+    EmptyLines();
     DisplayWindow(-1);
     LogOpening();
-    if (filelistisActive == AREA_QUICKSTART) {
-      /* An unreadable list file shows as an empty list, with the message
-      ** ReadListe gave, instead of the waiting notice. */
-      if (!ReadQuickStartList()) selecteditem = 0;
-    } else if (filelistisActive == AREA_PEER && !connected) {
-      /* Without the peer there is no catalogue to show. */
-      maxfiles = 0;
-      selecteditem = 0;
-    } else {
-      if (!openfolder[0]) strcpy(openfolder, RECORDINGS_FOLDER);
-      ReadAreaList();
-    }
+    /* An unreadable list file shows as an empty list, with the message
+    ** ReadListe gave, instead of the waiting notice; without the peer
+    ** there is no catalogue to show. */
+    if (!LoadCurrentList(0, 1)) SelectLine(0);
   } else if (activelist == ACTIVELIST_QUICKSTART) {
     LogPrint("\r\nOpen: %s\r\n", AreaName(AREA_QUICKSTART));
     ReadQuickStartList();
-    filelistisActive = AREA_QUICKSTART;
-    selecteditem = prevselected;
+    OpenArea(AREA_QUICKSTART, 0);
+    SelectLine(prevselected);
   } else if (activelist == ACTIVELIST_RECORDINGS) {
     OpenRecordings();
   }
@@ -124,7 +129,7 @@ static void OpenList(void) {
 ** first when it is locked. */
 static void QuickStart(void) {
   int read = ReadQuickStartList();
-  selecteditem = 0;
+  SelectLine(0);
   /* When the list file cannot be read the lines are those of an earlier
   ** list, and none of them is the first quick-start item. */
   if (read && maxfiles > 0 && NewLastFiles[0].inode != 0) {
@@ -151,15 +156,12 @@ void ActivationStep(void) {
 /* Rereads the lines of the open list window by activelist. */
 static void RereadList(void) {
   if (activelist == ACTIVELIST_PREVIOUS) {
-    if (filelistisActive != AREA_QUICKSTART) {
-      if (!openfolder[0]) strcpy(openfolder, RECORDINGS_FOLDER);
-      ReadAreaList();
-    } else {
-      ReadQuickStartList();
-    }
+    /* Without the guard: the peer's list is read even while the peer is
+    ** away, as it always was here. */
+    LoadCurrentList(0, 0);
   } else if (activelist == ACTIVELIST_QUICKSTART) {
-    selecteditem = prevselected;
-    filelistisActive = AREA_QUICKSTART;
+    SelectLine(prevselected);
+    OpenArea(AREA_QUICKSTART, 0);
     ReadQuickStartList();
   } else if (activelist == ACTIVELIST_RECORDINGS) {
     OpenRecordings();

@@ -30,7 +30,7 @@ void SampleFirmwareState(void) {
   firmwarefilelist = fwstate == STATE_FileList;
   if (firmwarefilelist) {
     filelisttick = TAP_GetTick() + FILELIST_HOLD;
-    keepupdated = TAP_GetTick();
+    WalkCatalogueAt(TAP_GetTick());
   }
 }
 
@@ -53,10 +53,7 @@ dword TapCommand(dword cmd) {
       TAP_Exit();
       return 1;
     case 2:
-      menuisActive = 1;
-      offset = 0;
-      selecteditem = 0;
-      DisplayWindow(0);
+      OpenSettingsPage(0);
       return 1;
     case 3:
       return 0x1000003;

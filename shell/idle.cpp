@@ -55,20 +55,20 @@ static int PeerShown(void) { return isActive && filelistisActive == AREA_PEER; }
 ** fetched anew. */
 static void ReloadPeerView(void) {
   ForgetPeerCatalogue();
-  strcpy(openfolder, RECORDINGS_FOLDER);
+  OpenFolder(RECORDINGS_FOLDER);
   ReadFolderView(openfolder);
-  selecteditem = 0;
-  prevflextselected = 0;
+  SelectLine(0);
+  ForgetAreaSelection(AREA_PEER);
 }
 
 /* The peer wants a fresh catalogue: rebuild it even when nothing changed,
 ** so that the index is written again, and say so. */
 static void WalkForPeer(void) {
-  strcpy(openfolder, RECORDINGS_FOLDER);
+  OpenFolder(RECORDINGS_FOLDER);
   if (isActive) HideWindow();
-  filelistisActive = AREA_RECORDINGS;
+  OpenArea(AREA_RECORDINGS, 0);
   WalkRecordings(1);
-  selecteditem = prevfldataselected;
+  SelectLine(prevfldataselected);
   AnswerPeerRefresh();
 }
 
@@ -97,13 +97,10 @@ static void OnLinkReport(int happened) {
 ** catalogue view empties and the status box says so. */
 static void OnPeerLost(void) {
   dword now = TAP_GetTick();
-  if (dialog_d_isActive) {
-    HideDialogWindow();
-    dialog_d_isActive = 0;
-  }
+  if (dialog_d_isActive) CloseQuestion(QUESTION_PEER);
   if (PeerShown()) {
-    maxfiles = 0;
-    selecteditem = 0;
+    EmptyLines();
+    SelectLine(0);
     DisplayWindow(selecteditem);
   }
   DisplayConnectWindowAWhile(STATUS_DISCONNECTED, now);
@@ -131,7 +128,7 @@ dword IdleEvent(dword param1) {
   ** window, whose view the walk would overwrite. */
   if (keepupdated && now > keepupdated && !isActive && !firmwarefilelist) {
     WalkRecordings(0);
-    keepupdated = now + CATALOGUE_PERIOD;
+    WalkCatalogueAt(now + CATALOGUE_PERIOD);
   }
 
   /* The message line's ten seconds. */

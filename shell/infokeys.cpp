@@ -18,8 +18,8 @@ static int moreinfo; /* the page value DisplayExtInfo returned last */
 static void ShowPage(int first) {
   static char service[INFO_TEXT_SIZE], title[INFO_TEXT_SIZE], description[INFO_TEXT_SIZE];
   static char durationText[INFO_TEXT_SIZE], dateText[INFO_TEXT_SIZE], extText[EXTINFO_TEXT_SIZE];
-  if (selecteditem < 0 || selecteditem >= maxfiles) return;
-  const ListEntry *e = &NewLastFiles[selecteditem];
+  const ListEntry *e = SelectedLine(maxfiles);
+  if (!e) return;
   ReadExtInfo(e->folder, e->fileName, service, title, description, durationText, dateText, extText);
   char when[2 * INFO_TEXT_SIZE];
   TAP_SPrint(when, sizeof when, "%s  %s", dateText, durationText);

@@ -20,6 +20,7 @@
 ** play-all list, the delete question over a playback, the list window).
 */
 #include "assets/assets.h"
+#include "catalogue/catalogue.h"
 #include "link/link.h"
 #include "media/media.h"
 #include "osd/osd.h"
@@ -78,7 +79,7 @@ static int PlaybackKeys(dword key, dword *result) {
 /* Closes the playback delete question and selects the first line. */
 static void ClosePlaybackDialog(void) {
   CloseQuestion(QUESTION_PLAYBACK);
-  selecteditem = 0;
+  SelectLine(0);
 }
 
 /* The delete question offered over a running playback, list window closed;
@@ -137,7 +138,7 @@ static dword PlaybackDeleteKey(dword key) {
 ** the window; then holds keys back for a second. */
 static void CloseByKey(void) {
   if (menuisActive) {
-    selecteditem = 0;
+    SelectLine(0);
     SaveOptions();
     HideWindow();
     TAP_Osd_Sync();
@@ -145,7 +146,7 @@ static void CloseByKey(void) {
     CloseQuestion(ListQuestion());
     DisplayWindow(selecteditem);
   } else if (moveisActive) {
-    moveisActive = 0;
+    ChooseMoveTarget(0);
     DisplayWindow(selecteditem);
   } else {
     HideWindow();

@@ -23,7 +23,6 @@
 ** media/fileops.cpp, downloading from the peer in link/remote.cpp.
 */
 #include <assert.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "assets/assets.h"
@@ -56,11 +55,6 @@ static int StartPlaylist(const ListEntry *e) {
 
 /* ---- Helpers ------------------------------------------------------------- */
 
-ListEntry *Selected(void) {
-  if (maxfiles <= 0 || selecteditem < 0 || selecteditem >= maxfiles) return 0;
-  return &NewLastFiles[selecteditem];
-}
-
 /* 1 when line e is a file line. */
 static int IsFile(const ListEntry *e) { return IsFileKind(e->kind); }
 
@@ -80,26 +74,6 @@ static int IsDialogOpen(void) { return ListQuestion() >= 0; }
 static void CloseDialog(void) {
   CloseQuestion(ListQuestion());
   DisplayWindow(selecteditem);
-}
-
-/* Reads the current list for the current area: the quick-start list, or
-** the folder view of folder (the area's root when empty) with the area's
-** remembered selection.  The recordings open on their last line once when
-** dataonend asks for it; the peer's recordings stay empty while the peer
-** is not connected, so that no catalogue is fetched. */
-static void LoadCurrentList(const char *folder) {
-  int area = filelistisActive;
-  if (area == AREA_QUICKSTART) {
-    ReadQuickStartList();
-    return;
-  }
-  strcpy(openfolder, folder[0] ? folder : ViewRoot(area));
-  if (area == AREA_PEER && !connected) {
-    maxfiles = 0;
-    selecteditem = 0;
-    return;
-  }
-  ReadAreaList();
 }
 
 /* ---- PIN prompt ---------------------------------------------------------- */
@@ -130,7 +104,7 @@ void ParentalKey(dword key) {
     pincode = 0;
     if (pinfromstart) RequestStartOf(START_FROM_BEGINNING);
     pinfromstart = 0;
-    ListEntry *e = Selected();
+    ListEntry *e = SelectedLine(maxfiles);
     if (e) RequestStart(e);
     return;
   }
@@ -169,19 +143,9 @@ static void StepOption(int step) {
   assert(step == -1 || step == 1);
   int row = selecteditem;
   if (row < 0 || row >= activeoptions) return;
-  const SettingsRow *r = &settingsrows[row];
-  int v = *r->option + step;
-  if (r->clamps) {
-    if (v < 0) v = 0;
-    if (v > r->max) v = r->max;
-  } else if (v > r->max) {
-    v = 0;
-  } else if (v < 0) {
-    v = r->max;
-  }
-  assert(v >= 0 && v <= r->max);
-  *r->option = v;
-  if (row == ROW_DOMEDIA && domedia == 0 && filelistisActive == AREA_MEDIA) filelistisActive = 0;
+  StepSettingsRow(row, step);
+  if (row == ROW_DOMEDIA && domedia == 0 && filelistisActive == AREA_MEDIA)
+    OpenArea(AREA_QUICKSTART, 0);
   if (row == ROW_DATAONEND) firsttimedatafiles = dataonend;
   /* The link's option lives in its settings file, which an older program
   ** reads without harm. */
@@ -191,19 +155,13 @@ static void StepOption(int step) {
 
 void MenuKey(void) {
   if (!menuisActive) {
-    paintfull = 1;
-    menuisActive = 1;
-    offset = 0;
-    DisplayWindow(0);
-    selecteditem = 0;
+    OpenSettingsPage(1);
     return;
   }
-  menuisActive = 0;
-  offset = 0;
-  paintfull = 1;
+  CloseSettingsPage();
   /* The folder views reopen at their area's root folder. */
-  LoadCurrentList(ViewRoot(filelistisActive));
-  if (filelistisActive == AREA_QUICKSTART) selecteditem = 0;
+  LoadCurrentList(ViewRoot(filelistisActive), 1);
+  if (filelistisActive == AREA_QUICKSTART) SelectLine(0);
   DisplayWindow(selecteditem);
   SaveOptions();
 }
@@ -220,21 +178,21 @@ static int IsRight(dword key) { return key == RKEY_Right || key == RKEY_VolUp; }
 ** the peer's recordings while a link is set up and the peer answers or can
 ** be switched on. */
 static void SwitchList(int step) {
-  moveisActive = 0;
+  ChooseMoveTarget(0);
   if (connectisActive) HideConnectWindow();
-  offset = 0;
+  PageToTop();
   int last = ipaddress[0] && (connected || blasteripaddress[0]) ? AREA_PEER : AREA_MUSIC;
   int area = filelistisActive + step;
   if (area > last) area = 0;
   if (area < 0) area = last;
-  filelistisActive = area;
+  OpenArea(area, 0);
   LogPrint("\r\nChange to: %s\r\n", AreaName(area));
   const char *remembered = area == AREA_RECORDINGS ? prevdataopenfolder
                            : area == AREA_MEDIA    ? prevmediaopenfolder
                            : area == AREA_MUSIC    ? prevmp3openfolder
                                                    : prevextopenfolder;
-  LoadCurrentList(remembered);
-  if (area == AREA_QUICKSTART) selecteditem = prevselected;
+  LoadCurrentList(remembered, 1);
+  if (area == AREA_QUICKSTART) SelectLine(prevselected);
   DisplayWindow(selecteditem);
   TAP_Osd_Sync();
 }
@@ -242,7 +200,7 @@ static void SwitchList(int step) {
 /* Play: the selected file from its beginning, or a folder of areas 1 to 3
 ** as a play-all list. */
 static void PlayKey(void) {
-  ListEntry *e = Selected();
+  ListEntry *e = SelectedLine(maxfiles);
   if (!e) return;
   if (pauseisActive) {
     CurrentState = 0;
@@ -276,7 +234,7 @@ static void OkKey(void) {
     CloseDialog();
     return;
   }
-  ListEntry *e = Selected();
+  ListEntry *e = SelectedLine(maxfiles);
   if (!e) return;
   if (dialog_b_isActive) {
     if (dialogtoggle == 1 && !StopToDelete(e)) DeleteSelectedFile();
@@ -284,7 +242,7 @@ static void OkKey(void) {
   } else if (dialog_c_isActive) {
     if (dialogtoggle == 1) {
       RemovefromListe(e->inode, e->size);
-      restore = 0;
+      KeepSelectionOnce();
       ReadQuickStartList();
     }
     CloseDialog();
@@ -307,15 +265,15 @@ static void OkKey(void) {
     } else if (e->kind == ENTRY_FOLDER) {
       char path[FOLDER_PATH_SIZE];
       FolderOfLine(e, path, sizeof path);
-      strcpy(openfolder, path);
-      selecteditem = 0;
+      OpenFolder(path);
+      SelectLine(0);
       ReadFolderView(openfolder);
       DisplayWindow(selecteditem);
     } else {
       char left[FOLDER_PATH_SIZE];
       strcpy(left, openfolder);
-      snprintf(openfolder, sizeof openfolder, "%s", e->folder);
-      selecteditem = filelistisActive == AREA_PEER ? ExtPosofFolder(left) : PosofFolder(left);
+      OpenFolder(e->folder);
+      SelectLine(filelistisActive == AREA_PEER ? ExtPosofFolder(left) : PosofFolder(left));
       ReadFolderView(openfolder);
       DisplayWindow(selecteditem);
     }
@@ -325,7 +283,7 @@ static void OkKey(void) {
 /* The move key: the delete question of a quick-start line, a move in the
 ** folder views, a download from the peer. */
 static void MoveOrDeleteEntryKey(void) {
-  ListEntry *e = Selected();
+  ListEntry *e = SelectedLine(maxfiles);
   if (!e) return;
   if (filelistisActive == AREA_QUICKSTART) {
     /* A line of the peer's is the peer's list's, which is only read. */
@@ -341,11 +299,11 @@ static void MoveOrDeleteEntryKey(void) {
 
 /* The sort key in a folder view: name order and date order swap. */
 static void SortKey(void) {
-  sortbydate = sortbydate == 0 ? 1 : 0;
+  ToggleSortByDate();
   SaveOptions();
-  selecteditem = 0;
-  offset = 0;
-  prevfldataselected = prevflmediaselected = prevflmp3selected = prevflextselected = 0;
+  SelectLine(0);
+  PageToTop();
+  for (int area = AREA_RECORDINGS; area <= AREA_PEER; area++) ForgetAreaSelection(area);
   ReadFolderView(openfolder);
   DisplayWindow(0);
 }
@@ -360,7 +318,7 @@ static void UpKey(void) {
   } else if (s < 0) {
     s = moveisActive ? foldercount - 1 : maxfiles - 1;
   }
-  selecteditem = s < 0 ? 0 : s;
+  SelectLine(s < 0 ? 0 : s);
   DisplayWindow(selecteditem);
 }
 
@@ -374,7 +332,7 @@ static void DownKey(void) {
   } else if (s >= (moveisActive ? foldercount : maxfiles)) {
     s = 0;
   }
-  selecteditem = s;
+  SelectLine(s);
   DisplayWindow(selecteditem);
 }
 
@@ -385,11 +343,12 @@ static void SideKey(int step) {
   } else if (IsDialogOpen()) {
     ToggleAnswer(ListQuestion());
   } else if (step < 0) {
-    selecteditem = selecteditem - PAGE_STEP < 0 ? 0 : selecteditem - PAGE_STEP;
+    SelectLine(selecteditem - PAGE_STEP < 0 ? 0 : selecteditem - PAGE_STEP);
     DisplayWindow(selecteditem);
   } else {
-    selecteditem += PAGE_STEP;
-    if (moveisActive && selecteditem > foldercount - 1) selecteditem = foldercount - 1;
+    int s = selecteditem + PAGE_STEP;
+    if (moveisActive && s > foldercount - 1) s = foldercount - 1;
+    SelectLine(s);
     DisplayWindow(selecteditem);
   }
 }
@@ -406,7 +365,7 @@ int ListWindowKeys(dword key) {
   assert(filelistisActive >= AREA_QUICKSTART && filelistisActive <= AREA_PEER);
   assert(maxfiles >= 0 && maxfiles <= LIST_LINES);
   if (IsDialogOpen() && !IsDialogKey(key)) return 0;
-  ListEntry *e = Selected();
+  ListEntry *e = SelectedLine(maxfiles);
 
   if ((IsUp(key) || IsDown(key)) && (dialog_b_isActive || dialog_c_isActive)) CloseDialog();
 
@@ -436,7 +395,7 @@ int ListWindowKeys(dword key) {
       (filelistisActive == AREA_RECORDINGS || filelistisActive == AREA_MEDIA) && e &&
       e->kind != ENTRY_RECORDING_NOW) {
     RemovefromListe(e->inode, e->size);
-    restore = 0;
+    KeepSelectionOnce();
     ReadFolderView(openfolder);
     DisplayWindow(selecteditem);
   }

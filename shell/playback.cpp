@@ -213,10 +213,10 @@ int PlaybackChange(void) {
         screenshottick == 0) {
       WriteListe(inode, fsize, templastblock, writetotalblock, tempplaymode, DeleteFileName,
                  DeleteFolder);
-      offset = 0;
+      PageToTop();
     } else if (continueon && IsPeerItemPlaying() && WatchedLongEnough() && screenshottick == 0) {
       RememberPeerItem(templastblock, writetotalblock);
-      offset = 0;
+      PageToTop();
     }
     fsize = 0;
     runtimetick = 0;

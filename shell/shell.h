@@ -93,10 +93,6 @@ void OpenExtInfo(void);
 ** nothing. */
 void ExtInfoKey(dword key);
 
-/* The selected line of the list window, or 0 when there is none: the list
-** is empty or the selection is not one of its lines.  (listkeys.cpp) */
-struct ListEntry *Selected(void);
-
 /* ---- Activation (activation.cpp) ---------------------------------------- */
 
 /* The pending press of the activation key (whitekey). */
@@ -159,6 +155,16 @@ void ReadFolderView(const char *folder);
 ** for it.  The selection maxfiles stands for the last line: DisplayWindow
 ** limits it. */
 void ReadAreaList(void);
+
+/* Reads the lines of the current list: the quick-start list (ReadListe,
+** whose result is returned), or the folder view of the current area by
+** ReadAreaList, after making folder its open folder (the area's root when
+** folder is empty; 0 keeps openfolder, RECORDINGS_FOLDER when it is
+** empty).  With guard 1 the peer's recordings stay without lines, the
+** first one selected, while the peer is not connected, so that no
+** catalogue is fetched; guard 0 reads them all the same.  Returns 1 for a
+** folder view.  Draws nothing. */
+int LoadCurrentList(const char *folder, int guard);
 
 /* Reloads the open list window after a playback ended, by activelist: the
 ** current list, the quick-start list, or the recordings; then redraws it. */

@@ -21,6 +21,7 @@ import glob
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -33,7 +34,8 @@ def folder_of(path):
 
 
 def clang_ast(root, rel):
-    cmd = ["clang++", "-std=c++17", "-fsyntax-only", "-D_FILE_OFFSET_BITS=64",
+    clang = shutil.which("clang++-14") or "clang++"
+    cmd = [clang, "-std=c++17", "-fsyntax-only", "-D_FILE_OFFSET_BITS=64",
            "-I", root, "-I", os.path.join(root, "build", "generated"),
            "-Wno-everything", "-Xclang", "-ast-dump=json", os.path.join(root, rel)]
     out = subprocess.run(cmd, capture_output=True, check=True).stdout

@@ -44,8 +44,9 @@ if [ "$demo" = 0 ]; then
     valgrind strace
     # The fuzz targets: clang with libFuzzer and the sanitizers' runtime.
     clang-14 libclang-rt-14-dev
-    # The format check of tools/test.sh.
-    clang-format-14
+    # The format check of tools/test.sh, and the ownership count of
+    # tools/owners.py (clang's syntax tree, read by Python).
+    clang-format-14 python3
   )
   # Node.js packages that bring their own npm (as the machine's Node.js 20
   # does) conflict with Debian's npm package: it is needed only without one.
