@@ -324,12 +324,7 @@ ManyFolders &Tree() {
 
 // The walk of the recordings as the link publishes it, run in a child
 // process (InChild): start times read afresh, the index written.
-void WalkAfresh() {
-  prevchecksum = 0;
-  folnum = -1;
-  fccount = 0;
-  benchmark::DoNotOptimize(FilesToArray(AREA_RECORDINGS, ""));
-}
+void WalkAfresh() { benchmark::DoNotOptimize(::WalkRecordings(1)); }
 
 // The walk as the link publishes it: start times read afresh, the index
 // written.

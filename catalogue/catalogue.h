@@ -571,7 +571,6 @@ extern dword keepupdated;
 /* Makes the next catalogue walk of "/DataFiles" due after tick
 ** (keepupdated); 0 leaves none due. */
 void WalkCatalogueAt(dword tick);
-extern dword prevchecksum; /* checksum of the index published last; 0: publish at the next walk */
 
 /* Walks the subtree startFolder (the area's root when empty) of area 1 to
 ** 3 breadth first into FileinList and FileinListFolder: the start folder

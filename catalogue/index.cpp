@@ -40,9 +40,9 @@
 #include "catalogue/catalogue.h"
 #include "platform/kit.h"
 
-dword keepupdated;     /* tick of the next catalogue walk; 0 while none is due */
-static dword checksum; /* checksum of the catalogue of the last walk; 0 until one ends */
-dword prevchecksum;    /* checksum of the index published last; 0: none yet */
+dword keepupdated;         /* tick of the next catalogue walk; 0 while none is due */
+static dword checksum;     /* checksum of the catalogue of the last walk; 0 until one ends */
+static dword prevchecksum; /* checksum of the index published last; 0: none yet */
 
 #define WALK_FOLDERS FILELIST_FOLDERS /* folders of one walk */
 #define WALK_RECORDS FILELIST_MAX     /* the catalogue is full one record before this */

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::put(EXTERNAL "DataFiles.crc", data, crc);
   fuzz::put(EXTERNAL "DataFiles.idx", data + crc, size - crc);
   std::strcpy(ipaddress, "127.0.0.1");
-  prevextchecksum = 0;
+  ForgetPeerCatalogue();
   TMSGet(ipaddress);  // the caller fetches, the catalogue loads the copy
   FilesToArray(AREA_PEER, "");
   filelistisActive = AREA_PEER;

@@ -25,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // A start at tick 0 would arm no resume jump, since 0 means none: the
     // receiver has been on for a moment.
     if (TAP_GetTick() == 0) sim::advanceClock(1);
-    restart = 1;
-    resume = 1;
+    RequestStartOf(START_LINE);
     StartSequence();
     SampleEvent();
     ResumeJump();

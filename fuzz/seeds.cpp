@@ -124,8 +124,7 @@ void seedsFor(const std::string &target, const std::string &disk) {
     for (const auto &p : files("/MP3Files", ".m3u")) seed(slurp(p));
   } else if (target == "index") {
     std::strcpy(ipaddress, "127.0.0.1");
-    prevchecksum = 0;
-    FilesToArray(AREA_RECORDINGS, "");
+    WalkRecordings(1);
     std::string folder = fuzz::host(SETTINGS_FOLDER "/");
     seed(slurp(folder + "DataFiles.crc") + slurp(folder + "DataFiles.idx"));
     ipaddress[0] = 0;

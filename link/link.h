@@ -108,9 +108,8 @@ void BlasterStep(dword now);
 
 /* ---- FTP service and transfers (remote.cpp) ----------------------------- */
 
-extern int process;           /* process number of the running buffer download; 0: none */
-extern int lprocessnum;       /* downloads into "/DataFiles/Incoming" running */
-extern dword prevextchecksum; /* checksum of the peer's catalogue held; 0: none */
+extern int process;     /* process number of the running buffer download; 0: none */
+extern int lprocessnum; /* downloads into "/DataFiles/Incoming" running */
 
 /* Starts the selected recording e of the peer's catalogue: fetches it into
 ** the buffer folder behind the buffering notice; BufferCheck plays it once

@@ -52,11 +52,11 @@ dword downloadtick;         /* next buffer check, then the watchdog's grace time
 static char externalfilename[TAP_MAX_NAME]; /* the peer recording being buffered */
 static int64_t externalsize;                /* its whole size, as the peer's catalogue gives it */
 ListEntry externalitem;                     /* the peer's recording playing from the buffer */
-static int externalresume; /* 1: it resumes at externalitem's block once buffered */
-static dword peerlisttick; /* the peer's list is fetched again from this tick; 0: now */
-static dword extchecksum;  /* checksum of the peer's catalogue just fetched */
-dword prevextchecksum;     /* checksum of the peer's catalogue held; 0: none */
-int pendingdownloads;      /* downloads whose recording has not got its name yet */
+static int externalresume;    /* 1: it resumes at externalitem's block once buffered */
+static dword peerlisttick;    /* the peer's list is fetched again from this tick; 0: now */
+static dword extchecksum;     /* checksum of the peer's catalogue just fetched */
+static dword prevextchecksum; /* checksum of the peer's catalogue held; 0: none */
+int pendingdownloads;         /* downloads whose recording has not got its name yet */
 
 /* A download into "Incoming" until its recording has its name. */
 typedef struct {

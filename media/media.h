@@ -18,15 +18,10 @@
 
 /* ---- Playback start (playstart.cpp) ------------------------------------- */
 
-/* Start requests, set by the keys and carried out at the next idle event on
-** line selecteditem of NewLastFiles. */
-extern int restart;                 /* 1: a start of the selected line is requested */
-extern int restartexternal;         /* 1: it is a recording of the linked receiver */
-extern int restartrunningrecording; /* 1: it is a recording still being made */
-extern int resume;                  /* 1: resume at the stored position; 0: once from 0 */
-extern dword resumetick;            /* nonzero while a resume jump is pending */
+extern dword resumetick; /* nonzero while a resume jump is pending */
 
-/* The start requests RequestStartOf can set. */
+/* The start requests RequestStartOf can set, set by the keys and carried
+** out at the next idle event on line selecteditem of NewLastFiles. */
 #define START_LINE 1           /* restart 1: start the selected line */
 #define START_PEER 2           /* restartexternal 1: it is a recording of the peer */
 #define START_RUNNING 4        /* restartrunningrecording 1: it is still being recorded */
@@ -66,8 +61,6 @@ int StartByKind(int kind, const char *name);
 ** of the linked receiver (restartexternal, not a running recording): the
 ** caller starts it over the link before StartSequence.  0 otherwise. */
 struct ListLine *PeerStartLine(void);
-
-extern dword infoboxtick; /* when to show the firmware's info box again; 0: off */
 
 /* Starts the next part of a multi-part media file: the name with the last
 ** character before its extension counted up by one (Film1.avi: Film2.avi)

@@ -31,14 +31,14 @@
 
 #define INFOBOX_HIDE 100 /* the firmware's info box stays hidden for a second */
 
-dword infoboxtick;           /* when the hidden firmware info box comes back; 0: off */
-int restart;                 /* 1: start the selected line at the next idle event */
-int restartexternal;         /* 1: the requested line is a recording of the peer */
-int restartrunningrecording; /* 1: the requested line is still being recorded */
-int resume = 1;              /* 1: the next start resumes; 0: once from the beginning */
-dword resumetick;            /* tick of the start whose resume jump is pending; 0: none */
-static dword resumecurrent;  /* position last seen for the pending jump */
-static dword resumetotal;    /* length last seen for the pending jump */
+static dword infoboxtick;           /* when the hidden firmware info box comes back; 0: off */
+static int restart;                 /* 1: start the selected line at the next idle event */
+static int restartexternal;         /* 1: the requested line is a recording of the peer */
+static int restartrunningrecording; /* 1: the requested line is still being recorded */
+static int resume = 1;              /* 1: the next start resumes; 0: once from the beginning */
+dword resumetick;                   /* tick of the start whose resume jump is pending; 0: none */
+static dword resumecurrent;         /* position last seen for the pending jump */
+static dword resumetotal;           /* length last seen for the pending jump */
 
 #define TUNE_DELAY 50          /* half a second for the tuner after a channel start */
 #define REC_MARGIN 300         /* a recording restarts this many blocks early */

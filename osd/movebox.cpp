@@ -8,8 +8,8 @@
 #include "osd/osd.h"
 #include "osd/windows.h"
 
-dword copytracepercentage; /* progress of the running move in percent */
-int copyisActive;          /* 1 while the move progress box is shown */
+static dword copytracepercentage; /* progress of the running move in percent */
+int copyisActive;                 /* 1 while the move progress box is shown */
 
 #define COPY_W 200
 #define COPY_H 30

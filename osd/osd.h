@@ -56,7 +56,6 @@ extern word pauseregion;    /* pause display, 0,0 720x576 */
 extern word mp3region;      /* MP3 screensaver, 0,0 720x576 */
 extern word parentalregion; /* PIN prompt, 180,212 360x155 */
 extern word connectregion;  /* link status box, 520,40 150x30 */
-extern byte *savedregion;   /* list pixels under the open small window, or 0 */
 
 /* Vertical offset added to the y of every text in the windows; always 1. */
 extern const int textoffset;

@@ -22,7 +22,7 @@ word mp3region;           /* MP3 screensaver */
 word parentalregion;      /* PIN prompt */
 word connectregion;       /* link status box */
 const int textoffset = 1; /* added to the y of every window text */
-byte *savedregion;        /* list pixels under the open small window */
+static byte *savedregion; /* list pixels under the open small window */
 
 /* The rectangle whose pixels savedregion holds: only the window that saved
 ** them may put them back, since a block is exactly w * h pixels. */

@@ -89,8 +89,7 @@ void HideParentalWindow(void);
 
 /* ---- Move progress box (movebox.cpp) ------------------------------------ */
 
-extern dword copytracepercentage; /* progress of the running move in percent */
-extern int copyisActive;          /* 1 while the move progress box is shown */
+extern int copyisActive; /* 1 while the move progress box is shown */
 
 /* Shows the move box, or redraws it when it is shown: "File will be moved"
 ** over a bar of percent (0..99), or "Finished" for 100 and more.  Keeps

@@ -246,7 +246,7 @@ TEST_F(FolderPos, WalkOfAMissingFolderFailsWithAMessage) {
   ASSERT_FALSE(sim::rx().messages.empty());
   EXPECT_EQ(sim::rx().messages.back(), "Failed to change to '/DataFiles/Gone'");
   EXPECT_EQ(kltest::publishedChecksum(), 0u);
-  EXPECT_EQ(prevchecksum, 0u);
+  EXPECT_FALSE(exists(sim::hostPath(SETTINGS_FOLDER "/" INDEX_FILE)));
 }
 
 TEST_F(FolderPos, DecryptedRecordingsLoseTheirMarkUnlessTheNameIsTaken) {

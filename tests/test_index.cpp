@@ -101,7 +101,6 @@ class Index : public kltest::CatalogueTest {
     std::filesystem::create_directories(settings() + "/External");
     sortbydate = 0;
     ipaddress[0] = 0;
-    prevchecksum = 0;
   }
   static int32_t inodeOf(const std::string &diskPath) {
     struct stat st;
@@ -174,7 +173,10 @@ TEST_F(Index, PublishedFilesHoldTheCatalogueByteForByte) {
             header("0003001") + records + std::string(160, '\0') + slot("/DataFiles") +
                 slot("/DataFiles/Sub"));
   EXPECT_EQ(kltest::readFile(sim::hostPath(kChecksum)), crcOf(records));
-  EXPECT_EQ(prevchecksum, kltest::publishedChecksum());
+  // The published checksum is remembered: the same catalogue is not written again.
+  unpublish();
+  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  EXPECT_FALSE(published());
 }
 
 // A folder link back into the walked tree (to its own folder, to the one
@@ -202,10 +204,14 @@ TEST_F(Index, PublishesOnlyRecordingsForAPeerAndOnlyWhenChanged) {
   // No peer: the walk makes the catalogue, and nothing counts as published.
   ASSERT_EQ(walk(AREA_RECORDINGS), 1);
   EXPECT_EQ(kltest::catalogue(), std::vector<std::string>{"/DataFiles/a.rec"});
-  EXPECT_EQ(prevchecksum, 0u);
   EXPECT_FALSE(published());
 
+  // Nothing counted as published: with a peer the same catalogue is.
   std::strcpy(ipaddress, "127.0.0.2");
+  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  EXPECT_TRUE(exists(sim::hostPath(kIndex)));
+  unpublish();
+
   ASSERT_EQ(walk(AREA_MEDIA), 1);
   EXPECT_FALSE(published()) << "only the recordings are published";
 
@@ -214,7 +220,6 @@ TEST_F(Index, PublishesOnlyRecordingsForAPeerAndOnlyWhenChanged) {
   fccount = 0;
   folnum = -1;
   ASSERT_EQ(FilesToArray(AREA_RECORDINGS, "/DataFiles/Sub"), 1);
-  EXPECT_EQ(prevchecksum, 0u);
   EXPECT_FALSE(published()) << "a sub-folder's walk is not published";
 
   ASSERT_EQ(walk(AREA_RECORDINGS), 1);
@@ -225,8 +230,7 @@ TEST_F(Index, PublishesOnlyRecordingsForAPeerAndOnlyWhenChanged) {
   ASSERT_EQ(walk(AREA_RECORDINGS), 1);
   EXPECT_FALSE(published()) << "an unchanged catalogue is not written again";
 
-  prevchecksum = 0;  // the peer asked for a refresh
-  ASSERT_EQ(walk(AREA_RECORDINGS), 1);
+  ASSERT_EQ(WalkRecordings(1), 1);  // the peer asked for a refresh
   EXPECT_TRUE(exists(sim::hostPath(kIndex)));
   EXPECT_TRUE(exists(sim::hostPath(kChecksum)));
 
@@ -249,8 +253,8 @@ TEST_F(Index, AWalkThatCouldNotQueueEveryFolderIsNotPublished) {
   walk(AREA_RECORDINGS);
   sim::rx().opt.failAlloc = 0;
   EXPECT_FALSE(published());
-  EXPECT_EQ(prevchecksum, 0u);
 
+  // Nothing counts as published: the next walk publishes the same catalogue.
   ASSERT_EQ(walk(AREA_RECORDINGS), 1);
   EXPECT_EQ(kltest::readFile(sim::hostPath(kIndex)).substr(0, 8), std::string("0060030", 8));
 }
@@ -263,8 +267,8 @@ TEST_F(Index, IndexThatCannotBeWrittenIsTriedAgainWithoutAChecksum) {
   ASSERT_EQ(walk(AREA_RECORDINGS), 1);
   EXPECT_FALSE(exists(sim::hostPath(kChecksum)))
       << "no checksum may announce an index that is not there";
-  EXPECT_EQ(prevchecksum, 0u);
 
+  // Nothing counts as published: the next walk writes the same catalogue.
   std::filesystem::remove_all(sim::hostPath(kIndex));
   ASSERT_EQ(walk(AREA_RECORDINGS), 1);
   EXPECT_TRUE(exists(sim::hostPath(kIndex)));
@@ -482,14 +486,12 @@ TEST_F(Index, FolderPathsWithoutMemoryPublishNothingAndLoadNothing) {
   const std::string index = kltest::readFile(sim::hostPath(kIndex));
   long requests = sim::rx().allocCount - before;
   unpublish();
-  prevchecksum = 0;
 
   sim::rx().messages.clear();
   sim::rx().opt.failAlloc = sim::rx().allocCount + requests;
-  EXPECT_EQ(walk(AREA_RECORDINGS), 1);
+  EXPECT_EQ(WalkRecordings(1), 1);
   sim::rx().opt.failAlloc = 0;
   EXPECT_FALSE(published());
-  EXPECT_EQ(prevchecksum, 0u);
   EXPECT_EQ(sim::rx().messages,
             std::vector<std::string>{"Failed to reserve memory for the directory list"});
   ASSERT_EQ(walk(AREA_RECORDINGS), 1);

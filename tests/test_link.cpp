@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "catalogue/catalogue.h"
@@ -169,7 +170,13 @@ TEST_F(Link, KeepAwakeIsSentEveryTenMinutesAndPressesAKeyAtThePeer) {
 TEST_F(Link, ARefreshRequestRebuildsTheCatalogueAndIsAnswered) {
   DisplayWindow(0);
   filelistisActive = 0;
-  prevchecksum = 77;
+  // The catalogue as published before, its files gone since.
+  makeSettings();
+  const std::string index = sim::hostPath(SETTINGS_FOLDER "/" INDEX_FILE);
+  const std::string checksum = sim::hostPath(SETTINGS_FOLDER "/" CHECKSUM_FILE);
+  ASSERT_EQ(WalkRecordings(0), 1);
+  ASSERT_TRUE(std::filesystem::remove(index));
+  ASSERT_TRUE(std::filesystem::remove(checksum));
   idleFor(1);
   received();
   send(MSG_REFRESH);
@@ -177,7 +184,9 @@ TEST_F(Link, ARefreshRequestRebuildsTheCatalogueAndIsAnswered) {
   EXPECT_EQ(isActive, 0);
   EXPECT_EQ(filelistisActive, 1);
   EXPECT_STREQ(openfolder, "/DataFiles");
-  EXPECT_EQ(prevchecksum, 0u);  // so that the walk publishes the index again
+  // The unchanged catalogue is published again.
+  EXPECT_TRUE(std::filesystem::exists(index));
+  EXPECT_TRUE(std::filesystem::exists(checksum));
   EXPECT_EQ(received(), std::string(MSG_REFRESHED "\0|", 3));
 
   // Our own request goes out at the next idle event and says "Please wait".
@@ -454,12 +463,14 @@ TEST_F(StatusBox, ShowsEachKindInBothLanguagesAndRestoresTheList) {
   lang = 0;
   DisplayWindow(0);
   std::vector<uint32_t> before = sim::osd::compose();
+  long blocks = sim::rx().liveBlocks;
   DisplayConnectWindow(0);
   DisplayConnectWindow(1);
+  EXPECT_EQ(sim::rx().liveBlocks, blocks + 1);
   EXPECT_EQ(boxText(), "Disconnected");
   HideConnectWindow();
   EXPECT_EQ(sim::osd::compose(), before);
-  EXPECT_EQ(savedregion, nullptr);
+  EXPECT_EQ(sim::rx().liveBlocks, blocks) << "the saved pixels are freed";
   HideWindow();
 }
 

@@ -448,8 +448,6 @@ class StartSequenceTest : public Playback {
  protected:
   void SetUp() override {
     Playback::SetUp();
-    restart = restartexternal = restartrunningrecording = 0;
-    resume = 1;
     resumetick = 0;
     isActive = dialog_a_isActive = 0;
     fourrecs = 0;
@@ -469,18 +467,16 @@ class StartSequenceTest : public Playback {
 TEST_F(StartSequenceTest, ResumeZeroStartsFromTheBeginningOnce) {
   kltest::showRecord(NewLastFiles[0],
                      makeFile("/DataFiles/Film.rec", 9024LL * 6000, kRec, 5000, 6000));
-  restart = 1;
-  resume = 0;
+  RequestStartOf(START_LINE | START_FROM_BEGINNING);
   startAndJump();
   EXPECT_EQ(sim::rx().play.mode, kRec);
   EXPECT_EQ(sim::rx().play.current, 0u);
-  EXPECT_EQ(resume, 1);
-  EXPECT_EQ(restart, 0);
+  EXPECT_EQ(StartSequence(), 0) << "the request is carried out once";
   EXPECT_EQ(resumetick, 0u);
 
   // The next start resumes again.
   sim::player::stop();
-  restart = 1;
+  RequestStartOf(START_LINE);
   startAndJump();
   EXPECT_EQ(sim::rx().play.current, 4700u);
 }
@@ -494,20 +490,19 @@ TEST_F(StartSequenceTest, KindsWithoutAPlayerAndMissingFilesStartNothing) {
     kltest::showRecord(NewLastFiles[0],
                        makeFile("/DataFiles/Film.rec", 9024LL * 100, c.kind, 0, 100));
     if (!c.exists) std::snprintf(NewLastFiles[0].fileName, LIST_NAME_SIZE, "Gone.rec");
-    restart = 1;
-    resume = 0;
-    StartSequence();
+    RequestStartOf(START_LINE | START_FROM_BEGINNING);
+    EXPECT_EQ(StartSequence(), 1);
     EXPECT_EQ(sim::rx().play.mode, PLAYMODE_NONE) << c.kind;
-    EXPECT_EQ(restart, 0);
+    EXPECT_EQ(StartSequence(), 0) << "the request is carried out once";
     // A missing file keeps the start from the beginning in force.
-    EXPECT_EQ(resume, c.exists ? 1 : 0) << c.kind;
+    EXPECT_EQ(TakeResume(), c.exists ? 1 : 0) << c.kind;
   }
 }
 
 TEST_F(StartSequenceTest, JumpWithTheListWindowOpenStaysInItsScreen) {
   kltest::showRecord(NewLastFiles[0],
                      makeFile("/DataFiles/Film.rec", 9024LL * 6000, kRec, 5000, 6000));
-  restart = 1;
+  RequestStartOf(START_LINE);
   isActive = 1;
   TAP_ExitNormal();  // the list window holds the screen
   startAndJump();
@@ -527,13 +522,17 @@ TEST_F(StartSequenceTest, RunningRecordingRestartsOnItsSlotsService) {
   // A name of no slot starts nothing.
   std::snprintf(NewLastFiles[0].fileName, LIST_NAME_SIZE, "Other.rec");
   NewLastFiles[0].kind = 3;
-  restart = restartrunningrecording = 1;
+  RequestStartOf(START_LINE | START_RUNNING);
   StartSequence();
   EXPECT_EQ(sim::rx().play.mode, PLAYMODE_NONE);
-  EXPECT_EQ(restartrunningrecording, 0);
+  // The running recording's request is gone: a peer's start is asked for.
+  RequestStartOf(START_LINE | START_PEER);
+  EXPECT_EQ(PeerStartLine(), &NewLastFiles[0]);
+  StartSequence();
+  EXPECT_EQ(sim::rx().play.mode, PLAYMODE_NONE);
 
   std::snprintf(NewLastFiles[0].fileName, LIST_NAME_SIZE, "Live.rec");
-  restart = restartrunningrecording = 1;
+  RequestStartOf(START_LINE | START_RUNNING);
   StartSequence();
   EXPECT_EQ((int)sim::rx().channel, recorded);
   EXPECT_EQ(sim::rx().play.mode, PLAYMODE_RECPLAY);
@@ -605,16 +604,30 @@ TEST_F(StartSequenceTest, NextPartIsTheNameCountedUpBeforeItsExtension) {
   makeFile("/MediaFiles/Teilb.mp4", 125LL * 1000, kMedia, 0, 0);
   makeFile("/MediaFiles/x.y2.ts", 125LL * 1000, kMedia, 0, 0);
   makeFile("/MediaFiles/Part:.mkx", 125LL * 1000, kMedia, 0, 0);
+  // Whether the firmware shows its info box.
+  auto infoBox = [] { return (sim::rx().osdCtrl >> (8 * SYSOSD_INFOBOX) & 1) != 0; };
   for (const auto &c : cases) {
     sim::player::stop();
-    infoboxtick = 0;
+    TAP_SysOsdControl(SYSOSD_INFOBOX, 1);
     EXPECT_EQ(StartNext("/MediaFiles", c.name), c.next ? 1 : 0) << c.name;
     if (c.next) {
       EXPECT_EQ(sim::rx().play.path, std::string("/MediaFiles/") + c.next);
-      EXPECT_EQ(infoboxtick, TAP_GetTick() + 100);
+      // The info box is hidden for a second, then comes back.
+      EXPECT_FALSE(infoBox()) << c.name;
+      sim::advanceClock(100);
+      InfoBoxTimer();
+      EXPECT_FALSE(infoBox()) << c.name;
+      sim::advanceClock(1);
+      InfoBoxTimer();
+      EXPECT_TRUE(infoBox()) << c.name;
     } else {
       EXPECT_EQ(sim::rx().play.mode, PLAYMODE_NONE) << c.name;
-      EXPECT_EQ(infoboxtick, 0u);
+      // No info box is hidden, and none is brought back later.
+      EXPECT_TRUE(infoBox()) << c.name;
+      TAP_SysOsdControl(SYSOSD_INFOBOX, 0);
+      sim::advanceClock(101);
+      InfoBoxTimer();
+      EXPECT_FALSE(infoBox()) << c.name;
     }
   }
 }

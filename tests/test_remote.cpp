@@ -210,7 +210,7 @@ TEST_F(Remote, TheCatalogueIsFetchedOnlyWhenItsChecksumChanged) {
   startPeer();
   ASSERT_EQ(TMSGet(ipaddress), 1);
   EXPECT_EQ(kltest::readFile(settings() + "/External/DataFiles.idx"), "index one");
-  EXPECT_EQ(prevextchecksum, 7u);
+  EXPECT_EQ(kltest::readFile(settings() + "/External/DataFiles.crc"), std::string("\x07\0\0\0", 4));
   EXPECT_EQ(wgetRuns(), 2);
   // The same checksum and a copy held: only the checksum is fetched.
   peerFile("ProgramFiles/Settings/Kinolane/DataFiles.idx", "index two");
@@ -218,7 +218,7 @@ TEST_F(Remote, TheCatalogueIsFetchedOnlyWhenItsChecksumChanged) {
   EXPECT_EQ(wgetRuns(), 3);
   EXPECT_EQ(kltest::readFile(settings() + "/External/DataFiles.idx"), "index one");
   // After "refreshed" the held checksum is 0: fetched again.
-  prevextchecksum = 0;
+  ForgetPeerCatalogue();
   ASSERT_EQ(TMSGet(ipaddress), 1);
   EXPECT_EQ(kltest::readFile(settings() + "/External/DataFiles.idx"), "index two");
 }
@@ -345,7 +345,7 @@ TEST_F(Remote, APeerCatalogueLargerThanTheTablesIsNotKept) {
     ASSERT_EQ(::truncate(crc.c_str(), c.checksumSize), 0);
     ASSERT_EQ(::truncate(idx.c_str(), 0), 0);
     ASSERT_EQ(::truncate(idx.c_str(), c.indexSize), 0);
-    prevextchecksum = 0;
+    ForgetPeerCatalogue();
     HideLog();
     EXPECT_EQ(TMSGet(ipaddress), c.kept ? 1 : 0);
     struct stat st = {};
@@ -877,10 +877,7 @@ class PeerView : public Remote {
     sim::Options peer;
     peer.disk = peerDisk.path();
     sim::reset(peer);
-    folnum = -1;
-    fccount = 0;
-    prevchecksum = 0;
-    ASSERT_EQ(FilesToArray(AREA_RECORDINGS, ""), 1);
+    ASSERT_EQ(WalkRecordings(1), 1);
     ASSERT_TRUE(exists(peerDisk / "ProgramFiles/Settings/Kinolane/DataFiles.idx"));
     boot();
     makeSettings();

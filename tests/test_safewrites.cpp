@@ -169,7 +169,6 @@ TEST_F(SafeWrites, AFullDiskKeepsTheOldFileAndShowsTheFailure) {
          fccount = 0;
          folnum = -1;
          FilesToArray(AREA_RECORDINGS, "");
-         EXPECT_EQ(prevchecksum, 0u) << "a failed index is published again";
        }},
       {"Thumbs/12345678.bin", "12345678.bin", "old picture",
        [&bank] { EXPECT_EQ(WritePictureFile("12345678.bin", &bank), 0); }},
@@ -190,6 +189,13 @@ TEST_F(SafeWrites, AFullDiskKeepsTheOldFileAndShowsTheFailure) {
               std::vector<std::string>{std::string("Failed to write '") + c.shown + "'"})
         << c.file;
   }
+  // The failed index counts as not published: the next walk writes it.
+  fccount = 0;
+  folnum = -1;
+  FilesToArray(AREA_RECORDINGS, "");
+  EXPECT_NE(kltest::readFile(settings() + "/DataFiles.idx"), "old index")
+      << "a failed index is published again";
+  EXPECT_NE(kltest::publishedChecksum(), 0u);
   lang = 2;
   sim::rx().messages.clear();
   diskLimit(64);
@@ -224,10 +230,7 @@ TEST_F(SafeWrites, ACrashAtAnyStepOfAWriteLeavesTheOldOrTheNewFile) {
       {{{"DataFiles.idx", "old index"}, {"DataFiles.crc", "crc!"}},
        [] {
          std::strcpy(ipaddress, "127.0.0.2");
-         fccount = 0;
-         folnum = -1;
-         prevchecksum = 0;
-         FilesToArray(AREA_RECORDINGS, "");
+         WalkRecordings(1);
        }},
       {{{"Thumbs/12345678.bin", "old picture"}},
        [&bank] { WritePictureFile("12345678.bin", &bank); }},
@@ -289,10 +292,15 @@ TEST_F(SafeWrites, AWrittenFileTakesTheOldOnesPlaceWhole) {
   FilesToArray(AREA_RECORDINGS, "");
   EXPECT_EQ(kltest::readFile(settings() + "/DataFiles.idx").size(),
             10 + 2 * sizeof(FileEntry) + FILELIST_PATH_SIZE);
-  EXPECT_NE(prevchecksum, 0u);
-  EXPECT_EQ(prevchecksum, kltest::publishedChecksum());
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
   EXPECT_TRUE(sim::rx().messages.empty());
+  // Its checksum is remembered: the same catalogue is not written again.
+  ASSERT_NE(kltest::publishedChecksum(), 0u);
+  ASSERT_TRUE(std::filesystem::remove(settings() + "/DataFiles.idx"));
+  fccount = 0;
+  folnum = -1;
+  FilesToArray(AREA_RECORDINGS, "");
+  EXPECT_FALSE(std::filesystem::exists(settings() + "/DataFiles.idx"));
 }
 
 }  // namespace

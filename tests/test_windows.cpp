@@ -217,14 +217,15 @@ TEST_F(Windows, SmallWindowsRestoreTheListPixels) {
   };
   for (const Window &w : windows) {
     SCOPED_TRACE(w.name);
+    long blocks = sim::rx().liveBlocks;
     w.show();
     w.show();  // a redraw saves nothing again
     std::vector<uint32_t> s = sim::osd::compose();
     EXPECT_FALSE(showsPattern(s, kX, kY, 360, 155));
     EXPECT_TRUE(showsPattern(s, 0, 0, OSD_WIDTH, kY));
-    ASSERT_NE(savedregion, nullptr);
+    ASSERT_EQ(sim::rx().liveBlocks, blocks + 1) << "one block of list pixels";
     w.hide();
-    EXPECT_EQ(savedregion, nullptr);
+    EXPECT_EQ(sim::rx().liveBlocks, blocks) << "the saved pixels are freed";
     EXPECT_TRUE(showsPattern(sim::osd::compose(), 0, 0, OSD_WIDTH, OSD_HEIGHT));
     EXPECT_EQ(sim::osd::regions().size(), 1u);
   }
@@ -232,8 +233,9 @@ TEST_F(Windows, SmallWindowsRestoreTheListPixels) {
 
 TEST_F(Windows, HidingWithoutListRestoresNothing) {
   dialogtoggle = 1;
+  long blocks = sim::rx().liveBlocks;
   DisplayDialogWindow(1, "Delete File?", "Are you sure?");
-  EXPECT_EQ(savedregion, nullptr);
+  EXPECT_EQ(sim::rx().liveBlocks, blocks) << "no list pixels saved";
   EXPECT_EQ(sim::rx().normalDepth, 1);
   HideDialogWindow();
   EXPECT_TRUE(sim::osd::regions().empty());
@@ -341,11 +343,10 @@ TEST_F(Windows, MoveBoxBarAndFinished) {
     EXPECT_EQ(sim::osd::texts()[0].text, "File will be moved");
     EXPECT_EQ(sim::osd::texts()[0].y, 3);
   }
-  copytracepercentage = 100;
+  DisplayCopyWindow(100);
   HideCopyWindow();
   EXPECT_TRUE(sim::osd::regions().empty());
   EXPECT_EQ(copyisActive, 0);
-  EXPECT_EQ(copytracepercentage, 0u);
 }
 
 // The bar for every percent of a running move is (percent + 1) * 1.6 in
@@ -362,8 +363,9 @@ TEST_F(Windows, MoveBoxBarOfEveryPercentIsTheTruncatedProduct) {
 TEST_F(Windows, MoveBoxOverTheListSavesNothing) {
   showList();
   lang = 2;
+  long blocks = sim::rx().liveBlocks;
   DisplayCopyWindow(10);
-  EXPECT_EQ(savedregion, nullptr);
+  EXPECT_EQ(sim::rx().liveBlocks, blocks) << "no list pixels saved";
   EXPECT_EQ(sim::osd::texts().back().text, "Datei wird verschoben");
   DisplayCopyWindow(100);
   EXPECT_EQ(sim::osd::texts().back().text, "Fertig");
