@@ -13,7 +13,7 @@ jobs=$(nproc)
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   git ls-files -z '*.cpp' '*.h'
 else
-  find assets bench catalogue fuzz link media osd platform shell sim tests tools \
+  find assets base bench catalogue fuzz link media osd platform shell sim tests tools \
     \( -name '*.cpp' -o -name '*.h' \) -print0
 fi | xargs -0 clang-format-14 --dry-run --Werror
 # No macro of the plug-in and no constant of the simulator defined twice.
@@ -33,6 +33,12 @@ suite() { # suite DIR FLAGS [CMAKE-OPTION...]
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$dir" -j "$jobs" --output-on-failure
 }
 suite build "-O2 -g1 -DNDEBUG"
+# The plug-in's layers and owners: every include points down its layers,
+# every global that no other file reads is static, and no global is
+# written from another folder than its owner's (clang's syntax tree of the
+# plug-in's sources, with the fonts the build above generated).
+tools/layers.sh
+tools/owners.py --check
 suite build-asan "-O1 -g1" -DKINOLANE_SANITIZE=ON
 
 # The receiver: kinolane.tap alone, as the receiver preset builds it (the
