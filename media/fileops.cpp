@@ -45,6 +45,8 @@ static int moveitem;                         /* its line, selected again when th
 ** playback is over and the list lines may show other files. */
 static int deleteinode;
 static int64_t deletesize;
+static char deletefolder[LIST_PATH_SIZE]; /* folder of the file the delayed delete deletes */
+static char deletename[LIST_NAME_SIZE];   /* its name */
 
 #define DELETE_DELAY 200 /* the firmware releases a stopped file within two seconds */
 #define CHECK_PERIOD 100 /* one progress check a second */
@@ -96,10 +98,12 @@ static void ShowNotDeleted(const char *name) {
   ShowLog(message);
 }
 
-void ArmPlaybackDelete(int inode, int64_t size, int archive) {
+void ArmPlaybackDelete(int inode, int64_t size, const char *folder, const char *name, int archive) {
   deletetick = TAP_GetTick() + DELETE_DELAY;
   deleteinode = inode;
   deletesize = size;
+  CopyText(deletefolder, folder, sizeof deletefolder);
+  CopyText(deletename, name, sizeof deletename);
   if (archive) sendarchivkey = 1;
 }
 
@@ -125,7 +129,8 @@ void DeleteSelectedFile(void) {
   }
 }
 
-void DelayedDelete(const char *folder, const char *name) {
+void DelayedDelete(void) {
+  const char *folder = deletefolder, *name = deletename;
   deletetick = 0;
   WriteLog("----------------------------------------------------\r\n", 0);
   LogPrint("Delete: %s/%s\r\n", folder, name);

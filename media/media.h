@@ -148,16 +148,17 @@ int TMS_Hdd_Delete(const char *name);
 ** be entered shows a message and deletes nothing. */
 void DeleteSelectedFile(void);
 
-/* Arms the delayed delete of the playing file, of this inode and size (its
-** thumbnail), two seconds from now, for its playback is being stopped;
-** with archive 1 the archive key is handed on to the firmware after it. */
-void ArmPlaybackDelete(int inode, int64_t size, int archive);
+/* Arms the delayed delete of the playing file, name in folder, of this
+** inode and size (its thumbnail), two seconds from now, for its playback is
+** being stopped; with archive 1 the archive key is handed on to the
+** firmware after it.  The file is kept as it is named now: one that begins
+** to play meanwhile is not the one to delete. */
+void ArmPlaybackDelete(int inode, int64_t size, const char *folder, const char *name, int archive);
 
-/* Idle step, once deletetick has passed: deletes the file name in folder
-** (the one that was playing), its side files and the thumbnail armed,
-** then reloads the list (and injects the archive key when asked) or
-** redraws the open list window. */
-void DelayedDelete(const char *folder, const char *name);
+/* Idle step, once deletetick has passed: deletes the file armed, its side
+** files and its thumbnail, then reloads the list (and injects the archive
+** key when asked) or redraws the open list window. */
+void DelayedDelete(void);
 
 /* Moves file name from folder fromFolder to toFolder, with a recording's
 ** side files, in a background job of the shell (ShellMoveJob).  In the

@@ -187,7 +187,7 @@ dword IdleEvent(dword param1) {
     ScrollSelectedName();
 
   /* The file whose playback was stopped for deleting goes two seconds later. */
-  if (deletetick && now > deletetick) DelayedDelete(DeleteFolder, DeleteFileName);
+  if (deletetick && now > deletetick) DelayedDelete();
 
   PlaybackRemember();
   return param1;

@@ -112,7 +112,7 @@ static dword PlaybackDeleteKey(dword key) {
   } else if (key == RKEY_Ok) {
     passstoptick = now + HOLD_AFTER_CLOSE;
     if (dialogtoggle == 1) {
-      ArmPlaybackDelete(inode, fsize, 0);
+      ArmPlaybackDelete(inode, fsize, DeleteFolder, DeleteFileName, 0);
       TMS_Hdd_StopTs();
     } else if (deletedialog == 1) {
       TMS_Hdd_StopTs();
@@ -122,7 +122,7 @@ static dword PlaybackDeleteKey(dword key) {
     /* The injected Stop must reach the firmware, also when Stop is the key
     ** that asks. */
     passstoptick = now + HOLD_AFTER_CLOSE;
-    ArmPlaybackDelete(inode, fsize, 1);
+    ArmPlaybackDelete(inode, fsize, DeleteFolder, DeleteFileName, 1);
     TMS_Hdd_StopTs();
     ClosePlaybackDialog();
   } else if (key == RKEY_Exit) {

@@ -72,7 +72,7 @@ void StoreRunningPlayback(void) {
 
 int StopToDelete(const ListLine *e) {
   if (!e || !IsPlaying(myplayinfo.playMode) || inode != e->inode || fsize != e->size) return 0;
-  ArmPlaybackDelete(inode, fsize, 0);
+  ArmPlaybackDelete(inode, fsize, DeleteFolder, DeleteFileName, 0);
   PassStop();
   TMS_Hdd_StopTs();
   return 1;

@@ -222,6 +222,28 @@ TEST_F(Delete, PlayingRecordingIsStoppedFromTheListAndDeletedTwoSecondsLater) {
   EXPECT_TRUE(listShown());
 }
 
+// The delete waits two seconds for the stop; a file that begins to play in
+// that time is not the one the question was about and stays.
+TEST_F(Delete, AFileStartedWhileTheDeleteWaitsIsKept) {
+  ::mkdir((disk / "DataFiles").c_str(), 0755);
+  recording("/DataFiles/Film.rec");
+  recording("/DataFiles/Other.rec");
+  start();
+  ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Film.rec"));
+  ticks(60);  // identified
+  keys({kltest::activationKey()});
+  ticks(101);
+  ASSERT_TRUE(listShown());
+  keys({RKEY_NextList, RKEY_Blue, RKEY_Left, RKEY_Ok});
+  EXPECT_EQ(playing(), "");
+  ticks(20);
+  ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Other.rec"));
+  ticks(60);  // Other.rec identified while the delete still waits
+  ticks(140);
+  EXPECT_TRUE(recordingGone("/DataFiles/Film.rec"));
+  EXPECT_TRUE(recordingKept("/DataFiles/Other.rec"));
+}
+
 TEST_F(Delete, QuestionDuringPlaybackStopsAndDeletesByItsAnswer) {
   const struct {
     const char *name;
