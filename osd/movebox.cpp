@@ -8,8 +8,7 @@
 #include "osd/osd.h"
 #include "osd/windows.h"
 
-static dword copytracepercentage; /* progress of the running move in percent */
-int copyisActive;                 /* 1 while the move progress box is shown */
+int copyisActive; /* 1 while the move progress box is shown */
 
 #define COPY_W 200
 #define COPY_H 30
@@ -42,7 +41,6 @@ void DisplayCopyWindow(dword percent) {
     }
   }
 
-  copytracepercentage = percent;
   copyisActive = 1;
   TAP_Osd_Sync();
 }
@@ -52,5 +50,4 @@ void HideCopyWindow(void) {
   copyregion = 0;
   TAP_Osd_Sync();
   copyisActive = 0;
-  copytracepercentage = 0;
 }

@@ -92,12 +92,11 @@ void HideParentalWindow(void);
 extern int copyisActive; /* 1 while the move progress box is shown */
 
 /* Shows the move box, or redraws it when it is shown: "File will be moved"
-** over a bar of percent (0..99), or "Finished" for 100 and more.  Keeps
-** percent in copytracepercentage and sets copyisActive; syncs. */
+** over a bar of percent (0..99), or "Finished" for 100 and more.  Sets
+** copyisActive; syncs. */
 void DisplayCopyWindow(dword percent);
 
-/* Deletes the move box, syncs and clears copyisActive and
-** copytracepercentage. */
+/* Deletes the move box, syncs and clears copyisActive. */
 void HideCopyWindow(void);
 
 /* ---- Information windows (infowindow.cpp) ------------------------------- */
