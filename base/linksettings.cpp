@@ -10,9 +10,9 @@
 ** appear and every line the program does not know stays as it was.  The
 ** kit saves a file by deleting and creating it again, which a power cut
 ** could leave empty; so the text is saved as "Duplink.ini.new", compared
-** with the file and only when it differs put in its place (safefile.cpp).  The keys are written in
-*a fixed
-** order, "IP-Address" before "Blaster IP-Address": the kit finds a key
+** with the file and only when it differs put in its place (safefile.cpp).
+** The keys are written in a fixed order, "IP-Address" before "Blaster
+** IP-Address": the kit finds a key
 ** anywhere in the text, also as the tail of a longer key, so the shorter
 ** one must come first.
 */

@@ -7,9 +7,9 @@
 ** selected folder line, which the information panel tells.  DisplayWindow
 ** counts them in the catalogue first, afresh for every display, so that a
 ** folder that gains or loses files while its line is shown says so at the
-** next display, and hands the count to the drawing.  It lives here, above the drawing and the
-*catalogue, because the
-** file operations and the link display the window as well as the shell.
+** next display, and hands the count to the drawing.  It lives here, above
+** the drawing and the catalogue, because the file operations and the link
+** display the window as well as the shell.
 */
 #include "catalogue/catalogue.h"
 #include "media/media.h"
