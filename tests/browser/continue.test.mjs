@@ -90,7 +90,8 @@ async function main() {
   // B watches its film for a while and stops.
   await command(at.b, 'play /DataFiles/Clips/Film.rec');
   await waitForStatus(at.b, (s) => s.play.mode === 2, 'the film plays on B');
-  await sleep(6000);
+  // A few seconds in, however fast this machine runs the receiver.
+  await waitForStatus(at.b, (s) => s.play.current > 2 * MARGIN + 50, 'B plays a few seconds', 20000);
   await command(at.b, 'stop');
   const onB = await waitFor(() => firstRecord('B'), (r) => r && r.name === 'Film.rec',
                             'B keeps its film in its list');

@@ -195,6 +195,15 @@ async function theQuickStartList() {
   }));
   const RED = 'rgb(212, 42, 42)', GREEN = 'rgb(46, 158, 62)', YELLOW = 'rgb(227, 194, 28)',
         BLUE = 'rgb(47, 99, 214)';
+  const keysSay = (want) => page.waitForFunction(
+      (want) => ['Sort', 'Reset', 'Move', 'Blue'].every(
+          (k, i) => document.querySelector(`[data-key="${k}"]`).textContent === want[i]),
+      want, {timeout: 5000}).catch(async (e) => {
+        throw new Error(e.message + ' keys: ' + JSON.stringify(await colourKeys()) + ' caps: ' +
+                        await page.evaluate(() => document.getElementById('screen').dataset.caps));
+      });
+  // The page takes the view from its own status poll.
+  await keysSay(['red', 'green', 'Remove entry', 'Delete file']);
   assert.deepEqual(await colourKeys(), [
     [RED, 'red', true], [GREEN, 'green', true], [YELLOW, 'Remove entry', false],
     [BLUE, 'Delete file', false]
@@ -223,13 +232,6 @@ async function theQuickStartList() {
   await sleep(1200);
   await page.keyboard.press(']');
   await waitForStatus(base, (s) => texts(s).includes('Recorded Program'), 'the recordings');
-  const keysSay = (want) => page.waitForFunction(
-      (want) => ['Sort', 'Reset', 'Move', 'Blue'].every(
-          (k, i) => document.querySelector(`[data-key="${k}"]`).textContent === want[i]),
-      want, {timeout: 5000}).catch(async (e) => {
-        throw new Error(e.message + ' keys: ' + JSON.stringify(await colourKeys()) + ' caps: ' +
-                        await page.evaluate(() => document.getElementById('screen').dataset.caps));
-      });
   await keysSay(['Sort', 'green', 'yellow', 'blue']);
   assert.deepEqual(await colourKeys(), [
     [RED, 'Sort', false], [GREEN, 'green', true], [YELLOW, 'yellow', true], [BLUE, 'blue', true]
