@@ -82,6 +82,19 @@ class Delete : public kltest::ReceiverTest {
   static bool contains(const std::vector<uint32_t> &k, uint32_t key) {
     return std::find(k.begin(), k.end(), key) != k.end();
   }
+
+  // Plays Film.rec, opens the quick-start list over it and answers yes to
+  // "Delete File?" on its line: the playback stops, the delete waits.
+  void deletePlayingFilmFromTheList() {
+    start();
+    ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Film.rec"));
+    ticks(60);  // identified
+    keys({kltest::activationKey()});
+    ticks(101);
+    ASSERT_TRUE(listShown());
+    keys({RKEY_NextList, RKEY_Blue, RKEY_Left, RKEY_Ok});
+    EXPECT_EQ(playing(), "");
+  }
 };
 
 TEST_F(Delete, FileLineGoesWithItsSideFilesAndThumbnailAfterYes) {
@@ -202,14 +215,7 @@ TEST_F(Delete, PlayingRecordingIsStoppedFromTheListAndDeletedTwoSecondsLater) {
   ::mkdir((disk / "DataFiles").c_str(), 0755);
   std::string filmThumb = recording("/DataFiles/Film.rec");
   std::string otherThumb = recording("/DataFiles/Other.rec");
-  start();
-  ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Film.rec"));
-  ticks(60);  // identified
-  keys({kltest::activationKey()});
-  ticks(101);
-  ASSERT_TRUE(listShown());
-  keys({RKEY_NextList, RKEY_Blue, RKEY_Left, RKEY_Ok});
-  EXPECT_EQ(playing(), "");
+  ASSERT_NO_FATAL_FAILURE(deletePlayingFilmFromTheList());
   EXPECT_TRUE(contains(sim::rx().keysToFirmware, RKEY_Stop));
   EXPECT_TRUE(recordingKept("/DataFiles/Film.rec"));
   ticks(190);
@@ -228,14 +234,7 @@ TEST_F(Delete, AFileStartedWhileTheDeleteWaitsIsKept) {
   ::mkdir((disk / "DataFiles").c_str(), 0755);
   recording("/DataFiles/Film.rec");
   recording("/DataFiles/Other.rec");
-  start();
-  ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Film.rec"));
-  ticks(60);  // identified
-  keys({kltest::activationKey()});
-  ticks(101);
-  ASSERT_TRUE(listShown());
-  keys({RKEY_NextList, RKEY_Blue, RKEY_Left, RKEY_Ok});
-  EXPECT_EQ(playing(), "");
+  ASSERT_NO_FATAL_FAILURE(deletePlayingFilmFromTheList());
   ticks(20);
   ASSERT_TRUE(sim::player::startFromFileList("/DataFiles/Other.rec"));
   ticks(60);  // Other.rec identified while the delete still waits
