@@ -2,8 +2,8 @@
 // simulated receiver: the idle event, the sort of the peer's whole
 // catalogue (its first view and every further folder), the catalogue walk
 // at two sizes and over many folders, the view of a full folder of
-// recordings, a cursor key in a large folder, and the list window's
-// redraw beside one full fill.
+// recordings, a cursor key in a large folder with the idle event after it,
+// and the list window's redraw beside one full fill.
 //
 // Every benchmark brackets the operation it measures, once per iteration:
 // callgrind collects instructions only inside (run it with
@@ -402,14 +402,9 @@ void RedrawListWindow(benchmark::State &state) {
 }
 BENCHMARK(RedrawListWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// A cursor key in the list window showing a sub-folder of 500 recordings
-// with information files: Down and Up in turn between its parent line and
-// its first file, as the key routing hands them to the list window; in
-// the simple style (range(0) 0) and in the extended one (1), whose panel
-// reads what it shows of the selected line.
-void CursorKeyInAFolder(benchmark::State &state) {
-  Receiver rx;
-  style = (int)state.range(0);
+// The list window shown on a sub-folder of 500 recordings with
+// information files, its parent line selected, in the style set.
+void OpenBigFolder(Receiver &rx) {
   ::mkdir((rx.disk / "ProgramFiles/Settings").c_str(), 0755);
   ::mkdir((rx.disk / "ProgramFiles/Settings/Kinolane").c_str(), 0755);
   MakeRecordings(rx.disk / "DataFiles/Big", 500, 0);
@@ -419,6 +414,17 @@ void CursorKeyInAFolder(benchmark::State &state) {
   selecteditem = 0;
   DisplayWindow(0);
   isActive = 1;
+}
+
+// A cursor key in the list window showing a sub-folder of 500 recordings
+// with information files: Down and Up in turn between its parent line and
+// its first file, as the key routing hands them to the list window; in
+// the simple style (range(0) 0) and in the extended one (1), whose key
+// leaves the panel to the idle event after it (PanelAfterCursorKey).
+void CursorKeyInAFolder(benchmark::State &state) {
+  Receiver rx;
+  style = (int)state.range(0);
+  OpenBigFolder(rx);
   int down = 1;
   for (auto _ : state) {
     Measured m(state);
@@ -428,6 +434,25 @@ void CursorKeyInAFolder(benchmark::State &state) {
   HideWindow();
 }
 BENCHMARK(CursorKeyInAFolder)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The idle event after each key of CursorKeyInAFolder in the extended
+// style: it draws the panel the key left waiting, reading what it shows of
+// the newly selected line.
+void PanelAfterCursorKey(benchmark::State &state) {
+  Receiver rx;
+  style = 1;
+  OpenBigFolder(rx);
+  int down = 1;
+  for (auto _ : state) {
+    KeyEvent(down ? RKEY_Down : RKEY_Up);
+    down = !down;
+    Measured m(state);
+    sim::advanceClock(1);
+    benchmark::DoNotOptimize(IdleEvent(0));
+  }
+  HideWindow();
+}
+BENCHMARK(PanelAfterCursorKey)->Unit(benchmark::kMicrosecond);
 
 // One fill of the whole screen, the measure of a redraw.
 void FullFill(benchmark::State &state) {

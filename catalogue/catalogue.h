@@ -465,6 +465,11 @@ void EmptyCatalogue(void);
 ** the name. */
 void FolderOfLine(const ListLine *e, char *path, int size);
 
+/* The files of the folder that folder line e stands for (FolderOfLine):
+** counted on the disk (FilesinFolder) in the local areas, in the peer's
+** catalogue (ExtFilesinFolder) in its view. */
+int FolderLineFiles(const ListLine *e);
+
 /* The ending of a folder line's name ("name.fol", the parent line's
 ** "...fol"), and its characters. */
 #define FOL_ENDING ".fol"

@@ -324,3 +324,9 @@ void FolderOfLine(const ListLine *e, char *path, int size) {
   int n = (int)strlen(path);
   if (n >= FOL_ENDING_LENGTH) path[n - FOL_ENDING_LENGTH] = 0;
 }
+
+int FolderLineFiles(const ListLine *e) {
+  char path[FOLDER_PATH_SIZE];
+  FolderOfLine(e, path, sizeof path);
+  return filelistisActive == AREA_PEER ? ExtFilesinFolder(path) : FilesinFolder(path);
+}

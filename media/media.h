@@ -225,12 +225,4 @@ int getprocess(const char *pattern, int *pid, int *count, int mode, int wait);
 /* Asks process pid to end (SIGTERM); 1 when the shell reported success. */
 int killprocess(int pid);
 
-/* ---- The list window's display (listdisplay.cpp) ----------------------- */
-
-/* Displays the list window with line sel selected, as DrawListWindow
-** (osd.h) draws it, after counting the files of the folder line whose
-** count it shows (PanelFolderLine): on the disk (FilesinFolder) in the
-** local areas, in the peer's catalogue (ExtFilesinFolder) in its view. */
-void DisplayWindow(int sel);
-
 #endif

@@ -11,9 +11,12 @@
 ** the peer's recordings the texts of their own.
 **
 ** The texts are gathered into this file's buffers first (GatherPanel) and
-** drawn afterwards (DrawInfoPanel).  A folder's files are not counted here:
-** the drawing never lists the disk, so the count comes with the display
-** (DisplayWindow counts them in the catalogue before it draws).
+** drawn afterwards (DrawInfoPanel).  What the panel tells is read at every
+** display of it: the information file, the thumbnail and a selected
+** folder's files (counted in the catalogue, FolderLineFiles) can change
+** while the view stays, and only the disk knows.  A cursor key leaves the
+** panel to the next idle event (DisplayWindow), so the key itself asks
+** the disk nothing.
 */
 #include <string.h>
 
@@ -92,8 +95,9 @@ static void BreakDescription(void) {
   }
 }
 
-void GatherPanel(const ListLine *sel, int files) {
+void GatherPanel(const ListLine *sel) {
   int folder = IsFolderLine(sel);
+  int files = sel->kind == ENTRY_FOLDER ? FolderLineFiles(sel) : 0;
   T1[0] = T2[0] = T3[0] = T4[0] = T5[0] = 0;
   infominutes = 0;
   nopicture = 0;

@@ -2,7 +2,7 @@
 ** The main list window: the quick-start list and the folder views in one
 ** full-screen region, and the frame of the settings page.
 **
-** DrawListWindow draws the whole window from the lines in NewLastFiles
+** DisplayWindow draws the whole window from the lines in NewLastFiles
 ** after every change; it is cheap enough for that because only the ten
 ** lines of the page are drawn.  The window clears only its title box
 ** between two displays unless paintfull asks for a clean start (the
@@ -10,14 +10,19 @@
 ** are painted over completely anyway.  A display that finds the page as
 ** the last one drew it, with only the selection moved (a cursor key within
 ** the page), paints just the rows of the old and the new selection again,
-** besides the panel, the scroll bar and the footer: the result is the same
-** picture, pixel for pixel, at a fifth of the lines' cost.
+** besides the scroll bar and the footer: the result is the same picture,
+** pixel for pixel, at a fifth of the lines' cost.
 **
-** The drawing reads what the catalogue holds and lists no folder on the
-** disk: the sub-folders that number a view's files were counted when the
-** catalogue built the view (viewfolders), and the files of a selected
-** folder line come with the call (DisplayWindow, media/listdisplay.cpp,
-** counts them first).
+** The lines are drawn from what the catalogue holds and list no folder on
+** the disk: the sub-folders that number a view's files were counted when
+** the catalogue built the view (viewfolders).  Only the information panel
+** asks the disk (osd/infopanel.cpp).  After such a move it is drawn at the
+** next idle event (DrawPendingPanel), so that a key that moves the cursor
+** reads nothing and keys that come faster than idle events (a held key on
+** a busy receiver) read only the panel of the line they end on.  Before a
+** small window saves the list pixels under it, the waiting panel is drawn
+** (OpenRegion), so that what it puts back when it closes is the panel of
+** the selected line.
 **
 ** Two styles: the simple one gives the lines the full width and shows the
 ** progress of each item as a percentage or a bar; the extended one gives
@@ -89,6 +94,7 @@ static int shownoptions;                   /* style, playprogress, showpreplayed
 static int shownfoldercount;               /* foldercount then (the line numbers) */
 static dword shownview;                    /* folderviewsread then: a new view, new lines */
 static ShownLine shownlines[WINDOW_LINES]; /* its rows */
+static int panelpending;                   /* 1: the page's panel waits for DrawPendingPanel */
 
 #define LIST_W 600
 #define LIST_H 368
@@ -465,17 +471,7 @@ static void DrawTitle(void) {
                 ALIGN_LEFT);
 }
 
-int PanelFolderLine(int selected) {
-  if (menuisActive || selected < 0) return -1;
-  if (style != 1 && filelistisActive != AREA_PEER) return -1;
-  /* As DrawListWindow limits and draws it. */
-  if (selected >= maxfiles) selected = maxfiles - 1;
-  if (selected < 0 || selected >= LIST_LINES) return -1;
-  const ListLine *e = &NewLastFiles[selected];
-  return e->inode != 0 && e->kind == ENTRY_FOLDER ? selected : -1;
-}
-
-void DrawListWindow(int selected, int folderFiles) {
+void DisplayWindow(int selected) {
   assert(lang == 0 || lang == LANG_GERMAN);
   assert(filelistisActive >= 0 && filelistisActive <= AREA_PEER);
   TAP_ExitNormal();
@@ -510,6 +506,7 @@ void DrawListWindow(int selected, int folderFiles) {
   /* Only the selection moved within the page on screen: its title, the
   ** separators and the other rows stay as they are. */
   int moved = lines && isActive && PageShown();
+  panelpending = 0;
 
   if (!isActive) {
     listregion = TAP_Osd_Create(0, 0, OSD_WIDTH, OSD_HEIGHT, 0, 2);
@@ -540,8 +537,12 @@ void DrawListWindow(int selected, int folderFiles) {
       DrawSettingsRows(selected);
     } else {
       sel = DrawLines(selected, !moved);
-      if (sel && (style == 1 || filelistisActive == AREA_PEER)) GatherPanel(sel, folderFiles);
-      if (style == 1) DrawInfoPanel(sel, !moved);
+      if (moved && style == 1) {
+        panelpending = 1;
+      } else {
+        if (sel && (style == 1 || filelistisActive == AREA_PEER)) GatherPanel(sel);
+        if (style == 1) DrawInfoPanel(sel, !moved);
+      }
     }
     DrawScrollBar(count, selected);
   }
@@ -557,13 +558,29 @@ void DrawListWindow(int selected, int folderFiles) {
   isActive = 1;
 }
 
+int DrawPendingPanel(void) {
+  if (!panelpending) return 0;
+  panelpending = 0;
+  /* Whatever displayed the window since drew its panel or left it waiting
+  ** anew; a page that no longer matches the lines waits for the display
+  ** that will follow the change. */
+  if (!isActive || !PageShown()) return 0;
+  assert(style == 1 && shownselected >= offset && shownselected < offset + WINDOW_LINES);
+  /* As DrawLines found it: the selected row shows no line in an empty list. */
+  const ListLine *sel = 0;
+  if (shownselected < maxfiles && shownselected < LIST_LINES && NewLastFiles[shownselected].inode)
+    sel = &NewLastFiles[shownselected];
+  if (sel) GatherPanel(sel);
+  DrawInfoPanel(sel, 0);
+  return 1;
+}
+
 void OpenSettingsPage(int clean) {
   if (clean) paintfull = 1;
   menuisActive = 1;
   offset = 0;
   SelectLine(0);
-  /* The settings page has no panel, so no folder's files to count. */
-  DrawListWindow(0, 0);
+  DisplayWindow(0);
 }
 
 void CloseSettingsPage(void) {
@@ -581,6 +598,7 @@ void HideWindow(void) {
   listregion = 0;
   isActive = 0;
   shownvalid = 0;
+  panelpending = 0;
   menuisActive = 0;
   moveisActive = 0;
   offset = 0;

@@ -115,18 +115,15 @@ extern dword scrollwaittick; /* the next scroll step runs after this tick */
 ** is set it draws the settings page instead: ten of the option rows with
 ** their labels and current values, row sel marked and on the page, without
 ** the information panel; the selection is then neither limited nor
-** remembered.  folderFiles is the count of files of the line that
-** PanelFolderLine(sel) names (0 when it names none), which the panel
-** shows: the drawing lists no folder on the disk.  Callers use
-** DisplayWindow (media.h), which counts them first. */
-void DrawListWindow(int sel, int folderFiles);
+** remembered.  When only the selection moved on the page shown, the
+** information panel is left to DrawPendingPanel. */
+void DisplayWindow(int sel);
 
-/* The line of NewLastFiles whose folder's files DrawListWindow(sel) shows:
-** a folder line (not the parent line) selected by sel as the window limits
-** it, in the extended style or in the peer's view; -1 when the display
-** shows no such count (the settings page, the waiting notice, any other
-** line). */
-int PanelFolderLine(int sel);
+/* Draws the information panel that the last DisplayWindow left waiting,
+** for the line it selected, when the window still shows that page; run by
+** the idle processing and before a small window covers the list.  Returns
+** 1 when it drew (the caller syncs), 0 when nothing waited. */
+int DrawPendingPanel(void);
 
 /* Shows the settings page in the list window at its first row: sets
 ** menuisActive, pages to the top, selects row 0 and draws it (when the
@@ -193,10 +190,10 @@ void DrawProgressSegments(int rightX, int y, int p);
 
 /* ---- Information panel (infopanel.cpp) ---------------------------------- */
 
-/* Gathers the panel's texts for the selected line sel; files is the count
-** of files of a selected folder line that the panel shows (see
-** DrawListWindow). */
-void GatherPanel(const ListLine *sel, int files);
+/* Gathers the panel's texts for the selected line sel, reading what they
+** tell from the disk: the recording's information, a playlist's entries,
+** a folder's files. */
+void GatherPanel(const ListLine *sel);
 
 /* Draws the information panel of the extended style, left of the lines,
 ** about the selected line sel (0 when the list has none), from the texts

@@ -31,6 +31,9 @@ static dword savedx, savedy, savedw, savedh;
 word OpenRegion(dword x, dword y, dword w, dword h) {
   /* The list region covers the whole screen from 0,0, so screen and list
   ** coordinates are the same. */
+  /* The pixels put back when the window closes must show the panel of the
+  ** selected line, not the one a cursor key left waiting. */
+  DrawPendingPanel();
   if (isActive && !savedregion) {
     savedregion = TAP_Osd_SaveBox(listregion, x, y, w, h);
     savedx = x;

@@ -5,9 +5,10 @@
 ** periodic work in a fixed order and never waits.  The order is part of
 ** the behaviour: the activation key is acted on only after the recording
 ** slots were looked at, so that a recording that just began already moves
-** the cursor of the recordings list to its end; and the selected name
-** scrolls only after everything that may have closed or redrawn the list
-** window.  The steps belong to the subsystems that arm their timers.
+** the cursor of the recordings list to its end; and the information panel
+** of a line the cursor moved to is drawn, and the selected name scrolls,
+** only after everything that may have closed or redrawn the list window.
+** The steps belong to the subsystems that arm their timers.
 **
 ** A timer holds the tick at which it acts, 0 while it is off.  A timer has
 ** "passed" when the tick count is greater than it and is "reached" when the
@@ -180,6 +181,9 @@ dword IdleEvent(dword param1) {
 
   /* A file that began to play and cannot be examined ends the idle event. */
   if (!PlaybackChange()) return 0;
+
+  /* The panel of a line the cursor moved to, once the keys are done. */
+  if (DrawPendingPanel()) TAP_Osd_Sync();
 
   /* Not over the delete confirmations or the extended information. */
   if (scrolltick && now > scrolltick && now > scrollwaittick && isActive && !dialog_b_isActive &&

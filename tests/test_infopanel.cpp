@@ -119,8 +119,11 @@ class InfoPanel : public kltest::ReceiverTest {
     ASSERT_TRUE(sim::writeRecInfo(sim::hostPath(diskPath), inf));
   }
 
+  // Draws the window with line selected, and then the panel that a move
+  // on the page leaves to the next idle event.
   void show(int selected = 0) {
     DisplayWindow(selected);
+    if (DrawPendingPanel()) TAP_Osd_Sync();
     screen = sim::osd::compose();
   }
 

@@ -85,6 +85,26 @@ class ListWindow : public kltest::ReceiverTest {
       IdleEvent(0);
     }
   }
+
+  // The screen as the keys and the idle event after them left it (it
+  // draws the panel of the line they moved to) against a full redraw of
+  // that state into a new window at the same page.
+  static void expectFullRedrawsScreen(const std::string &what) {
+    idle(1);
+    std::vector<uint32_t> keyed = sim::osd::compose();
+    int shownLine = selecteditem;
+    int page = offset;
+    HideWindow();
+    offset = page;
+    DisplayWindow(selecteditem);
+    ASSERT_EQ(selecteditem, shownLine);
+    std::vector<uint32_t> full = sim::osd::compose();
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < full.size(); i++)
+      if (keyed[i] != full[i] && differ++ == 0) first = i;
+    EXPECT_EQ(differ, 0u) << what << " (line " << shownLine << "): first at " << first % OSD_WIDTH
+                          << "," << first / OSD_WIDTH;
+  }
 };
 
 TEST_F(ListWindow, FrameGeometry) {
@@ -544,23 +564,6 @@ TEST_F(ListWindow, CursorKeysShowWhatAFullRedrawShows) {
         {RKEY_Down},                           // past the end: the parent line
         {RKEY_Down, RKEY_Down, RKEY_Down},
     };
-    // The screen as the keys left it against a full redraw of that state.
-    auto expectFullRedrawsScreen = [](const std::string &what) {
-      std::vector<uint32_t> keyed = sim::osd::compose();
-      int shownLine = selecteditem;
-      // Drawn anew into a new window at the same page.
-      int page = offset;
-      HideWindow();
-      offset = page;
-      DisplayWindow(selecteditem);
-      ASSERT_EQ(selecteditem, shownLine);
-      std::vector<uint32_t> full = sim::osd::compose();
-      size_t differ = 0, first = 0;
-      for (size_t i = 0; i < full.size(); i++)
-        if (keyed[i] != full[i] && differ++ == 0) first = i;
-      EXPECT_EQ(differ, 0u) << what << " (line " << shownLine << "): first at " << first % OSD_WIDTH
-                            << "," << first / OSD_WIDTH;
-    };
     for (size_t g = 0; g < groups.size(); g++) {
       for (dword key : groups[g]) KeyEvent(key);
       if (g == 6) {
@@ -590,6 +593,64 @@ TEST_F(ListWindow, CursorKeysShowWhatAFullRedrawShows) {
     expectFullRedrawsScreen("back onto the scrolling name");
     HideWindow();
   }
+}
+
+// A cursor key that moves the selection on the page reads nothing from the
+// disk: the panel of the line it moved to (its information file and
+// thumbnail) is drawn at the next idle event, for the line the keys before
+// it ended on.  A window that opens over the list before that idle event
+// first draws the panel, so that it puts back the right one when it closes.
+TEST_F(ListWindow, CursorKeysLeaveThePanelToTheNextIdleEvent) {
+  boot();
+  ::mkdir((disk / "ProgramFiles/Settings").c_str(), 0755);
+  ::mkdir((disk / "ProgramFiles/Settings/Kinolane").c_str(), 0755);
+  ::mkdir((disk / "DataFiles").c_str(), 0755);
+  ::mkdir((disk / "DataFiles/Sub").c_str(), 0755);
+  for (int i = 0; i < 4; i++) {
+    std::string rec = disk / ("DataFiles/Sub/Rec" + std::to_string(i) + ".rec");
+    ASSERT_TRUE(kltest::writeFile(rec, "x"));
+    sim::RecInfoFile inf;
+    inf.service = "Service " + std::to_string(i);
+    inf.title = "Title " + std::to_string(i);
+    inf.minutes = 30;
+    // The receiver's picture fills the frame, in a colour of its own.
+    inf.picture.assign(sim::kInfPictureW * sim::kInfPictureH, 0xff203040u + 0x30 * i);
+    ASSERT_TRUE(sim::writeRecInfo(rec + ".inf", inf));
+  }
+  // The title of the selected recording "RecN.rec" is "Title N".
+  auto selectedTitle = [] {
+    return "Title " + std::string(1, NewLastFiles[selecteditem].fileName[3]);
+  };
+  style = 1;
+  filelistisActive = AREA_RECORDINGS;
+  std::strcpy(openfolder, "/DataFiles/Sub");
+  ASSERT_EQ(ReadFileListe(openfolder), 1);
+  ASSERT_EQ(maxfiles, 5);  // ".." and the recordings
+  selecteditem = 0;
+  DisplayWindow(0);
+  isActive = 1;
+
+  long before = sim::rx().ioCount;
+  KeyEvent(RKEY_Down);
+  KeyEvent(RKEY_Down);
+  EXPECT_EQ(sim::rx().ioCount, before) << "a cursor key asked the disk";
+  idle(1);
+  ASSERT_EQ(selecteditem, 2);
+  EXPECT_EQ(textAt(60, 291), selectedTitle());
+  expectFullRedrawsScreen("two keys and an idle event");
+
+  // The extended information over the panel, asked for before the idle
+  // event; closing it puts back what lay under it, and redraws nothing.
+  KeyEvent(RKEY_Down);
+  KeyEvent(RKEY_Info);
+  ASSERT_EQ(fullinfo, 1);
+  idle(1);
+  KeyEvent(RKEY_Exit);
+  ASSERT_EQ(fullinfo, 0);
+  ASSERT_EQ(selecteditem, 3);
+  EXPECT_EQ(textAt(60, 291), selectedTitle());
+  expectFullRedrawsScreen("the extended information closed");
+  HideWindow();
 }
 
 // The panel's disk line is read from the disk when a page is drawn whole;

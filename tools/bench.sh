@@ -116,6 +116,7 @@ fill=$(instructions "FullFill")
 idle=$(instructions "IdleWhileARecordingPlays")
 cursor=$(plugin_instructions "CursorKeyInAFolder/0")
 cursor_panel=$(plugin_instructions "CursorKeyInAFolder/1")
+after_key=$(plugin_instructions "PanelAfterCursorKey")
 
 echo "Counting system calls (strace)..." >&2
 read -r view_calls view_links < <(syscalls "FolderView511/0")
@@ -124,6 +125,7 @@ read -r walk_calls walk_links < <(syscalls "WalkManyFolders/real_time")
 read -r idle_calls idle_links < <(syscalls "IdleWhileARecordingPlays")
 read -r cursor_calls cursor_links < <(syscalls "CursorKeyInAFolder/0")
 read -r panel_calls panel_links < <(syscalls "CursorKeyInAFolder/1")
+read -r after_calls after_links < <(syscalls "PanelAfterCursorKey")
 
 walk_ms=$(counter "WalkBesideFind/min_time:2.000/real_time" walk_ms)
 find_ms=$(counter "WalkBesideFind/min_time:2.000/real_time" find_ms)
@@ -150,6 +152,7 @@ echo "| the same walk, wall time beside find | $(ratio "$walk_ms" "$find_ms")× 
 echo "| list window redraw, 10 lines with the information panel | $(mega "$redraw"), $(ratio "$redraw" "$fill")× one full fill ($(mega "$fill")) | ≤ 2× |"
 echo "| idle event while a recording plays | $(kilo "$idle") instructions, $idle_calls system calls | ≤ 1.5 k, none |"
 echo "| cursor key in a sub-folder of 500 recordings | $(kilo "$cursor") instructions of the plug-in, $cursor_calls system calls; with the information panel $(kilo "$cursor_panel"), $panel_calls | ≤ 3 k, none |"
+echo "| the idle event after it, which draws the panel | $(kilo "$after_key") instructions of the plug-in, $after_calls system calls | |"
 
 echo
 echo "Memory of the plug-in (kinolane.so):"
