@@ -198,8 +198,9 @@ int RecordingSlots(void);
 void ThumbnailName(char *name, int size, int inode, int64_t itemSize);
 #define THUMB_NAME_SIZE 48 /* bytes that every name of ThumbnailName fits in */
 
-/* 1 for the play modes of a recording (2) and of the media player (6 on). */
-int IsPlaying(int mode);
+/* 1 for the play modes of a recording (2) and of the media player (6 on).
+** In the header: every idle event asks it several times. */
+static inline int IsPlaying(int mode) { return mode == PLAYMODE_PLAYING || mode >= PLAYMODE_MEDIA; }
 
 /* n / d, and n % d into *rem unless rem is 0, with 32-bit operations only
 ** (base/longarith.cpp): the receiver's 64-bit division.  d is not 0. */

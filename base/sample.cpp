@@ -14,5 +14,3 @@ void SampleEvent(void) {
   TAP_Channel_GetCurrent(&svctype, &svcnum);
   TAP_Hdd_GetPlayInfo(&myplayinfo);
 }
-
-int IsPlaying(int mode) { return mode == PLAYMODE_PLAYING || mode >= PLAYMODE_MEDIA; }

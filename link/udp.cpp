@@ -182,6 +182,7 @@ static int TakeMessages(void) {
 
 int NetworkReceiveStep(int peerShown) {
   int seen = TakeMessages();
+  if (!seen && !refreshwanted && !reloadwanted) return 0; /* most idle events */
   int happened = 0;
   dword now = TAP_GetTick();
   if ((seen & GOT_PRESENT) && OnPresence(now)) happened |= LINK_PEER_CAME;

@@ -14,6 +14,7 @@
 ** "passed" when the tick count is greater than it and is "reached" when the
 ** tick count is greater or equal; all comparisons are unsigned.
 */
+#include <assert.h>
 #include <string.h>
 
 #include "catalogue/catalogue.h"
@@ -23,29 +24,23 @@
 #include "osd/windows.h"
 #include "shell/shell.h"
 
-static int reca, recb, recc, recd;             /* slots 0..3 recording at this idle event */
-static int prereca, prerecb, prerecc, prerecd; /* the same at the previous idle event */
+static int recording[REC_SLOTS_MAX]; /* slot recorded at the last idle event */
 
 #define CATALOGUE_PERIOD 30000 /* five minutes between walks of the recordings */
 
 /* Looks at the recording slots.  A recording that begins while the list
 ** window is closed makes the next opening of the recordings list (with
-** dataonend) start on its last line, where the new recording is. */
+** dataonend) start on its last line, where the new recording is.  Slots
+** the receiver lacks stay 0. */
 static void WatchRecordingSlots(void) {
-  int *now[REC_SLOTS_MAX] = {&reca, &recb, &recc, &recd};
-  int *before[REC_SLOTS_MAX] = {&prereca, &prerecb, &prerecc, &prerecd};
   int slots = RecordingSlots();
-  for (int slot = 0; slot < REC_SLOTS_MAX; slot++) {
-    *now[slot] = 0;
-    if (slot >= slots) continue;
+  assert(slots >= 0 && slots <= REC_SLOTS_MAX);
+  for (int slot = 0; slot < slots; slot++) {
     TYPE_RecInfo rec;
     TAP_Hdd_GetRecInfo((byte)slot, &rec);
-    if ((rec.recType == RECTYPE_NORMAL || rec.recType == RECTYPE_TIMESHIFT) && rec.handle != 0)
-      *now[slot] = 1;
-  }
-  for (int slot = 0; slot < REC_SLOTS_MAX; slot++) {
-    if (*now[slot] && !*before[slot] && !isActive && dataonend == 1) firsttimedatafiles = 1;
-    *before[slot] = *now[slot];
+    int on = (rec.recType == RECTYPE_NORMAL || rec.recType == RECTYPE_TIMESHIFT) && rec.handle != 0;
+    if (on && !recording[slot] && !isActive && dataonend == 1) firsttimedatafiles = 1;
+    recording[slot] = on;
   }
 }
 
