@@ -481,7 +481,6 @@ void makePlaylistMark() {
 // image is one cell in the empty look, so covering the frame from the right
 // turns cells back to empty without breaking the pattern.
 constexpr uint32_t kCellGap = 0xFF0C0C0C;
-constexpr uint32_t kCellEmpty = 0xFF2E2E2E;
 
 void drawCell(Canvas &cv, int x0, uint32_t top, uint32_t bottom) {
   fill(cv, box(x0, 2, x0 + 1, 19), kCellGap);
